@@ -1,0 +1,59 @@
+// Binary file with the framework's semantics: opening fails quietly (false), everything
+// after a successful open raises CFileException. Paths are 8-bit strings passed to the
+// operating system unchanged. The destructor closes the file on every path, ignoring
+// errors, since it may run during unwinding.
+#pragma once
+
+#include "framework/exceptions.h"
+
+#include <cstdint>
+#include <string>
+
+class CFile {
+public:
+    enum OpenMode {
+        modeRead,         // existing regular file, no sharing with other openers
+        modeCreate,       // create or truncate, exclusive writing
+        modeCreateNew,    // create a file that must not exist yet, exclusive writing
+    };
+
+    CFile() = default;
+    ~CFile();
+    CFile(const CFile&) = delete;
+    CFile& operator=(const CFile&) = delete;
+
+    // `pCause`, when given, receives why the open failed.
+    bool Open(const std::string& path, OpenMode mode, CFileException::Cause* pCause = nullptr);
+    bool IsOpen() const { return m_hFile != kNoFile; }
+
+    // The absolute path named in failure texts; Open sets it, callers writing beside a
+    // target name the target instead.
+    const std::string& GetFilePath() const { return m_strFilePath; }
+    void SetFilePath(std::string path) { m_strFilePath = std::move(path); }
+
+    uint64_t GetLength() const;
+    // One request for `count` bytes; returns how many arrived (fewer only at end of file).
+    uint32_t Read(void* buffer, uint32_t count);
+    // Writes all bytes or raises; a device that takes fewer raises the disk-full failure.
+    void Write(const void* buffer, uint32_t count);
+    // Forces the written data to the storage device.
+    void Flush();
+    // A failed close raises with no file name (the handle is gone by then).
+    void Close();
+    // Closes and ignores any error.
+    void Abort() noexcept;
+
+private:
+    [[noreturn]] void ThrowLastError() const;
+
+    static constexpr intptr_t kNoFile = -1;
+    intptr_t m_hFile = kNoFile;
+    std::string m_strFilePath;
+};
+
+// Absolute form of `path` without resolving links; the path itself when that fails.
+std::string AfxFullPath(const std::string& path);
+// Atomically puts `from` in the place of `to`, replacing any file there. False on failure.
+bool AfxReplaceFile(const std::string& from, const std::string& to);
+// Removes a file; false when it could not.
+bool AfxRemoveFile(const std::string& path);

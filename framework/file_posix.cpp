@@ -1,0 +1,183 @@
+#include "framework/file.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+CFileException::Cause CauseOf(int error)
+{
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+        return CFileException::fileNotFound;
+    case ENAMETOOLONG:
+        return CFileException::badPath;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+        return CFileException::accessDenied;
+    case EBUSY:
+    case ETXTBSY:
+        return CFileException::sharingViolation;
+    case ENOSPC:
+    case EFBIG:
+#ifdef EDQUOT
+    case EDQUOT:
+#endif
+        return CFileException::diskFull;
+    default:
+        return CFileException::generic;
+    }
+}
+
+int Fd(intptr_t handle)
+{
+    return static_cast<int>(handle);
+}
+
+} // namespace
+
+CFile::~CFile()
+{
+    Abort();
+}
+
+bool CFile::Open(const std::string& path, OpenMode mode, CFileException::Cause* pCause)
+{
+    Abort();
+    int flags = O_CLOEXEC;
+    switch (mode) {
+    case modeRead:
+        // Non-blocking so that a FIFO is refused instead of waiting for a writer.
+        flags |= O_RDONLY | O_NONBLOCK;
+        break;
+    case modeCreate:
+        flags |= O_WRONLY | O_CREAT | O_TRUNC;
+        break;
+    case modeCreateNew:
+        flags |= O_WRONLY | O_CREAT | O_EXCL;
+        break;
+    }
+    const int fd = ::open(path.c_str(), flags, 0666);
+    if (fd < 0) {
+        if (pCause != nullptr)
+            *pCause = CauseOf(errno);
+        return false;
+    }
+    if (mode == modeRead) {
+        struct stat info {};
+        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+            ::close(fd);
+            if (pCause != nullptr)
+                *pCause = CFileException::accessDenied;
+            return false;
+        }
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    }
+    m_hFile = fd;
+    m_strFilePath = AfxFullPath(path);
+    return true;
+}
+
+uint64_t CFile::GetLength() const
+{
+    struct stat info {};
+    if (::fstat(Fd(m_hFile), &info) != 0)
+        ThrowLastError();
+    return static_cast<uint64_t>(info.st_size);
+}
+
+uint32_t CFile::Read(void* buffer, uint32_t count)
+{
+    // The kernel hands out at most about 2 GiB per call, so one request of ours may take
+    // several system calls; it still stops early only at end of file.
+    auto* out = static_cast<char*>(buffer);
+    uint32_t done = 0;
+    while (done < count) {
+        const ssize_t got = ::read(Fd(m_hFile), out + done, count - done);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            ThrowLastError();
+        }
+        if (got == 0)
+            break;
+        done += static_cast<uint32_t>(got);
+    }
+    return done;
+}
+
+void CFile::Write(const void* buffer, uint32_t count)
+{
+    const auto* in = static_cast<const char*>(buffer);
+    uint32_t done = 0;
+    while (done < count) {
+        const ssize_t put = ::write(Fd(m_hFile), in + done, count - done);
+        if (put < 0) {
+            if (errno == EINTR)
+                continue;
+            ThrowLastError();
+        }
+        if (put == 0)
+            AfxThrowFileException(CFileException::diskFull, m_strFilePath);
+        done += static_cast<uint32_t>(put);
+    }
+}
+
+void CFile::Flush()
+{
+    // Devices and pipes cannot be synced; that is no write failure.
+    if (::fsync(Fd(m_hFile)) != 0 && errno != EINVAL && errno != EROFS)
+        ThrowLastError();
+}
+
+void CFile::Close()
+{
+    if (!IsOpen())
+        return;
+    const int fd = Fd(m_hFile);
+    m_hFile = kNoFile;
+    if (::close(fd) != 0 && errno != EINTR)
+        AfxThrowFileException(CauseOf(errno), std::string());
+}
+
+void CFile::Abort() noexcept
+{
+    if (IsOpen())
+        ::close(Fd(m_hFile));
+    m_hFile = kNoFile;
+}
+
+void CFile::ThrowLastError() const
+{
+    AfxThrowFileException(CauseOf(errno), m_strFilePath);
+}
+
+std::string AfxFullPath(const std::string& path)
+{
+    if (!path.empty() && path[0] == '/')
+        return path;
+    char cwd[PATH_MAX];
+    if (::getcwd(cwd, sizeof cwd) == nullptr)
+        return path;
+    std::string full(cwd);
+    if (full.back() != '/')
+        full += '/';
+    return full + path;
+}
+
+bool AfxReplaceFile(const std::string& from, const std::string& to)
+{
+    return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool AfxRemoveFile(const std::string& path)
+{
+    return ::unlink(path.c_str()) == 0;
+}

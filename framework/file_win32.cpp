@@ -1,0 +1,141 @@
+#include "framework/file.h"
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+namespace {
+
+CFileException::Cause CauseOf(DWORD error)
+{
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+        return CFileException::fileNotFound;
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_FILENAME_EXCED_RANGE:
+        return CFileException::badPath;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT:
+        return CFileException::accessDenied;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+        return CFileException::sharingViolation;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return CFileException::diskFull;
+    case ERROR_HANDLE_EOF:
+        return CFileException::endOfFile;
+    default:
+        return CFileException::generic;
+    }
+}
+
+HANDLE Handle(intptr_t file)
+{
+    return reinterpret_cast<HANDLE>(file);
+}
+
+} // namespace
+
+CFile::~CFile()
+{
+    Abort();
+}
+
+bool CFile::Open(const std::string& path, OpenMode mode, CFileException::Cause* pCause)
+{
+    Abort();
+    DWORD access = GENERIC_WRITE;
+    DWORD disposition = CREATE_ALWAYS;
+    if (mode == modeRead) {
+        access = GENERIC_READ;
+        disposition = OPEN_EXISTING;
+    } else if (mode == modeCreateNew) {
+        disposition = CREATE_NEW;
+    }
+    // Share mode 0: no other opener may read or write while we hold the file.
+    HANDLE file = ::CreateFileA(path.c_str(), access, 0, nullptr, disposition,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        if (pCause != nullptr)
+            *pCause = CauseOf(::GetLastError());
+        return false;
+    }
+    m_hFile = reinterpret_cast<intptr_t>(file);
+    m_strFilePath = AfxFullPath(path);
+    return true;
+}
+
+uint64_t CFile::GetLength() const
+{
+    LARGE_INTEGER size{};
+    if (!::GetFileSizeEx(Handle(m_hFile), &size))
+        ThrowLastError();
+    return static_cast<uint64_t>(size.QuadPart);
+}
+
+uint32_t CFile::Read(void* buffer, uint32_t count)
+{
+    DWORD got = 0;
+    if (!::ReadFile(Handle(m_hFile), buffer, count, &got, nullptr))
+        ThrowLastError();
+    return got;
+}
+
+void CFile::Write(const void* buffer, uint32_t count)
+{
+    DWORD put = 0;
+    if (!::WriteFile(Handle(m_hFile), buffer, count, &put, nullptr))
+        ThrowLastError();
+    if (put != count)
+        AfxThrowFileException(CFileException::diskFull, m_strFilePath);
+}
+
+void CFile::Flush()
+{
+    if (!::FlushFileBuffers(Handle(m_hFile)))
+        ThrowLastError();
+}
+
+void CFile::Close()
+{
+    if (!IsOpen())
+        return;
+    HANDLE file = Handle(m_hFile);
+    m_hFile = kNoFile;
+    if (!::CloseHandle(file))
+        AfxThrowFileException(CauseOf(::GetLastError()), std::string());
+}
+
+void CFile::Abort() noexcept
+{
+    if (IsOpen())
+        ::CloseHandle(Handle(m_hFile));
+    m_hFile = kNoFile;
+}
+
+void CFile::ThrowLastError() const
+{
+    AfxThrowFileException(CauseOf(::GetLastError()), m_strFilePath);
+}
+
+std::string AfxFullPath(const std::string& path)
+{
+    char full[MAX_PATH];
+    const DWORD length = ::GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
+    if (length == 0 || length >= MAX_PATH)
+        return path;
+    return std::string(full, length);
+}
+
+bool AfxReplaceFile(const std::string& from, const std::string& to)
+{
+    return ::MoveFileExA(from.c_str(), to.c_str(),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+bool AfxRemoveFile(const std::string& path)
+{
+    return ::DeleteFileA(path.c_str()) != 0;
+}

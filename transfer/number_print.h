@@ -1,0 +1,20 @@
+// Number printing for the merged OBJ: "%6.6f" of a float widened to double and "%d",
+// with the legacy conversion rules the output format was defined by: rounding to 17
+// significant digits first (the 18th digit decides, 5 rounds away from zero), then to six
+// decimals (5 rounds away from zero); digits past the 17th printed as zeros; no sign on
+// zero of either sign; "1.#INF00" / "-1.#INF00" for infinities, "1.#QNAN0" / "-1.#IND00"
+// style for NaNs. The output never depends on the platform's C library or locale.
+#pragma once
+
+#include <cstdint>
+
+// Longest "%6.6f" text of any float: "-340282346638528860000000000000000000000.000000".
+constexpr int kMaxFixed6Chars = 47;
+
+// Writes the text at `out` (no terminating zero) and returns the position after it.
+char* FormatFixed6(float value, char* out);
+// Same contract through exact big-integer arithmetic; the reference for FormatFixed6.
+char* FormatFixed6Exact(float value, char* out);
+
+// "%d"; at most 11 characters.
+char* FormatInt(int32_t value, char* out);

@@ -1,0 +1,29 @@
+// The merged OBJ file: group line, two count comments, positions, texture coordinates,
+// faces, then an empty line and one zero byte.
+#pragma once
+
+#include "framework/file.h"
+#include "mesh/obj_mesh.h"
+
+#include <cstdint>
+#include <string>
+
+// Fixed when the program is built; also shown in the dialog's last label.
+extern const char kContactAddress[];
+
+struct MergeSummary {
+    int32_t positions = 0;
+    int32_t texCoords = 0;
+    int32_t faces = 0;
+    int32_t matchedFaces = 0;
+};
+
+// Merges and writes. False when the output file could not be created (nothing written,
+// any file at `path` untouched). Failures of the merge raise before any file is touched;
+// write, flush and close failures raise CFileException naming `path`, and leave any file
+// that stood at `path` exactly as it was, with no partial file behind.
+bool SaveMergedObj(const CObjMesh& sculpt, const CObjMesh& uvSource, std::string path,
+                   float tolerance, MergeSummary* summary = nullptr);
+
+// Writes the whole merged mesh to an open file.
+void WriteMergedObj(CFile& file, const CObjMesh& merged);

@@ -1,0 +1,34 @@
+// Face matching and UV transfer: the merged mesh is the sculpt mesh's positions and faces
+// carrying the UV-source mesh's texture coordinates, corner by corner.
+//
+// The result is defined by a plain double loop (for each sculpt face, the first UV-source
+// face whose corners all lie within the tolerance of the sculpt face's corners), including
+// where that loop raises CInvalidArgException on an out-of-range vertex index. MergeUVs
+// finds the same result, failure for failure, through a grid over positions.
+#pragma once
+
+#include "mesh/obj_mesh.h"
+
+#include <bit>
+#include <cstdint>
+
+// The float nearest to 1e-6. Two positions coincide when their distance is strictly less.
+inline constexpr float kFaceMatchTolerance = std::bit_cast<float>(0x358637BDu);
+
+// Fills the empty `merged` mesh: sculpt faces, sculpt positions, UV-source texture
+// coordinates (in that order), then copies texture indices from the first coinciding
+// UV-source face of every sculpt face. Returns how many sculpt faces found one.
+int32_t MergeUVs(const CObjMesh& sculpt, const CObjMesh& uvSource, CObjMesh& merged,
+                 float tolerance);
+
+// True when every corner of `a` lies within the tolerance of some corner of `b`. Vertex
+// indices of both are looked up, checked, in `positions`.
+bool FacesCoincide(const ObjQuad& a, const ObjQuad& b, const CArray<ObjVec3>& positions,
+                   float tolerance);
+
+// For each corner of `a`, copies the texture index of the first corner of `b` with the
+// same vertex index into the same corner of `out`.
+void CopyCornerUVs(ObjQuad& out, const ObjQuad& a, const ObjQuad& b);
+
+// Euclidean distance in double precision, summed as ((dx² + dy²) + dz²).
+double VertexDistance(const ObjVec3& p, const ObjVec3& q);
