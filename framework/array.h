@@ -50,6 +50,12 @@ public:
     int32_t Add(const T& element)
     {
         const int32_t index = m_nSize;
+        if (index < m_nMaxSize) {
+            // Room left: the zero fill that SetSize would do is overwritten at once.
+            m_pData[index] = element;
+            m_nSize = index + 1;
+            return index;
+        }
         if (index == std::numeric_limits<int32_t>::max())
             AfxThrowMemoryException();
         SetSize(index + 1);

@@ -43,6 +43,8 @@ std::string CFileException::GetErrorMessage() const
         return FormatWithPath("Disk full while accessing %1.", m_strFileName);
     case endOfFile:
         return FormatWithPath("Unexpected end of file while reading %1.", m_strFileName);
+    case alreadyExists:
+        return FormatWithPath("%1 already exists.", m_strFileName);
     case generic:
         break;
     }

@@ -36,6 +36,7 @@ public:
         sharingViolation,
         diskFull,
         endOfFile,
+        alreadyExists,
     };
 
     // An empty path stands for a file whose name is no longer known (a failed close).

@@ -22,6 +22,8 @@ CFileException::Cause CauseOf(int error)
     case EROFS:
     case EISDIR:
         return CFileException::accessDenied;
+    case EEXIST:
+        return CFileException::alreadyExists;
     case EBUSY:
     case ETXTBSY:
         return CFileException::sharingViolation;
@@ -62,6 +64,9 @@ bool CFile::Open(const std::string& path, OpenMode mode, CFileException::Cause* 
         break;
     case modeCreateNew:
         flags |= O_WRONLY | O_CREAT | O_EXCL;
+        break;
+    case modeWriteExisting:
+        flags |= O_WRONLY;
         break;
     }
     const int fd = ::open(path.c_str(), flags, 0666);

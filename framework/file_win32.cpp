@@ -24,6 +24,9 @@ CFileException::Cause CauseOf(DWORD error)
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
         return CFileException::diskFull;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+        return CFileException::alreadyExists;
     case ERROR_HANDLE_EOF:
         return CFileException::endOfFile;
     default:
@@ -53,6 +56,8 @@ bool CFile::Open(const std::string& path, OpenMode mode, CFileException::Cause* 
         disposition = OPEN_EXISTING;
     } else if (mode == modeCreateNew) {
         disposition = CREATE_NEW;
+    } else if (mode == modeWriteExisting) {
+        disposition = OPEN_EXISTING;
     }
     // Share mode 0: no other opener may read or write while we hold the file.
     HANDLE file = ::CreateFileA(path.c_str(), access, 0, nullptr, disposition,

@@ -1,1 +1,178 @@
-// pending
+#include "mesh/obj_reader.h"
+
+#include "framework/file.h"
+#include "framework/memory.h"
+#include "mesh/number_scan.h"
+
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <memory>
+
+namespace {
+
+struct BufferDeleter {
+    void operator()(char* block) const noexcept { AfxFree(block); }
+};
+using FileBuffer = std::unique_ptr<char, BufferDeleter>;
+
+constexpr uint64_t kMaxFileLength = 0xFFFFFFFFull;
+
+// Line feed, carriage return and zero are the only bytes the splitter must stop at; all
+// three are below 0x0E, which lets eight bytes at a time be tested for "nothing to see".
+inline bool IsSplitByte(char c)
+{
+    return c == '\n' || c == '\r' || c == '\0';
+}
+
+const char* FindSplitByte(const char* p, const char* end)
+{
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHighs = 0x8080808080808080ull;
+    while (end - p >= 8) {
+        uint64_t word;
+        std::memcpy(&word, p, 8);
+        // Non-zero exactly when some byte is below 0x0E (tabs and other controls too,
+        // which the byte loop below then steps over).
+        if (((word - kOnes * 0x0E) & ~word & kHighs) != 0) {
+            for (int i = 0; i < 8; ++i) {
+                if (IsSplitByte(p[i]))
+                    return p + i;
+            }
+        }
+        p += 8;
+    }
+    while (p < end && !IsSplitByte(*p))
+        ++p;
+    return p;
+}
+
+// Drops carriage returns and cuts at the first zero byte, in place; returns the new end.
+char* CompactLine(char* p, char* end)
+{
+    char* out = p;
+    for (; p < end; ++p) {
+        if (*p == '\0')
+            break;
+        if (*p != '\r')
+            *out++ = *p;
+    }
+    return out;
+}
+
+int32_t ClampCount(uint64_t n)
+{
+    return n > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())
+        ? std::numeric_limits<int32_t>::max()
+        : static_cast<int32_t>(n);
+}
+
+// A quick count of the three line kinds, so that each array is allocated once instead of
+// growing 1024 elements at a time (which is quadratic in the file size). Lines that only
+// become recognisable after carriage returns are dropped are not counted; they just grow
+// their array the ordinary way.
+void ReserveForBuffer(CObjMesh& mesh, const char* p, const char* end)
+{
+    uint64_t vertices = 0;
+    uint64_t texCoords = 0;
+    uint64_t faces = 0;
+    while (p < end) {
+        const std::size_t left = static_cast<std::size_t>(end - p);
+        if (left >= 3) {
+            if (p[0] == 'v') {
+                vertices += p[1] == ' ';
+                texCoords += p[1] == 't' && p[2] == ' ';
+            } else if (p[0] == 'f') {
+                faces += p[1] == ' ';
+            }
+        }
+        const void* lf = std::memchr(p, '\n', left);
+        if (lf == nullptr)
+            break;
+        p = static_cast<const char*>(lf) + 1;
+    }
+    mesh.m_vertices.Reserve(ClampCount(vertices + static_cast<uint64_t>(mesh.m_vertices.GetCount())));
+    mesh.m_texCoords.Reserve(ClampCount(texCoords + static_cast<uint64_t>(mesh.m_texCoords.GetCount())));
+    mesh.m_faces.Reserve(ClampCount(faces + static_cast<uint64_t>(mesh.m_faces.GetCount())));
+}
+
+} // namespace
+
+void ParseObjLineRange(CObjMesh& mesh, const char* p, const char* end)
+{
+    if (end - p < 3)
+        return;
+    if (p[0] == 'v' && p[1] == ' ') {
+        float xyz[3] = {0.0f, 0.0f, 0.0f};
+        ScanKeywordFloats(p, end, xyz);
+        mesh.m_vertices.Add({xyz[0], xyz[1], xyz[2]});
+    } else if (p[0] == 'v' && p[1] == 't' && p[2] == ' ') {
+        float uvw[3] = {0.0f, 0.0f, 0.0f};
+        ScanKeywordFloats(p, end, uvw);
+        mesh.m_texCoords.Add({uvw[0], uvw[1], uvw[2]});
+    } else if (p[0] == 'f' && p[1] == ' ') {
+        ObjQuad face = {};
+        ScanKeywordFacePairs(p, end, face.fields);
+        // One-based to zero-based on every field, read or not: a field the line did not
+        // supply becomes -1. Wraps like the 32-bit arithmetic it stands for.
+        for (int32_t& field : face.fields)
+            field = static_cast<int32_t>(static_cast<uint32_t>(field) - 1u);
+        mesh.m_faces.Add(face);
+    }
+}
+
+void CObjMesh::ParseObjLine(const char* line)
+{
+    ParseObjLineRange(*this, line, line + std::strlen(line));
+}
+
+void ParseObjBuffer(CObjMesh& mesh, char* data, std::size_t size)
+{
+    char* p = data;
+    char* const end = data + size;
+    if (size >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0)
+        p += 3;
+    ReserveForBuffer(mesh, p, end);
+
+    while (p < end) {
+        char* stop = const_cast<char*>(FindSplitByte(p, end));
+        if (stop < end && *stop != '\n') {
+            // A carriage return or zero byte inside the line: take the slow way for it.
+            char* lf = static_cast<char*>(std::memchr(stop, '\n', static_cast<std::size_t>(end - stop)));
+            char* lineEnd = lf != nullptr ? lf : end;
+            ParseObjLineRange(mesh, p, CompactLine(p, lineEnd));
+            p = lf != nullptr ? lf + 1 : end;
+            continue;
+        }
+        ParseObjLineRange(mesh, p, stop);
+        if (stop == end)
+            break;
+        p = stop + 1;
+    }
+}
+
+bool CObjMesh::LoadObjFile(std::string path)
+{
+    Clear();
+    CFile file;
+    if (!file.Open(path, CFile::modeRead))
+        return false;
+    const uint64_t length = file.GetLength();
+    if (length == 0 || length > kMaxFileLength) {
+        file.Close();
+        return false;
+    }
+    const auto size = static_cast<uint32_t>(length);
+    FileBuffer buffer(static_cast<char*>(AfxAlloc(size)));
+    // A file that shrank between the length query and the read is not loaded from
+    // whatever the buffer held beyond the bytes that arrived.
+    if (file.Read(buffer.get(), size) != size) {
+        file.Close();
+        return false;
+    }
+    ParseObjBuffer(*this, buffer.get(), size);
+    // The buffer can be as large as the meshes; give it back before the close.
+    buffer.reset();
+    file.Close();
+    return true;
+}

@@ -1,1 +1,216 @@
-// pending
+#include "transfer/obj_writer.h"
+
+#include "framework/memory.h"
+#include "transfer/number_print.h"
+#include "transfer/uv_merge.h"
+
+#include <cstring>
+#include <memory>
+
+const char kContactAddress[] = VELTRANO_CONTACT_ADDRESS;
+
+namespace {
+
+// Output goes to the file in blocks of this size: one system call per line would cost
+// more than formatting the line.
+constexpr std::size_t kBlockSize = 1u << 20;
+// Longest line: "v " and three numbers of kMaxFixed6Chars with blanks and a line feed.
+constexpr std::size_t kMaxLine = 3 * (kMaxFixed6Chars + 1) + 4;
+
+class BlockWriter {
+public:
+    explicit BlockWriter(CFile& file)
+        : m_file(file), m_block(static_cast<char*>(AfxAlloc(kBlockSize)))
+    {
+    }
+    BlockWriter(const BlockWriter&) = delete;
+    BlockWriter& operator=(const BlockWriter&) = delete;
+
+    // Room for one more line of at most kMaxLine bytes.
+    char* Reserve()
+    {
+        if (kBlockSize - m_used < kMaxLine)
+            Drain();
+        return m_block.get() + m_used;
+    }
+    void Commit(char* lineEnd) { m_used = static_cast<std::size_t>(lineEnd - m_block.get()); }
+    void Append(const char* text, std::size_t size)
+    {
+        while (size > 0) {
+            if (m_used == kBlockSize)
+                Drain();
+            const std::size_t part = std::min(size, kBlockSize - m_used);
+            std::memcpy(m_block.get() + m_used, text, part);
+            m_used += part;
+            text += part;
+            size -= part;
+        }
+    }
+    void Drain()
+    {
+        if (m_used > 0)
+            m_file.Write(m_block.get(), static_cast<uint32_t>(m_used));
+        m_used = 0;
+    }
+
+private:
+    struct Deleter {
+        void operator()(char* block) const noexcept { AfxFree(block); }
+    };
+    CFile& m_file;
+    std::unique_ptr<char, Deleter> m_block;
+    std::size_t m_used = 0;
+};
+
+char* Put(char* out, const char* text)
+{
+    const std::size_t size = std::strlen(text);
+    std::memcpy(out, text, size);
+    return out + size;
+}
+
+// Indices are written one-based; the sum wraps like the 32-bit arithmetic it stands for.
+char* PutIndex(char* out, int32_t index)
+{
+    return FormatInt(static_cast<int32_t>(static_cast<uint32_t>(index) + 1u), out);
+}
+
+// Removes the file written beside the target unless the save went through: whatever
+// happens, no partial output is left behind.
+class TempFileGuard {
+public:
+    explicit TempFileGuard(std::string path) : m_path(std::move(path)) {}
+    ~TempFileGuard()
+    {
+        if (!m_path.empty())
+            AfxRemoveFile(m_path);
+    }
+    TempFileGuard(const TempFileGuard&) = delete;
+    TempFileGuard& operator=(const TempFileGuard&) = delete;
+    void Release() { m_path.clear(); }
+
+private:
+    std::string m_path;
+};
+
+// A new file next to `target`, so that the final rename stays on one file system.
+bool OpenBeside(const std::string& target, CFile& file, std::string& tempPath)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        tempPath = target + ".veltrano-" + std::to_string(attempt) + ".tmp";
+        CFileException::Cause cause = CFileException::generic;
+        if (file.Open(tempPath, CFile::modeCreateNew, &cause))
+            return true;
+        if (cause != CFileException::alreadyExists)
+            return false;
+    }
+    return false;
+}
+
+} // namespace
+
+void WriteMergedObj(CFile& file, const CObjMesh& merged)
+{
+    BlockWriter out(file);
+    // The address is the builder's to choose and may be long; it is copied as it is,
+    // never interpreted.
+    out.Append("g Karvel ", 9);
+    out.Append(kContactAddress, std::strlen(kContactAddress));
+
+    char* line = out.Reserve();
+    line = Put(line, "\n#Vertex Count ");
+    line = FormatInt(merged.m_vertices.GetCount(), line);
+    line = Put(line, "\n#Face Count ");
+    line = FormatInt(merged.m_faces.GetCount(), line);
+    *line++ = '\n';
+    out.Commit(line);
+
+    const ObjVec3* positions = merged.m_vertices.GetData();
+    for (int32_t i = 0, n = merged.m_vertices.GetCount(); i < n; ++i) {
+        line = out.Reserve();
+        *line++ = 'v';
+        *line++ = ' ';
+        line = FormatFixed6(positions[i].x, line);
+        *line++ = ' ';
+        line = FormatFixed6(positions[i].y, line);
+        *line++ = ' ';
+        line = FormatFixed6(positions[i].z, line);
+        *line++ = '\n';
+        out.Commit(line);
+    }
+
+    const ObjVec3* texCoords = merged.m_texCoords.GetData();
+    for (int32_t i = 0, n = merged.m_texCoords.GetCount(); i < n; ++i) {
+        line = out.Reserve();
+        line = Put(line, "vt ");
+        line = FormatFixed6(texCoords[i].x, line);
+        *line++ = ' ';
+        line = FormatFixed6(texCoords[i].y, line);
+        *line++ = '\n';
+        out.Commit(line);
+    }
+
+    const ObjQuad* faces = merged.m_faces.GetData();
+    for (int32_t i = 0, n = merged.m_faces.GetCount(); i < n; ++i) {
+        line = out.Reserve();
+        *line++ = 'f';
+        for (int k = 0; k < 4; ++k) {
+            const int32_t v = faces[i].Vertex(k);
+            const int32_t t = faces[i].Tex(k);
+            // A corner the face line never had (a triangle's fourth) would come out as
+            // "0/0", which no importer accepts; it is left out instead.
+            if (v == -1 && t == -1)
+                continue;
+            *line++ = ' ';
+            line = PutIndex(line, v);
+            *line++ = '/';
+            line = PutIndex(line, t);
+        }
+        *line++ = '\n';
+        out.Commit(line);
+    }
+
+    // An empty last line and a zero byte close every file this program writes.
+    const char closing[2] = {'\n', '\0'};
+    out.Append(closing, sizeof closing);
+    out.Drain();
+}
+
+bool SaveMergedObj(const CObjMesh& sculpt, const CObjMesh& uvSource, std::string path,
+                   float tolerance, MergeSummary* summary)
+{
+    CObjMesh merged;
+    const int32_t matched = MergeUVs(sculpt, uvSource, merged, tolerance);
+
+    // The target must be writable by us now, as overwriting it in place would require;
+    // probing without truncating keeps its contents.
+    {
+        CFile probe;
+        CFileException::Cause cause = CFileException::generic;
+        if (probe.Open(path, CFile::modeWriteExisting, &cause))
+            probe.Abort();
+        else if (cause != CFileException::fileNotFound)
+            return false;
+    }
+
+    CFile file;
+    std::string tempPath;
+    if (!OpenBeside(path, file, tempPath))
+        return false;
+    TempFileGuard guard(tempPath);
+    file.SetFilePath(AfxFullPath(path));
+    WriteMergedObj(file, merged);
+    file.Flush();
+    file.Close();
+    if (!AfxReplaceFile(tempPath, path))
+        return false;
+    guard.Release();
+
+    if (summary != nullptr) {
+        summary->positions = merged.m_vertices.GetCount();
+        summary->texCoords = merged.m_texCoords.GetCount();
+        summary->faces = merged.m_faces.GetCount();
+        summary->matchedFaces = matched;
+    }
+    return true;
+}

@@ -1,0 +1,17 @@
+// The reader's building blocks below LoadObjFile, for callers that already hold the bytes
+// (tests, fuzzing, benchmarks).
+#pragma once
+
+#include "mesh/obj_mesh.h"
+
+#include <cstddef>
+
+// Appends the elements of every line of `data` to `mesh` (without clearing it first).
+// Lines end at line feeds; carriage returns are dropped wherever they stand; a zero byte
+// ends what the parser sees of its line; a last line without a line feed counts; a UTF-8
+// byte-order mark at the very start is skipped. Lines holding a carriage return or a zero
+// byte are compacted in place, so `data` is modified.
+void ParseObjBuffer(CObjMesh& mesh, char* data, std::size_t size);
+
+// One line as [p, end), without its line feed, carriage returns or zero bytes.
+void ParseObjLineRange(CObjMesh& mesh, const char* p, const char* end);

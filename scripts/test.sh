@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Every test: native (warnings as errors), native with AddressSanitizer and
+# UndefinedBehaviorSanitizer, and the 32-bit Windows build under Wine.
+# Installs what it needs first. Set VELTRANO_SKIP_WIN32=1 to leave the Windows build out.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root"
+jobs=$(nproc)
+start=$(date +%s)
+
+"$root/scripts/setup.sh"
+
+step() { printf '\n== %s\n' "$*"; }
+
+step "native build and tests"
+cmake --preset native -DVELTRANO_WERROR=ON >/dev/null
+cmake --build --preset native -j"$jobs"
+ctest --preset native
+
+step "sanitizer build and tests"
+cmake --preset asan -DVELTRANO_WERROR=ON >/dev/null
+cmake --build --preset asan -j"$jobs"
+ctest --preset asan
+
+if [ "${VELTRANO_SKIP_WIN32:-0}" != 1 ]; then
+  step "32-bit Windows build and tests under Wine"
+  cmake --preset win32 -DVELTRANO_WERROR=ON >/dev/null
+  cmake --build --preset win32 -j"$jobs"
+  ctest --preset win32
+fi
+
+step "all tests passed in $(( $(date +%s) - start )) s"
