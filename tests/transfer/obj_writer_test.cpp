@@ -1,0 +1,238 @@
+#include "transfer/obj_writer.h"
+
+#include "transfer/uv_merge.h"
+
+#include "support/alloc_failure.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#ifndef _WIN32
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#endif
+
+namespace {
+
+const std::string kGroupLine = std::string("g Karvel ") + VELTRANO_CONTACT_ADDRESS + "\n";
+
+std::string Written(const CObjMesh& merged)
+{
+    ScratchDir dir;
+    const std::string path = dir.File("out.obj");
+    CFile file;
+    EXPECT_TRUE(file.Open(path, CFile::modeCreate));
+    WriteMergedObj(file, merged);
+    file.Close();
+    return ReadBytes(path);
+}
+
+void AddQuad(CObjMesh& mesh, std::initializer_list<int32_t> fields)
+{
+    ObjQuad face{};
+    std::copy(fields.begin(), fields.end(), face.fields);
+    mesh.m_faces.Add(face);
+}
+
+TEST(WriteMergedObjTest, OneQuadInTheFixedLayout)
+{
+    CObjMesh merged;
+    for (const ObjVec3 p : {ObjVec3{0, 0, 0}, ObjVec3{1, 0, 0}, ObjVec3{1, 1, 0}, ObjVec3{0, 1, 0}}) {
+        merged.m_vertices.Add(p);
+        merged.m_texCoords.Add({p.x, p.y, 0.7f});
+    }
+    AddQuad(merged, {0, 0, 1, 1, 2, 2, 3, 3});
+    const std::string expected = kGroupLine +
+        "#Vertex Count 4\n"
+        "#Face Count 1\n"
+        "v 0.000000 0.000000 0.000000\n"
+        "v 1.000000 0.000000 0.000000\n"
+        "v 1.000000 1.000000 0.000000\n"
+        "v 0.000000 1.000000 0.000000\n"
+        "vt 0.000000 0.000000\n"
+        "vt 1.000000 0.000000\n"
+        "vt 1.000000 1.000000\n"
+        "vt 0.000000 1.000000\n"
+        "f 1/1 2/2 3/3 4/4\n"
+        "\n" + std::string(1, '\0');
+    EXPECT_TRUE(BytesEqual(expected, Written(merged)));
+}
+
+TEST(WriteMergedObjTest, NumbersAndCorners)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    CObjMesh merged;
+    merged.m_vertices.Add({-2.5f, -0.0f, -0.0000001f});
+    merged.m_vertices.Add({inf, -inf, std::numeric_limits<float>::max()});
+    merged.m_texCoords.Add({1.0f / 128, -1.0f / 128, 0});
+    AddQuad(merged, {0, 0, 1, 0, 0, 0, -1, -1});           // a triangle: three corners
+    AddQuad(merged, {0, -1, -1, 0, 1, 0, 0, 0});            // half-missing corners stay
+    AddQuad(merged, {-1, -1, -1, -1, -1, -1, -1, -1});      // nothing but the keyword
+    AddQuad(merged, {INT32_MAX, -2, 0, 0, 0, 0, 0, 0});     // one-based wraps
+    const std::string expected = kGroupLine +
+        "#Vertex Count 2\n"
+        "#Face Count 4\n"
+        "v -2.500000 0.000000 -0.000000\n"
+        "v 1.#INF00 -1.#INF00 340282346638528860000000000000000000000.000000\n"
+        "vt 0.007813 -0.007813\n"
+        "f 1/1 2/1 1/1\n"
+        "f 1/0 0/1 2/1 1/1\n"
+        "f\n"
+        "f -2147483648/-1 1/1 1/1 1/1\n"
+        "\n" + std::string(1, '\0');
+    EXPECT_TRUE(BytesEqual(expected, Written(merged)));
+}
+
+TEST(WriteMergedObjTest, EmptyMeshStillHasHeaderAndClosing)
+{
+    CObjMesh merged;
+    EXPECT_TRUE(BytesEqual(kGroupLine + "#Vertex Count 0\n#Face Count 0\n\n" + std::string(1, '\0'),
+                           Written(merged)));
+}
+
+TEST(WriteMergedObjTest, OutputLargerThanOneBlock)
+{
+    CObjMesh merged;
+    std::string expected;
+    for (int32_t i = 0; i < 60000; ++i) {
+        merged.m_vertices.Add({static_cast<float>(i), 0.5f, -1.0f});
+        expected += "v " + std::to_string(i) + ".000000 0.500000 -1.000000\n";
+    }
+    expected = kGroupLine + "#Vertex Count 60000\n#Face Count 0\n" + expected + "\n" + std::string(1, '\0');
+    EXPECT_TRUE(BytesEqual(expected, Written(merged)));
+}
+
+class SaveMergedObjTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_sculpt.m_vertices.Add({0, 0, 0});
+        m_sculpt.m_vertices.Add({1, 0, 0});
+        m_sculpt.m_vertices.Add({1, 1, 0});
+        m_sculpt.m_vertices.Add({0, 1, 0});
+        AddQuad(m_sculpt, {0, 0, 1, 1, 2, 2, 3, 3});
+        for (int i = 0; i < 8; ++i)
+            m_uv.m_texCoords.Add({i * 0.125f, 0, 0});
+        AddQuad(m_uv, {1, 5, 2, 6, 3, 7, 0, 4});
+    }
+
+    CObjMesh m_sculpt;
+    CObjMesh m_uv;
+    ScratchDir m_dir;
+};
+
+TEST_F(SaveMergedObjTest, ReplacesAnExistingFileAndLeavesNothingBeside)
+{
+    const std::string path = m_dir.File("out.obj");
+    WriteBytes(path, "old contents that are longer than nothing");
+    MergeSummary summary;
+    ASSERT_TRUE(SaveMergedObj(m_sculpt, m_uv, path, kFaceMatchTolerance, &summary));
+    const std::string bytes = ReadBytes(path);
+    EXPECT_NE(bytes.find("\nf 1/5 2/6 3/7 4/8\n"), std::string::npos) << bytes;
+    EXPECT_EQ(summary.positions, 4);
+    EXPECT_EQ(summary.texCoords, 8);
+    EXPECT_EQ(summary.faces, 1);
+    EXPECT_EQ(summary.matchedFaces, 1);
+    EXPECT_FALSE(FileExists(path + ".veltrano-0.tmp"));
+}
+
+TEST_F(SaveMergedObjTest, MergeFailureTouchesNoFile)
+{
+    const std::string path = m_dir.File("out.obj");
+    WriteBytes(path, "keep me");
+    AddQuad(m_uv, {0, 0, 1, 1, 2, 2, -1, -1}); // a triangle is tested second: still raises
+    m_uv.m_faces[0].Vertex(0) = 3;             // first UV face no longer matches
+    EXPECT_THROW(SaveMergedObj(m_sculpt, m_uv, path, kFaceMatchTolerance), CInvalidArgException);
+    EXPECT_EQ(ReadBytes(path), "keep me");
+}
+
+TEST_F(SaveMergedObjTest, TargetsThatCannotBeCreated)
+{
+    EXPECT_FALSE(SaveMergedObj(m_sculpt, m_uv, m_dir.File("no/such/dir/out.obj"), kFaceMatchTolerance));
+    EXPECT_FALSE(SaveMergedObj(m_sculpt, m_uv, m_dir.Path(), kFaceMatchTolerance));
+#ifndef _WIN32
+    if (::geteuid() != 0) {
+        const std::string held = m_dir.File("readonly.obj");
+        WriteBytes(held, "read-only");
+        ::chmod(held.c_str(), 0444);
+        EXPECT_FALSE(SaveMergedObj(m_sculpt, m_uv, held, kFaceMatchTolerance));
+        EXPECT_EQ(ReadBytes(held), "read-only");
+    }
+#endif
+}
+
+TEST_F(SaveMergedObjTest, OutOfMemoryLeavesTheOldFile)
+{
+    const std::string path = m_dir.File("out.obj");
+    WriteBytes(path, "old");
+    long allocations = 0;
+    {
+        FailAllocations none(1000);
+        ASSERT_TRUE(SaveMergedObj(m_sculpt, m_uv, m_dir.File("probe.obj"), kFaceMatchTolerance));
+        allocations = none.Seen();
+    }
+    for (long failAt = 0; failAt < allocations; ++failAt) {
+        SCOPED_TRACE(failAt);
+        {
+            FailAllocations fail(failAt);
+            EXPECT_THROW(SaveMergedObj(m_sculpt, m_uv, path, kFaceMatchTolerance), CMemoryException);
+        }
+        EXPECT_EQ(ReadBytes(path), "old");
+        EXPECT_FALSE(FileExists(path + ".veltrano-0.tmp"));
+    }
+}
+
+#ifndef _WIN32
+// The file-size limit makes the device "full" at a chosen byte, in this process only.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_saved;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_saved{};
+    void (*m_oldHandler)(int) = nullptr;
+};
+
+TEST_F(SaveMergedObjTest, DiskFullNamesTheTargetAndKeepsTheOldFile)
+{
+    const std::string path = m_dir.File("out.obj");
+    WriteBytes(path, "previous output");
+    // At the first byte, in the middle of the header, and inside a later block.
+    for (const rlim_t limit : {rlim_t{0}, rlim_t{20}, rlim_t{(1u << 20) + 100}}) {
+        SCOPED_TRACE(limit);
+        if (limit > 1000) {
+            for (int i = 0; i < 40000; ++i)
+                m_sculpt.m_vertices.Add({0.25f, 0.5f, 0.75f});
+        }
+        FileSizeLimit full(limit);
+        try {
+            SaveMergedObj(m_sculpt, m_uv, path, kFaceMatchTolerance);
+            ADD_FAILURE() << "no failure raised";
+        } catch (const CFileException& e) {
+            EXPECT_EQ(e.GetErrorMessage(), "Disk full while accessing " + AfxFullPath(path) + ".");
+        }
+        EXPECT_EQ(ReadBytes(path), "previous output");
+        EXPECT_FALSE(FileExists(path + ".veltrano-0.tmp"));
+    }
+}
+#endif
+
+} // namespace
