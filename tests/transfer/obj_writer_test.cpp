@@ -116,7 +116,7 @@ protected:
         m_sculpt.m_vertices.Add({0, 1, 0});
         AddQuad(m_sculpt, {0, 0, 1, 1, 2, 2, 3, 3});
         for (int i = 0; i < 8; ++i)
-            m_uv.m_texCoords.Add({i * 0.125f, 0, 0});
+            m_uv.m_texCoords.Add({static_cast<float>(i) * 0.125f, 0, 0});
         AddQuad(m_uv, {1, 5, 2, 6, 3, 7, 0, 4});
     }
 

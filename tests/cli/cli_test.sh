@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# End-to-end tests of the command-line program: golden output bytes and the exit-code
+# contract. Usage: cli_test.sh DATA_DIR COMMAND... (COMMAND runs veltrano-cli, e.g. the
+# Windows build through scripts/wine-run.sh). Prints "N passed, N failed".
+set -uo pipefail
+data=$(cd "$1" && pwd)
+shift
+cli=()
+for part in "$@"; do
+  # The test changes directory; files named relative to the caller must still be found.
+  if [ -e "$part" ]; then part=$(realpath "$part"); fi
+  cli+=("$part")
+done
+work=$(mktemp -d)
+trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
+cd "$work"
+
+passed=0
+failed=0
+fail() { echo "FAIL: $*"; failed=$((failed + 1)); }
+pass() { passed=$((passed + 1)); }
+
+# Runs the program; leaves its exit code in $code, stdout in out.txt, stderr in err.txt
+# (carriage returns of the Windows console removed).
+run() {
+  "${cli[@]}" "$@" >out.raw 2>err.raw
+  code=$?
+  tr -d '\r' <out.raw >out.txt
+  tr -d '\r' <err.raw >err.txt
+}
+
+expect_code() {
+  local want=$1 what=$2
+  if [ "$code" -ne "$want" ]; then
+    fail "$what: exit code $code, expected $want"; sed 's/^/  /' err.txt; return 1
+  fi
+  return 0
+}
+
+expect_text() {
+  local file=$1 text=$2 what=$3
+  if ! grep -qF -- "$text" "$file"; then
+    fail "$what: '$text' not in $file:"; sed 's/^/  /' "$file"; return 1
+  fi
+  return 0
+}
+
+run --version
+contact=$(sed -n 's/^contact: //p' out.txt)
+expect_code 0 "--version" && expect_text out.txt "1.0.0.1" "--version" && pass
+
+for dir in "$data"/golden/*/; do
+  name=$(basename "$dir")
+  cp "$dir/sculpt.obj" "$dir/uv.obj" .
+  sed "s|@CONTACT@|$contact|" "$dir/expected.obj" >expected.obj
+  rm -f merged.obj
+  run sculpt.obj uv.obj merged.obj
+  if expect_code 0 "golden $name"; then
+    if cmp expected.obj merged.obj; then pass; else fail "golden $name: output differs (cmp above)"; fi
+  fi
+done
+
+# The exit-code contract.
+cp "$data/golden/mixed/sculpt.obj" sculpt.obj
+cp "$data/golden/mixed/uv.obj" uv.obj
+for args in "" "sculpt.obj" "sculpt.obj uv.obj" "sculpt.obj uv.obj a.obj b.obj" "--bogus sculpt.obj uv.obj a.obj"; do
+  # shellcheck disable=SC2086
+  run $args
+  expect_code 2 "usage '$args'" && expect_text err.txt "usage:" "usage '$args'" && pass
+done
+run --help
+expect_code 0 "--help" && expect_text out.txt "usage:" "--help" && pass
+
+: >empty.obj
+run missing.obj uv.obj out.obj
+expect_code 1 "missing sculpt" && expect_text err.txt "Something went wrong :(" "missing sculpt" && pass
+run sculpt.obj empty.obj out.obj
+expect_code 1 "empty UV source" && expect_text err.txt "UV-source" "empty UV source" && pass
+run sculpt.obj uv.obj no/such/dir/out.obj
+expect_code 1 "missing directory" && expect_text err.txt "saving" "missing directory" && pass
+
+printf 'v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1/1 2/1 3/1\n' >triangle-uv.obj
+run sculpt.obj triangle-uv.obj out.obj
+if expect_code 3 "UV-source triangle" && expect_text err.txt "An invalid argument was encountered." "UV-source triangle"; then
+  if [ -e out.obj ]; then fail "UV-source triangle: output written"; else pass; fi
+fi
+
+# Writing over an input: it is read whole before anything is written.
+cp "$data/golden/mixed/expected.obj" expected.obj
+sed -i "s|@CONTACT@|$contact|" expected.obj
+run sculpt.obj uv.obj sculpt.obj
+expect_code 0 "output over the sculpt input" && { cmp expected.obj sculpt.obj && pass || fail "output over input differs"; }
+cp "$data/golden/mixed/sculpt.obj" sculpt.obj
+
+mkdir -p "with space"
+cp sculpt.obj "with space/scu lpt.obj"
+run "with space/scu lpt.obj" uv.obj "with space/out put.obj"
+expect_code 0 "paths with spaces" && { cmp expected.obj "with space/out put.obj" && pass || fail "paths with spaces differ"; }
+
+run -- sculpt.obj uv.obj merged.obj
+expect_code 0 "-- before paths" && expect_text out.txt "4 faces" "summary line" && pass
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
