@@ -1,0 +1,16 @@
+// The common file dialog as the main dialog asks for OBJ files.
+#pragma once
+
+#include "framework/gui/win32.h"
+
+#include <optional>
+#include <string>
+
+enum class FileRequest
+{
+    importObj,
+    exportObj,
+};
+
+// The chosen path, or nothing when the user cancelled or the request failed.
+std::optional<std::string> AskObjPath(HWND owner, FileRequest request);
