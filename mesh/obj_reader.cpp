@@ -136,6 +136,12 @@ void ParseObjBuffer(CObjMesh& mesh, char* data, std::size_t size)
 
     while (p < end) {
         char* stop = const_cast<char*>(FindSplitByte(p, end));
+        if (stop + 1 < end && stop[0] == '\r' && stop[1] == '\n') {
+            // CR LF, as most packages other than the sculpting program write: no copy.
+            ParseObjLineRange(mesh, p, stop);
+            p = stop + 2;
+            continue;
+        }
         if (stop < end && *stop != '\n') {
             // A carriage return or zero byte inside the line: take the slow way for it.
             char* lf = static_cast<char*>(std::memchr(stop, '\n', static_cast<std::size_t>(end - stop)));
