@@ -1,1 +1,371 @@
-// pending
+#include "mesh/number_scan.h"
+
+#include "mesh/big_unsigned.h"
+
+#include <bit>
+#include <cstring>
+
+namespace {
+
+// The legacy scanner's conversion buffer: characters of a number beyond this many after
+// the sign are not part of it (they start the next field).
+constexpr int kMaxNumberChars = 349;
+
+// With at most 349 digits, any exponent beyond this already puts the value far outside
+// the float range in either direction, so accumulation can stop growing here.
+constexpr int32_t kExponentCap = 100000;
+
+constexpr uint32_t kFloatInfinityBits = 0x7F800000u;
+
+inline bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+inline unsigned DigitOf(char c)
+{
+    return static_cast<unsigned>(c - '0');
+}
+
+inline const char* SkipSpace(const char* p, const char* end)
+{
+    while (p != end && IsScanSpace(*p))
+        ++p;
+    return p;
+}
+
+inline const char* NumberLimit(const char* p, const char* end)
+{
+    return end - p > kMaxNumberChars ? p + kMaxNumberChars : end;
+}
+
+// The e/E quirk: once a digit has been read, the letter and a directly following sign are
+// taken even without exponent digits (the value then ignores them).
+const char* ScanExponent(const char* p, const char* lim, int32_t& exponent)
+{
+    exponent = 0;
+    if (p == lim || (*p != 'e' && *p != 'E'))
+        return p;
+    ++p;
+    bool negative = false;
+    if (p != lim && (*p == '+' || *p == '-')) {
+        negative = *p == '-';
+        ++p;
+    }
+    int32_t value = 0;
+    for (; p != lim && IsDigit(*p); ++p) {
+        if (value < kExponentCap)
+            value = value * 10 + static_cast<int32_t>(DigitOf(*p));
+    }
+    exponent = negative ? -value : value;
+    return p;
+}
+
+inline float FloatFromBits(uint32_t bits)
+{
+    return std::bit_cast<float>(bits);
+}
+
+// Assembles the float q * 2^s, where s is the unit in the last place of the float range
+// the value fell in (-149 for subnormals) and q < 2^24 after rounding, or exactly 2^24
+// when rounding carried into the next binade.
+inline uint32_t FloatBitsFromScaled(uint64_t q, int s)
+{
+    if (q == (uint64_t{1} << 24)) {
+        q >>= 1;
+        ++s;
+    }
+    if (q < (uint64_t{1} << 23))
+        return static_cast<uint32_t>(q);
+    const int biased = s + 150;
+    if (biased >= 255)
+        return kFloatInfinityBits;
+    return (static_cast<uint32_t>(biased) << 23) | (static_cast<uint32_t>(q) & 0x7FFFFFu);
+}
+
+// Doubles nearest to 10^-65 .. 10^38. Below 10^-65 even nineteen nines give less than
+// 2^-150 (zero); from 10^39 up every value is past the float range.
+constexpr int kPow10Min = -65;
+constexpr int kPow10Max = 38;
+constexpr double kPow10[] = {
+    1e-65, 1e-64, 1e-63, 1e-62, 1e-61, 1e-60, 1e-59, 1e-58,
+    1e-57, 1e-56, 1e-55, 1e-54, 1e-53, 1e-52, 1e-51, 1e-50,
+    1e-49, 1e-48, 1e-47, 1e-46, 1e-45, 1e-44, 1e-43, 1e-42,
+    1e-41, 1e-40, 1e-39, 1e-38, 1e-37, 1e-36, 1e-35, 1e-34,
+    1e-33, 1e-32, 1e-31, 1e-30, 1e-29, 1e-28, 1e-27, 1e-26,
+    1e-25, 1e-24, 1e-23, 1e-22, 1e-21, 1e-20, 1e-19, 1e-18,
+    1e-17, 1e-16, 1e-15, 1e-14, 1e-13, 1e-12, 1e-11, 1e-10,
+    1e-9, 1e-8, 1e-7, 1e-6, 1e-5, 1e-4, 1e-3, 1e-2,
+    1e-1, 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6,
+    1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14,
+    1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22,
+    1e23, 1e24, 1e25, 1e26, 1e27, 1e28, 1e29, 1e30,
+    1e31, 1e32, 1e33, 1e34, 1e35, 1e36, 1e37, 1e38,
+};
+static_assert(sizeof(kPow10) / sizeof(kPow10[0]) == kPow10Max - kPow10Min + 1);
+
+// The approximation d below is within 3.01 units in its last place of the exact value
+// (three roundings: the mantissa to double, 10^e to double, the product; plus under
+// 10^-18 relative for digits past the nineteenth). Unless d lies within this many units
+// of a float midpoint, the exact value lies on the same side of every midpoint as d and
+// rounds to the same float.
+constexpr uint64_t kMidpointMargin = 8;
+
+} // namespace
+
+const char* ScanFloatExact(const char* p, const char* end, float& out)
+{
+    p = SkipSpace(p, end);
+    bool negative = false;
+    if (p != end && (*p == '+' || *p == '-')) {
+        negative = *p == '-';
+        ++p;
+    }
+    const char* const lim = NumberLimit(p, end);
+
+    // value = digits * 10^exponent, leading zeros dropped from digits.
+    char digits[kMaxNumberChars];
+    int count = 0;
+    int32_t exponent = 0;
+    bool anyDigit = false;
+    for (; p != lim && IsDigit(*p); ++p) {
+        anyDigit = true;
+        if (count != 0 || *p != '0')
+            digits[count++] = *p;
+    }
+    if (p != lim && *p == '.') {
+        ++p;
+        for (; p != lim && IsDigit(*p); ++p) {
+            anyDigit = true;
+            --exponent;
+            if (count != 0 || *p != '0')
+                digits[count++] = *p;
+        }
+    }
+    if (!anyDigit)
+        return nullptr;
+    int32_t written = 0;
+    p = ScanExponent(p, lim, written);
+    exponent += written;
+
+    const uint32_t sign = negative ? 0x80000000u : 0u;
+    if (count == 0) {
+        out = FloatFromBits(sign);
+        return p;
+    }
+    // 10^(count-1+exponent) <= value < 10^(count+exponent).
+    if (count + exponent >= 40) { // value >= 10^39 > 2^128
+        out = FloatFromBits(sign | kFloatInfinityBits);
+        return p;
+    }
+    if (count + exponent <= -46) { // value < 10^-46 < 2^-150, half the smallest float
+        out = FloatFromBits(sign);
+        return p;
+    }
+
+    // value = num / den exactly.
+    BigUnsigned num;
+    BigUnsigned den(1);
+    for (int i = 0; i < count; ++i) {
+        num.MulSmall(10);
+        num.AddSmall(DigitOf(digits[i]));
+    }
+    if (exponent >= 0)
+        num.MulPow(10, exponent);
+    else
+        den.MulPow(10, -exponent);
+
+    // k with 2^k <= value < 2^(k+1): the bit lengths pin it to one of two candidates.
+    int k = num.BitLength() - den.BitLength();
+    {
+        BigUnsigned a = num;
+        BigUnsigned b = den;
+        if (k >= 0)
+            b.ShiftLeft(k);
+        else
+            a.ShiftLeft(-k);
+        if (Compare(a, b) < 0)
+            --k;
+    }
+    if (k >= 128) {
+        out = FloatFromBits(sign | kFloatInfinityBits);
+        return p;
+    }
+
+    // q = floor(value / 2^s) with s the float's unit in the last place; q < 2^24.
+    const int s = (k < -126 ? -126 : k) - 23;
+    BigUnsigned a = num;
+    BigUnsigned b = den;
+    if (s >= 0)
+        b.ShiftLeft(s);
+    else
+        a.ShiftLeft(-s);
+    uint64_t q = 0;
+    for (int bit = 23; bit >= 0; --bit) {
+        BigUnsigned t = b;
+        t.ShiftLeft(bit);
+        if (Compare(a, t) >= 0) {
+            a.Subtract(t);
+            q |= uint64_t{1} << bit;
+        }
+    }
+    // The remainder against half a unit: above rounds up, exactly half goes toward zero
+    // (the legacy rule, unlike IEEE ties-to-even), below rounds down. 2^128 counts as the
+    // float above the largest one, so only values past the midpoint 2^128 - 2^103 overflow.
+    a.ShiftLeft(1);
+    if (Compare(a, b) > 0)
+        ++q;
+    out = FloatFromBits(sign | FloatBitsFromScaled(q, s));
+    return p;
+}
+
+const char* ScanFloat(const char* p, const char* end, float& out)
+{
+    const char* const start = p;
+    p = SkipSpace(p, end);
+    bool negative = false;
+    if (p != end && (*p == '+' || *p == '-')) {
+        negative = *p == '-';
+        ++p;
+    }
+    const char* const lim = NumberLimit(p, end);
+
+    // value ~ mantissa * 10^exponent from the first 19 significant digits (below 2^64);
+    // later digits only shift the exponent.
+    uint64_t mantissa = 0;
+    int significant = 0;
+    int32_t exponent = 0;
+    const char* const digitsStart = p;
+    for (; p != lim && IsDigit(*p); ++p) {
+        if (significant < 19) {
+            mantissa = mantissa * 10 + DigitOf(*p);
+            significant += mantissa != 0;
+        } else {
+            ++exponent;
+        }
+    }
+    bool anyDigit = p != digitsStart;
+    if (p != lim && *p == '.') {
+        ++p;
+        const char* const fractionStart = p;
+        for (; p != lim && IsDigit(*p); ++p) {
+            if (significant < 19) {
+                mantissa = mantissa * 10 + DigitOf(*p);
+                significant += mantissa != 0;
+                --exponent;
+            }
+        }
+        anyDigit = anyDigit || p != fractionStart;
+    }
+    if (!anyDigit)
+        return nullptr;
+    int32_t written = 0;
+    p = ScanExponent(p, lim, written);
+    exponent += written;
+
+    const uint32_t sign = negative ? 0x80000000u : 0u;
+    if (mantissa == 0) {
+        out = FloatFromBits(sign);
+        return p;
+    }
+    if (exponent > kPow10Max) { // value >= 10^39
+        out = FloatFromBits(sign | kFloatInfinityBits);
+        return p;
+    }
+    if (exponent < kPow10Min) { // value < 10^19 * 10^-66 < 2^-150
+        out = FloatFromBits(sign);
+        return p;
+    }
+
+    // Split so that the conversion is two exact int-to-double steps and one rounded add,
+    // the same on every target (no x87 64-bit integer load).
+    const double wide = static_cast<double>(static_cast<uint32_t>(mantissa >> 32)) * 4294967296.0 +
+        static_cast<double>(static_cast<uint32_t>(mantissa));
+    const double d = wide * kPow10[exponent - kPow10Min];
+
+    const uint64_t bits = std::bit_cast<uint64_t>(d);
+    const int biased = static_cast<int>(bits >> 52); // d is positive and normal
+    const uint64_t m = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
+    const int e2 = biased - 1075; // d = m * 2^e2
+    const int unbiased = biased - 1023;
+    const int s = (unbiased < -126 ? -126 : unbiased) - 23;
+    const int shift = s - e2; // 29 in the normal float range, more for subnormals
+    uint64_t q = 0;
+    if (shift < 55) {
+        q = m >> shift;
+        const uint64_t rest = m & ((uint64_t{1} << shift) - 1);
+        const uint64_t half = uint64_t{1} << (shift - 1);
+        if (rest + kMidpointMargin >= half && rest <= half + kMidpointMargin)
+            return ScanFloatExact(start, end, out);
+        q += rest > half;
+    }
+    // From shift 55 on, d < 2^53 * 2^e2 <= 2^-151: far below half the smallest float.
+    out = FloatFromBits(sign | FloatBitsFromScaled(q, s));
+    return p;
+}
+
+const char* ScanInt(const char* p, const char* end, int32_t& out)
+{
+    p = SkipSpace(p, end);
+    bool negative = false;
+    if (p != end && (*p == '+' || *p == '-')) {
+        negative = *p == '-';
+        ++p;
+    }
+    if (p == end || !IsDigit(*p))
+        return nullptr;
+    uint32_t value = 0;
+    for (; p != end && IsDigit(*p); ++p)
+        value = value * 10u + DigitOf(*p);
+    if (negative)
+        value = 0u - value;
+    out = static_cast<int32_t>(value);
+    return p;
+}
+
+namespace {
+
+// "%*s": white space, then one run of anything else; fails on a blank or empty rest.
+const char* SkipKeyword(const char* p, const char* end)
+{
+    p = SkipSpace(p, end);
+    if (p == end)
+        return nullptr;
+    while (p != end && !IsScanSpace(*p))
+        ++p;
+    return p;
+}
+
+} // namespace
+
+int ScanKeywordFloats(const char* p, const char* end, float out[3])
+{
+    p = SkipKeyword(p, end);
+    if (p == nullptr)
+        return 0;
+    for (int i = 0; i < 3; ++i) {
+        p = ScanFloat(p, end, out[i]);
+        if (p == nullptr)
+            return i;
+    }
+    return 3;
+}
+
+int ScanKeywordFacePairs(const char* p, const char* end, int32_t out[8])
+{
+    p = SkipKeyword(p, end);
+    if (p == nullptr)
+        return 0;
+    for (int i = 0; i < 8; ++i) {
+        // The slash is a literal of the format: matched right here, no white space first.
+        if (i % 2 == 1) {
+            if (p == end || *p != '/')
+                return i;
+            ++p;
+        }
+        p = ScanInt(p, end, out[i]);
+        if (p == nullptr)
+            return i;
+    }
+    return 8;
+}
