@@ -1,12 +1,449 @@
 #include "transfer/uv_merge.h"
 
+#include "oracle/oracle.h"
+
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
 namespace {
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kMax = std::numeric_limits<float>::max();
+
+// Zero-based, as the reader stores "f v1/t1 v2/t2 v3/t3 v4/t4" minus one.
+ObjQuad Quad(int32_t v0, int32_t t0, int32_t v1, int32_t t1, int32_t v2, int32_t t2,
+             int32_t v3, int32_t t3)
+{
+    return {{v0, t0, v1, t1, v2, t2, v3, t3}};
+}
+
+ObjQuad Triangle(int32_t v0, int32_t t0, int32_t v1, int32_t t1, int32_t v2, int32_t t2)
+{
+    return Quad(v0, t0, v1, t1, v2, t2, -1, -1);
+}
+
+struct MeshData {
+    std::vector<ObjVec3> vertices;
+    std::vector<ObjVec3> texCoords;
+    std::vector<ObjQuad> faces;
+};
+
+void Fill(CObjMesh& mesh, const MeshData& data)
+{
+    for (const ObjVec3& v : data.vertices)
+        mesh.m_vertices.Add(v);
+    for (const ObjVec3& t : data.texCoords)
+        mesh.m_texCoords.Add(t);
+    for (const ObjQuad& f : data.faces)
+        mesh.m_faces.Add(f);
+}
+
+template <class T>
+std::vector<T> Items(const CArray<T>& array)
+{
+    return std::vector<T>(array.GetData(), array.GetData() + array.GetCount());
+}
+
+// Bitwise, so that NaN positions compare equal to themselves.
+template <class T>
+bool SameItems(const CArray<T>& a, const CArray<T>& b)
+{
+    return a.GetCount() == b.GetCount()
+        && (a.GetCount() == 0
+            || std::memcmp(a.GetData(), b.GetData(), sizeof(T) * static_cast<std::size_t>(a.GetCount())) == 0);
+}
+
+std::string Describe(const ObjQuad& q)
+{
+    std::string s;
+    for (int k = 0; k < 4; ++k)
+        s += " " + std::to_string(q.Vertex(k)) + "/" + std::to_string(q.Tex(k));
+    return s;
+}
+
+std::string Describe(const std::vector<ObjQuad>& faces)
+{
+    std::string s;
+    for (const ObjQuad& q : faces)
+        s += "[" + Describe(q) + " ]";
+    return s;
+}
+
+// What one run of a merge did: raised which failure (or none), matched how many, and the
+// merged mesh as it stood afterwards (partly merged when it raised).
+enum class Failure { none, invalidArg, memory, other };
+
+struct Outcome {
+    Failure failure = Failure::none;
+    int32_t matched = -1;
+};
+
+using MergeFn = int32_t (*)(const CObjMesh&, const CObjMesh&, CObjMesh&, float);
+
+Outcome RunMerge(MergeFn merge, const CObjMesh& sculpt, const CObjMesh& uv, CObjMesh& merged,
+            float tolerance)
+{
+    Outcome outcome;
+    try {
+        outcome.matched = merge(sculpt, uv, merged, tolerance);
+    } catch (const CInvalidArgException&) {
+        outcome.failure = Failure::invalidArg;
+    } catch (const CMemoryException&) {
+        outcome.failure = Failure::memory;
+    } catch (...) {
+        outcome.failure = Failure::other;
+    }
+    return outcome;
+}
 
 TEST(UvMergeTest, ToleranceIsTheFloatNearestToOneMillionth)
 {
     EXPECT_EQ(kFaceMatchTolerance, 1e-6f);
+    EXPECT_EQ(std::bit_cast<uint32_t>(kFaceMatchTolerance), 0x358637BDu);
+}
+
+// A 3 x 2 strip of two quads, and a few extra vertices used by single cases.
+const std::vector<ObjVec3> kStrip = {
+    {0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 1, 0}, {1, 1, 0}, {2, 1, 0},
+};
+
+struct MergeCase {
+    const char* name;
+    MeshData sculpt;
+    MeshData uv;
+    bool raises;
+    int32_t matched;                // when it does not raise
+    std::vector<ObjQuad> mergedFaces; // afterwards, also when it raised
+};
+
+TEST(UvMergeTest, MergesTheDocumentedExamples)
+{
+    const std::vector<ObjVec3> uvTex = {{0.1f, 0.2f, 0}, {0.3f, 0.4f, 0}, {0.5f, 0.6f, 0},
+                                        {0.7f, 0.8f, 0}, {0.9f, 1.0f, 0}, {0.15f, 0.25f, 0},
+                                        {0.35f, 0.45f, 0}, {0.55f, 0.65f, 0}};
+    const std::vector<ObjVec3> sculptTex = {{1, 1, 0}, {2, 2, 0}};
+    // Vertex 6 sits on vertex 0's spot under another index.
+    std::vector<ObjVec3> stripWithTwin = kStrip;
+    stripWithTwin.push_back(kStrip[0]);
+
+    const ObjQuad left = Quad(0, 0, 1, 1, 4, 2, 3, 3);
+    const ObjQuad right = Quad(1, 4, 2, 5, 5, 6, 4, 7);
+
+    const std::vector<MergeCase> cases = {
+        {"same mesh twice",
+         {kStrip, uvTex, {left, right}}, {kStrip, uvTex, {left, right}},
+         false, 2, {left, right}},
+        {"rotated face: f 1/1 2/2 3/3 4/4 against f 2/6 3/7 4/8 1/5",
+         {kStrip, sculptTex, {Quad(0, 0, 1, 1, 2, 2, 3, 3)}},
+         {kStrip, uvTex, {Quad(1, 5, 2, 6, 3, 7, 0, 4)}},
+         false, 1, {Quad(0, 4, 1, 5, 2, 6, 3, 7)}},
+        {"reversed face order keeps the sculpt order",
+         {kStrip, sculptTex, {Quad(0, 0, 1, 0, 4, 0, 3, 0), Quad(1, 1, 2, 1, 5, 1, 4, 1)}},
+         {kStrip, uvTex, {Quad(2, 6, 5, 7, 4, 4, 1, 5), Quad(4, 2, 3, 3, 0, 0, 1, 1)}},
+         false, 2, {Quad(0, 0, 1, 1, 4, 2, 3, 3), Quad(1, 5, 2, 6, 5, 7, 4, 4)}},
+        {"unmatched face keeps its own texture indices",
+         {kStrip, sculptTex, {Quad(0, 0, 1, 0, 4, 0, 3, 0), Quad(1, 1, 2, 1, 5, 1, 4, 1)}},
+         {kStrip, uvTex, {Quad(1, 7, 4, 6, 3, 5, 0, 4)}},
+         false, 1, {Quad(0, 4, 1, 7, 4, 6, 3, 5), Quad(1, 1, 2, 1, 5, 1, 4, 1)}},
+        {"corner on a twin vertex coincides but keeps its own texture index",
+         {stripWithTwin, sculptTex, {Quad(6, 1, 1, 1, 4, 1, 3, 1)}},
+         {stripWithTwin, uvTex, {Quad(0, 4, 1, 5, 4, 6, 3, 7)}},
+         false, 1, {Quad(6, 1, 1, 5, 4, 6, 3, 7)}},
+        {"repeated vertex index: every sculpt corner on it takes the first one's texture",
+         {kStrip, sculptTex, {Quad(0, 0, 1, 0, 4, 0, 4, 0)}},
+         {kStrip, uvTex, {Quad(4, 2, 4, 3, 0, 0, 1, 1)}},
+         false, 1, {Quad(0, 0, 1, 1, 4, 2, 4, 2)}},
+        {"a UV-source triangle raises when tested",
+         {kStrip, sculptTex, {left, right}},
+         {kStrip, uvTex, {Triangle(0, 0, 1, 1, 4, 2)}},
+         true, 0, {left, right}},
+        {"a UV-source triangle after the partner is never tested",
+         {kStrip, sculptTex, {Quad(0, 1, 1, 1, 4, 1, 3, 1)}},
+         {kStrip, uvTex, {Quad(3, 3, 0, 0, 1, 1, 4, 2), Triangle(0, 0, 1, 1, 4, 2)}},
+         false, 1, {left}},
+        {"a sculpt triangle raises once its three corners found partners, after earlier "
+         "faces were merged",
+         {kStrip, sculptTex, {Quad(0, 1, 1, 1, 4, 1, 3, 1), Triangle(1, 1, 2, 1, 5, 1)}},
+         {kStrip, uvTex, {right, left}},
+         true, 0, {left, Triangle(1, 1, 2, 1, 5, 1)}},
+        {"a sculpt triangle with no partner for its corners raises nothing",
+         {kStrip, sculptTex, {Triangle(0, 1, 2, 1, 5, 1)}},
+         {kStrip, uvTex, {Quad(4, 0, 3, 0, 0, 0, 1, 0)}},
+         false, 0, {Triangle(0, 1, 2, 1, 5, 1)}},
+        {"a sculpt corner 0 out of range raises on the first test",
+         {kStrip, sculptTex, {left, Quad(6, 0, 1, 0, 4, 0, 3, 0)}},
+         {kStrip, uvTex, {right, left}},
+         true, 0, {left, Quad(6, 0, 1, 0, 4, 0, 3, 0)}},
+        {"a UV-source index beyond the sculpt positions raises",
+         {kStrip, sculptTex, {left}},
+         {stripWithTwin, uvTex, {Quad(6, 0, 1, 0, 4, 0, 3, 0), left}},
+         true, 0, {left}},
+        {"empty UV-source face list: nothing is tested, not even bad sculpt indices",
+         {kStrip, sculptTex, {left, Triangle(-7, 0, 9, 1, 1, 1)}},
+         {kStrip, uvTex, {}},
+         false, 0, {left, Triangle(-7, 0, 9, 1, 1, 1)}},
+    };
+
+    for (const MergeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CObjMesh sculpt;
+        CObjMesh uv;
+        Fill(sculpt, c.sculpt);
+        Fill(uv, c.uv);
+        for (MergeFn merge : {&MergeUVs, &MergeUVsLiteral}) {
+            SCOPED_TRACE(merge == &MergeUVs ? "indexed" : "literal");
+            CObjMesh merged;
+            const Outcome outcome = RunMerge(merge, sculpt, uv, merged, kFaceMatchTolerance);
+            EXPECT_EQ(outcome.failure, c.raises ? Failure::invalidArg : Failure::none);
+            if (!c.raises) {
+                EXPECT_EQ(outcome.matched, c.matched);
+            }
+            EXPECT_EQ(Describe(Items(merged.m_faces)), Describe(c.mergedFaces));
+            EXPECT_TRUE(SameItems(merged.m_vertices, sculpt.m_vertices));
+            EXPECT_TRUE(SameItems(merged.m_texCoords, uv.m_texCoords));
+        }
+    }
+}
+
+// One quad (vertices 0..3) and a UV-source quad that swaps vertex 0 for vertex 4, placed
+// at `moved` while vertex 0 is at `base`: they coincide exactly when those two do.
+TEST(UvMergeTest, PositionsCoincideOnlyStrictlyWithinTheTolerance)
+{
+    const float tol = kFaceMatchTolerance;
+    const float below = std::nextafter(tol, 0.0f);
+    const float above = std::nextafter(tol, 1.0f);
+    const float oneUlp = std::nextafter(1.0f, 2.0f) - 1.0f;
+    struct Row {
+        const char* name;
+        ObjVec3 base;
+        ObjVec3 moved;
+        bool coincide;
+    };
+    const Row rows[] = {
+        {"one float step inside", {0, 0, 0}, {below, 0, 0}, true},
+        {"exactly the tolerance", {0, 0, 0}, {0, tol, 0}, false},
+        {"one float step outside", {0, 0, 0}, {0, 0, above}, false},
+        {"straddling zero", {-0.4f * tol, 0, 0}, {0.4f * tol, 0, 0}, true},
+        {"straddling a power of two", {0x1p-14f - 4e-7f, 0, 0}, {0x1p-14f + 4e-7f, 0, 0}, true},
+        {"8 steps at 1.0 (9.5e-7)", {1, 1, 1}, {1 + 8 * oneUlp, 1, 1}, true},
+        {"9 steps at 1.0 (1.07e-6)", {1, 1, 1}, {1, 1 + 9 * oneUlp, 1}, false},
+        {"diagonal just inside", {0, 0, 0}, {5.7e-7f, 5.7e-7f, 5.7e-7f}, true},
+        {"diagonal just outside", {0, 0, 0}, {5.8e-7f, 5.8e-7f, 5.8e-7f}, false},
+        {"equal huge positions", {kMax, -kMax, 1e30f}, {kMax, -kMax, 1e30f}, true},
+        {"neighbouring huge floats", {kMax, 0, 0}, {std::nextafter(kMax, 0.0f), 0, 0}, false},
+        {"equal infinities", {kInf, 0, 0}, {kInf, 0, 0}, false},
+        {"equal NaN", {0, kNaN, 0}, {0, kNaN, 0}, false},
+        {"negative zero", {-0.0f, 0, 0}, {0.0f, -0.0f, 0}, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CObjMesh sculpt;
+        CObjMesh uv;
+        Fill(sculpt, {{row.base, {3, 0, 0}, {3, 3, 0}, {0, 3, 0}, row.moved}, {},
+                      {Quad(0, 0, 1, 0, 2, 0, 3, 0)}});
+        Fill(uv, {{}, {}, {Quad(1, 1, 2, 2, 3, 3, 4, 4)}});
+        CObjMesh merged;
+        EXPECT_EQ(MergeUVs(sculpt, uv, merged, tol), row.coincide ? 1 : 0);
+        EXPECT_EQ(FacesCoincide(sculpt.m_faces[0], uv.m_faces[0], sculpt.m_vertices, tol),
+                  row.coincide);
+    }
+}
+
+// Park-Miller minimal standard generator: deterministic everywhere, and its arithmetic
+// stays inside int64 without wrapping.
+class Lehmer {
+public:
+    explicit Lehmer(int64_t seed) : m_state(seed % 2147483646 + 1) {}
+    int32_t Below(int32_t n)
+    {
+        m_state = m_state * 48271 % 2147483647;
+        return static_cast<int32_t>(m_state % n);
+    }
+    bool Chance(int32_t percent) { return Below(100) < percent; }
+
+private:
+    int64_t m_state;
+};
+
+// Coordinates that stress the comparisons: clustered near a few spots (zero, cell-like
+// powers of two, 1.0), huge and non-finite values.
+float RandomCoordinate(Lehmer& rng)
+{
+    static const float spots[] = {0.0f, 1.0f, -1.0f, 0x1p-14f, -0x1p-13f, 0x1p-20f, 0.5f,
+                                  1e30f, -1e30f, kMax, -kMax, kInf, -kInf, kNaN};
+    const int32_t pick = rng.Below(100);
+    if (pick < 55)
+        return spots[rng.Below(7)];
+    if (pick < 62)
+        return spots[7 + rng.Below(7)];
+    return static_cast<float>(rng.Below(2001) - 1000) * 1e-3f;
+}
+
+// A copy of p nudged on some axes by amounts around the tolerance: one float step either
+// side of it, a fraction of it, or a few float steps.
+ObjVec3 Nudged(Lehmer& rng, ObjVec3 p, float tolerance)
+{
+    float* axes[3] = {&p.x, &p.y, &p.z};
+    const int moves = rng.Below(3);
+    for (int n = 0; n < moves; ++n) {
+        float& c = *axes[rng.Below(3)];
+        const float sign = rng.Chance(50) ? 1.0f : -1.0f;
+        switch (rng.Below(6)) {
+        case 0: c += sign * std::nextafter(tolerance, 0.0f); break;
+        case 1: c += sign * tolerance; break;
+        case 2: c += sign * std::nextafter(tolerance, kInf); break;
+        case 3: c += sign * 0.4f * tolerance; break;
+        case 4: c = std::nextafter(c, sign * kInf); break;
+        default: c = std::nextafter(std::nextafter(c, -sign * kInf), -sign * kInf); break;
+        }
+    }
+    return p;
+}
+
+int32_t RandomVertexIndex(Lehmer& rng, int32_t vertexCount, int32_t badPercent)
+{
+    if (vertexCount > 0 && !rng.Chance(badPercent))
+        return rng.Below(vertexCount);
+    static const int32_t bad[] = {-1, -2, 0, 1, std::numeric_limits<int32_t>::max(),
+                                  std::numeric_limits<int32_t>::min()};
+    const int32_t pick = rng.Below(6);
+    // vertexCount itself and just beyond it are the interesting out-of-range indices.
+    return pick == 2 || pick == 3 ? vertexCount + bad[pick] : bad[pick];
+}
+
+ObjQuad RandomFace(Lehmer& rng, int32_t vertexCount, int32_t badPercent)
+{
+    ObjQuad q;
+    for (int k = 0; k < 4; ++k) {
+        q.Vertex(k) = rng.Chance(25) && k > 0 ? q.Vertex(rng.Below(k))
+                                              : RandomVertexIndex(rng, vertexCount, badPercent);
+        q.Tex(k) = rng.Below(12) - 1;
+    }
+    if (rng.Chance(badPercent))
+        q.Vertex(3) = q.Tex(3) = -1;
+    return q;
+}
+
+// A UV-source face built from a sculpt face: rotated or shuffled corners, some corners
+// moved to a twin vertex on (or near) the same spot, new texture indices.
+ObjQuad DerivedFace(Lehmer& rng, const ObjQuad& from, const std::vector<int32_t>& twinOf)
+{
+    ObjQuad q;
+    const int shift = rng.Below(4);
+    int order[4] = {shift, (shift + 1) % 4, (shift + 2) % 4, (shift + 3) % 4};
+    if (rng.Chance(30))
+        std::swap(order[rng.Below(4)], order[rng.Below(4)]);
+    for (int k = 0; k < 4; ++k) {
+        int32_t v = from.Vertex(order[k]);
+        if (v >= 0 && v < static_cast<int32_t>(twinOf.size()) && twinOf[static_cast<std::size_t>(v)] >= 0
+            && rng.Chance(30))
+            v = twinOf[static_cast<std::size_t>(v)];
+        q.Vertex(k) = v;
+        q.Tex(k) = rng.Below(20);
+    }
+    return q;
+}
+
+float RandomTolerance(Lehmer& rng)
+{
+    static const float unusual[] = {0.0f, -1.0f, kNaN, kInf, 1e-3f, 0.75f, 3e30f, kMax,
+                                    std::numeric_limits<float>::denorm_min()};
+    return rng.Chance(85) ? kFaceMatchTolerance : unusual[rng.Below(9)];
+}
+
+TEST(UvMergeTest, IndexedMatchingEqualsTheLiteralLoopOnNastyMeshes)
+{
+    Lehmer rng(20240611);
+    int32_t raisedAfterMerging = 0;
+    int32_t completedWithMatches = 0;
+    int32_t completedWithMisses = 0;
+    for (int iteration = 0; iteration < 40000; ++iteration) {
+        SCOPED_TRACE("iteration " + std::to_string(iteration));
+        const float tolerance = RandomTolerance(rng);
+        const float nudge = std::isfinite(tolerance) && tolerance > 0 ? tolerance
+                                                                      : kFaceMatchTolerance;
+
+        // Positions: fresh ones, exact twins of earlier ones under another index, and
+        // near-twins a float step either side of the tolerance.
+        MeshData sculptData;
+        std::vector<int32_t> twinOf;
+        const int32_t vertexCount = rng.Chance(3) ? 0 : 1 + rng.Below(14);
+        for (int32_t v = 0; v < vertexCount; ++v) {
+            int32_t twin = -1;
+            ObjVec3 p = {RandomCoordinate(rng), RandomCoordinate(rng), RandomCoordinate(rng)};
+            if (v > 0 && rng.Chance(45)) {
+                twin = rng.Below(v);
+                p = sculptData.vertices[static_cast<std::size_t>(twin)];
+                if (rng.Chance(60))
+                    p = Nudged(rng, p, nudge);
+            }
+            sculptData.vertices.push_back(p);
+            twinOf.push_back(-1);
+            if (twin >= 0) {
+                twinOf[static_cast<std::size_t>(twin)] = v;
+                twinOf.back() = twin;
+            }
+        }
+
+        const int32_t badPercent = rng.Chance(50) ? 0 : 2 + rng.Below(12);
+        const int32_t sculptFaceCount = rng.Chance(3) ? 0 : 1 + rng.Below(10);
+        for (int32_t i = 0; i < sculptFaceCount; ++i)
+            sculptData.faces.push_back(RandomFace(rng, vertexCount, badPercent));
+        for (int32_t t = rng.Below(4); t > 0; --t)
+            sculptData.texCoords.push_back({static_cast<float>(t), 0.5f, 0});
+
+        MeshData uvData;
+        const int32_t uvFaceCount = rng.Chance(3) ? 0 : 1 + rng.Below(12);
+        for (int32_t j = 0; j < uvFaceCount; ++j) {
+            if (sculptFaceCount > 0 && rng.Chance(70)) {
+                const ObjQuad& from = sculptData.faces[static_cast<std::size_t>(rng.Below(sculptFaceCount))];
+                uvData.faces.push_back(DerivedFace(rng, from, twinOf));
+            } else {
+                uvData.faces.push_back(RandomFace(rng, vertexCount, badPercent));
+            }
+        }
+        // The UV source's own positions are never consulted; give it some that differ.
+        uvData.vertices.push_back({7, 7, 7});
+        for (int32_t t = rng.Below(6); t > 0; --t)
+            uvData.texCoords.push_back({0.25f * static_cast<float>(t), 0.75f, 0});
+
+        CObjMesh sculpt;
+        CObjMesh uv;
+        Fill(sculpt, sculptData);
+        Fill(uv, uvData);
+        CObjMesh expected;
+        CObjMesh actual;
+        const Outcome literal = RunMerge(&MergeUVsLiteral, sculpt, uv, expected, tolerance);
+        const Outcome indexed = RunMerge(&MergeUVs, sculpt, uv, actual, tolerance);
+
+        ASSERT_EQ(indexed.failure, literal.failure);
+        ASSERT_EQ(indexed.matched, literal.matched);
+        ASSERT_EQ(Describe(Items(actual.m_faces)), Describe(Items(expected.m_faces)));
+        ASSERT_TRUE(SameItems(actual.m_faces, expected.m_faces));
+        ASSERT_TRUE(SameItems(actual.m_vertices, expected.m_vertices));
+        ASSERT_TRUE(SameItems(actual.m_texCoords, expected.m_texCoords));
+
+        if (literal.failure != Failure::none) {
+            bool merged = false;
+            for (int32_t i = 0; i < sculptFaceCount; ++i)
+                merged = merged || std::memcmp(&expected.m_faces[i], &sculpt.m_faces[i], sizeof(ObjQuad)) != 0;
+            raisedAfterMerging += merged ? 1 : 0;
+        } else if (literal.matched > 0) {
+            ++completedWithMatches;
+        } else if (sculptFaceCount > 0 && uvFaceCount > 0) {
+            ++completedWithMisses;
+        }
+    }
+    // The generator must reach every kind of outcome, or the comparison proves little.
+    EXPECT_GT(raisedAfterMerging, 100);
+    EXPECT_GT(completedWithMatches, 1000);
+    EXPECT_GT(completedWithMisses, 100);
 }
 
 } // namespace

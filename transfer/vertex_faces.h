@@ -1,0 +1,26 @@
+// For every vertex index, the UV-source faces that use it, in increasing face order. Face
+// matching looks faces up by the positions of their corners; this turns a coinciding
+// vertex into its faces without scanning the face list.
+#pragma once
+
+#include "framework/array.h"
+#include "mesh/obj_mesh.h"
+
+#include <cstdint>
+
+class CVertexFaces {
+public:
+    // Every vertex index of faces[0 .. faceCount) must lie in [0, vertexCount). A face that
+    // repeats a vertex index is listed once under it.
+    void Build(const ObjQuad* faces, int32_t faceCount, int32_t vertexCount);
+
+    const int32_t* Begin(int32_t vertex) const { return m_faces.GetData() + m_start.GetData()[vertex]; }
+    const int32_t* End(int32_t vertex) const { return m_faces.GetData() + m_start.GetData()[vertex + 1]; }
+
+    // The vertices that at least one face uses, in increasing order.
+    void UsedVertices(CArray<int32_t>& out) const;
+
+private:
+    CArray<int32_t> m_start; // vertexCount + 1 offsets into m_faces
+    CArray<int32_t> m_faces;
+};
