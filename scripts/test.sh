@@ -29,4 +29,9 @@ if [ "${VELTRANO_SKIP_WIN32:-0}" != 1 ]; then
   ctest --preset win32
 fi
 
+# --- fuzzing: a short run of each libFuzzer target (about a minute in all) ---------
+step "fuzz targets, ${VELTRANO_FUZZ_SECONDS:-15} s each"
+"$root/scripts/fuzz.sh" "${VELTRANO_FUZZ_SECONDS:-15}"
+# --- end of fuzzing ---------------------------------------------------------------
+
 step "all tests passed in $(( $(date +%s) - start )) s"

@@ -1,0 +1,72 @@
+// The loader's splitting and line parsing on arbitrary bytes: no read outside the buffer,
+// no undefined behaviour, and the whole-buffer parse equal to parsing its lines one by
+// one through both line entry points.
+#include "fuzz_input.h"
+
+#include "mesh/obj_reader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace {
+
+template <class T>
+bool SameElements(const CArray<T>& a, const CArray<T>& b)
+{
+    return a.GetCount() == b.GetCount()
+        && (a.GetCount() == 0
+            || std::memcmp(a.GetData(), b.GetData(),
+                           static_cast<std::size_t>(a.GetCount()) * sizeof(T)) == 0);
+}
+
+bool SameMesh(const CObjMesh& a, const CObjMesh& b)
+{
+    return SameElements(a.m_vertices, b.m_vertices) && SameElements(a.m_texCoords, b.m_texCoords)
+        && SameElements(a.m_faces, b.m_faces);
+}
+
+int32_t Elements(const CObjMesh& mesh)
+{
+    return mesh.m_vertices.GetCount() + mesh.m_texCoords.GetCount() + mesh.m_faces.GetCount();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
+{
+    ExactCopy buffer(data, size);
+    CObjMesh whole;
+    ParseObjBuffer(whole, buffer.Begin(), buffer.Size());
+
+    // The same bytes as separate lines: cut at line feeds, carriage returns dropped, the
+    // line ending at its first zero byte, a byte-order mark skipped at the very start.
+    const char* p = reinterpret_cast<const char*>(data);
+    const char* const end = p + size;
+    if (size >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0)
+        p += 3;
+    CObjMesh byRange;
+    CObjMesh byLine;
+    while (p < end) {
+        const char* lf = std::find(p, end, '\n');
+        std::string line;
+        for (const char* c = p; c < lf && *c != '\0'; ++c) {
+            if (*c != '\r')
+                line += *c;
+        }
+        const int32_t before = Elements(byRange);
+        {
+            ExactCopy exact(reinterpret_cast<const uint8_t*>(line.data()), line.size());
+            ParseObjLineRange(byRange, exact.Begin(), exact.End());
+        }
+        if (Elements(byRange) - before > 1)
+            FuzzFail("one line appended more than one element");
+        byLine.ParseObjLine(line.c_str());
+        p = lf == end ? end : lf + 1;
+    }
+    if (!SameMesh(whole, byRange))
+        FuzzFail("ParseObjBuffer differs from ParseObjLineRange line by line");
+    if (!SameMesh(byRange, byLine))
+        FuzzFail("ParseObjLineRange differs from ParseObjLine");
+    return 0;
+}
