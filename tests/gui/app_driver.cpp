@@ -1,0 +1,301 @@
+#include "app_driver.h"
+
+#include "screen_icon.h"
+
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kWindowTimeout = 30s;
+constexpr UINT kMessageTimeoutMs = 30000;
+constexpr char kMainCaption[] = "    .:: Veltrano ::.";
+// The file name box of the common file dialog: a combo box on newer systems, an edit
+// control on older ones and in some implementations.
+constexpr int kFileNameCombo = 0x47C;
+constexpr int kFileNameEdit = 0x480;
+
+std::string ClassOf(HWND hwnd)
+{
+    char name[64] = "";
+    ::GetClassNameA(hwnd, name, sizeof name);
+    return name;
+}
+
+std::string TextOf(HWND hwnd)
+{
+    // Sent rather than read from the window's record: a control of another process
+    // answers with its current text.
+    char text[1024] = "";
+    DWORD_PTR ignored = 0;
+    ::SendMessageTimeoutA(hwnd, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text),
+                          SMTO_ABORTIFHUNG, kMessageTimeoutMs, &ignored);
+    return text;
+}
+
+BOOL CALLBACK CollectChild(HWND child, LPARAM list)
+{
+    reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
+    return TRUE;
+}
+
+std::vector<HWND> Descendants(HWND parent)
+{
+    std::vector<HWND> found;
+    ::EnumChildWindows(parent, CollectChild, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+struct DialogSearch
+{
+    DWORD processId;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectDialog(HWND hwnd, LPARAM arg)
+{
+    auto* search = reinterpret_cast<DialogSearch*>(arg);
+    DWORD owner = 0;
+    ::GetWindowThreadProcessId(hwnd, &owner);
+    if (owner == search->processId && ::IsWindowVisible(hwnd) && ClassOf(hwnd) == "#32770")
+        search->found.push_back(hwnd);
+    return TRUE;
+}
+
+// Visible dialog windows of the program: its main dialog, file requests, message boxes.
+std::vector<HWND> TopLevelDialogsOf(DWORD processId)
+{
+    DialogSearch search{processId, {}};
+    ::EnumWindows(CollectDialog, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+bool IsFileRequest(HWND hwnd)
+{
+    return ::GetDlgItem(hwnd, kFileNameCombo) != nullptr
+        || ::GetDlgItem(hwnd, kFileNameEdit) != nullptr;
+}
+
+HWND FileNameEdit(HWND request)
+{
+    for (const int id : {kFileNameCombo, kFileNameEdit}) {
+        const HWND box = ::GetDlgItem(request, id);
+        if (box == nullptr)
+            continue;
+        if (ClassOf(box) == "Edit")
+            return box;
+        for (const HWND child : Descendants(box))
+            if (ClassOf(child) == "Edit")
+                return child;
+    }
+    return nullptr;
+}
+
+bool IsStaticIcon(HWND hwnd)
+{
+    const auto style = static_cast<DWORD>(::GetWindowLongA(hwnd, GWL_STYLE));
+    return (style & SS_TYPEMASK) == SS_ICON;
+}
+
+void Click(HWND button)
+{
+    // Posted: the click may open a modal window, which must not hold up the driver.
+    ::PostMessageA(button, BM_CLICK, 0, 0);
+}
+
+void WaitGone(HWND hwnd)
+{
+    const auto deadline = std::chrono::steady_clock::now() + kWindowTimeout;
+    while (::IsWindow(hwnd) && ::IsWindowVisible(hwnd)) {
+        if (std::chrono::steady_clock::now() > deadline)
+            throw std::runtime_error("a window did not close");
+        std::this_thread::sleep_for(20ms);
+    }
+}
+
+
+bool AcceptMainDialog(HWND hwnd, const void*)
+{
+    return TextOf(hwnd) == kMainCaption;
+}
+
+bool AcceptFileRequest(HWND hwnd, const void* arg)
+{
+    return IsFileRequest(hwnd) && TextOf(hwnd) == static_cast<const char*>(arg);
+}
+
+bool AcceptMessageBox(HWND hwnd, const void* arg)
+{
+    return hwnd != *static_cast<const HWND*>(arg) && !IsFileRequest(hwnd);
+}
+
+} // namespace
+
+const char* BoxIconName(BoxIcon icon)
+{
+    switch (icon) {
+    case BoxIcon::error:
+        return "error";
+    case BoxIcon::information:
+        return "information";
+    case BoxIcon::exclamation:
+        return "exclamation";
+    case BoxIcon::question:
+        return "question";
+    case BoxIcon::none:
+        break;
+    }
+    return "none";
+}
+
+AppDriver::AppDriver(const std::string& exePath)
+{
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    std::string commandLine = "\"" + exePath + "\"";
+    if (!::CreateProcessA(exePath.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0,
+                          nullptr, nullptr, &startup, &m_process))
+        throw std::runtime_error("cannot start " + exePath);
+    m_dialog = WaitForWindow("the main dialog", AcceptMainDialog, nullptr);
+    Settle();
+}
+
+AppDriver::~AppDriver()
+{
+    if (m_process.hProcess == nullptr)
+        return;
+    if (::WaitForSingleObject(m_process.hProcess, 0) == WAIT_TIMEOUT) {
+        ::TerminateProcess(m_process.hProcess, 99);
+        ::WaitForSingleObject(m_process.hProcess, kMessageTimeoutMs);
+    }
+    ::CloseHandle(m_process.hThread);
+    ::CloseHandle(m_process.hProcess);
+}
+
+void AppDriver::Press(int controlId)
+{
+    Settle();
+    Click(::GetDlgItem(m_dialog, controlId));
+}
+
+bool AppDriver::IsEnabled(int controlId) const
+{
+    Settle();
+    return ::IsWindowEnabled(::GetDlgItem(m_dialog, controlId)) != FALSE;
+}
+
+void AppDriver::ChooseFile(const char* title, const std::string& path)
+{
+    const HWND request = WaitForWindow(title, AcceptFileRequest, title);
+    const HWND edit = FileNameEdit(request);
+    if (edit == nullptr)
+        throw std::runtime_error("the file request has no file name box");
+    DWORD_PTR ignored = 0;
+    ::SendMessageTimeoutA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()),
+                          SMTO_ABORTIFHUNG, kMessageTimeoutMs, &ignored);
+    Click(::GetDlgItem(request, IDOK));
+    // Either the request closes, or it asks something first (overwrite prompt).
+    const auto deadline = std::chrono::steady_clock::now() + kWindowTimeout;
+    for (;;) {
+        if (!::IsWindow(request) || !::IsWindowVisible(request)) {
+            Settle();
+            return;
+        }
+        for (const HWND hwnd : TopLevelDialogsOf(m_process.dwProcessId))
+            if (AcceptMessageBox(hwnd, &m_dialog))
+                return;
+        if (std::chrono::steady_clock::now() > deadline)
+            throw std::runtime_error(std::string("the file request did not accept ") + path);
+        std::this_thread::sleep_for(20ms);
+    }
+}
+
+void AppDriver::CancelFileRequest(const char* title)
+{
+    const HWND request = WaitForWindow(title, AcceptFileRequest, title);
+    Click(::GetDlgItem(request, IDCANCEL));
+    WaitGone(request);
+    Settle();
+}
+
+bool AppDriver::HasFileRequest(const char* title) const
+{
+    for (const HWND hwnd : TopLevelDialogsOf(m_process.dwProcessId))
+        if (AcceptFileRequest(hwnd, title))
+            return true;
+    return false;
+}
+
+BoxContents AppDriver::AnswerBox(int answer)
+{
+    const HWND box = WaitForWindow("a message box", AcceptMessageBox, &m_dialog);
+    BoxContents contents;
+    contents.caption = TextOf(box);
+    contents.owner = ::GetWindow(box, GW_OWNER);
+    const auto exStyle = static_cast<DWORD>(::GetWindowLongA(box, GWL_EXSTYLE));
+    contents.systemModal = (exStyle & WS_EX_TOPMOST) != 0;
+    for (const HWND child : Descendants(box)) {
+        if (ClassOf(child) != "Static")
+            continue;
+        if (IsStaticIcon(child))
+            contents.icon = RecognizeBoxIcon(child);
+        else if (contents.text.empty())
+            contents.text = TextOf(child);
+    }
+    const HWND button = ::GetDlgItem(box, answer);
+    if (button == nullptr)
+        throw std::runtime_error("the message box has no button " + std::to_string(answer));
+    Click(button);
+    WaitGone(box);
+    Settle();
+    return contents;
+}
+
+bool AppDriver::NoBoxShown()
+{
+    Settle();
+    std::this_thread::sleep_for(300ms);
+    for (const HWND hwnd : TopLevelDialogsOf(m_process.dwProcessId))
+        if (AcceptMessageBox(hwnd, &m_dialog))
+            return false;
+    return true;
+}
+
+DWORD AppDriver::Close()
+{
+    Settle();
+    ::PostMessageA(m_dialog, WM_CLOSE, 0, 0);
+    if (::WaitForSingleObject(m_process.hProcess, kMessageTimeoutMs) != WAIT_OBJECT_0)
+        throw std::runtime_error("the program did not end when its dialog was closed");
+    DWORD code = 0;
+    ::GetExitCodeProcess(m_process.hProcess, &code);
+    return code;
+}
+
+HWND AppDriver::WaitForWindow(const char* what, bool (*accept)(HWND, const void*),
+                              const void* arg) const
+{
+    const auto deadline = std::chrono::steady_clock::now() + kWindowTimeout;
+    for (;;) {
+        for (const HWND hwnd : TopLevelDialogsOf(m_process.dwProcessId))
+            if (accept(hwnd, arg))
+                return hwnd;
+        if (::WaitForSingleObject(m_process.hProcess, 0) == WAIT_OBJECT_0)
+            throw std::runtime_error(std::string("the program ended while waiting for ") + what);
+        if (std::chrono::steady_clock::now() > deadline)
+            throw std::runtime_error(std::string("timed out waiting for ") + what);
+        std::this_thread::sleep_for(20ms);
+    }
+}
+
+void AppDriver::Settle() const
+{
+    if (m_dialog == nullptr)
+        return;
+    DWORD_PTR ignored = 0;
+    ::SendMessageTimeoutA(m_dialog, WM_NULL, 0, 0, SMTO_NORMAL, kMessageTimeoutMs, &ignored);
+}

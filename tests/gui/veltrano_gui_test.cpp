@@ -1,0 +1,240 @@
+// Veltrano.exe used as a person uses it: the three buttons, the real file requests and
+// every message box, under whatever display the run provides.
+#include "app_driver.h"
+
+#include "app/res/resource.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+namespace {
+
+const char kImport[] = "Import Obj";
+const char kExport[] = "Export Obj";
+const char kFailedText[] = "Something went wrong :(";
+const char kSavedText[] = "Ok!\nTry to import it in ZBrush...";
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+bool Exists(const std::string& path)
+{
+    return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::string ProgramPath()
+{
+    const char* fromEnvironment = std::getenv("VELTRANO_EXE");
+    std::string path = fromEnvironment != nullptr ? fromEnvironment : VELTRANO_GUI_EXE;
+    for (char& c : path)
+        if (c == '/')
+            c = '\\';
+    return path;
+}
+
+// What a box showed, in a form that prints readably when a check fails.
+struct Box
+{
+    std::string caption;
+    std::string text;
+    std::string icon;
+    bool operator==(const Box&) const = default;
+};
+
+void PrintTo(const Box& box, std::ostream* os)
+{
+    *os << "{caption \"" << box.caption << "\", text \"" << box.text << "\", icon "
+        << box.icon << "}";
+}
+
+Box Shown(const BoxContents& contents)
+{
+    return {contents.caption, contents.text, BoxIconName(contents.icon)};
+}
+
+// A fresh folder with the inputs of one run, and the program running on top of it.
+class VeltranoGui : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char temp[MAX_PATH] = "";
+        ::GetTempPathA(sizeof temp, temp);
+        m_dir = std::string(temp) + "veltrano-gui-" + std::to_string(::GetCurrentProcessId())
+            + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        ::CreateDirectoryA(m_dir.c_str(), nullptr);
+
+        const std::string golden = std::string(VELTRANO_TEST_DATA_DIR) + "/golden/rotated/";
+        WriteFile(Path("sculpt.obj"), ReadFile(golden + "sculpt.obj"));
+        WriteFile(Path("uv.obj"), ReadFile(golden + "uv.obj"));
+        WriteFile(Path("empty.obj"), "");
+        // The matching reads a fourth corner that a triangle does not have.
+        WriteFile(Path("uv-triangle.obj"),
+                  "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 1 1\nf 1/1 2/2 3/3\n");
+        m_expected = ReadFile(golden + "expected.obj");
+        const auto at = m_expected.find("@CONTACT@");
+        m_expected.replace(at, 9, VELTRANO_CONTACT_ADDRESS);
+
+        m_app = std::make_unique<AppDriver>(ProgramPath());
+    }
+
+    void TearDown() override
+    {
+        if (m_app != nullptr && !HasFailure()) {
+            EXPECT_EQ(m_app->Close(), 0u) << "closing the dialog ends the program";
+        }
+        m_app.reset();
+        for (const char* name : {"sculpt.obj", "uv.obj", "empty.obj", "uv-triangle.obj",
+                                 "out.obj"})
+            ::DeleteFileA(Path(name).c_str());
+        ::RemoveDirectoryA(m_dir.c_str());
+    }
+
+    std::string Path(const char* name) const { return m_dir + "\\" + name; }
+
+    void Open(int button, const char* name)
+    {
+        m_app->Press(button);
+        m_app->ChooseFile(kImport, Path(name));
+    }
+
+    void OpenBoth()
+    {
+        Open(IDC_OPEN_SCULPT, "sculpt.obj");
+        Open(IDC_OPEN_UV, "uv.obj");
+        ASSERT_TRUE(SaveEnabled());
+    }
+
+    bool SaveEnabled() const { return m_app->IsEnabled(IDC_SAVE); }
+
+    std::string m_dir;
+    std::string m_expected;
+    std::unique_ptr<AppDriver> m_app;
+};
+
+TEST_F(VeltranoGui, SaveIsEnabledOnlyWhileBothInputsAreLoaded)
+{
+    EXPECT_FALSE(SaveEnabled()) << "at start";
+    EXPECT_TRUE(m_app->IsEnabled(IDC_OPEN_SCULPT));
+    EXPECT_TRUE(m_app->IsEnabled(IDC_OPEN_UV));
+
+    Open(IDC_OPEN_UV, "uv.obj");
+    EXPECT_FALSE(SaveEnabled()) << "after the UV-source only";
+
+    m_app->Press(IDC_OPEN_SCULPT);
+    m_app->CancelFileRequest(kImport);
+    EXPECT_TRUE(m_app->NoBoxShown());
+    EXPECT_FALSE(SaveEnabled()) << "a cancelled Open changes nothing";
+
+    Open(IDC_OPEN_SCULPT, "sculpt.obj");
+    EXPECT_TRUE(SaveEnabled()) << "after both, in either order";
+
+    m_app->Press(IDC_OPEN_UV);
+    m_app->CancelFileRequest(kImport);
+    EXPECT_TRUE(SaveEnabled()) << "a cancelled Open keeps what was loaded";
+
+    Open(IDC_OPEN_UV, "empty.obj");
+    EXPECT_EQ(Shown(m_app->AnswerBox()), (Box{"Error", kFailedText, "error"}));
+    EXPECT_FALSE(SaveEnabled()) << "a failed load unloads that input";
+
+    Open(IDC_OPEN_UV, "uv.obj");
+    EXPECT_TRUE(SaveEnabled()) << "the sculpt mesh stayed loaded";
+}
+
+TEST_F(VeltranoGui, SaveWritesTheMergedFileThenStartsOver)
+{
+    OpenBoth();
+    m_app->Press(IDC_SAVE);
+    m_app->ChooseFile(kExport, Path("out.obj"));
+    const BoxContents box = m_app->AnswerBox();
+    EXPECT_EQ(Shown(box), (Box{"Info", kSavedText, "information"}));
+    EXPECT_EQ(box.owner, m_app->MainDialog());
+    EXPECT_FALSE(SaveEnabled());
+    EXPECT_EQ(ReadFile(Path("out.obj")), m_expected);
+
+    Open(IDC_OPEN_UV, "uv.obj");
+    EXPECT_FALSE(SaveEnabled()) << "Save dropped the sculpt mesh too";
+
+    Open(IDC_OPEN_SCULPT, "sculpt.obj");
+    m_app->Press(IDC_SAVE);
+    m_app->CancelFileRequest(kExport);
+    EXPECT_TRUE(m_app->NoBoxShown()) << "a cancelled Save says nothing";
+    EXPECT_FALSE(SaveEnabled()) << "a cancelled Save still starts over";
+}
+
+TEST_F(VeltranoGui, SaveAsksBeforeReplacingAFile)
+{
+    WriteFile(Path("out.obj"), "older work\n");
+    OpenBoth();
+    m_app->Press(IDC_SAVE);
+    m_app->ChooseFile(kExport, Path("out.obj"));
+    const BoxContents prompt = m_app->AnswerBox(IDNO);
+    EXPECT_EQ(prompt.caption, kExport);
+    EXPECT_NE(prompt.text.find("out.obj"), std::string::npos) << prompt.text;
+    EXPECT_TRUE(m_app->HasFileRequest(kExport)) << "No returns to the file request";
+    m_app->CancelFileRequest(kExport);
+    EXPECT_TRUE(m_app->NoBoxShown());
+    EXPECT_FALSE(SaveEnabled());
+    EXPECT_EQ(ReadFile(Path("out.obj")), "older work\n");
+
+    OpenBoth();
+    m_app->Press(IDC_SAVE);
+    m_app->ChooseFile(kExport, Path("out.obj"));
+    EXPECT_EQ(m_app->AnswerBox(IDYES).caption, kExport);
+    EXPECT_EQ(Shown(m_app->AnswerBox()), (Box{"Info", kSavedText, "information"}));
+    EXPECT_EQ(ReadFile(Path("out.obj")), m_expected);
+}
+
+TEST_F(VeltranoGui, RaisedFailureIsReportedAndKeepsBothInputs)
+{
+    Open(IDC_OPEN_SCULPT, "sculpt.obj");
+    Open(IDC_OPEN_UV, "uv-triangle.obj");
+    ASSERT_TRUE(SaveEnabled());
+    m_app->Press(IDC_SAVE);
+    m_app->ChooseFile(kExport, Path("out.obj"));
+    const BoxContents report = m_app->AnswerBox();
+    EXPECT_EQ(Shown(report), (Box{"Veltrano", "An invalid argument was encountered.", "error"}));
+    EXPECT_EQ(report.owner, m_app->MainDialog());
+    EXPECT_FALSE(report.systemModal);
+    EXPECT_TRUE(SaveEnabled()) << "the failed Save did not start over";
+    EXPECT_FALSE(Exists(Path("out.obj")));
+
+    // Only the UV-source is opened again: the sculpt mesh must still be there.
+    Open(IDC_OPEN_UV, "uv.obj");
+    ASSERT_TRUE(SaveEnabled());
+    m_app->Press(IDC_SAVE);
+    m_app->ChooseFile(kExport, Path("out.obj"));
+    EXPECT_EQ(Shown(m_app->AnswerBox()), (Box{"Info", kSavedText, "information"}));
+    EXPECT_EQ(ReadFile(Path("out.obj")), m_expected);
+}
+
+TEST_F(VeltranoGui, TargetHeldOpenByAnotherProgramIsNotWritten)
+{
+    WriteFile(Path("out.obj"), "older work\n");
+    const HANDLE held = ::CreateFileA(Path("out.obj").c_str(), GENERIC_READ, 0, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    OpenBoth();
+    m_app->Press(IDC_SAVE);
+    m_app->ChooseFile(kExport, Path("out.obj"));
+    m_app->AnswerBox(IDYES);
+    EXPECT_EQ(Shown(m_app->AnswerBox()), (Box{"Error", kFailedText, "error"}));
+    EXPECT_FALSE(SaveEnabled());
+    ::CloseHandle(held);
+    EXPECT_EQ(ReadFile(Path("out.obj")), "older work\n");
+}
+
+} // namespace
