@@ -2,6 +2,7 @@
 
 #include "framework/file.h"
 #include "framework/memory.h"
+#include "mesh/line_scan.h"
 #include "mesh/number_scan.h"
 
 #include <cstdint>
@@ -17,35 +18,6 @@ struct BufferDeleter {
 using FileBuffer = std::unique_ptr<char, BufferDeleter>;
 
 constexpr uint64_t kMaxFileLength = 0xFFFFFFFFull;
-
-// Line feed, carriage return and zero are the only bytes the splitter must stop at; all
-// three are below 0x0E, which lets eight bytes at a time be tested for "nothing to see".
-inline bool IsSplitByte(char c)
-{
-    return c == '\n' || c == '\r' || c == '\0';
-}
-
-const char* FindSplitByte(const char* p, const char* end)
-{
-    constexpr uint64_t kOnes = 0x0101010101010101ull;
-    constexpr uint64_t kHighs = 0x8080808080808080ull;
-    while (end - p >= 8) {
-        uint64_t word;
-        std::memcpy(&word, p, 8);
-        // Non-zero exactly when some byte is below 0x0E (tabs and other controls too,
-        // which the byte loop below then steps over).
-        if (((word - kOnes * 0x0E) & ~word & kHighs) != 0) {
-            for (int i = 0; i < 8; ++i) {
-                if (IsSplitByte(p[i]))
-                    return p + i;
-            }
-        }
-        p += 8;
-    }
-    while (p < end && !IsSplitByte(*p))
-        ++p;
-    return p;
-}
 
 // Drops carriage returns and cuts at the first zero byte, in place; returns the new end.
 char* CompactLine(char* p, char* end)
@@ -71,29 +43,10 @@ int32_t ClampCount(uint64_t n)
 // growing 1024 elements at a time (which is quadratic in the file size). Lines that only
 // become recognisable after carriage returns are dropped are not counted; they just grow
 // their array the ordinary way.
-void ReserveForBuffer(CObjMesh& mesh, const char* p, const char* end)
+template <class T>
+void ReserveMore(CArray<T>& array, uint64_t more)
 {
-    uint64_t vertices = 0;
-    uint64_t texCoords = 0;
-    uint64_t faces = 0;
-    while (p < end) {
-        const std::size_t left = static_cast<std::size_t>(end - p);
-        if (left >= 3) {
-            if (p[0] == 'v') {
-                vertices += p[1] == ' ';
-                texCoords += p[1] == 't' && p[2] == ' ';
-            } else if (p[0] == 'f') {
-                faces += p[1] == ' ';
-            }
-        }
-        const void* lf = std::memchr(p, '\n', left);
-        if (lf == nullptr)
-            break;
-        p = static_cast<const char*>(lf) + 1;
-    }
-    mesh.m_vertices.Reserve(ClampCount(vertices + static_cast<uint64_t>(mesh.m_vertices.GetCount())));
-    mesh.m_texCoords.Reserve(ClampCount(texCoords + static_cast<uint64_t>(mesh.m_texCoords.GetCount())));
-    mesh.m_faces.Reserve(ClampCount(faces + static_cast<uint64_t>(mesh.m_faces.GetCount())));
+    array.Reserve(ClampCount(more + static_cast<uint64_t>(array.GetCount())));
 }
 
 } // namespace
@@ -132,10 +85,13 @@ void ParseObjBuffer(CObjMesh& mesh, char* data, std::size_t size)
     char* const end = data + size;
     if (size >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0)
         p += 3;
-    ReserveForBuffer(mesh, p, end);
+    const LineKindCounts counts = CountLineKinds(p, end);
+    ReserveMore(mesh.m_vertices, counts.vertices);
+    ReserveMore(mesh.m_texCoords, counts.texCoords);
+    ReserveMore(mesh.m_faces, counts.faces);
 
     while (p < end) {
-        char* stop = const_cast<char*>(FindSplitByte(p, end));
+        char* stop = const_cast<char*>(FindLineStop(p, end));
         if (stop + 1 < end && stop[0] == '\r' && stop[1] == '\n') {
             // CR LF, as most packages other than the sculpting program write: no copy.
             ParseObjLineRange(mesh, p, stop);
