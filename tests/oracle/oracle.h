@@ -10,3 +10,16 @@
 // order, through checked access, stopping at the first coinciding one.
 int32_t MergeUVsLiteral(const CObjMesh& sculpt, const CObjMesh& uvSource, CObjMesh& merged,
                         float tolerance);
+
+// The reader, the C library way: the whole file into one buffer through CFile, split at
+// line feeds with carriage returns dropped, and sscanf on every "v ", "vt " and "f " line,
+// appending with CArray::Add after reserving from a count of those lines. Like the
+// product it parses a last line without a line feed, skips a leading UTF-8 byte-order
+// mark, reads long lines whole and fails on a short read; its numbers are the C
+// library's, which may round differently.
+bool LoadObjFileSscanf(CObjMesh& mesh, const std::string& path);
+
+// The merged-mesh layout written with one snprintf per line through stdio. False when the
+// file cannot be created or fully written. The C library's "%6.6f" may round differently
+// from the product and writes infinities its own way.
+bool SaveMergedObjSnprintf(const CObjMesh& merged, const std::string& path);

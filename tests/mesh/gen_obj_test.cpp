@@ -1,0 +1,115 @@
+// The benchmark pairs are only worth their figures if the UV source really is the sculpt
+// in another package's clothes; this checks a small pair the way the product will use it.
+#define VELTRANO_GEN_NO_MAIN
+#include "bench/gen_obj.cpp"
+
+#include "oracle/oracle.h"
+#include "support/test_support.h"
+#include "transfer/uv_merge.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <map>
+
+namespace {
+
+std::array<int32_t, 4> Vertices(const ObjQuad& q)
+{
+    return {q.Vertex(0), q.Vertex(1), q.Vertex(2), q.Vertex(3)};
+}
+
+// The face's corners started at its lowest vertex index: equal for rotations of a face.
+std::array<int32_t, 4> Canonical(const ObjQuad& q)
+{
+    int first = 0;
+    for (int c = 1; c < 4; ++c) {
+        if (q.Vertex(c) < q.Vertex(first))
+            first = c;
+    }
+    std::array<int32_t, 4> out{};
+    for (int c = 0; c < 4; ++c)
+        out[static_cast<std::size_t>(c)] = q.Vertex((first + c) % 4);
+    return out;
+}
+
+void ExpectWellFormed(const CObjMesh& mesh, int32_t vertexCount)
+{
+    for (int32_t i = 0; i < mesh.m_faces.GetCount(); ++i) {
+        const ObjQuad& q = mesh.m_faces[i];
+        for (int c = 0; c < 4; ++c) {
+            ASSERT_GE(q.Vertex(c), 0) << "face " << i;
+            ASSERT_LT(q.Vertex(c), vertexCount) << "face " << i;
+            ASSERT_GE(q.Tex(c), 0) << "face " << i;
+            ASSERT_LT(q.Tex(c), mesh.m_texCoords.GetCount()) << "face " << i;
+            for (int d = 0; d < c; ++d)
+                ASSERT_NE(q.Vertex(c), q.Vertex(d)) << "face " << i;
+        }
+    }
+}
+
+TEST(GenObjTest, SameSeedSameBytesOtherSeedOtherSurface)
+{
+    ScratchDir dir;
+    ASSERT_TRUE(GenerateObjPair(384, 7, dir.File("a.obj").c_str(), dir.File("a_uv.obj").c_str()));
+    ASSERT_TRUE(GenerateObjPair(384, 7, dir.File("b.obj").c_str(), dir.File("b_uv.obj").c_str()));
+    ASSERT_TRUE(GenerateObjPair(384, 8, dir.File("c.obj").c_str(), dir.File("c_uv.obj").c_str()));
+    EXPECT_TRUE(BytesEqual(ReadBytes(dir.File("a.obj")), ReadBytes(dir.File("b.obj"))));
+    EXPECT_TRUE(BytesEqual(ReadBytes(dir.File("a_uv.obj")), ReadBytes(dir.File("b_uv.obj"))));
+    EXPECT_NE(ReadBytes(dir.File("a.obj")), ReadBytes(dir.File("c.obj")));
+    EXPECT_NE(ReadBytes(dir.File("a_uv.obj")), ReadBytes(dir.File("c_uv.obj")));
+}
+
+TEST(GenObjTest, UvSourceIsTheSculptReorderedAndEveryFaceFindsItsTwin)
+{
+    ScratchDir dir;
+    const std::string sculptPath = dir.File("sculpt.obj");
+    const std::string uvPath = dir.File("uv.obj");
+    ASSERT_TRUE(GenerateObjPair(384, 1, sculptPath.c_str(), uvPath.c_str()));
+
+    const std::string sculptBytes = ReadBytes(sculptPath);
+    const std::string uvBytes = ReadBytes(uvPath);
+    EXPECT_EQ(sculptBytes.find('\r'), std::string::npos);
+    EXPECT_EQ(uvBytes.find("\n"), uvBytes.find("\r\n") + 1);
+    for (const char* skipped : {"\r\nvn ", "\r\ns 1\r\n", "\r\nusemtl ", "\r\no ", "\r\ng "})
+        EXPECT_NE(uvBytes.find(skipped), std::string::npos) << skipped;
+
+    CObjMesh sculpt;
+    CObjMesh uv;
+    ASSERT_TRUE(LoadObjFileSscanf(sculpt, sculptPath));
+    ASSERT_TRUE(LoadObjFileSscanf(uv, uvPath));
+    ASSERT_EQ(sculpt.m_faces.GetCount(), 384);
+    ASSERT_EQ(uv.m_faces.GetCount(), 384);
+    ASSERT_EQ(uv.m_vertices.GetCount(), sculpt.m_vertices.GetCount());
+    for (int32_t i = 0; i < sculpt.m_vertices.GetCount(); ++i) {
+        const ObjVec3& s = sculpt.m_vertices[i];
+        const ObjVec3& u = uv.m_vertices[i];
+        ASSERT_TRUE(s.x == u.x && s.y == u.y && s.z == u.z) << "vertex " << i;
+    }
+    ExpectWellFormed(sculpt, sculpt.m_vertices.GetCount());
+    ExpectWellFormed(uv, sculpt.m_vertices.GetCount());
+
+    std::map<std::array<int32_t, 4>, int32_t> sculptFaces;
+    bool reordered = false;
+    int rotated = 0;
+    for (int32_t i = 0; i < sculpt.m_faces.GetCount(); ++i)
+        ASSERT_TRUE(sculptFaces.emplace(Canonical(sculpt.m_faces[i]), i).second) << "face " << i;
+    for (int32_t j = 0; j < uv.m_faces.GetCount(); ++j) {
+        const auto twin = sculptFaces.find(Canonical(uv.m_faces[j]));
+        ASSERT_NE(twin, sculptFaces.end()) << "UV face " << j << " is no rotation of a sculpt face";
+        reordered = reordered || twin->second != j;
+        rotated += Vertices(uv.m_faces[j]) != Vertices(sculpt.m_faces[twin->second]) ? 1 : 0;
+        sculptFaces.erase(twin);
+    }
+    EXPECT_TRUE(reordered);
+    EXPECT_GT(rotated, 0);
+
+    // The product's own matching finds a partner for every face and keeps the sculpt's
+    // corners: the pair exercises the whole conversion, not a corner of it.
+    CObjMesh merged;
+    EXPECT_EQ(MergeUVsLiteral(sculpt, uv, merged, kFaceMatchTolerance), 384);
+    for (int32_t i = 0; i < merged.m_faces.GetCount(); ++i)
+        ASSERT_EQ(Vertices(merged.m_faces[i]), Vertices(sculpt.m_faces[i])) << "face " << i;
+}
+
+} // namespace
