@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# The benchmark suite: generates (and caches) realistic pairs, times every stage against
+# the floor and the reference implementations, times the command-line program end to end
+# with its peak memory, and writes the table to docs/benchmarks.md.
+#   bench/run.sh [QUADS...]      default: 100000 1000000 4000000
+# Environment: REPS (runs per figure, default 5), LITERAL_MAX (largest face count for the
+# literal matching loop, default 20000: it is quadratic).
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root"
+reps=${REPS:-5}
+literal_max=${LITERAL_MAX:-20000}
+[ $# -gt 0 ] || set -- 100000 1000000 4000000
+
+VELTRANO_NO_WINE=1 scripts/setup.sh
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build-bench -j"$(nproc)" --target veltrano-cli veltrano-gen veltrano-stages >/dev/null
+VELTRANO_GEN=$root/build-bench/bin/veltrano-gen scripts/gen-bench-data.sh "$@" >/dev/null
+
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+stages=$out/stages.md
+cli=$out/cli.md
+
+for quads in "$@"; do
+  sculpt=bench/data/sculpt-$quads.obj
+  uv=bench/data/uv-$quads.obj
+  echo "== $quads quads" >&2
+  build-bench/bin/veltrano-stages --reps "$reps" --literal-max "$literal_max" \
+    "$sculpt" "$uv" "$out/merged.obj" | tee -a "$stages" >&2
+  # The whole program as a user runs it: a fresh process, page cache warm.
+  build-bench/bin/veltrano-cli "$sculpt" "$uv" "$out/merged.obj" >/dev/null
+  times=()
+  peak=0
+  for _ in $(seq "$reps"); do
+    read -r secs kb < <( { /usr/bin/time -f "%e %M" build-bench/bin/veltrano-cli \
+      "$sculpt" "$uv" "$out/merged.obj" >/dev/null; } 2>&1 | tail -n 1)
+    times+=("$secs")
+    [ "$kb" -gt "$peak" ] && peak=$kb
+  done
+  median=$(printf '%s\n' "${times[@]}" | sort -n | sed -n "$(( (reps + 1) / 2 ))p")
+  in_mb=$(( ($(stat -c %s "$sculpt") + $(stat -c %s "$uv")) / 1000000 ))
+  out_mb=$(( $(stat -c %s "$out/merged.obj") / 1000000 ))
+  per_quad=$(awk -v s="$median" -v q="$quads" 'BEGIN { printf "%.0f", s / q * 1e9 }')
+  echo "| $quads | $in_mb MB | $out_mb MB | $median s | $per_quad ns | $(( peak / 1024 )) MB |" | tee -a "$cli" >&2
+done
+
+{
+  echo "# Benchmarks"
+  echo
+  echo "Made by \`bench/run.sh $*\` on $(date -u +%Y-%m-%d): $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs),"
+  echo "$(nproc) cores, $(awk '/MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo); page cache warm; median of $reps runs."
+  echo
+  echo "## Command-line program end to end (load, load, merge, write, flush)"
+  echo
+  echo "| quads | inputs | output | time | per quad | peak memory |"
+  echo "|---|---|---|---|---|---|"
+  cat "$cli"
+  echo
+  echo "## Stages, in process"
+  echo
+  echo "Floor: reading the two inputs into memory, and writing the output's bytes (with the"
+  echo "flush to disk the save does too). Reference: the sscanf reader, the literal matching"
+  echo "loop (only up to $literal_max faces: it is quadratic) and the snprintf writer in tests/oracle."
+  echo
+  echo "| size | stage | time (s) | MB/s | vs floor | reference (s) |"
+  echo "|---|---|---|---|---|---|"
+  cat "$stages"
+} >docs/benchmarks.md
+echo "wrote docs/benchmarks.md" >&2
