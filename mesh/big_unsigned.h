@@ -98,7 +98,21 @@ public:
         Trim();
     }
 
-    // Divides in place; returns the remainder.
+    // Divides in place; returns the remainder. A constant divisor lets the compiler
+    // replace the division by a multiplication, which makes decimal conversion cheap.
+    template <uint32_t kDivisor>
+    uint32_t DivMod()
+    {
+        uint64_t remainder = 0;
+        for (int i = m_size - 1; i >= 0; --i) {
+            const uint64_t t = (remainder << 32) | m_limbs[i];
+            m_limbs[i] = static_cast<uint32_t>(t / kDivisor);
+            remainder = t % kDivisor;
+        }
+        Trim();
+        return static_cast<uint32_t>(remainder);
+    }
+
     uint32_t DivModSmall(uint32_t divisor)
     {
         uint64_t remainder = 0;

@@ -111,6 +111,28 @@ static_assert(sizeof(kPow10) / sizeof(kPow10[0]) == kPow10Max - kPow10Min + 1);
 // rounds to the same float.
 constexpr uint64_t kMidpointMargin = 8;
 
+// mantissa * 10^exponent from the first 19 significant digits of [p, end), digits and at
+// most one point; later digits only shift the exponent. Past the 19th significant digit
+// the mantissa is at least 10^18, so the dropped rest is under 10^-18 of the value.
+void ReadFirst19Significant(const char* p, const char* end, uint64_t& mantissa, int32_t& exponent)
+{
+    mantissa = 0;
+    exponent = 0;
+    int significant = 0;
+    bool fraction = false;
+    for (; p != end; ++p) {
+        if (*p == '.') {
+            fraction = true;
+        } else if (significant < 19) {
+            mantissa = mantissa * 10 + DigitOf(*p);
+            significant += mantissa != 0;
+            exponent -= fraction;
+        } else {
+            exponent += !fraction;
+        }
+    }
+}
+
 } // namespace
 
 const char* ScanFloatExact(const char* p, const char* end, float& out)
@@ -223,42 +245,32 @@ const char* ScanFloat(const char* p, const char* end, float& out)
 {
     const char* const start = p;
     p = SkipSpace(p, end);
-    bool negative = false;
-    if (p != end && (*p == '+' || *p == '-')) {
-        negative = *p == '-';
-        ++p;
-    }
+    // Branch-free: the sign of coordinates is a coin toss.
+    const bool negative = p != end && *p == '-';
+    p += p != end && (*p == '+' || *p == '-');
     const char* const lim = NumberLimit(p, end);
 
-    // value ~ mantissa * 10^exponent from the first 19 significant digits (below 2^64);
-    // later digits only shift the exponent.
+    // value ~ mantissa * 10^exponent. Typical numbers have at most 19 digits, which fit in
+    // 64 bits whatever they are; longer ones (the mantissa then wrapped, harmlessly in
+    // unsigned arithmetic) are read again keeping only their first 19 significant digits.
+    const char* const number = p;
     uint64_t mantissa = 0;
-    int significant = 0;
-    int32_t exponent = 0;
-    const char* const digitsStart = p;
-    for (; p != lim && IsDigit(*p); ++p) {
-        if (significant < 19) {
-            mantissa = mantissa * 10 + DigitOf(*p);
-            significant += mantissa != 0;
-        } else {
-            ++exponent;
-        }
-    }
-    bool anyDigit = p != digitsStart;
+    for (; p != lim && IsDigit(*p); ++p)
+        mantissa = mantissa * 10 + DigitOf(*p);
+    const char* const integerEnd = p;
+    const char* fractionStart = p;
     if (p != lim && *p == '.') {
-        ++p;
-        const char* const fractionStart = p;
-        for (; p != lim && IsDigit(*p); ++p) {
-            if (significant < 19) {
-                mantissa = mantissa * 10 + DigitOf(*p);
-                significant += mantissa != 0;
-                --exponent;
-            }
-        }
-        anyDigit = anyDigit || p != fractionStart;
+        fractionStart = ++p;
+        for (; p != lim && IsDigit(*p); ++p)
+            mantissa = mantissa * 10 + DigitOf(*p);
     }
-    if (!anyDigit)
+    const int32_t fractionDigits = static_cast<int32_t>(p - fractionStart);
+    const int32_t digitCount = static_cast<int32_t>(integerEnd - number) + fractionDigits;
+    if (digitCount == 0)
         return nullptr;
+    int32_t exponent = -fractionDigits;
+    if (digitCount > 19)
+        ReadFirst19Significant(number, p, mantissa, exponent);
     int32_t written = 0;
     p = ScanExponent(p, lim, written);
     exponent += written;
@@ -277,17 +289,31 @@ const char* ScanFloat(const char* p, const char* end, float& out)
         return p;
     }
 
-    // Split so that the conversion is two exact int-to-double steps and one rounded add,
-    // the same on every target (no x87 64-bit integer load).
-    const double wide = static_cast<double>(static_cast<uint32_t>(mantissa >> 32)) * 4294967296.0 +
-        static_cast<double>(static_cast<uint32_t>(mantissa));
+    // Below 2^53 the conversion is exact on every target; above, two exact int-to-double
+    // steps and one rounded add, the same everywhere (no x87 rounding of a 64-bit load).
+    const double wide = (mantissa >> 53) == 0
+        ? static_cast<double>(static_cast<int64_t>(mantissa))
+        : static_cast<double>(static_cast<uint32_t>(mantissa >> 32)) * 4294967296.0 +
+            static_cast<double>(static_cast<uint32_t>(mantissa));
     const double d = wide * kPow10[exponent - kPow10Min];
 
     const uint64_t bits = std::bit_cast<uint64_t>(d);
-    const int biased = static_cast<int>(bits >> 52); // d is positive and normal
+    const uint32_t biased = static_cast<uint32_t>(bits >> 52); // d is positive and normal
+    if (biased - (1023u - 126u) < 254u) {
+        // d in [2^-126, 2^128): the float keeps the top 24 of the double's 53 bits. A carry
+        // out of the rounding runs into the exponent field, as it should, and from the
+        // largest binade on into the infinity bits.
+        constexpr uint64_t kHalf = uint64_t{1} << 28;
+        const uint64_t rest = bits & ((uint64_t{1} << 29) - 1);
+        if (rest - (kHalf - kMidpointMargin) <= 2 * kMidpointMargin)
+            return ScanFloatExact(start, end, out);
+        const uint64_t rounded = (bits >> 29) - (uint64_t{1023 - 127} << 23) + (rest > kHalf);
+        out = FloatFromBits(sign | static_cast<uint32_t>(rounded));
+        return p;
+    }
     const uint64_t m = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
-    const int e2 = biased - 1075; // d = m * 2^e2
-    const int unbiased = biased - 1023;
+    const int e2 = static_cast<int>(biased) - 1075; // d = m * 2^e2
+    const int unbiased = static_cast<int>(biased) - 1023;
     const int s = (unbiased < -126 ? -126 : unbiased) - 23;
     const int shift = s - e2; // 29 in the normal float range, more for subnormals
     uint64_t q = 0;

@@ -111,7 +111,7 @@ char* FormatFixed6Exact(float value, char* out)
     std::memset(digits, '0', sizeof(digits));
     int first = kLead;
     while (!n.IsZero()) {
-        uint32_t chunk = n.DivModSmall(1000000000u);
+        uint32_t chunk = n.DivMod<1000000000u>();
         for (int i = 0; i < 9; ++i) {
             digits[--first] = static_cast<char>('0' + chunk % 10u);
             chunk /= 10u;

@@ -162,7 +162,7 @@ TEST(FormatFixed6ExhaustiveTest, FastPathEqualsExactOnEveryFloat)
     uint32_t bits = 0;
     do {
         ExpectFastEqualsExact(FromBits(bits), failures);
-        if ((bits & 0x0FFFFFFFu) == 0 && bits != 0) {
+        if ((bits & 0x03FFFFFFu) == 0 && bits != 0) {
             const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             std::printf("[ sweep ] 0x%08x after %.0f s, %d mismatches\n", bits, seconds, failures);
             std::fflush(stdout);
