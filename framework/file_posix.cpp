@@ -66,7 +66,9 @@ bool CFile::Open(const std::string& path, OpenMode mode, CFileException::Cause* 
         flags |= O_WRONLY | O_CREAT | O_EXCL;
         break;
     case modeWriteExisting:
-        flags |= O_WRONLY;
+        // Non-blocking so that a FIFO without a reader is refused instead of waiting for
+        // one; regular files ignore the flag.
+        flags |= O_WRONLY | O_NONBLOCK;
         break;
     }
     const int fd = ::open(path.c_str(), flags, 0666);

@@ -1,0 +1,245 @@
+// Saving under faults: whatever fails, the file that stood at the target is byte for
+// byte as before, and nothing of ours is left beside it, while files that only look
+// like ours are never touched.
+#include "transfer/obj_writer.h"
+
+#include "oracle/oracle.h"
+#include "transfer/uv_merge.h"
+
+#include "support/alloc_failure.h"
+#include "support/fault_support.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+void AddQuad(CObjMesh& mesh, std::initializer_list<int32_t> fields)
+{
+    ObjQuad face{};
+    std::copy(fields.begin(), fields.end(), face.fields);
+    mesh.m_faces.Add(face);
+}
+
+struct MeshBytes {
+    std::string vertices;
+    std::string texCoords;
+    std::string faces;
+    bool operator==(const MeshBytes&) const = default;
+};
+
+template <class T>
+std::string Bytes(const CArray<T>& array)
+{
+    return std::string(reinterpret_cast<const char*>(array.GetData()),
+                       static_cast<std::size_t>(array.GetCount()) * sizeof(T));
+}
+
+MeshBytes Snapshot(const CObjMesh& mesh)
+{
+    return {Bytes(mesh.m_vertices), Bytes(mesh.m_texCoords), Bytes(mesh.m_faces)};
+}
+
+class SaveFaultTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // A 3 x 3 grid of quads; the UV source lists them backwards, each starting at
+        // another corner, so that every face is found through the matcher's index.
+        for (int y = 0; y < 4; ++y) {
+            for (int x = 0; x < 4; ++x)
+                m_sculpt.m_vertices.Add({static_cast<float>(x), static_cast<float>(y), 0});
+        }
+        for (int i = 0; i < 16; ++i)
+            m_uv.m_texCoords.Add({static_cast<float>(i) / 16, 0.5f, 0});
+        for (int y = 0; y < 3; ++y) {
+            for (int x = 0; x < 3; ++x) {
+                const int32_t v = 4 * y + x;
+                AddQuad(m_sculpt, {v, 0, v + 1, 0, v + 5, 0, v + 4, 0});
+            }
+        }
+        for (int32_t i = m_sculpt.m_faces.GetCount() - 1; i >= 0; --i) {
+            const ObjQuad& f = m_sculpt.m_faces[i];
+            AddQuad(m_uv, {f.Vertex(1), f.Vertex(1), f.Vertex(2), f.Vertex(2), f.Vertex(3),
+                           f.Vertex(3), f.Vertex(0), f.Vertex(0)});
+        }
+    }
+
+    // Enough positions that the output needs a second block.
+    void MakeLarge()
+    {
+        for (int i = 0; i < 40000; ++i)
+            m_sculpt.m_vertices.Add({0.25f, static_cast<float>(i), -0.75f});
+    }
+
+    // What a save without faults writes.
+    std::string Expected()
+    {
+        ScratchDir elsewhere;
+        EXPECT_TRUE(SaveMergedObj(m_sculpt, m_uv, elsewhere.File("out.obj"), kFaceMatchTolerance));
+        return ReadBytes(elsewhere.File("out.obj"));
+    }
+
+    void ExpectUntouched(const std::vector<std::string>& entriesBefore)
+    {
+        EXPECT_EQ(ReadBytes(m_target), kOld);
+        EXPECT_EQ(ReadBytes(m_stale), kStale);
+        EXPECT_EQ(DirEntries(m_dir.Path()), entriesBefore);
+    }
+
+    const std::string kOld = "the previous output, which must survive";
+    const std::string kStale = "not ours, though the name looks it";
+    CObjMesh m_sculpt;
+    CObjMesh m_uv;
+    ScratchDir m_dir;
+    std::string m_target = m_dir.File("out.obj");
+    // The name the save tries first for the file it writes beside the target.
+    std::string m_stale = m_target + ".veltrano-0.tmp";
+};
+
+TEST_F(SaveFaultTest, NamesLikeOurTemporaryFilesAreLeftAlone)
+{
+    WriteBytes(m_target, kOld);
+    WriteBytes(m_stale, kStale);
+    std::filesystem::create_directory(m_target + ".veltrano-1.tmp");
+    const std::vector<std::string> before = DirEntries(m_dir.Path());
+    const std::string expected = Expected();
+    ASSERT_TRUE(SaveMergedObj(m_sculpt, m_uv, m_target, kFaceMatchTolerance));
+    EXPECT_TRUE(BytesEqual(expected, ReadBytes(m_target)));
+    EXPECT_EQ(ReadBytes(m_stale), kStale);
+    EXPECT_EQ(DirEntries(m_dir.Path()), before);
+}
+
+TEST_F(SaveFaultTest, TargetOrItsDirectoryHeldReadOnly)
+{
+    WriteBytes(m_target, kOld);
+    WriteBytes(m_stale, kStale);
+    const std::vector<std::string> before = DirEntries(m_dir.Path());
+    // The target refuses the probe; the directory lets the probe through (the target
+    // itself is writable) and refuses the file written beside it.
+    for (const std::string& held : {m_target, m_dir.Path()}) {
+        SCOPED_TRACE(held);
+        ReadOnlyHold hold(held);
+        if (!hold.Held()) {
+            std::cout << "[ SKIPPED  ] cannot hold " << held << " read-only here\n";
+            continue;
+        }
+        EXPECT_FALSE(SaveMergedObj(m_sculpt, m_uv, m_target, kFaceMatchTolerance));
+        ExpectUntouched(before);
+    }
+}
+
+TEST_F(SaveFaultTest, MergeOutOfMemoryAtEachAllocation)
+{
+    // Every allocation of the merge, the matcher's index included: the failure surfaces,
+    // the inputs are untouched, nothing leaks (AddressSanitizer), and the next merge
+    // gives the literal loop's result.
+    const MeshBytes sculptBefore = Snapshot(m_sculpt);
+    const MeshBytes uvBefore = Snapshot(m_uv);
+    long allocations = 0;
+    {
+        CObjMesh merged;
+        FailAllocations none(1000);
+        MergeUVs(m_sculpt, m_uv, merged, kFaceMatchTolerance);
+        allocations = none.Seen();
+    }
+    ASSERT_GT(allocations, 3);
+    for (long failAt = 0; failAt < allocations; ++failAt) {
+        SCOPED_TRACE(failAt);
+        CObjMesh merged;
+        {
+            FailAllocations fail(failAt);
+            EXPECT_THROW(MergeUVs(m_sculpt, m_uv, merged, kFaceMatchTolerance), CMemoryException);
+        }
+        EXPECT_TRUE(Snapshot(m_sculpt) == sculptBefore);
+        EXPECT_TRUE(Snapshot(m_uv) == uvBefore);
+    }
+    CObjMesh fast;
+    CObjMesh literal;
+    EXPECT_EQ(MergeUVs(m_sculpt, m_uv, fast, kFaceMatchTolerance), 9);
+    MergeUVsLiteral(m_sculpt, m_uv, literal, kFaceMatchTolerance);
+    EXPECT_TRUE(Snapshot(fast) == Snapshot(literal));
+}
+
+#ifdef _WIN32
+TEST_F(SaveFaultTest, TargetHeldOpenByAnotherProgram)
+{
+    WriteBytes(m_target, kOld);
+    WriteBytes(m_stale, kStale);
+    const std::vector<std::string> before = DirEntries(m_dir.Path());
+    CFile holder;
+    ASSERT_TRUE(holder.Open(m_target, CFile::modeRead));
+    EXPECT_FALSE(SaveMergedObj(m_sculpt, m_uv, m_target, kFaceMatchTolerance));
+    holder.Close();
+    ExpectUntouched(before);
+}
+#else
+TEST_F(SaveFaultTest, DiskFullAtTheLastByte)
+{
+    // The file-size limit set one byte short of the output fails the very last write,
+    // the one that carries the closing zero byte; set to the exact size, all fits.
+    for (const bool large : {false, true}) {
+        SCOPED_TRACE(large ? "two blocks" : "one block");
+        if (large)
+            MakeLarge();
+        const std::string expected = Expected();
+        WriteBytes(m_target, kOld);
+        WriteBytes(m_stale, kStale);
+        const std::vector<std::string> before = DirEntries(m_dir.Path());
+        {
+            FileSizeLimit full(expected.size() - 1);
+            try {
+                SaveMergedObj(m_sculpt, m_uv, m_target, kFaceMatchTolerance);
+                ADD_FAILURE() << "no failure raised";
+            } catch (const CFileException& e) {
+                EXPECT_EQ(e.GetCause(), CFileException::diskFull);
+                EXPECT_EQ(e.GetFileName(), AfxFullPath(m_target));
+            }
+        }
+        ExpectUntouched(before);
+        {
+            FileSizeLimit exact(expected.size());
+            EXPECT_TRUE(SaveMergedObj(m_sculpt, m_uv, m_target, kFaceMatchTolerance));
+        }
+        EXPECT_TRUE(BytesEqual(expected, ReadBytes(m_target)));
+        EXPECT_EQ(ReadBytes(m_stale), kStale);
+    }
+}
+
+TEST_F(SaveFaultTest, FifoTargetWithoutReaderIsRefusedAtOnce)
+{
+    // Opening a pipe for writing waits for a reader; the save must not hang on it.
+    ASSERT_EQ(::mkfifo(m_target.c_str(), 0600), 0);
+    EXPECT_FALSE(SaveMergedObj(m_sculpt, m_uv, m_target, kFaceMatchTolerance));
+    struct stat info {};
+    ASSERT_EQ(::stat(m_target.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    EXPECT_EQ(DirEntries(m_dir.Path()), std::vector<std::string>{"out.obj"});
+}
+
+TEST_F(SaveFaultTest, DirectoryNotWritableForAnOrdinaryUser)
+{
+    // Root writes wherever it likes, so the save runs in a child process without
+    // root's privileges, into a directory it may read but not change.
+    WriteBytes(m_target, kOld);
+    WriteBytes(m_stale, kStale);
+    ::chmod(m_target.c_str(), 0666);
+    const std::vector<std::string> before = DirEntries(m_dir.Path());
+    ASSERT_EQ(::chmod(m_dir.Path().c_str(), 0555), 0);
+    const int result = RunUnprivileged(
+        [&] { return SaveMergedObj(m_sculpt, m_uv, m_target, kFaceMatchTolerance) ? 1 : 0; });
+    if (result < 0)
+        GTEST_SKIP() << "could not drop privileges; root ignores directory permissions";
+    EXPECT_EQ(result, 0);
+    ExpectUntouched(before);
+}
+#endif
+
+} // namespace
