@@ -100,5 +100,82 @@ expect_code 0 "paths with spaces" && { cmp expected.obj "with space/out put.obj"
 run -- sculpt.obj uv.obj merged.obj
 expect_code 0 "-- before paths" && expect_text out.txt "4 faces" "summary line" && pass
 
+# --- command-line hygiene ---------------------------------------------------------
+cp "$data/golden/rotated/sculpt.obj" quad.obj
+cp "$data/golden/rotated/uv.obj" quad-uv.obj
+# The quad file given as both inputs: its own face is the partner, nothing changes.
+{
+  printf 'g Karvel %s\n#Vertex Count 4\n#Face Count 1\n' "$contact"
+  printf 'v 0.000000 0.000000 0.000000\nv 1.000000 0.000000 0.000000\n'
+  printf 'v 1.000000 1.000000 0.000000\nv 0.000000 1.000000 0.000000\n'
+  printf 'vt 0.000000 0.000000\nvt 1.000000 0.000000\nvt 1.000000 1.000000\nvt 0.000000 1.000000\n'
+  printf 'f 1/1 2/2 3/3 4/4\n\n\0'
+} >self.obj
+cp "$data/golden/rotated/expected.obj" quad-expected.obj
+sed -i "s|@CONTACT@|$contact|" quad-expected.obj
+
+# An option anywhere before "--" is one; nothing is written when the usage is wrong.
+for args in "quad.obj quad-uv.obj merged.obj --bogus" "quad.obj quad-uv.obj merged.obj -x" \
+            "quad.obj -- quad-uv.obj merged.obj --version" "quad.obj --bogus quad-uv.obj merged.obj"; do
+  rm -f merged.obj
+  # shellcheck disable=SC2086
+  run $args
+  if expect_code 2 "usage '$args'" && expect_text err.txt "usage:" "usage '$args'"; then
+    if [ -e merged.obj ]; then fail "usage '$args': output written"; else pass; fi
+  fi
+done
+cp quad.obj ./-quad.obj
+run -- -quad.obj quad-uv.obj merged.obj
+expect_code 0 "path starting with a dash after --" && { cmp quad-expected.obj merged.obj && pass || fail "dash path output differs"; }
+
+# The same file for both inputs, then for all three paths: read whole before the output
+# replaces anything, and the inputs of the first run stay as they were.
+cp quad.obj quad-before.obj
+run quad.obj quad.obj merged.obj
+if expect_code 0 "same path for both inputs"; then
+  if cmp self.obj merged.obj && cmp quad-before.obj quad.obj; then pass; else fail "same path for both inputs"; fi
+fi
+run quad.obj quad.obj quad.obj
+expect_code 0 "same path for all three" && { cmp self.obj quad.obj && pass || fail "same path for all three differs"; }
+cp quad-before.obj quad.obj
+
+# A name beside the output that looks like the save's own temporary file belongs to
+# someone else: it is left exactly as it was, and nothing else is left behind.
+mkdir -p beside
+printf 'not ours\n' >beside/out.obj.veltrano-0.tmp
+printf 'old output\n' >beside/out.obj
+run quad.obj quad-uv.obj beside/out.obj
+if expect_code 0 "output beside a temporary-looking name"; then
+  if cmp quad-expected.obj beside/out.obj && [ "$(cat beside/out.obj.veltrano-0.tmp)" = "not ours" ] \
+     && [ "$(ls beside | tr '\n' ' ')" = "out.obj out.obj.veltrano-0.tmp " ]; then
+    pass
+  else
+    fail "output beside a temporary-looking name: $(ls beside | tr '\n' ' ')"
+  fi
+fi
+
+# Non-ASCII (UTF-8) names go to the file system byte for byte. The Windows program
+# sees its arguments in the ANSI code page, where these names do not exist.
+case "${cli[${#cli[@]}-1]}" in
+  *.exe) ;;
+  *)
+    dir=$'Gr\xc3\xbc\xc3\x9fe \xd1\x81\xd0\xba\xd1\x83\xd0\xbb\xd1\x8c\xd0\xbf\xd1\x82'
+    mkdir -p "$dir"
+    cp quad.obj "$dir/"$'\xe5\xbd\xab\xe5\x88\xbb.obj'
+    cp quad-uv.obj "$dir/uv-"$'\xc3\xa9t\xc3\xa9.obj'
+    run "$dir/"$'\xe5\xbd\xab\xe5\x88\xbb.obj' "$dir/uv-"$'\xc3\xa9t\xc3\xa9.obj' "$dir/"$'r\xc3\xa9sultat.obj'
+    if expect_code 0 "UTF-8 paths"; then
+      if cmp quad-expected.obj "$dir/"$'r\xc3\xa9sultat.obj' && expect_text out.txt "$dir/"$'r\xc3\xa9sultat.obj' "UTF-8 paths"; then
+        pass
+      else
+        fail "UTF-8 paths: output differs"
+      fi
+    fi
+    run "$dir/"$'\xe5\xbd\xab\xe5\x88\xbb.obj' "$dir/missing-"$'\xc3\xa9t\xc3\xa9.obj' out.obj
+    expect_code 1 "missing UTF-8 path" && expect_text err.txt "missing-"$'\xc3\xa9t\xc3\xa9.obj' "missing UTF-8 path" && pass
+    ;;
+esac
+# --- end of command-line hygiene --------------------------------------------------
+
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
