@@ -65,5 +65,13 @@ grep -qx enabled "$binfmt_dir/$binfmt_name" || echo 1 >"$binfmt_dir/$binfmt_name
 /usr/lib/wine/wine --version >/dev/null 2>&1 \
   || fail "the 32-bit Wine loader does not start even through qemu-i386"
 
-# 3. The Wine prefix, created once (about a minute under emulation) so tests don't pay for it.
+# 3. The Wine prefixes, created once (about a minute under emulation) so tests don't pay
+# for it: one for console programs, and a copy for GUI programs under scripts/xvfb-run.sh.
+unset WINEPREFIX
 "$here/wine-run.sh" --init-only || fail "creating the Wine prefix failed"
+cache=${VELTRANO_WINE_CACHE:-/var/cache/veltrano}
+if [ ! -f "$cache/wineprefix-x11/.veltrano-ready" ]; then
+  WINEPREFIX=$cache/wineprefix WINEDEBUG=-all wineserver -w 2>/dev/null || true
+  rm -rf "$cache/wineprefix-x11"
+  cp -a "$cache/wineprefix" "$cache/wineprefix-x11"
+fi

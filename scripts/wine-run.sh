@@ -47,9 +47,10 @@ init_prefix() {
     # The display is irrelevant for creating the prefix and only slows it down.
     env -u DISPLAY -u WAYLAND_DISPLAY wineboot --init >/dev/null 2>&1 || true
     # A crashing test must fail, not wait in a debugger or a crash dialog.
-    for key in 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
-               'HKLM\Software\Wow6432Node\Microsoft\Windows NT\CurrentVersion\AeDebug'; do
-      env -u DISPLAY wine reg delete "$key" /v Debugger /f >/dev/null 2>&1 || true
+    # (winedbg can't debug anything under qemu, it just hangs.) Both registry views.
+    for view in 32 64; do
+      env -u DISPLAY wine reg delete 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
+        /v Debugger /f /reg:$view >/dev/null 2>&1 || true
     done
     env -u DISPLAY wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrash /t REG_DWORD /d 0 /f \
       >/dev/null 2>&1 || true
