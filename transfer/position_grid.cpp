@@ -27,7 +27,7 @@ void CPositionGrid::Build(const ObjVec3* positions, const int32_t* ids, int32_t 
 {
     m_bucketCount = 0;
     m_bucketStart.RemoveAll();
-    m_ids.RemoveAll();
+    m_entries.RemoveAll();
 
     const double limit = static_cast<double>(tolerance);
     if (!(limit > 0.0))
@@ -60,7 +60,7 @@ void CPositionGrid::Build(const ObjVec3* positions, const int32_t* ids, int32_t 
     // four bytes per position. The cap keeps the count and its end offset within int32.
     m_bucketCount = NextPrime(finiteCount < (1 << 30) ? finiteCount : (1 << 30));
     m_bucketStart.SetSize(m_bucketCount + 1);
-    m_ids.SetSize(finiteCount);
+    m_entries.SetSize(finiteCount);
     int32_t* start = m_bucketStart.GetData();
 
     auto bucketOf = [this](const ObjVec3& p) {
@@ -82,11 +82,11 @@ void CPositionGrid::Build(const ObjVec3* positions, const int32_t* ids, int32_t 
         start[b] = sum;
         sum += count;
     }
-    int32_t* placed = m_ids.GetData();
+    Entry* placed = m_entries.GetData();
     for (int32_t n = 0; n < idCount; ++n) {
         const ObjVec3& p = positions[ids[n]];
         if (IsFinite(p))
-            placed[start[bucketOf(p)]++] = ids[n];
+            placed[start[bucketOf(p)]++] = {p.x, p.y, p.z, ids[n]};
     }
     for (int32_t b = m_bucketCount; b > 0; --b)
         start[b] = start[b - 1];

@@ -12,16 +12,31 @@
 
 class CPositionGrid {
 public:
+    // A position is kept beside its id so that a query reads one cache line per hit
+    // instead of chasing the id into the position list.
+    struct Entry {
+        float x;
+        float y;
+        float z;
+        int32_t id;
+    };
+
     // Indexes positions[ids[n]] for n < idCount. Positions with an infinite or NaN
     // coordinate are left out: their distance to anything is infinite or NaN, which is
     // never below a tolerance. A tolerance that is not above 0 (or NaN) admits no pair at
     // all, so nothing is indexed.
     void Build(const ObjVec3* positions, const int32_t* ids, int32_t idCount, float tolerance);
 
-    // Calls visit(id), at most once per id, for every indexed id whose position could be
-    // closer than the tolerance to p, and possibly for some that are not.
+    // Calls visit(entry), at most once per entry, for every indexed position that could be
+    // closer than the tolerance to p, and possibly for some that are not; stops early when
+    // visit returns false.
     template <class Visit>
     void ForEachNear(const ObjVec3& p, Visit&& visit) const;
+
+    // All entries, bucket by bucket: walking them in this order keeps neighbour queries
+    // mostly inside memory that was just read.
+    const Entry* begin() const { return m_entries.GetData(); }
+    const Entry* end() const { return m_entries.GetData() + m_entries.GetCount(); }
 
 private:
     static bool IsFinite(const ObjVec3& p)
@@ -34,8 +49,8 @@ private:
     double m_invCell = 0.0;   // a power of two, so scaling a float by it is exact
     double m_reach = 0.0;     // how far, in cells, a coinciding point can be
     int32_t m_bucketCount = 0;
-    CArray<int32_t> m_bucketStart; // m_bucketCount + 1 offsets into m_ids
-    CArray<int32_t> m_ids;
+    CArray<int32_t> m_bucketStart; // m_bucketCount + 1 offsets into m_entries
+    CArray<Entry> m_entries;
 };
 
 inline int64_t CPositionGrid::CellIndex(double scaled)
@@ -75,11 +90,11 @@ void CPositionGrid::ForEachNear(const ObjVec3& p, Visit&& visit) const
     }
 
     // The reach is far below one cell, so the box spans at most 2 x 2 x 2 cells; cells
-    // that share a bucket are walked once so that every id is reported once.
+    // that share a bucket are walked once so that every entry is reported once.
     int32_t seen[8];
     int seenCount = 0;
     const int32_t* start = m_bucketStart.GetData();
-    const int32_t* ids = m_ids.GetData();
+    const Entry* entries = m_entries.GetData();
     for (int64_t kx = lo[0]; kx <= hi[0]; ++kx) {
         for (int64_t ky = lo[1]; ky <= hi[1]; ++ky) {
             for (int64_t kz = lo[2]; kz <= hi[2]; ++kz) {
@@ -90,8 +105,10 @@ void CPositionGrid::ForEachNear(const ObjVec3& p, Visit&& visit) const
                 if (repeated)
                     continue;
                 seen[seenCount++] = bucket;
-                for (int32_t n = start[bucket]; n < start[bucket + 1]; ++n)
-                    visit(ids[n]);
+                for (int32_t n = start[bucket]; n < start[bucket + 1]; ++n) {
+                    if (!visit(entries[n]))
+                        return;
+                }
             }
         }
     }

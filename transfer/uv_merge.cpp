@@ -1,18 +1,27 @@
 #include "transfer/uv_merge.h"
 
-#include "transfer/position_grid.h"
-#include "transfer/vertex_faces.h"
+#include "transfer/face_candidates.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-double VertexDistance(const ObjVec3& p, const ObjVec3& q)
+namespace {
+
+// Shared by VertexDistance and the candidate test so that both see the very same sum.
+double SquaredDistance(const ObjVec3& p, const ObjVec3& q)
 {
     const double dx = static_cast<double>(p.x) - static_cast<double>(q.x);
     const double dy = static_cast<double>(p.y) - static_cast<double>(q.y);
     const double dz = static_cast<double>(p.z) - static_cast<double>(q.z);
-    return std::sqrt((dx * dx + dy * dy) + dz * dz);
+    return (dx * dx + dy * dy) + dz * dz;
+}
+
+} // namespace
+
+double VertexDistance(const ObjVec3& p, const ObjVec3& q)
+{
+    return std::sqrt(SquaredDistance(p, q));
 }
 
 bool FacesCoincide(const ObjQuad& a, const ObjQuad& b, const CArray<ObjVec3>& positions,
@@ -93,24 +102,56 @@ int32_t FirstFaceWithBadIndex(const ObjQuad* faces, int32_t faceCount, int32_t v
     AfxThrowInvalidArgException();
 }
 
-// Scratch list of int32 that keeps its storage between uses.
-class CScratch {
+// VertexDistance(p, q) < limit, decided without the square root when the squared
+// distance is far from the limit's square on either side (by a factor of 4, beyond any
+// rounding); NaN fails every comparison and falls through to the exact test.
+class CDistanceTest {
 public:
-    void Clear() { m_count = 0; }
-    void Push(int32_t value)
+    explicit CDistanceTest(double limit)
+        : m_limit(limit),
+          m_surelyNear(limit > 0.0 ? 0.25 * limit * limit : -1.0),
+          m_surelyFar(limit > 0.0 ? 4.0 * limit * limit : 0.0)
     {
-        if (m_count == m_items.GetCount())
-            m_items.SetSize(m_count < 8 ? 8 : 2 * m_count);
-        m_items.GetData()[m_count++] = value;
     }
-    int32_t Count() const { return m_count; }
-    int32_t* Begin() { return m_items.GetData(); }
-    int32_t* End() { return m_items.GetData() + m_count; }
+
+    bool Within(const ObjVec3& p, const ObjVec3& q) const
+    {
+        const double squared = SquaredDistance(p, q);
+        if (squared > m_surelyFar)
+            return false;
+        if (squared < m_surelyNear)
+            return true;
+        return std::sqrt(squared) < m_limit;
+    }
 
 private:
-    CArray<int32_t> m_items;
-    int32_t m_count = 0;
+    double m_limit;
+    double m_surelyNear;
+    double m_surelyFar;
 };
+
+enum class TestResult { differ, coincide, raises };
+
+// FacesCoincide for a UV-source face whose vertex indices are all in range, reading the
+// positions unchecked. Its only possible failure is then a sculpt corner out of range,
+// reported where FacesCoincide would look it up; the caller reruns the real test there to
+// raise. Stopping the search for a corner's partner at the first hit changes nothing,
+// since the remaining look-ups of b could not fail.
+TestResult TestCandidate(const ObjQuad& a, const ObjQuad& b, const ObjVec3* positions,
+                         int32_t positionCount, const CDistanceTest& test)
+{
+    for (int k = 0; k < 4; ++k) {
+        if (!IndexInRange(a.Vertex(k), positionCount))
+            return TestResult::raises;
+        const ObjVec3& p = positions[a.Vertex(k)];
+        bool found = false;
+        for (int m = 0; m < 4 && !found; ++m)
+            found = test.Within(p, positions[b.Vertex(m)]);
+        if (!found)
+            return TestResult::differ;
+    }
+    return TestResult::coincide;
+}
 
 } // namespace
 
@@ -125,7 +166,7 @@ private:
 //     a only once the earlier corners found partners).
 // So, below the first UV face with a bad index (firstBad), only the faces with a corner
 // near a's corner 0 can stop the loop, and testing exactly those, in increasing order,
-// with the same FacesCoincide gives the same outcome. If none stops it, the loop reaches
+// with FacesCoincide's decisions gives the same outcome. If none stops it, the loop reaches
 // firstBad and raises there, or runs out of faces. Faces above firstBad are never reached.
 int32_t MergeUVs(const CObjMesh& sculpt, const CObjMesh& uvSource, CObjMesh& merged,
                  float tolerance)
@@ -146,54 +187,25 @@ int32_t MergeUVs(const CObjMesh& sculpt, const CObjMesh& uvSource, CObjMesh& mer
     const ObjQuad* uvFaces = uvSource.m_faces.GetData();
     const int32_t firstBad = FirstFaceWithBadIndex(uvFaces, uvFaceCount, positionCount);
 
-    CVertexFaces facesOfVertex;
-    facesOfVertex.Build(uvFaces, firstBad, positionCount);
-    CPositionGrid grid;
-    {
-        CArray<int32_t> used;
-        facesOfVertex.UsedVertices(used);
-        grid.Build(position, used.GetData(), used.GetCount(), tolerance);
-    }
+    CFaceCandidates candidates;
+    candidates.Build(position, positionCount, uvFaces, firstBad, tolerance);
 
-    const double limit = static_cast<double>(tolerance);
-    CScratch nearby;
-    CScratch candidates;
+    const CDistanceTest test(static_cast<double>(tolerance));
     int32_t matched = 0;
     for (int32_t i = 0; i < faceCount; ++i) {
         const ObjQuad& a = sculptFaces[i];
         if (!IndexInRange(a.Vertex(0), positionCount))
             RaiseAsTheTestDoes(a, uvFaces[0], positions, tolerance);
 
-        const ObjVec3& corner0 = position[a.Vertex(0)];
-        nearby.Clear();
-        grid.ForEachNear(corner0, [&](int32_t w) {
-            if (VertexDistance(corner0, position[w]) < limit)
-                nearby.Push(w);
-        });
-
-        // Usually one vertex sits on the spot and its list is already in face order;
-        // several (distinct vertices on one spot) need their lists merged.
         const int32_t* first = nullptr;
         const int32_t* last = nullptr;
-        if (nearby.Count() == 1) {
-            first = facesOfVertex.Begin(*nearby.Begin());
-            last = facesOfVertex.End(*nearby.Begin());
-        } else if (nearby.Count() > 1) {
-            candidates.Clear();
-            for (const int32_t* w = nearby.Begin(); w != nearby.End(); ++w) {
-                for (const int32_t* j = facesOfVertex.Begin(*w); j != facesOfVertex.End(*w); ++j)
-                    candidates.Push(*j);
-            }
-            std::sort(candidates.Begin(), candidates.End());
-            first = candidates.Begin();
-            last = std::unique(candidates.Begin(), candidates.End());
-        }
-
+        candidates.Find(a.Vertex(0), first, last);
         int32_t partner = -1;
-        for (const int32_t* j = first; j != last; ++j) {
-            if (FacesCoincide(a, uvFaces[*j], positions, tolerance)) {
-                partner = *j;
-                break;
+        for (const int32_t* j = first; j != last && partner < 0; ++j) {
+            switch (TestCandidate(a, uvFaces[*j], position, positionCount, test)) {
+            case TestResult::coincide: partner = *j; break;
+            case TestResult::raises: RaiseAsTheTestDoes(a, uvFaces[*j], positions, tolerance);
+            case TestResult::differ: break;
             }
         }
         if (partner >= 0) {

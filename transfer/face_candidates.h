@@ -1,0 +1,53 @@
+// For a sculpt face's first corner, the UV-source faces that could coincide with the face:
+// those with a corner closer than the tolerance to it, in increasing face order. Every
+// other UV-source face fails the coincidence test at that first corner.
+#pragma once
+
+#include "framework/array.h"
+#include "mesh/obj_mesh.h"
+#include "transfer/position_grid.h"
+#include "transfer/vertex_faces.h"
+
+#include <cstdint>
+
+class CFaceCandidates {
+public:
+    // Every vertex index of faces[0 .. faceCount) must lie in [0, positionCount). The
+    // positions must outlive this object.
+    void Build(const ObjVec3* positions, int32_t positionCount, const ObjQuad* faces,
+               int32_t faceCount, float tolerance);
+
+    // The candidates for a first corner on vertex `vertex` (in range), as [first, last);
+    // valid until the next call.
+    void Find(int32_t vertex, const int32_t*& first, const int32_t*& last);
+
+private:
+    // Scratch list of int32 that keeps its storage between uses.
+    class CScratch {
+    public:
+        void Clear() { m_count = 0; }
+        void Push(int32_t value)
+        {
+            if (m_count == m_items.GetCount())
+                m_items.SetSize(m_count < 8 ? 8 : 2 * m_count);
+            m_items.GetData()[m_count++] = value;
+        }
+        int32_t Count() const { return m_count; }
+        int32_t* begin() { return m_items.GetData(); }
+        int32_t* end() { return m_items.GetData() + m_count; }
+
+    private:
+        CArray<int32_t> m_items;
+        int32_t m_count = 0;
+    };
+
+    const ObjVec3* m_positions = nullptr;
+    double m_limit = 0.0;
+    CVertexFaces m_facesOf;
+    CPositionGrid m_grid;
+    // 1 where the vertex is indexed and no other indexed vertex coincides with it: its
+    // own face list is then the whole answer, with no grid query.
+    CArray<uint8_t> m_alone;
+    CScratch m_near;
+    CScratch m_candidates;
+};
