@@ -47,7 +47,7 @@ private:
     int32_t Bucket(int64_t kx, int64_t ky, int64_t kz) const;
 
     double m_invCell = 0.0;   // a power of two, so scaling a float by it is exact
-    double m_reach = 0.0;     // how far, in cells, a coinciding point can be
+    double m_reach = 0.0;     // in cells, beyond how far a coinciding point can be
     int32_t m_bucketCount = 0;
     CArray<int32_t> m_bucketStart; // m_bucketCount + 1 offsets into m_entries
     CArray<Entry> m_entries;
