@@ -1,5 +1,7 @@
 #include "support/fault_support.h"
 
+#include "framework/file.h"
+
 #include <algorithm>
 #include <filesystem>
 
@@ -19,8 +21,9 @@ std::vector<std::string> DirEntries(const std::string& dir)
 {
     std::vector<std::string> names;
     std::error_code error;
-    for (const auto& entry : fs::directory_iterator(dir, error))
-        names.push_back(entry.path().filename().generic_string());
+    // Stepping without exceptions: a listing that fails shows as a wrong list.
+    for (fs::directory_iterator it(dir, error), end; !error && it != end; it.increment(error))
+        names.push_back(it->path().filename().generic_string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -78,16 +81,23 @@ ReadOnlyHold::ReadOnlyHold(std::string path) : m_path(std::move(path))
     fs::permissions(m_path,
                     isDir ? fs::perms::owner_read | fs::perms::owner_exec : fs::perms::owner_read,
                     fs::perm_options::replace, error);
-    m_held = !error;
-#ifdef _WIN32
-    // Windows keeps a directory's read-only attribute for the shell; it refuses nothing.
-    m_held = m_held && !isDir;
-#else
-    if (m_held && ::geteuid() == 0) {
+    if (error)
+        return;
+#ifndef _WIN32
+    if (::geteuid() == 0)
         m_immutable = SetImmutable(m_path, true);
-        m_held = m_immutable;
-    }
 #endif
+    // Whatever was set, only a refused write counts: the superuser, Wine run by the
+    // superuser, and Windows for a directory's read-only attribute all pass over it.
+    CFile probe;
+    const std::string probePath = isDir ? m_path + "/hold-probe" : m_path;
+    if (probe.Open(probePath, isDir ? CFile::modeCreateNew : CFile::modeWriteExisting)) {
+        probe.Abort();
+        if (isDir)
+            AfxRemoveFile(probePath);
+        return;
+    }
+    m_held = true;
 }
 
 ReadOnlyHold::~ReadOnlyHold()

@@ -32,7 +32,7 @@ public:
 
 // Makes a file or directory refuse writes (and, for a directory, new entries) while in
 // scope. Permission bits alone do not bind the superuser, so as root the file system's
-// immutable flag is set as well; Held() is false when neither could be made to bind.
+// immutable flag is set as well; Held() is true only when a write was seen refused.
 class ReadOnlyHold {
 public:
     explicit ReadOnlyHold(std::string path);
