@@ -61,15 +61,16 @@ std::string ExactDecimal(uint64_t odd, int exponent)
         n.MulPow(5, -exponent);
         point = -exponent;
     }
-    std::string digits;
+    std::string reversed;
     while (!n.IsZero())
-        digits.insert(digits.begin(), static_cast<char>('0' + n.DivModSmall(10)));
+        reversed += static_cast<char>('0' + n.DivModSmall(10));
     if (point == 0)
-        return digits;
-    if (static_cast<int>(digits.size()) <= point)
-        digits.insert(0, static_cast<std::size_t>(point + 1) - digits.size(), '0');
-    digits.insert(digits.size() - static_cast<std::size_t>(point), ".");
-    return digits;
+        return std::string(reversed.rbegin(), reversed.rend());
+    while (static_cast<int>(reversed.size()) <= point)
+        reversed += '0';
+    const std::string digits(reversed.rbegin(), reversed.rend());
+    const std::size_t whole = digits.size() - static_cast<std::size_t>(point);
+    return digits.substr(0, whole) + "." + digits.substr(whole);
 }
 
 // Exact text of the point halfway between the finite positive float with these bits and
@@ -207,14 +208,14 @@ TEST(ScanFloatTest, TakesAtMost349CharactersAfterTheSign)
     };
     const Case cases[] = {
         // 349 digits: all taken.
-        {"1" + std::string(348, '0') + " 7", INFINITY, 349, 7.0f},
+        {std::string("1") + std::string(348, '0') + " 7", INFINITY, 349, 7.0f},
         // The 350th digit starts the next number.
         {std::string(349, '0') + "5", 0.0f, 349, 5.0f},
-        {"-0." + std::string(346, '0') + "12", -0.0f, 350, 2.0f},
+        {std::string("-0.") + std::string(346, '0') + "12", -0.0f, 350, 2.0f},
         // The limit cuts between the exponent letter and its digits.
-        {"1." + std::string(346, '0') + "e5", 1.0f, 349, 5.0f},
-        {"1." + std::string(345, '0') + "e5 6", 1e5f, 349, 6.0f},
-        {"1." + std::string(345, '0') + "e-5", 1.0f, 349, 5.0f},
+        {std::string("1.") + std::string(346, '0') + "e5", 1.0f, 349, 5.0f},
+        {std::string("1.") + std::string(345, '0') + "e5 6", 1e5f, 349, 6.0f},
+        {std::string("1.") + std::string(345, '0') + "e-5", 1.0f, 349, 5.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.substr(0, 8) + "... (" + std::to_string(c.text.size()) + ")");
@@ -416,22 +417,27 @@ private:
     {
         std::string s = Sign() + Digits(Uniform(0, 4));
         const uint32_t form = Uniform(0, 9);
-        if (form < 8)
-            s += "." + Digits(Uniform(form < 6 ? 1 : 10, form < 6 ? 8 : 19));
-        else if (s.empty() || s == "-" || s == "+")
+        if (form < 8) {
+            s += '.';
+            s += Digits(Uniform(form < 6 ? 1 : 10, form < 6 ? 8 : 19));
+        } else if (s.empty() || s == "-" || s == "+")
             s += Digits(1);
-        if (Uniform(0, 7) == 0)
-            s += (Uniform(0, 1) != 0 ? "e" : "E") + Sign() + Digits(Uniform(0, 2));
+        if (Uniform(0, 7) == 0) {
+            s += Uniform(0, 1) != 0 ? 'e' : 'E';
+            s += Sign();
+            s += Digits(Uniform(0, 2));
+        }
         if (s.find_first_of("0123456789") == std::string::npos)
             s += "0";
         return s;
     }
     std::string LongDigits()
     {
-        std::string digits = Digits(Uniform(20, 120));
-        digits.insert(Uniform(0, static_cast<uint32_t>(digits.size())), ".");
+        const std::string digits = Digits(Uniform(20, 120));
+        const std::size_t point = Uniform(0, static_cast<uint32_t>(digits.size()));
         const int exponent = static_cast<int>(Uniform(0, 100)) - 60;
-        return Sign() + digits + "e" + std::to_string(exponent);
+        return Sign() + digits.substr(0, point) + "." + digits.substr(point) + "e" +
+            std::to_string(exponent);
     }
     std::string Exponential()
     {
