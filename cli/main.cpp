@@ -7,7 +7,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -37,9 +39,30 @@ int Convert(const std::string& sculptPath, const std::string& uvPath, const std:
 {
     CObjMesh sculpt;
     CObjMesh uvSource;
-    if (!sculpt.LoadObjFile(sculptPath))
+    // The two files are independent until the merge, so the UV source loads on a second
+    // core meanwhile. Outcomes are still taken in the dialog's order: the sculpt's first.
+    bool uvLoaded = false;
+    std::exception_ptr uvFailure;
+    std::thread uvLoader([&] {
+        try {
+            uvLoaded = uvSource.LoadObjFile(uvPath);
+        } catch (...) {
+            uvFailure = std::current_exception();
+        }
+    });
+    bool sculptLoaded = false;
+    try {
+        sculptLoaded = sculpt.LoadObjFile(sculptPath);
+    } catch (...) {
+        uvLoader.join();
+        throw;
+    }
+    uvLoader.join();
+    if (!sculptLoaded)
         return Failed("loading the sculpt mesh", sculptPath);
-    if (!uvSource.LoadObjFile(uvPath))
+    if (uvFailure)
+        std::rethrow_exception(uvFailure);
+    if (!uvLoaded)
         return Failed("loading the UV-source mesh", uvPath);
     MergeSummary summary;
     if (!SaveMergedObj(sculpt, uvSource, outPath, kFaceMatchTolerance, &summary))
