@@ -11,8 +11,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kWindowTimeout = 30s;
-constexpr UINT kMessageTimeoutMs = 30000;
+// Generous: under emulation a file request can take many seconds to appear.
+constexpr auto kWindowTimeout = 600s;
+constexpr UINT kMessageTimeoutMs = 120000;
 constexpr char kMainCaption[] = "    .:: Veltrano ::.";
 // The file name box of the common file dialog: a combo box on newer systems, an edit
 // control on older ones and in some implementations.
@@ -28,12 +29,9 @@ std::string ClassOf(HWND hwnd)
 
 std::string TextOf(HWND hwnd)
 {
-    // Sent rather than read from the window's record: a control of another process
-    // answers with its current text.
+    // The text the window manager keeps: reading it never waits for a busy program.
     char text[1024] = "";
-    DWORD_PTR ignored = 0;
-    ::SendMessageTimeoutA(hwnd, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text),
-                          SMTO_ABORTIFHUNG, kMessageTimeoutMs, &ignored);
+    ::GetWindowTextA(hwnd, text, sizeof text);
     return text;
 }
 
@@ -74,6 +72,19 @@ std::vector<HWND> TopLevelDialogsOf(DWORD processId)
     return search.found;
 }
 
+// The program's windows as text, for the message of a failed wait.
+std::string DescribeWindows(DWORD processId)
+{
+    std::string out;
+    for (const HWND hwnd : TopLevelDialogsOf(processId)) {
+        out += "\n  window \"" + TextOf(hwnd) + "\"";
+        for (const HWND child : Descendants(hwnd))
+            out += "\n    " + ClassOf(child) + " id " + std::to_string(::GetDlgCtrlID(child))
+                + " \"" + TextOf(child) + "\"";
+    }
+    return out.empty() ? "\n  (no dialog windows)" : out;
+}
+
 bool IsFileRequest(HWND hwnd)
 {
     return ::GetDlgItem(hwnd, kFileNameCombo) != nullptr
@@ -101,10 +112,16 @@ bool IsStaticIcon(HWND hwnd)
     return (style & SS_TYPEMASK) == SS_ICON;
 }
 
+// What a click on an enabled button tells its dialog. Posted: the click may open a modal
+// window, which must not hold up the driver. Not BM_CLICK: it needs the mouse capture,
+// which a window that never became the foreground (no window manager) cannot take.
 void Click(HWND button)
 {
-    // Posted: the click may open a modal window, which must not hold up the driver.
-    ::PostMessageA(button, BM_CLICK, 0, 0);
+    if (button == nullptr || !::IsWindowEnabled(button) || !::IsWindowVisible(button))
+        throw std::runtime_error("clicked a button that a person could not click");
+    const auto id = static_cast<WORD>(::GetDlgCtrlID(button));
+    ::PostMessageA(::GetParent(button), WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(button));
 }
 
 void WaitGone(HWND hwnd)
@@ -287,7 +304,8 @@ HWND AppDriver::WaitForWindow(const char* what, bool (*accept)(HWND, const void*
         if (::WaitForSingleObject(m_process.hProcess, 0) == WAIT_OBJECT_0)
             throw std::runtime_error(std::string("the program ended while waiting for ") + what);
         if (std::chrono::steady_clock::now() > deadline)
-            throw std::runtime_error(std::string("timed out waiting for ") + what);
+            throw std::runtime_error(std::string("timed out waiting for ") + what
+                                     + "; the program shows:" + DescribeWindows(m_process.dwProcessId));
         std::this_thread::sleep_for(20ms);
     }
 }
