@@ -14,6 +14,7 @@ using namespace std::chrono_literals;
 // Generous: under emulation a file request can take many seconds to appear.
 constexpr auto kWindowTimeout = 600s;
 constexpr UINT kMessageTimeoutMs = 120000;
+constexpr auto kPoll = 250ms;
 constexpr char kMainCaption[] = "    .:: Veltrano ::.";
 // The file name box of the common file dialog: a combo box on newer systems, an edit
 // control on older ones and in some implementations.
@@ -130,7 +131,7 @@ void WaitGone(HWND hwnd)
     while (::IsWindow(hwnd) && ::IsWindowVisible(hwnd)) {
         if (std::chrono::steady_clock::now() > deadline)
             throw std::runtime_error("a window did not close");
-        std::this_thread::sleep_for(20ms);
+        std::this_thread::sleep_for(kPoll);
     }
 }
 
@@ -227,7 +228,7 @@ void AppDriver::ChooseFile(const char* title, const std::string& path)
                 return;
         if (std::chrono::steady_clock::now() > deadline)
             throw std::runtime_error(std::string("the file request did not accept ") + path);
-        std::this_thread::sleep_for(20ms);
+        std::this_thread::sleep_for(kPoll);
     }
 }
 
@@ -306,7 +307,7 @@ HWND AppDriver::WaitForWindow(const char* what, bool (*accept)(HWND, const void*
         if (std::chrono::steady_clock::now() > deadline)
             throw std::runtime_error(std::string("timed out waiting for ") + what
                                      + "; the program shows:" + DescribeWindows(m_process.dwProcessId));
-        std::this_thread::sleep_for(20ms);
+        std::this_thread::sleep_for(kPoll);
     }
 }
 
