@@ -42,6 +42,11 @@ TEST_F(LoadFaultTest, LengthsFrom4GiBOnAreRefusedWithoutAllocatingForThem)
 {
     // Sparse files: no disk space, but the length query reports the full size. 2^32 - 1
     // itself would have to be read whole, which is no unit test.
+#ifdef _WIN32
+    // Under Wine the 4 GiB resize never returns (seen on the emulated 32-bit Wine we test
+    // with); the length check itself is the same portable code as natively.
+    GTEST_SKIP() << "no sparse 4 GiB file under the Windows test set-up";
+#endif
     for (const uint64_t length : {uint64_t{1} << 32, (uint64_t{1} << 32) + 1}) {
         SCOPED_TRACE(length);
         const std::string path = m_dir.File("huge.obj");
