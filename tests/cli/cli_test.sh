@@ -138,6 +138,11 @@ fi
 run quad.obj quad.obj quad.obj
 expect_code 0 "same path for all three" && { cmp self.obj quad.obj && pass || fail "same path for all three differs"; }
 cp quad-before.obj quad.obj
+# Large enough that two loads of it overlap in time: the Windows file layer opens inputs
+# exclusively, so loading both inputs at once from one file must not make either fail.
+awk 'BEGIN { for (i = 0; i < 400000; i++) printf "v %d 0.5 -1\n", i }' >big.obj
+run big.obj big.obj merged.obj
+expect_code 0 "one large file as both inputs" && expect_text out.txt "400000 positions" "one large file as both inputs" && pass
 
 # A name beside the output that looks like the save's own temporary file belongs to
 # someone else: it is left exactly as it was, and nothing else is left behind.
