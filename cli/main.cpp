@@ -7,7 +7,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <exception>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,14 +39,16 @@ int Convert(const std::string& sculptPath, const std::string& uvPath, const std:
     CObjMesh sculpt;
     CObjMesh uvSource;
     // The two files are independent until the merge, so the UV source loads on a second
-    // core meanwhile. Outcomes are still taken in the dialog's order: the sculpt's first.
+    // core meanwhile. Anything that goes wrong there is retried after the sculpt load, in
+    // the dialog's order: the two loads can collide where the platform opens files
+    // exclusively (one file given as both inputs on Windows), and running both at once
+    // needs more memory than one after the other.
     bool uvLoaded = false;
-    std::exception_ptr uvFailure;
     std::thread uvLoader([&] {
         try {
             uvLoaded = uvSource.LoadObjFile(uvPath);
         } catch (...) {
-            uvFailure = std::current_exception();
+            uvLoaded = false;
         }
     });
     bool sculptLoaded = false;
@@ -60,9 +61,7 @@ int Convert(const std::string& sculptPath, const std::string& uvPath, const std:
     uvLoader.join();
     if (!sculptLoaded)
         return Failed("loading the sculpt mesh", sculptPath);
-    if (uvFailure)
-        std::rethrow_exception(uvFailure);
-    if (!uvLoaded)
+    if (!uvLoaded && !uvSource.LoadObjFile(uvPath))
         return Failed("loading the UV-source mesh", uvPath);
     MergeSummary summary;
     if (!SaveMergedObj(sculpt, uvSource, outPath, kFaceMatchTolerance, &summary))
