@@ -75,21 +75,25 @@ char* PutIndex(char* out, int32_t index)
     return FormatInt(static_cast<int32_t>(static_cast<uint32_t>(index) + 1u), out);
 }
 
-// Removes the file written beside the target unless the save went through: whatever
-// happens, no partial output is left behind.
+// Closes and removes the file written beside the target unless the save went through:
+// whatever happens, no partial output is left behind. The close comes first because
+// Windows refuses to delete a file that is still open.
 class TempFileGuard {
 public:
-    explicit TempFileGuard(std::string path) : m_path(std::move(path)) {}
+    TempFileGuard(CFile& file, std::string path) : m_file(file), m_path(std::move(path)) {}
     ~TempFileGuard()
     {
-        if (!m_path.empty())
+        if (!m_path.empty()) {
+            m_file.Abort();
             AfxRemoveFile(m_path);
+        }
     }
     TempFileGuard(const TempFileGuard&) = delete;
     TempFileGuard& operator=(const TempFileGuard&) = delete;
     void Release() { m_path.clear(); }
 
 private:
+    CFile& m_file;
     std::string m_path;
 };
 
@@ -197,7 +201,7 @@ bool SaveMergedObj(const CObjMesh& sculpt, const CObjMesh& uvSource, std::string
     std::string tempPath;
     if (!OpenBeside(path, file, tempPath))
         return false;
-    TempFileGuard guard(tempPath);
+    TempFileGuard guard(file, tempPath);
     file.SetFilePath(AfxFullPath(path));
     WriteMergedObj(file, merged);
     file.Flush();
