@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Every test: native (warnings as errors), native with AddressSanitizer and
 # UndefinedBehaviorSanitizer, and the 32-bit Windows build under Wine.
-# Installs what it needs first. Set VELTRANO_SKIP_WIN32=1 to leave the Windows build out.
+# Installs what it needs first. Set VELTRANO_SKIP_WIN32=1 to leave the Windows build out,
+# VELTRANO_SKIP_GUI=1 to leave out only the tests that drive the Windows program.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
@@ -26,7 +27,12 @@ if [ "${VELTRANO_SKIP_WIN32:-0}" != 1 ]; then
   step "32-bit Windows build and tests under Wine"
   cmake --preset win32 -DVELTRANO_WERROR=ON >/dev/null
   cmake --build --preset win32 -j"$jobs"
-  ctest --preset win32
+  # The 32-bit Wine we test under runs on an emulator that now and then loses a process
+  # (a segmentation fault inside the emulation, "wine client error"). A test gets a second
+  # run when its first one fails; a real fault fails both.
+  gui_filter=()
+  [ "${VELTRANO_SKIP_GUI:-0}" = 1 ] && gui_filter=(-LE gui)
+  ctest --preset win32 --repeat until-pass:2 "${gui_filter[@]}"
 fi
 
 # --- fuzzing: a short run of each libFuzzer target (about a minute in all) ---------
