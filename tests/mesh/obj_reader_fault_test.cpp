@@ -38,15 +38,14 @@ protected:
     ScratchDir m_dir;
 };
 
+// Not in the Windows build: under the emulated Wine we test with, the 4 GiB resize never
+// returns and the test process then loses its connection to Wine's server. The length
+// check itself is the same portable code as natively.
+#ifndef _WIN32
 TEST_F(LoadFaultTest, LengthsFrom4GiBOnAreRefusedWithoutAllocatingForThem)
 {
     // Sparse files: no disk space, but the length query reports the full size. 2^32 - 1
     // itself would have to be read whole, which is no unit test.
-#ifdef _WIN32
-    // Under Wine the 4 GiB resize never returns (seen on the emulated 32-bit Wine we test
-    // with); the length check itself is the same portable code as natively.
-    GTEST_SKIP() << "no sparse 4 GiB file under the Windows test set-up";
-#endif
     for (const uint64_t length : {uint64_t{1} << 32, (uint64_t{1} << 32) + 1}) {
         SCOPED_TRACE(length);
         const std::string path = m_dir.File("huge.obj");
@@ -63,6 +62,8 @@ TEST_F(LoadFaultTest, LengthsFrom4GiBOnAreRefusedWithoutAllocatingForThem)
         std::filesystem::remove(path, error);
     }
 }
+
+#endif
 
 TEST_F(LoadFaultTest, ReadShorterThanTheLengthFails)
 {
