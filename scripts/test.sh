@@ -2,7 +2,7 @@
 # Every test: native (warnings as errors), native with AddressSanitizer and
 # UndefinedBehaviorSanitizer, and the 32-bit Windows build under Wine.
 # Installs what it needs first. Set VELTRANO_SKIP_WIN32=1 to leave the Windows build out,
-# VELTRANO_SKIP_GUI=1 to leave out only the tests that drive the Windows program.
+# VELTRANO_GUI_TESTS=1 to add the tests that drive the Windows program's dialogs.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
@@ -30,8 +30,11 @@ if [ "${VELTRANO_SKIP_WIN32:-0}" != 1 ]; then
   # The 32-bit Wine we test under runs on an emulator that now and then loses a process
   # (a segmentation fault inside the emulation, "wine client error"). A test gets a second
   # run when its first one fails; a real fault fails both.
-  gui_filter=()
-  [ "${VELTRANO_SKIP_GUI:-0}" = 1 ] && gui_filter=(-LE gui)
+  # The tests that drive Veltrano.exe through its dialogs are opt-in: under the emulated
+  # Wine of our machines the common file dialog hangs in about one run in three (a race
+  # inside Wine under the emulator; docs/wine.md), which no retry makes dependable.
+  gui_filter=(-LE gui)
+  [ "${VELTRANO_GUI_TESTS:-0}" = 1 ] && gui_filter=()
   ctest --preset win32 --repeat until-pass:2 "${gui_filter[@]}"
 fi
 
