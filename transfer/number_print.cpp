@@ -41,30 +41,84 @@ char* FormatSpecial(uint32_t bits, char* out)
     return Copy(negative ? "-1.#QNAN0" : "1.#QNAN0", out);
 }
 
-// Writes value as integer part, '.', six decimals, where value counts millionths.
+constexpr uint32_t kPowersOfTen[] = {1u,      10u,      100u,      1000u,      10000u,
+                                     100000u, 1000000u, 10000000u, 100000000u, 1000000000u};
+
+inline void WritePair(uint32_t pair, char* out)
+{
+    std::memcpy(out, kDigitPairs + 2 * pair, 2);
+}
+
+// Decimal digits of value, from the bit length and one comparison instead of a loop.
+inline int DigitCount(uint32_t value)
+{
+    // 1233 / 4096 slightly exceeds log10(2), so this is floor(log10) or one more.
+    const int guess = ((32 - std::countl_zero(value | 1u)) * 1233) >> 12;
+    return guess + (value >= kPowersOfTen[guess] ? 1 : 0);
+}
+
+inline char* WriteUnsigned(uint32_t value, char* out)
+{
+    if (value < 10u) {
+        *out = static_cast<char>('0' + value);
+        return out + 1;
+    }
+    char* const end = out + DigitCount(value);
+    char* p = end;
+    // Four digits at a time: the two pairs of a group do not wait for each other.
+    while (value >= 10000u) {
+        const uint32_t group = value % 10000u;
+        value /= 10000u;
+        p -= 4;
+        WritePair(group / 100u, p);
+        WritePair(group % 100u, p + 2);
+    }
+    if (value >= 100u) {
+        p -= 2;
+        WritePair(value % 100u, p);
+        value /= 100u;
+    }
+    if (value >= 10u)
+        WritePair(value, p - 2);
+    else
+        p[-1] = static_cast<char>('0' + value);
+    return end;
+}
+
+// Six digits with leading zeros for value < 10^6. The multiplier is 2^32 / 10^4 rounded
+// up: the top word is the first pair, and the excess (below 0.28 * 10^6 / 2^32 of a unit)
+// never reaches the next digit, so each multiplication by 100 lifts the next pair out
+// exactly, without dividing.
+inline void WriteSixDigits(uint32_t value, char* out)
+{
+    uint64_t t = uint64_t{value} * 429497u;
+    WritePair(static_cast<uint32_t>(t >> 32), out);
+    t = (t & 0xFFFFFFFFu) * 100u;
+    WritePair(static_cast<uint32_t>(t >> 32), out + 2);
+    t = (t & 0xFFFFFFFFu) * 100u;
+    WritePair(static_cast<uint32_t>(t >> 32), out + 4);
+}
+
+// Writes value as integer part, '.', six decimals, where value counts millionths
+// (below 2^33 * 10^6 + 1).
 inline char* WriteMillionths(uint64_t value, char* out)
 {
     const uint64_t whole = value / 1000000u;
-    uint32_t fraction = static_cast<uint32_t>(value % 1000000u);
-    char buffer[20];
-    char* b = buffer + sizeof(buffer);
-    uint64_t rest = whole;
-    do {
-        *--b = static_cast<char>('0' + rest % 10);
-        rest /= 10;
-    } while (rest != 0);
-    const std::size_t size = static_cast<std::size_t>(buffer + sizeof(buffer) - b);
-    std::memcpy(out, b, size);
-    out += size;
-    *out++ = '.';
-    const uint32_t high = fraction / 10000u;
-    fraction %= 10000u;
-    const uint32_t middle = fraction / 100u;
-    const uint32_t low = fraction % 100u;
-    std::memcpy(out, kDigitPairs + 2 * high, 2);
-    std::memcpy(out + 2, kDigitPairs + 2 * middle, 2);
-    std::memcpy(out + 4, kDigitPairs + 2 * low, 2);
-    return out + 6;
+    const uint32_t fraction = static_cast<uint32_t>(value - whole * 1000000u);
+    if (whole <= 0xFFFFFFFFu) {
+        out = WriteUnsigned(static_cast<uint32_t>(whole), out);
+    } else {
+        // Between 2^32 and 2^33: exactly ten digits.
+        const uint32_t high = static_cast<uint32_t>(whole / 100000000u);
+        const uint32_t low = static_cast<uint32_t>(whole - uint64_t{high} * 100000000u);
+        WritePair(high, out);
+        WritePair(low / 1000000u, out + 2);
+        WriteSixDigits(low % 1000000u, out + 4);
+        out += 10;
+    }
+    *out = '.';
+    WriteSixDigits(fraction, out + 1);
+    return out + 7;
 }
 
 // Adds one to the decimal digit string [first, last), carrying leftwards; returns true
@@ -193,13 +247,5 @@ char* FormatInt(int32_t value, char* out)
         *out++ = '-';
         magnitude = 0u - magnitude;
     }
-    char buffer[10];
-    char* b = buffer + sizeof(buffer);
-    do {
-        *--b = static_cast<char>('0' + magnitude % 10u);
-        magnitude /= 10u;
-    } while (magnitude != 0);
-    const std::size_t size = static_cast<std::size_t>(buffer + sizeof(buffer) - b);
-    std::memcpy(out, b, size);
-    return out + size;
+    return WriteUnsigned(magnitude, out);
 }

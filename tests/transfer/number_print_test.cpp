@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -109,6 +110,21 @@ TEST(FormatIntTest, SignedDecimal)
     }
 }
 
+// The length comes from the bit length before any digit is known, and the digits come
+// in groups; both go wrong, if at all, next to a power of ten.
+TEST(FormatIntTest, EveryLengthAroundPowersOfTen)
+{
+    int32_t power = 1;
+    for (int digits = 1; digits <= 10; ++digits) {
+        for (const int32_t value : {power - 1, power, power + 1, -power, -(power + 1)}) {
+            char buffer[16];
+            EXPECT_EQ(std::string(buffer, FormatInt(value, buffer)), std::to_string(value));
+        }
+        if (digits < 10)
+            power *= 10;
+    }
+}
+
 void ExpectFastEqualsExact(float value, int& failures)
 {
     const std::string fast = Fixed6(value);
@@ -127,6 +143,26 @@ TEST(FormatFixed6Test, FastPathEqualsExactOnRandomFloats)
     for (int i = 0; i < 1000000; ++i) {
         ExpectFastEqualsExact(FromBits(static_cast<uint32_t>(rng())), failures);
         ExpectFastEqualsExact(coordinate(rng), failures);
+    }
+    EXPECT_EQ(failures, 0);
+}
+
+// The integer part takes a different route at each length and above 2^32.
+TEST(FormatFixed6Test, FastPathEqualsExactAroundIntegerLengths)
+{
+    int failures = 0;
+    std::vector<float> anchors = {4294967296.0f};
+    for (float power = 1.0f; power <= 1e10f; power *= 10.0f)
+        anchors.push_back(power);
+    for (const float anchor : anchors) {
+        float below = anchor;
+        float above = anchor;
+        for (int step = 0; step < 64; ++step) {
+            ExpectFastEqualsExact(below, failures);
+            ExpectFastEqualsExact(-above, failures);
+            below = std::nextafter(below, 0.0f);
+            above = std::nextafter(above, INFINITY);
+        }
     }
     EXPECT_EQ(failures, 0);
 }
