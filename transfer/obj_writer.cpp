@@ -4,6 +4,7 @@
 #include "transfer/number_print.h"
 #include "transfer/uv_merge.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
