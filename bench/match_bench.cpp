@@ -6,6 +6,7 @@
 //   bench_match [--benchmark_filter=Indexed]
 
 #include "oracle/oracle.h"
+#include "support/lehmer.h"
 #include "transfer/uv_merge.h"
 
 #include <benchmark/benchmark.h>
@@ -16,20 +17,6 @@
 #include <utility>
 
 namespace {
-
-// Park-Miller: reproducible shuffles without unsigned wrap-around.
-class Lehmer {
-public:
-    explicit Lehmer(int64_t seed) : m_state(seed % 2147483646 + 1) {}
-    int32_t Below(int32_t n)
-    {
-        m_state = m_state * 48271 % 2147483647;
-        return static_cast<int32_t>(m_state % n);
-    }
-
-private:
-    int64_t m_state;
-};
 
 struct Pair {
     CObjMesh sculpt;

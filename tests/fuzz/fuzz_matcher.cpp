@@ -2,6 +2,7 @@
 // outcome (matched count, or the same failure class) and the same merged arrays, also as
 // they stand when the failure is raised.
 #include "fuzz_input.h"
+#include "same_elements.h"
 
 #include "oracle/oracle.h"
 #include "transfer/uv_merge.h"
@@ -33,15 +34,6 @@ Result Run(Merge merge, const CObjMesh& sculpt, const CObjMesh& uv, CObjMesh& me
         result.outcome = Outcome::kOther;
     }
     return result;
-}
-
-template <class T>
-bool SameElements(const CArray<T>& a, const CArray<T>& b)
-{
-    return a.GetCount() == b.GetCount()
-        && (a.GetCount() == 0
-            || std::memcmp(a.GetData(), b.GetData(),
-                           static_cast<std::size_t>(a.GetCount()) * sizeof(T)) == 0);
 }
 
 // Coordinates drawn mostly from a few values that sit exactly on, just inside and just

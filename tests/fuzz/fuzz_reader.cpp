@@ -2,6 +2,7 @@
 // no undefined behaviour, and the whole-buffer parse equal to parsing its lines one by
 // one through both line entry points.
 #include "fuzz_input.h"
+#include "same_elements.h"
 
 #include "mesh/obj_reader.h"
 
@@ -10,15 +11,6 @@
 #include <string>
 
 namespace {
-
-template <class T>
-bool SameElements(const CArray<T>& a, const CArray<T>& b)
-{
-    return a.GetCount() == b.GetCount()
-        && (a.GetCount() == 0
-            || std::memcmp(a.GetData(), b.GetData(),
-                           static_cast<std::size_t>(a.GetCount()) * sizeof(T)) == 0);
-}
 
 bool SameMesh(const CObjMesh& a, const CObjMesh& b)
 {

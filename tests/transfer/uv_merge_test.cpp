@@ -1,6 +1,7 @@
 #include "transfer/uv_merge.h"
 
 #include "oracle/oracle.h"
+#include "support/lehmer.h"
 
 #include <gtest/gtest.h>
 
@@ -254,22 +255,6 @@ TEST(UvMergeTest, PositionsCoincideOnlyStrictlyWithinTheTolerance)
                   row.coincide);
     }
 }
-
-// Park-Miller minimal standard generator: deterministic everywhere, and its arithmetic
-// stays inside int64 without wrapping.
-class Lehmer {
-public:
-    explicit Lehmer(int64_t seed) : m_state(seed % 2147483646 + 1) {}
-    int32_t Below(int32_t n)
-    {
-        m_state = m_state * 48271 % 2147483647;
-        return static_cast<int32_t>(m_state % n);
-    }
-    bool Chance(int32_t percent) { return Below(100) < percent; }
-
-private:
-    int64_t m_state;
-};
 
 // Coordinates that stress the comparisons: clustered near a few spots (zero, cell-like
 // powers of two, 1.0), huge and non-finite values.

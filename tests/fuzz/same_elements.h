@@ -1,0 +1,16 @@
+// Byte-for-byte equality of two arrays of plain records, for the fuzz targets' verdicts.
+#pragma once
+
+#include "framework/array.h"
+
+#include <cstddef>
+#include <cstring>
+
+template <class T>
+bool SameElements(const CArray<T>& a, const CArray<T>& b)
+{
+    return a.GetCount() == b.GetCount()
+        && (a.GetCount() == 0
+            || std::memcmp(a.GetData(), b.GetData(),
+                           static_cast<std::size_t>(a.GetCount()) * sizeof(T)) == 0);
+}
