@@ -35,6 +35,8 @@ public:
     uint64_t GetLength() const;
     // One request for `count` bytes; returns how many arrived (fewer only at end of file).
     uint32_t Read(void* buffer, uint32_t count);
+    // Back to the first byte, for another pass over the file.
+    void SeekToBegin();
     // Writes all bytes or raises; a device that takes fewer raises the disk-full failure.
     void Write(const void* buffer, uint32_t count);
     // Forces the written data to the storage device.

@@ -120,6 +120,12 @@ uint32_t CFile::Read(void* buffer, uint32_t count)
     return done;
 }
 
+void CFile::SeekToBegin()
+{
+    if (::lseek(Fd(m_hFile), 0, SEEK_SET) != 0)
+        ThrowLastError();
+}
+
 void CFile::Write(const void* buffer, uint32_t count)
 {
     const auto* in = static_cast<const char*>(buffer);

@@ -88,6 +88,13 @@ uint32_t CFile::Read(void* buffer, uint32_t count)
     return got;
 }
 
+void CFile::SeekToBegin()
+{
+    LARGE_INTEGER zero{};
+    if (!::SetFilePointerEx(Handle(m_hFile), zero, nullptr, FILE_BEGIN))
+        ThrowLastError();
+}
+
 void CFile::Write(const void* buffer, uint32_t count)
 {
     DWORD put = 0;

@@ -2,20 +2,15 @@
 
 #include "framework/file.h"
 #include "framework/memory.h"
+#include "mesh/line_blocks.h"
 #include "mesh/line_scan.h"
 #include "mesh/number_scan.h"
 
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#include <memory>
 
 namespace {
-
-struct BufferDeleter {
-    void operator()(char* block) const noexcept { AfxFree(block); }
-};
-using FileBuffer = std::unique_ptr<char, BufferDeleter>;
 
 constexpr uint64_t kMaxFileLength = 0xFFFFFFFFull;
 
@@ -79,17 +74,30 @@ void CObjMesh::ParseObjLine(const char* line)
     ParseObjLineRange(*this, line, line + std::strlen(line));
 }
 
-void ParseObjBuffer(CObjMesh& mesh, char* data, std::size_t size)
+namespace {
+
+char* SkipByteOrderMark(char* p, char* end)
 {
-    char* p = data;
-    char* const end = data + size;
-    if (size >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0)
-        p += 3;
-    const LineKindCounts counts = CountLineKinds(p, end);
+    return end - p >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0 ? p + 3 : p;
+}
+
+void ReserveFor(CObjMesh& mesh, const LineKindCounts& counts)
+{
     ReserveMore(mesh.m_vertices, counts.vertices);
     ReserveMore(mesh.m_texCoords, counts.texCoords);
     ReserveMore(mesh.m_faces, counts.faces);
+}
 
+void Add(LineKindCounts& sum, const LineKindCounts& more)
+{
+    sum.vertices += more.vertices;
+    sum.texCoords += more.texCoords;
+    sum.faces += more.faces;
+}
+
+// Every line of [p, end), the last one with or without its line feed.
+void ParseObjLines(CObjMesh& mesh, char* p, char* const end)
+{
     while (p < end) {
         char* stop = const_cast<char*>(FindLineStop(p, end));
         if (stop + 1 < end && stop[0] == '\r' && stop[1] == '\n') {
@@ -113,6 +121,52 @@ void ParseObjBuffer(CObjMesh& mesh, char* data, std::size_t size)
     }
 }
 
+} // namespace
+
+void ParseObjBuffer(CObjMesh& mesh, char* data, std::size_t size)
+{
+    char* const end = data + size;
+    char* const p = SkipByteOrderMark(data, end);
+    ReserveFor(mesh, CountLineKinds(p, end));
+    ParseObjLines(mesh, p, end);
+}
+
+bool LoadObjStream(CObjMesh& mesh, uint32_t size, const ObjStreamRead& read,
+                   const ObjStreamRewind& rewind, uint32_t blockSize)
+{
+    CLineBlocks blocks(blockSize);
+    try {
+        // Two passes: counting the lines first lets every array be allocated once, at its
+        // final size, which is far cheaper than a second copy of the whole file in memory.
+        LineKindCounts counts;
+        bool first = true;
+        if (!blocks.Walk(size, read, [&](char* p, char* end) {
+                Add(counts, CountLineKinds(first ? SkipByteOrderMark(p, end) : p, end));
+                first = false;
+            })) {
+            mesh.Clear();
+            return false;
+        }
+        ReserveFor(mesh, counts);
+        rewind();
+        first = true;
+        // A file that shrank between the length query and the read is not loaded from the
+        // part that arrived.
+        if (!blocks.Walk(size, read, [&](char* p, char* end) {
+                ParseObjLines(mesh, first ? SkipByteOrderMark(p, end) : p, end);
+                first = false;
+            })) {
+            mesh.Clear();
+            return false;
+        }
+        return true;
+    } catch (...) {
+        // No half-loaded mesh, whatever went wrong.
+        mesh.Clear();
+        throw;
+    }
+}
+
 bool CObjMesh::LoadObjFile(std::string path)
 {
     Clear();
@@ -124,17 +178,10 @@ bool CObjMesh::LoadObjFile(std::string path)
         file.Close();
         return false;
     }
-    const auto size = static_cast<uint32_t>(length);
-    FileBuffer buffer(static_cast<char*>(AfxAlloc(size)));
-    // A file that shrank between the length query and the read is not loaded from
-    // whatever the buffer held beyond the bytes that arrived.
-    if (file.Read(buffer.get(), size) != size) {
-        file.Close();
-        return false;
-    }
-    ParseObjBuffer(*this, buffer.get(), size);
-    // The buffer can be as large as the meshes; give it back before the close.
-    buffer.reset();
+    const bool loaded = LoadObjStream(
+        *this, static_cast<uint32_t>(length),
+        [&](char* to, uint32_t count) { return file.Read(to, count); },
+        [&] { file.SeekToBegin(); }, CLineBlocks::kDefaultBlockSize);
     file.Close();
-    return true;
+    return loaded;
 }

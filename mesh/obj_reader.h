@@ -5,6 +5,8 @@
 #include "mesh/obj_mesh.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 
 // Appends the elements of every line of `data` to `mesh` (without clearing it first).
 // Lines end at line feeds; carriage returns are dropped wherever they stand; a zero byte
@@ -15,3 +17,12 @@ void ParseObjBuffer(CObjMesh& mesh, char* data, std::size_t size);
 
 // One line as [p, end), without its line feed, carriage returns or zero bytes.
 void ParseObjLineRange(CObjMesh& mesh, const char* p, const char* end);
+
+// The file loader's core, for any stream of `size` bytes: read(to, count) delivers up to
+// `count` bytes, rewind() starts the stream over. Parses what ParseObjBuffer would parse
+// of the same bytes, reading them twice through a buffer of about `blockSize` bytes.
+// False, with the mesh emptied, when the stream ends early.
+using ObjStreamRead = std::function<uint32_t(char* to, uint32_t count)>;
+using ObjStreamRewind = std::function<void()>;
+bool LoadObjStream(CObjMesh& mesh, uint32_t size, const ObjStreamRead& read,
+                   const ObjStreamRewind& rewind, uint32_t blockSize);

@@ -1,6 +1,6 @@
 // The loader's splitting and line parsing on arbitrary bytes: no read outside the buffer,
-// no undefined behaviour, and the whole-buffer parse equal to parsing its lines one by
-// one through both line entry points.
+// no undefined behaviour, the whole-buffer parse equal to parsing its lines one by one
+// through both line entry points, and equal to the block-by-block load.
 #include "fuzz_input.h"
 #include "same_elements.h"
 
@@ -60,5 +60,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         FuzzFail("ParseObjBuffer differs from ParseObjLineRange line by line");
     if (!SameMesh(byRange, byLine))
         FuzzFail("ParseObjLineRange differs from ParseObjLine");
+
+    // The file loader's way: the same bytes read twice through a small buffer, cut into
+    // runs of whole lines wherever the blocks happen to end.
+    if (size > 0 && size <= 0xFFFFFFFFu) {
+        const uint32_t blockSize = 1 + data[size - 1] % 64;
+        std::size_t at = 0;
+        CObjMesh streamed;
+        const bool loaded = LoadObjStream(
+            streamed, static_cast<uint32_t>(size),
+            [&](char* to, uint32_t count) {
+                const std::size_t n = std::min<std::size_t>(count, size - at);
+                std::memcpy(to, data + at, n);
+                at += n;
+                return static_cast<uint32_t>(n);
+            },
+            [&] { at = 0; }, blockSize);
+        if (!loaded || !SameMesh(whole, streamed))
+            FuzzFail("LoadObjStream differs from ParseObjBuffer");
+    }
     return 0;
 }

@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace {
@@ -181,6 +184,65 @@ TEST(ParseObjBufferTest, AgreesWithLineByLineParsingOnEveryCut)
         }
         slow.ParseObjLine(line.c_str());
         ExpectContents(Snapshot(slow), fast);
+    }
+}
+
+// Bytes as a stream for LoadObjStream; `shortAfter` cuts every pass's delivery there.
+struct MemoryStream {
+    std::string bytes;
+    size_t shortAfter = std::string::npos;
+    size_t at = 0;
+
+    bool Load(CObjMesh& mesh, uint32_t blockSize)
+    {
+        return LoadObjStream(
+            mesh, static_cast<uint32_t>(bytes.size()),
+            [this](char* to, uint32_t count) {
+                const size_t end = std::min({at + count, bytes.size(), shortAfter});
+                const size_t n = end > at ? end - at : 0;
+                std::memcpy(to, bytes.data() + at, n);
+                at += n;
+                return static_cast<uint32_t>(n);
+            },
+            [this] { at = 0; }, blockSize);
+    }
+};
+
+TEST(LoadObjStreamTest, EveryBlockSizeParsesAsTheWholeBuffer)
+{
+    // Lines cut at every place a block can end: CR LF split between blocks, marks, zero
+    // bytes, lines longer than the block, and no final line feed.
+    const std::string texts[] = {
+        "\xEF\xBB\xBFv 1 2 3\r\nvt .5 .25\r\nf 1/1 2/2 3/3 4/4\r\nv 4 5 6",
+        std::string("v 1\0 2 3\nv\r 4\r5 6\n\n\nvt 7 8\n", 28),
+        "v 1" + std::string(300, ' ') + "2 3\nf 1/1 2/2 3/3 4/4\nvt 9" + std::string(100, '\r') + " 8\n",
+        "\n", "v", "\xEF\xBB\xBF", "\xEF\xBB\xBF\n",
+    };
+    for (const std::string& text : texts) {
+        std::string copy = text;
+        CObjMesh whole;
+        ParseObjBuffer(whole, copy.data(), copy.size());
+        for (const uint32_t blockSize : {1u, 2u, 3u, 5u, 7u, 16u, 31u, 64u, 1000u, 1u << 18}) {
+            SCOPED_TRACE(testing::Message() << "block " << blockSize << " text " << text.substr(0, 12));
+            MemoryStream stream{text};
+            CObjMesh blocks;
+            ASSERT_TRUE(stream.Load(blocks, blockSize));
+            ExpectContents(Snapshot(whole), blocks);
+        }
+    }
+}
+
+TEST(LoadObjStreamTest, AStreamThatEndsEarlyLoadsNothing)
+{
+    const std::string text = "v 1 2 3\nv 4 5 6\nv 7 8 9\n";
+    for (const size_t shortAfter : {size_t{0}, size_t{7}, size_t{8}, size_t{20}, text.size() - 1}) {
+        for (const uint32_t blockSize : {1u, 8u, 4096u}) {
+            SCOPED_TRACE(testing::Message() << "short after " << shortAfter << ", block " << blockSize);
+            MemoryStream stream{text, shortAfter};
+            CObjMesh mesh;
+            EXPECT_FALSE(stream.Load(mesh, blockSize));
+            ExpectContents({}, mesh);
+        }
     }
 }
 

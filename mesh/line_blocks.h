@@ -1,0 +1,79 @@
+// Reads a stream of known length through one reused buffer and hands it over in runs of
+// whole lines. Holding a whole input file cost more than parsing it on the machines we
+// measured: every page of a fresh multi-hundred-megabyte buffer has to be faulted in and
+// zeroed, while a small buffer stays in cache and is touched again and again.
+#pragma once
+
+#include "framework/memory.h"
+
+#include <cstdint>
+#include <cstring>
+
+class CLineBlocks {
+public:
+    // 256 KiB: as fast to fill from the page cache as larger buffers, and it stays in the
+    // core's own cache while its lines are parsed.
+    static constexpr uint32_t kDefaultBlockSize = 256 * 1024;
+
+    explicit CLineBlocks(uint32_t blockSize = kDefaultBlockSize)
+        : m_blockSize(blockSize < 1 ? 1 : blockSize)
+    {
+    }
+    ~CLineBlocks() { AfxFree(m_buffer); }
+    CLineBlocks(const CLineBlocks&) = delete;
+    CLineBlocks& operator=(const CLineBlocks&) = delete;
+
+    // Reads `size` bytes through read(char* to, uint32_t count) -> bytes delivered, and
+    // calls visit(char* p, char* end) for consecutive runs that together cover them all:
+    // each run ends just after a line feed, except the last, which ends with the stream.
+    // A line longer than the buffer grows it. Runs are writable and valid during the call.
+    // False, after visiting only whole lines, when the stream delivers fewer bytes than
+    // asked for.
+    template <class Read, class Visit>
+    bool Walk(uint32_t size, Read&& read, Visit&& visit);
+
+private:
+    // Doubles the buffer (but to no more than `limit` bytes), keeping its first `held`.
+    void Grow(uint32_t held, uint32_t limit);
+
+    uint32_t m_blockSize;
+    char* m_buffer = nullptr;
+    uint32_t m_capacity = 0;
+};
+
+template <class Read, class Visit>
+bool CLineBlocks::Walk(uint32_t size, Read&& read, Visit&& visit)
+{
+    if (m_buffer == nullptr && size > 0) {
+        m_capacity = m_blockSize < size ? m_blockSize : size;
+        m_buffer = static_cast<char*>(AfxAlloc(m_capacity));
+    }
+    // [0, held) is the start of a line whose line feed has not been read yet.
+    uint32_t held = 0;
+    uint32_t remaining = size;
+    while (remaining > 0) {
+        if (held == m_capacity)
+            Grow(held, size);
+        const uint32_t room = m_capacity - held;
+        const uint32_t want = room < remaining ? room : remaining;
+        if (read(m_buffer + held, want) != want)
+            return false;
+        remaining -= want;
+        const uint32_t filled = held + want;
+        if (remaining == 0) {
+            visit(m_buffer, m_buffer + filled);
+            return true;
+        }
+        uint32_t cut = filled;
+        while (cut > held && m_buffer[cut - 1] != '\n')
+            --cut;
+        if (cut == held) {
+            held = filled;
+            continue;
+        }
+        visit(m_buffer, m_buffer + cut);
+        held = filled - cut;
+        std::memmove(m_buffer, m_buffer + cut, held);
+    }
+    return true;
+}
