@@ -1,5 +1,6 @@
 #include "transfer/face_candidates.h"
 
+#include "framework/prefetch.h"
 #include "transfer/uv_merge.h"
 
 #include <algorithm>
@@ -17,6 +18,8 @@ void CFaceCandidates::Build(const ObjVec3* positions, int32_t positionCount,
                             const ObjQuad* faces, int32_t faceCount, float tolerance)
 {
     m_positions = positions;
+    m_positionCount = positionCount;
+    m_faces = faces;
     m_limit = static_cast<double>(tolerance);
     m_facesOf.Build(faces, faceCount, positionCount);
     {
@@ -32,15 +35,35 @@ void CFaceCandidates::Build(const ObjVec3* positions, int32_t positionCount,
     if (positionCount > 0)
         m_alone.SetSize(positionCount);
     uint8_t* alone = m_alone.GetData();
-    for (const CPositionGrid::Entry& e : m_grid) {
-        const ObjVec3 p = PositionOf(e);
-        bool crowded = false;
-        m_grid.ForEachNear(p, [&](const CPositionGrid::Entry& other) {
-            crowded = other.id != e.id && VertexDistance(p, PositionOf(other)) < m_limit;
-            return !crowded;
-        });
-        alone[e.id] = crowded ? 0 : 1;
+    for (int32_t b = 0; b < m_grid.BucketCount(); ++b) {
+        const CPositionGrid::Entry* const first = m_grid.BucketBegin(b);
+        const CPositionGrid::Entry* const last = m_grid.BucketEnd(b);
+        for (const CPositionGrid::Entry* e = first; e != last; ++e) {
+            const ObjVec3 p = PositionOf(*e);
+            auto near = [&](const CPositionGrid::Entry& other) {
+                return other.id != e->id && VertexDistance(p, PositionOf(other)) < m_limit;
+            };
+            bool crowded = false;
+            if (m_grid.InOneCell(p)) {
+                for (const CPositionGrid::Entry* o = first; o != last && !crowded; ++o)
+                    crowded = near(*o);
+            } else {
+                m_grid.ForEachNear(p, [&](const CPositionGrid::Entry& other) {
+                    crowded = near(other);
+                    return !crowded;
+                });
+            }
+            alone[e->id] = crowded ? 0 : 1;
+        }
     }
+}
+
+void CFaceCandidates::Prefetch(int32_t vertex) const
+{
+    if (vertex < 0 || vertex >= m_positionCount || m_alone.GetData()[vertex] == 0)
+        return;
+    for (const int32_t* j = m_facesOf.Begin(vertex); j != m_facesOf.End(vertex); ++j)
+        ::Prefetch(m_faces + *j);
 }
 
 void CFaceCandidates::Find(int32_t vertex, const int32_t*& first, const int32_t*& last)

@@ -21,6 +21,10 @@ public:
     // valid until the next call.
     void Find(int32_t vertex, const int32_t*& first, const int32_t*& last);
 
+    // A hint that Find(vertex) comes soon: starts loading the faces it will name. Only
+    // for a vertex that stands alone, the common case; any int32 is accepted.
+    void Prefetch(int32_t vertex) const;
+
 private:
     // Scratch list of int32 that keeps its storage between uses.
     class CScratch {
@@ -42,6 +46,8 @@ private:
     };
 
     const ObjVec3* m_positions = nullptr;
+    int32_t m_positionCount = 0;
+    const ObjQuad* m_faces = nullptr;
     double m_limit = 0.0;
     CVertexFaces m_facesOf;
     CPositionGrid m_grid;

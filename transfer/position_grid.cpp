@@ -1,24 +1,11 @@
 #include "transfer/position_grid.h"
 
+#include "framework/prefetch.h"
+
 namespace {
 
-// A prime bucket count keeps the linear cell hash from folding regular grids of cells
-// onto a few buckets, as a power of two would.
-int32_t NextPrime(int32_t n)
-{
-    // Callers stay below 2^30, where a prime is always found long before int32 ends.
-    for (int32_t candidate = n < 2 ? 2 : n;; ++candidate) {
-        bool prime = true;
-        for (int32_t d = 2; d <= candidate / d; ++d) {
-            if (candidate % d == 0) {
-                prime = false;
-                break;
-            }
-        }
-        if (prime)
-            return candidate;
-    }
-}
+// How many positions ahead the scattering passes ask for their targets.
+constexpr int32_t kLookAhead = 16;
 
 } // namespace
 
@@ -40,10 +27,11 @@ void CPositionGrid::Build(const ObjVec3* positions, const int32_t* ids, int32_t 
     } else {
         // A coinciding point differs by less than the tolerance (plus a few ulps from the
         // double arithmetic of the distance) on every axis, so a reach of twice the
-        // tolerance can never miss one. Cells of at least 32 tolerances keep the reach
-        // under 1/16 of a cell: most queries then touch a single cell.
+        // tolerance can never miss one. Cells of at least 128 tolerances keep the reach
+        // under 1/64 of a cell: about nine queries in ten then touch a single cell,
+        // and a query that spans cells costs cache misses in scattered buckets.
         int exponent = 0;
-        std::frexp(32.0 * limit, &exponent);
+        std::frexp(128.0 * limit, &exponent);
         m_invCell = std::ldexp(1.0, -exponent);
         m_reach = 2.0 * limit * m_invCell;
     }
@@ -57,24 +45,33 @@ void CPositionGrid::Build(const ObjVec3* positions, const int32_t* ids, int32_t 
         return;
 
     // About one bucket per position: dense enough for short chains, and the offsets cost
-    // four bytes per position. The cap keeps the count and its end offset within int32.
-    m_bucketCount = NextPrime(finiteCount < (1 << 30) ? finiteCount : (1 << 30));
+    // four bytes per position.
+    m_bucketCount = finiteCount;
     m_bucketStart.SetSize(m_bucketCount + 1);
     m_entries.SetSize(finiteCount);
     int32_t* start = m_bucketStart.GetData();
 
-    auto bucketOf = [this](const ObjVec3& p) {
-        return Bucket(CellIndex(static_cast<double>(p.x) * m_invCell),
-                      CellIndex(static_cast<double>(p.y) * m_invCell),
-                      CellIndex(static_cast<double>(p.z) * m_invCell));
-    };
+    // Each position's bucket, once (-1: not indexed). The two scattering passes below
+    // then know their targets ahead of time: asking for them a few positions early
+    // overlaps the cache misses that otherwise dominate building a grid over a big mesh.
+    CArray<int32_t> bucketOfId;
+    bucketOfId.SetSize(idCount);
+    int32_t* bucket = bucketOfId.GetData();
+    for (int32_t n = 0; n < idCount; ++n) {
+        const ObjVec3& p = positions[ids[n]];
+        bucket[n] = IsFinite(p) ? Bucket(CellIndex(static_cast<double>(p.x) * m_invCell),
+                                         CellIndex(static_cast<double>(p.y) * m_invCell),
+                                         CellIndex(static_cast<double>(p.z) * m_invCell))
+                                : -1;
+    }
 
     // Counting sort by bucket: count, turn counts into starts, place (advancing each
     // start to its bucket's end), then shift the starts back by one bucket.
     for (int32_t n = 0; n < idCount; ++n) {
-        const ObjVec3& p = positions[ids[n]];
-        if (IsFinite(p))
-            ++start[bucketOf(p)];
+        if (n + kLookAhead < idCount && bucket[n + kLookAhead] >= 0)
+            Prefetch(start + bucket[n + kLookAhead]);
+        if (bucket[n] >= 0)
+            ++start[bucket[n]];
     }
     int32_t sum = 0;
     for (int32_t b = 0; b < m_bucketCount; ++b) {
@@ -84,9 +81,15 @@ void CPositionGrid::Build(const ObjVec3* positions, const int32_t* ids, int32_t 
     }
     Entry* placed = m_entries.GetData();
     for (int32_t n = 0; n < idCount; ++n) {
-        const ObjVec3& p = positions[ids[n]];
-        if (IsFinite(p))
-            placed[start[bucketOf(p)]++] = {p.x, p.y, p.z, ids[n]};
+        if (n + kLookAhead < idCount && bucket[n + kLookAhead] >= 0)
+            Prefetch(start + bucket[n + kLookAhead]);
+        // Half as far ahead, that start is in cache and tells where the entry will go.
+        if (n + kLookAhead / 2 < idCount && bucket[n + kLookAhead / 2] >= 0)
+            Prefetch(placed + start[bucket[n + kLookAhead / 2]]);
+        if (bucket[n] >= 0) {
+            const ObjVec3& p = positions[ids[n]];
+            placed[start[bucket[n]]++] = {p.x, p.y, p.z, ids[n]};
+        }
     }
     for (int32_t b = m_bucketCount; b > 0; --b)
         start[b] = start[b - 1];

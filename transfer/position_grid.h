@@ -33,10 +33,15 @@ public:
     template <class Visit>
     void ForEachNear(const ObjVec3& p, Visit&& visit) const;
 
-    // All entries, bucket by bucket: walking them in this order keeps neighbour queries
+    // The entries bucket by bucket; walking them in this order keeps neighbour queries
     // mostly inside memory that was just read.
-    const Entry* begin() const { return m_entries.GetData(); }
-    const Entry* end() const { return m_entries.GetData() + m_entries.GetCount(); }
+    int32_t BucketCount() const { return m_bucketCount; }
+    const Entry* BucketBegin(int32_t b) const { return m_entries.GetData() + m_bucketStart.GetData()[b]; }
+    const Entry* BucketEnd(int32_t b) const { return m_entries.GetData() + m_bucketStart.GetData()[b + 1]; }
+
+    // True when everything that could be close to p lies in p's own cell: for an indexed
+    // position, ForEachNear then visits exactly the entries of its own bucket.
+    bool InOneCell(const ObjVec3& p) const;
 
 private:
     static bool IsFinite(const ObjVec3& p)
@@ -66,11 +71,25 @@ inline int64_t CPositionGrid::CellIndex(double scaled)
 inline int32_t CPositionGrid::Bucket(int64_t kx, int64_t ky, int64_t kz) const
 {
     // Only the low 21 bits of each cell index take part (aliasing far cells merely adds
-    // candidates); the products then stay far below 2^63, so nothing wraps.
-    constexpr int64_t kMask = (int64_t{1} << 21) - 1;
-    const int64_t mixed = (kx & kMask) * 73856093 + (ky & kMask) * 19349663
-        + (kz & kMask) * 83492791;
-    return static_cast<int32_t>(mixed % m_bucketCount);
+    // candidates). The multiply spreads neighbouring cells over the whole table, and its
+    // top bits, scaled to the bucket count, stand in for a slow 64-bit remainder.
+    constexpr uint64_t kMask = (uint64_t{1} << 21) - 1;
+    const uint64_t packed = (static_cast<uint64_t>(kx) & kMask)
+        | (static_cast<uint64_t>(ky) & kMask) << 21 | (static_cast<uint64_t>(kz) & kMask) << 42;
+    const uint64_t mixed = (packed ^ packed >> 29) * 0xBF58476D1CE4E5B9u;
+    return static_cast<int32_t>(((mixed >> 32) * static_cast<uint64_t>(m_bucketCount)) >> 32);
+}
+
+inline bool CPositionGrid::InOneCell(const ObjVec3& p) const
+{
+    const double coord[3] = {static_cast<double>(p.x), static_cast<double>(p.y),
+                             static_cast<double>(p.z)};
+    for (const double c : coord) {
+        const double scaled = c * m_invCell;
+        if (CellIndex(scaled - m_reach) != CellIndex(scaled + m_reach))
+            return false;
+    }
+    return true;
 }
 
 template <class Visit>

@@ -130,6 +130,9 @@ private:
     double m_surelyFar;
 };
 
+// How many sculpt faces ahead the matching loop asks for candidates to be loaded.
+constexpr int32_t kLookAhead = 16;
+
 enum class TestResult { differ, coincide, raises };
 
 // FacesCoincide for a UV-source face whose vertex indices are all in range, reading the
@@ -193,6 +196,10 @@ int32_t MergeUVs(const CObjMesh& sculpt, const CObjMesh& uvSource, CObjMesh& mer
     const CDistanceTest test(static_cast<double>(tolerance));
     int32_t matched = 0;
     for (int32_t i = 0; i < faceCount; ++i) {
+        // UV-source faces come in another order, so each face's candidates sit somewhere
+        // random in memory; asking for them a few faces ahead lets those loads overlap.
+        if (i + kLookAhead < faceCount)
+            candidates.Prefetch(sculptFaces[i + kLookAhead].Vertex(0));
         const ObjQuad& a = sculptFaces[i];
         if (!IndexInRange(a.Vertex(0), positionCount))
             RaiseAsTheTestDoes(a, uvFaces[0], positions, tolerance);

@@ -1,8 +1,20 @@
 #include "transfer/vertex_faces.h"
 
+#include "framework/prefetch.h"
+
 #include <limits>
 
 namespace {
+
+// Faces come in any order, so their vertices' counters and list slots are scattered over
+// memory; asking for those of a face this many faces early overlaps the cache misses.
+constexpr int32_t kLookAhead = 16;
+
+void PrefetchCounters(const int32_t* start, const ObjQuad& face)
+{
+    for (int corner = 0; corner < 4; ++corner)
+        Prefetch(start + face.Vertex(corner));
+}
 
 bool RepeatsEarlierCorner(const ObjQuad& face, int corner)
 {
@@ -29,6 +41,8 @@ void CVertexFaces::Build(const ObjQuad* faces, int32_t faceCount, int32_t vertex
     int32_t* start = m_start.GetData();
     int32_t total = 0;
     for (int32_t j = 0; j < faceCount; ++j) {
+        if (j + kLookAhead < faceCount)
+            PrefetchCounters(start, faces[j + kLookAhead]);
         for (int corner = 0; corner < 4; ++corner) {
             if (!RepeatsEarlierCorner(faces[j], corner)) {
                 ++start[faces[j].Vertex(corner)];
@@ -50,6 +64,14 @@ void CVertexFaces::Build(const ObjQuad* faces, int32_t faceCount, int32_t vertex
     m_faces.SetSize(total);
     int32_t* placed = m_faces.GetData();
     for (int32_t j = 0; j < faceCount; ++j) {
+        if (j + kLookAhead < faceCount)
+            PrefetchCounters(start, faces[j + kLookAhead]);
+        if (j + kLookAhead / 2 < faceCount) {
+            // Half as far ahead those counters are in cache and say where the face goes.
+            const ObjQuad& soon = faces[j + kLookAhead / 2];
+            for (int corner = 0; corner < 4; ++corner)
+                Prefetch(placed + start[soon.Vertex(corner)]);
+        }
         for (int corner = 0; corner < 4; ++corner) {
             if (!RepeatsEarlierCorner(faces[j], corner))
                 placed[start[faces[j].Vertex(corner)]++] = j;
