@@ -1,12 +1,16 @@
 #include "transfer/obj_writer.h"
 
 #include "framework/memory.h"
+#include "framework/prefetch.h"
 #include "transfer/number_print.h"
 #include "transfer/uv_merge.h"
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <system_error>
+#include <thread>
 
 const char kContactAddress[] = VELTRANO_CONTACT_ADDRESS;
 
@@ -112,11 +116,11 @@ bool OpenBeside(const std::string& target, CFile& file, std::string& tempPath)
     return false;
 }
 
-} // namespace
-
-void WriteMergedObj(CFile& file, const CObjMesh& merged)
+// The file in three parts, so that the first (which needs no matching) can be written
+// while the faces are still being matched.
+void WriteHeadAndCoordinates(BlockWriter& out, const CArray<ObjVec3>& vertices,
+                             const CArray<ObjVec3>& texCoords, int32_t faceCount)
 {
-    BlockWriter out(file);
     // The address is the builder's to choose and may be long; it is copied as it is,
     // never interpreted.
     out.Append("g Karvel ", 9);
@@ -124,14 +128,14 @@ void WriteMergedObj(CFile& file, const CObjMesh& merged)
 
     char* line = out.Reserve();
     line = Put(line, "\n#Vertex Count ");
-    line = FormatInt(merged.m_vertices.GetCount(), line);
+    line = FormatInt(vertices.GetCount(), line);
     line = Put(line, "\n#Face Count ");
-    line = FormatInt(merged.m_faces.GetCount(), line);
+    line = FormatInt(faceCount, line);
     *line++ = '\n';
     out.Commit(line);
 
-    const ObjVec3* positions = merged.m_vertices.GetData();
-    for (int32_t i = 0, n = merged.m_vertices.GetCount(); i < n; ++i) {
+    const ObjVec3* positions = vertices.GetData();
+    for (int32_t i = 0, n = vertices.GetCount(); i < n; ++i) {
         line = out.Reserve();
         *line++ = 'v';
         *line++ = ' ';
@@ -144,24 +148,39 @@ void WriteMergedObj(CFile& file, const CObjMesh& merged)
         out.Commit(line);
     }
 
-    const ObjVec3* texCoords = merged.m_texCoords.GetData();
-    for (int32_t i = 0, n = merged.m_texCoords.GetCount(); i < n; ++i) {
+    const ObjVec3* uvs = texCoords.GetData();
+    for (int32_t i = 0, n = texCoords.GetCount(); i < n; ++i) {
         line = out.Reserve();
         line = Put(line, "vt ");
-        line = FormatFixed6(texCoords[i].x, line);
+        line = FormatFixed6(uvs[i].x, line);
         *line++ = ' ';
-        line = FormatFixed6(texCoords[i].y, line);
+        line = FormatFixed6(uvs[i].y, line);
         *line++ = '\n';
         out.Commit(line);
     }
+}
 
-    const ObjQuad* faces = merged.m_faces.GetData();
-    for (int32_t i = 0, n = merged.m_faces.GetCount(); i < n; ++i) {
-        line = out.Reserve();
+// Face lines; with `partner`, each face first takes the texture indices of its UV-source
+// face, as the merge would have put them there.
+void WriteFaces(BlockWriter& out, const CArray<ObjQuad>& faceList, const int32_t* partner,
+                const ObjQuad* uvFaces)
+{
+    // UV-source faces come in another order; ask for them a few lines ahead.
+    constexpr int32_t kLookAhead = 16;
+    const ObjQuad* faces = faceList.GetData();
+    for (int32_t i = 0, n = faceList.GetCount(); i < n; ++i) {
+        ObjQuad face = faces[i];
+        if (partner != nullptr) {
+            if (i + kLookAhead < n && partner[i + kLookAhead] >= 0)
+                Prefetch(uvFaces + partner[i + kLookAhead]);
+            if (partner[i] >= 0)
+                CopyCornerUVs(face, faces[i], uvFaces[partner[i]]);
+        }
+        char* line = out.Reserve();
         *line++ = 'f';
         for (int k = 0; k < 4; ++k) {
-            const int32_t v = faces[i].Vertex(k);
-            const int32_t t = faces[i].Tex(k);
+            const int32_t v = face.Vertex(k);
+            const int32_t t = face.Tex(k);
             // A corner the face line never had (a triangle's fourth) would come out as
             // "0/0", which no importer accepts; it is left out instead.
             if (v == -1 && t == -1)
@@ -181,30 +200,104 @@ void WriteMergedObj(CFile& file, const CObjMesh& merged)
     out.Drain();
 }
 
+// False when the target exists but could not be overwritten in place. Probing without
+// truncating keeps its contents.
+bool TargetWritable(const std::string& path)
+{
+    CFile probe;
+    CFileException::Cause cause = CFileException::generic;
+    if (probe.Open(path, CFile::modeWriteExisting, &cause)) {
+        probe.Abort();
+        return true;
+    }
+    return cause == CFileException::fileNotFound;
+}
+
+// Runs `work` on a second core, or right here when no thread can be started; Join waits
+// for it. Whatever `work` raises is kept and raised again by Rethrow.
+class CSideTask {
+public:
+    template <class Work>
+    explicit CSideTask(Work work)
+    {
+        auto guarded = [this, work] {
+            try {
+                work();
+            } catch (...) {
+                m_failure = std::current_exception();
+            }
+        };
+        try {
+            m_thread = std::thread(guarded);
+        } catch (const std::system_error&) {
+            guarded();
+        }
+    }
+    ~CSideTask() { Join(); }
+    CSideTask(const CSideTask&) = delete;
+    CSideTask& operator=(const CSideTask&) = delete;
+
+    void Join()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    void Rethrow()
+    {
+        Join();
+        if (m_failure)
+            std::rethrow_exception(m_failure);
+    }
+
+private:
+    std::thread m_thread;
+    std::exception_ptr m_failure;
+};
+
+} // namespace
+
+void WriteMergedObj(CFile& file, const CObjMesh& merged)
+{
+    BlockWriter out(file);
+    WriteHeadAndCoordinates(out, merged.m_vertices, merged.m_texCoords, merged.m_faces.GetCount());
+    WriteFaces(out, merged.m_faces, nullptr, nullptr);
+}
+
 bool SaveMergedObj(const CObjMesh& sculpt, const CObjMesh& uvSource, std::string path,
                    float tolerance, MergeSummary* summary)
 {
-    CObjMesh merged;
-    const int32_t matched = MergeUVs(sculpt, uvSource, merged, tolerance);
+    // The merged mesh is never built: its positions and texture coordinates are the
+    // inputs' own, and each face takes its partner's texture indices as it is written.
+    const int32_t faceCount = sculpt.m_faces.GetCount();
+    CArray<int32_t> partners;
+    partners.SetSize(faceCount);
+    int32_t* partner = partners.GetData();
+    std::fill(partner, partner + faceCount, -1);
+    auto match = [&] {
+        return MatchFaces(sculpt.m_vertices, sculpt.m_faces, uvSource.m_faces, partner, tolerance);
+    };
 
-    // The target must be writable by us now, as overwriting it in place would require;
-    // probing without truncating keeps its contents.
-    {
-        CFile probe;
-        CFileException::Cause cause = CFileException::generic;
-        if (probe.Open(path, CFile::modeWriteExisting, &cause))
-            probe.Abort();
-        else if (cause != CFileException::fileNotFound)
-            return false;
-    }
-
+    // A merge that raises does so before anything is written and whatever else fails.
     CFile file;
     std::string tempPath;
-    if (!OpenBeside(path, file, tempPath))
+    if (!TargetWritable(path) || !OpenBeside(path, file, tempPath)) {
+        match();
         return false;
+    }
     TempFileGuard guard(file, tempPath);
     file.SetFilePath(AfxFullPath(path));
-    WriteMergedObj(file, merged);
+    BlockWriter out(file);
+    int32_t matched = 0;
+    {
+        // Positions and texture coordinates do not depend on the matching, so they are
+        // formatted and written on a second core while the faces are matched.
+        CSideTask coordinates([&] {
+            WriteHeadAndCoordinates(out, sculpt.m_vertices, uvSource.m_texCoords, faceCount);
+        });
+        matched = match();
+        coordinates.Rethrow();
+    }
+    WriteFaces(out, sculpt.m_faces, partner, uvSource.m_faces.GetData());
     file.Flush();
     file.Close();
     if (!AfxReplaceFile(tempPath, path))
@@ -212,9 +305,9 @@ bool SaveMergedObj(const CObjMesh& sculpt, const CObjMesh& uvSource, std::string
     guard.Release();
 
     if (summary != nullptr) {
-        summary->positions = merged.m_vertices.GetCount();
-        summary->texCoords = merged.m_texCoords.GetCount();
-        summary->faces = merged.m_faces.GetCount();
+        summary->positions = sculpt.m_vertices.GetCount();
+        summary->texCoords = uvSource.m_texCoords.GetCount();
+        summary->faces = faceCount;
         summary->matchedFaces = matched;
     }
     return true;

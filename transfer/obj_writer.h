@@ -19,7 +19,7 @@ struct MergeSummary {
 };
 
 // Merges and writes. False when the output file could not be created (nothing written,
-// any file at `path` untouched). Failures of the merge raise before any file is touched;
+// any file at `path` untouched). Failures of the merge raise first, with no file touched;
 // write, flush and close failures raise CFileException naming `path`, and leave any file
 // that stood at `path` exactly as it was, with no partial file behind.
 bool SaveMergedObj(const CObjMesh& sculpt, const CObjMesh& uvSource, std::string path,

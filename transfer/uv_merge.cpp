@@ -1,5 +1,6 @@
 #include "transfer/uv_merge.h"
 
+#include "framework/prefetch.h"
 #include "transfer/face_candidates.h"
 
 #include <algorithm>
@@ -171,23 +172,18 @@ TestResult TestCandidate(const ObjQuad& a, const ObjQuad& b, const ObjVec3* posi
 // near a's corner 0 can stop the loop, and testing exactly those, in increasing order,
 // with FacesCoincide's decisions gives the same outcome. If none stops it, the loop reaches
 // firstBad and raises there, or runs out of faces. Faces above firstBad are never reached.
-int32_t MergeUVs(const CObjMesh& sculpt, const CObjMesh& uvSource, CObjMesh& merged,
-                 float tolerance)
+int32_t MatchFaces(const CArray<ObjVec3>& positions, const CArray<ObjQuad>& sculptFaceList,
+                   const CArray<ObjQuad>& uvFaceList, int32_t* partner, float tolerance)
 {
-    AppendAll(merged.m_faces, sculpt.m_faces);
-    AppendAll(merged.m_vertices, sculpt.m_vertices);
-    AppendAll(merged.m_texCoords, uvSource.m_texCoords);
-
-    const int32_t faceCount = sculpt.m_faces.GetCount();
-    const int32_t uvFaceCount = uvSource.m_faces.GetCount();
+    const int32_t faceCount = sculptFaceList.GetCount();
+    const int32_t uvFaceCount = uvFaceList.GetCount();
     if (faceCount == 0 || uvFaceCount == 0)
         return 0;
 
-    const CArray<ObjVec3>& positions = merged.m_vertices;
     const int32_t positionCount = positions.GetCount();
     const ObjVec3* position = positions.GetData();
-    const ObjQuad* sculptFaces = sculpt.m_faces.GetData();
-    const ObjQuad* uvFaces = uvSource.m_faces.GetData();
+    const ObjQuad* sculptFaces = sculptFaceList.GetData();
+    const ObjQuad* uvFaces = uvFaceList.GetData();
     const int32_t firstBad = FirstFaceWithBadIndex(uvFaces, uvFaceCount, positionCount);
 
     CFaceCandidates candidates;
@@ -207,20 +203,52 @@ int32_t MergeUVs(const CObjMesh& sculpt, const CObjMesh& uvSource, CObjMesh& mer
         const int32_t* first = nullptr;
         const int32_t* last = nullptr;
         candidates.Find(a.Vertex(0), first, last);
-        int32_t partner = -1;
-        for (const int32_t* j = first; j != last && partner < 0; ++j) {
+        int32_t found = -1;
+        for (const int32_t* j = first; j != last && found < 0; ++j) {
             switch (TestCandidate(a, uvFaces[*j], position, positionCount, test)) {
-            case TestResult::coincide: partner = *j; break;
+            case TestResult::coincide: found = *j; break;
             case TestResult::raises: RaiseAsTheTestDoes(a, uvFaces[*j], positions, tolerance);
             case TestResult::differ: break;
             }
         }
-        if (partner >= 0) {
-            CopyCornerUVs(merged.m_faces[i], a, uvFaces[partner]);
+        if (found >= 0) {
+            partner[i] = found;
             ++matched;
         } else if (firstBad < uvFaceCount) {
             RaiseAsTheTestDoes(a, uvFaces[firstBad], positions, tolerance);
         }
     }
+    return matched;
+}
+
+int32_t MergeUVs(const CObjMesh& sculpt, const CObjMesh& uvSource, CObjMesh& merged,
+                 float tolerance)
+{
+    AppendAll(merged.m_faces, sculpt.m_faces);
+    AppendAll(merged.m_vertices, sculpt.m_vertices);
+    AppendAll(merged.m_texCoords, uvSource.m_texCoords);
+
+    const int32_t faceCount = sculpt.m_faces.GetCount();
+    CArray<int32_t> partners;
+    partners.SetSize(faceCount);
+    int32_t* partner = partners.GetData();
+    std::fill(partner, partner + faceCount, -1);
+    // Faces settled before a raising one keep their texture indices, as in the double loop.
+    auto apply = [&] {
+        for (int32_t i = 0; i < faceCount; ++i) {
+            if (i + kLookAhead < faceCount && partner[i + kLookAhead] >= 0)
+                Prefetch(uvSource.m_faces.GetData() + partner[i + kLookAhead]);
+            if (partner[i] >= 0)
+                CopyCornerUVs(merged.m_faces[i], sculpt.m_faces[i], uvSource.m_faces[partner[i]]);
+        }
+    };
+    int32_t matched = 0;
+    try {
+        matched = MatchFaces(merged.m_vertices, sculpt.m_faces, uvSource.m_faces, partner, tolerance);
+    } catch (...) {
+        apply();
+        throw;
+    }
+    apply();
     return matched;
 }
