@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Every test: native (warnings as errors), native with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and the 32-bit Windows build under Wine.
+# UndefinedBehaviorSanitizer, the threaded parts with ThreadSanitizer, the 32-bit Windows
+# build under Wine, and short fuzz runs.
 # Installs what it needs first. Set VELTRANO_SKIP_WIN32=1 to leave the Windows build out,
 # VELTRANO_GUI_TESTS=1 to add the tests that drive the Windows program's dialogs.
 set -euo pipefail
@@ -22,6 +23,11 @@ step "sanitizer build and tests"
 cmake --preset asan -DVELTRANO_WERROR=ON >/dev/null
 cmake --build --preset asan -j"$jobs"
 ctest --preset asan
+
+step "thread sanitizer build and tests (saving and the command-line program run threads)"
+cmake --preset tsan -DVELTRANO_WERROR=ON >/dev/null
+cmake --build --preset tsan -j"$jobs"
+ctest --preset tsan
 
 if [ "${VELTRANO_SKIP_WIN32:-0}" != 1 ]; then
   step "32-bit Windows build and tests under Wine"
