@@ -16,9 +16,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 # the number scanner's fast path and the distance test rely on for identical output.
 set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse")
 set(CMAKE_C_FLAGS_INIT "-msse2 -mfpmath=sse")
-# No DLL beyond the ones every Windows has. Large-address-aware: on 64-bit Windows the
-# process then gets 4 GiB of address space instead of 2, which dense sculpts need (a
-# 4M-quad pair is about 1 GB of text plus its meshes).
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++ -Wl,--large-address-aware")
+# No DLL beyond the ones every Windows has. (Large-address-aware is set in the project
+# itself, so that a build folder configured before it still gets it.)
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run.sh)
