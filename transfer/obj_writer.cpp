@@ -270,11 +270,8 @@ bool SaveMergedObj(const CObjMesh& sculpt, const CObjMesh& uvSource, std::string
     // inputs' own, and each face takes its partner's texture indices as it is written.
     const int32_t faceCount = sculpt.m_faces.GetCount();
     CArray<int32_t> partners;
-    partners.SetSize(faceCount);
-    int32_t* partner = partners.GetData();
-    std::fill(partner, partner + faceCount, -1);
     auto match = [&] {
-        return MatchFaces(sculpt.m_vertices, sculpt.m_faces, uvSource.m_faces, partner, tolerance);
+        return MatchFaces(sculpt.m_vertices, sculpt.m_faces, uvSource.m_faces, partners, tolerance);
     };
 
     // A merge that raises does so before anything is written and whatever else fails.
@@ -297,7 +294,7 @@ bool SaveMergedObj(const CObjMesh& sculpt, const CObjMesh& uvSource, std::string
         matched = match();
         coordinates.Rethrow();
     }
-    WriteFaces(out, sculpt.m_faces, partner, uvSource.m_faces.GetData());
+    WriteFaces(out, sculpt.m_faces, partners.GetData(), uvSource.m_faces.GetData());
     file.Flush();
     file.Close();
     if (!AfxReplaceFile(tempPath, path))

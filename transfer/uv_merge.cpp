@@ -173,10 +173,13 @@ TestResult TestCandidate(const ObjQuad& a, const ObjQuad& b, const ObjVec3* posi
 // with FacesCoincide's decisions gives the same outcome. If none stops it, the loop reaches
 // firstBad and raises there, or runs out of faces. Faces above firstBad are never reached.
 int32_t MatchFaces(const CArray<ObjVec3>& positions, const CArray<ObjQuad>& sculptFaceList,
-                   const CArray<ObjQuad>& uvFaceList, int32_t* partner, float tolerance)
+                   const CArray<ObjQuad>& uvFaceList, CArray<int32_t>& partnerList, float tolerance)
 {
     const int32_t faceCount = sculptFaceList.GetCount();
     const int32_t uvFaceCount = uvFaceList.GetCount();
+    partnerList.SetSize(faceCount);
+    int32_t* partner = partnerList.GetData();
+    std::fill(partner, partner + faceCount, -1);
     if (faceCount == 0 || uvFaceCount == 0)
         return 0;
 
@@ -228,13 +231,11 @@ int32_t MergeUVs(const CObjMesh& sculpt, const CObjMesh& uvSource, CObjMesh& mer
     AppendAll(merged.m_vertices, sculpt.m_vertices);
     AppendAll(merged.m_texCoords, uvSource.m_texCoords);
 
-    const int32_t faceCount = sculpt.m_faces.GetCount();
     CArray<int32_t> partners;
-    partners.SetSize(faceCount);
-    int32_t* partner = partners.GetData();
-    std::fill(partner, partner + faceCount, -1);
     // Faces settled before a raising one keep their texture indices, as in the double loop.
     auto apply = [&] {
+        const int32_t* partner = partners.GetData();
+        const int32_t faceCount = partners.GetCount();
         for (int32_t i = 0; i < faceCount; ++i) {
             if (i + kLookAhead < faceCount && partner[i + kLookAhead] >= 0)
                 Prefetch(uvSource.m_faces.GetData() + partner[i + kLookAhead]);
@@ -244,7 +245,7 @@ int32_t MergeUVs(const CObjMesh& sculpt, const CObjMesh& uvSource, CObjMesh& mer
     };
     int32_t matched = 0;
     try {
-        matched = MatchFaces(merged.m_vertices, sculpt.m_faces, uvSource.m_faces, partner, tolerance);
+        matched = MatchFaces(merged.m_vertices, sculpt.m_faces, uvSource.m_faces, partners, tolerance);
     } catch (...) {
         apply();
         throw;

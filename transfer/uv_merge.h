@@ -21,11 +21,11 @@ inline constexpr float kFaceMatchTolerance = std::bit_cast<float>(0x358637BDu);
 int32_t MergeUVs(const CObjMesh& sculpt, const CObjMesh& uvSource, CObjMesh& merged,
                  float tolerance);
 
-// MergeUVs's matching alone, through `positions`: for every sculpt face that finds a
-// UV-source face, its index in partner[face]; other entries are left as they are. Raises
+// MergeUVs's matching alone, through `positions`: `partner` gets one entry per sculpt
+// face, the index of the UV-source face it takes its texture indices from, or -1. Raises
 // where MergeUVs raises, with the faces before the raising one already settled.
 int32_t MatchFaces(const CArray<ObjVec3>& positions, const CArray<ObjQuad>& sculptFaces,
-                   const CArray<ObjQuad>& uvFaces, int32_t* partner, float tolerance);
+                   const CArray<ObjQuad>& uvFaces, CArray<int32_t>& partner, float tolerance);
 
 // True when every corner of `a` lies within the tolerance of some corner of `b`. Vertex
 // indices of both are looked up, checked, in `positions`.
