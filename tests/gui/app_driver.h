@@ -38,6 +38,7 @@ public:
     AppDriver& operator=(const AppDriver&) = delete;
 
     HWND MainDialog() const { return m_dialog; }
+    HANDLE Process() const { return m_process.hProcess; }
 
     // Presses a button of the main dialog without waiting for what it opens.
     void Press(int controlId);
