@@ -31,18 +31,21 @@ for quads in "$@"; do
   # The whole program as a user runs it: a fresh process, page cache warm.
   build-bench/bin/veltrano-cli "$sculpt" "$uv" "$out/merged.obj" >/dev/null
   times=()
+  cpus=()
   peak=0
   for _ in $(seq "$reps"); do
-    read -r secs kb < <( { /usr/bin/time -f "%e %M" build-bench/bin/veltrano-cli \
+    read -r secs kb user sys < <( { /usr/bin/time -f "%e %M %U %S" build-bench/bin/veltrano-cli \
       "$sculpt" "$uv" "$out/merged.obj" >/dev/null; } 2>&1 | tail -n 1)
     times+=("$secs")
+    cpus+=("$(awk -v u="$user" -v s="$sys" 'BEGIN { printf "%.2f", u + s }')")
     [ "$kb" -gt "$peak" ] && peak=$kb
   done
   median=$(printf '%s\n' "${times[@]}" | sort -n | sed -n "$(( (reps + 1) / 2 ))p")
+  cpu=$(printf '%s\n' "${cpus[@]}" | sort -n | sed -n "$(( (reps + 1) / 2 ))p")
   in_mb=$(( ($(stat -c %s "$sculpt") + $(stat -c %s "$uv")) / 1000000 ))
   out_mb=$(( $(stat -c %s "$out/merged.obj") / 1000000 ))
   per_quad=$(awk -v s="$median" -v q="$quads" 'BEGIN { printf "%.0f", s / q * 1e9 }')
-  echo "| $quads | $in_mb MB | $out_mb MB | $median s | $per_quad ns | $(( peak / 1024 )) MB |" | tee -a "$cli" >&2
+  echo "| $quads | $in_mb MB | $out_mb MB | $median s | $cpu s | $per_quad ns | $(( peak / 1024 )) MB |" | tee -a "$cli" >&2
 done
 
 {
@@ -53,15 +56,20 @@ done
   echo
   echo "## Command-line program end to end (load, load, merge, write, flush)"
   echo
-  echo "| quads | inputs | output | time | per quad | peak memory |"
-  echo "|---|---|---|---|---|---|"
+  echo "The two inputs load on two cores at once, and the save writes positions and texture"
+  echo "coordinates on the second core while faces are matched; CPU time is both cores' sum."
+  echo
+  echo "| quads | inputs | output | time | CPU time | per quad | peak memory |"
+  echo "|---|---|---|---|---|---|---|"
   cat "$cli"
   echo
   echo "## Stages, in process"
   echo
   echo "Floor: reading the two inputs into memory, and writing the output's bytes (with the"
-  echo "flush to disk the save does too). Reference: the sscanf reader, the literal matching"
-  echo "loop (only up to $literal_max faces: it is quadratic) and the snprintf writer in tests/oracle."
+  echo "flush to disk the save does too, and once without it). Reference: the sscanf reader, the"
+  echo "literal matching loop (only up to $literal_max faces: it is quadratic) and the snprintf"
+  echo "writer in tests/oracle. Stages run one after the other on one core; repeated runs in one"
+  echo "process reuse memory that a fresh process would first have to fault in."
   echo
   echo "| size | stage | time (s) | MB/s | vs floor | reference (s) |"
   echo "|---|---|---|---|---|---|"

@@ -58,12 +58,13 @@ void ReadWhole(const std::string& path)
     AfxFree(buffer);
 }
 
-void WriteBytes(const std::string& path, const std::vector<char>& bytes)
+void WriteBytes(const std::string& path, const std::vector<char>& bytes, bool flush)
 {
     CFile file;
     file.Open(path, CFile::modeCreate);
     file.Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    file.Flush();
+    if (flush)
+        file.Flush();
     file.Close();
 }
 
@@ -141,7 +142,8 @@ int main(int argc, char** argv)
         ReadWhole(sculptPath);
         ReadWhole(uvPath);
     });
-    const double floorWrite = Median(reps, [&] { WriteBytes(outPath, outBytes); });
+    const double floorWrite = Median(reps, [&] { WriteBytes(outPath, outBytes, true); });
+    const double floorWriteNoFlush = Median(reps, [&] { WriteBytes(outPath, outBytes, false); });
 
     const double loadSculpt = Median(reps, [&] { sculpt.LoadObjFile(sculptPath); });
     const double loadUV = Median(reps, [&] { uvSource.LoadObjFile(uvPath); });
@@ -165,13 +167,16 @@ int main(int argc, char** argv)
         });
     }
 
-    const double write = Median(reps, [&] {
+    auto writeMerged = [&](bool flush) {
         CFile file;
         file.Open(outPath, CFile::modeCreate);
         WriteMergedObj(file, merged);
-        file.Flush();
+        if (flush)
+            file.Flush();
         file.Close();
-    });
+    };
+    const double write = Median(reps, [&] { writeMerged(true); });
+    const double writeNoFlush = Median(reps, [&] { writeMerged(false); });
     const double oracleWrite = Median(std::min(reps, 3), [&] { SaveMergedObjSnprintf(merged, outPath); });
 
     const double whole = Median(reps, [&] {
@@ -187,6 +192,8 @@ int main(int argc, char** argv)
     Print(size, {"load sculpt + UV source", loadSculpt + loadUV, sculptMB + uvMB, floorRead, oracleLoad});
     Print(size, {"match", match, 0, 0, oracleMatch});
     Print(size, {"write merged OBJ", write, outMB, floorWrite, oracleWrite});
+    Print(size, {"write output, no flush to disk (floor)", floorWriteNoFlush, outMB, 0, 0});
+    Print(size, {"write merged OBJ, no flush to disk", writeNoFlush, outMB, floorWriteNoFlush, 0});
     Print(size, {"whole conversion, in process", whole, 0, floorRead + floorWrite, 0});
     return 0;
 }
