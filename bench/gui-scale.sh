@@ -2,9 +2,8 @@
 # The Windows program at scale: drives Veltrano.exe under Wine through Open, Open, Save on
 # the generated pair of each size, and prints the times and the program's peak memory.
 #   bench/gui-scale.sh [QUADS...]      default: 2000000 4000000
-# Under the emulated Wine of our Linux machines the common file dialog sometimes never
-# appears (docs/wine.md); a run that does not finish within TIMEOUT seconds (default 900)
-# is started again, up to TRIES times (default 4).
+# A run that does not finish within TIMEOUT seconds (default 900) is started again, up to
+# TRIES times (default 4): under the emulator a lost Wine process is not unheard of.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"

@@ -17,10 +17,9 @@ set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 binfmt_dir=/proc/sys/fs/binfmt_misc
 binfmt_name=veltrano-i386
-qemu=/usr/bin/qemu-i386-static
+qemu=/usr/bin/qemu-i386
 packages=(
   wine wine64 wine32:i386 libwine:i386 wine32-preloader:i386
-  qemu-user-static
   # X11 bits Wine's 32-bit display driver loads when a GUI program runs under Xvfb.
   libxrender1:i386 libxrandr2:i386 libxi6:i386 libxcursor1:i386 libxinerama1:i386
   libxcomposite1:i386
@@ -46,6 +45,24 @@ if [ ${#missing[@]} -gt 0 ]; then
   apt-get install -y -qq --no-install-recommends "${missing[@]}" >/tmp/install-wine.apt.log 2>&1 \
     || { tail -20 /tmp/install-wine.apt.log >&2; fail "apt-get install failed (log: /tmp/install-wine.apt.log)"; }
 fi
+
+# qemu-i386 from bookworm-backports (10.x): bookworm's own 7.2 deadlocks or crashes now
+# and then in a multi-threaded guest -- every Wine process is one -- which hung the
+# common file dialog in about one run in three and many processes at exit. Backports are
+# only ever installed when asked for by name, so nothing else on the machine changes.
+qemu_version=$(dpkg-query -W -f='${Version}' qemu-user 2>/dev/null || true)
+if [ -z "$qemu_version" ] || dpkg --compare-versions "$qemu_version" lt 1:9.1; then
+  echo "install-wine.sh: installing qemu-user from bookworm-backports"
+  if ! grep -rqs 'bookworm-backports' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+    echo 'deb http://deb.debian.org/debian bookworm-backports main' \
+      >/etc/apt/sources.list.d/veltrano-bookworm-backports.list
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq >/dev/null || fail "apt-get update failed"
+  apt-get install -y -qq --no-install-recommends -t bookworm-backports qemu-user \
+    >/tmp/install-wine.apt.log 2>&1 \
+    || { tail -20 /tmp/install-wine.apt.log >&2; fail "installing qemu-user from backports failed"; }
+fi
 [ -x /usr/lib/wine/wine ] && [ -x /usr/lib/wine/wine-preloader ] && [ -x "$qemu" ] \
   || fail "Wine's 32-bit loader or qemu-i386 is missing after installation"
 
@@ -55,6 +72,10 @@ fi
 if [ ! -e "$binfmt_dir/register" ]; then
   mount -t binfmt_misc binfmt_misc "$binfmt_dir" 2>/dev/null \
     || fail "cannot mount binfmt_misc on $binfmt_dir"
+fi
+# An entry from an earlier version of this script may name another interpreter.
+if [ -e "$binfmt_dir/$binfmt_name" ] && ! grep -qx "interpreter $qemu" "$binfmt_dir/$binfmt_name"; then
+  echo -1 >"$binfmt_dir/$binfmt_name"
 fi
 if [ ! -e "$binfmt_dir/$binfmt_name" ]; then
   printf '%s' ":$binfmt_name:M::"'\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00'":"'\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff'":$qemu:F" \

@@ -3,7 +3,7 @@
 # UndefinedBehaviorSanitizer, the threaded parts with ThreadSanitizer, the 32-bit Windows
 # build under Wine, and short fuzz runs.
 # Installs what it needs first. Set VELTRANO_SKIP_WIN32=1 to leave the Windows build out,
-# VELTRANO_GUI_TESTS=1 to add the tests that drive the Windows program's dialogs.
+# VELTRANO_GUI_TESTS=0 to leave out the tests that drive the Windows program's dialogs.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
@@ -36,11 +36,10 @@ if [ "${VELTRANO_SKIP_WIN32:-0}" != 1 ]; then
   # The 32-bit Wine we test under runs on an emulator that now and then loses a process
   # (a segmentation fault inside the emulation, "wine client error"). A test gets a second
   # run when its first one fails; a real fault fails both.
-  # The tests that drive Veltrano.exe through its dialogs are opt-in: under the emulated
-  # Wine of our machines the common file dialog hangs in about one run in three (a race
-  # inside Wine under the emulator; docs/wine.md), which no retry makes dependable.
-  gui_filter=(-LE gui)
-  [ "${VELTRANO_GUI_TESTS:-0}" = 1 ] && gui_filter=()
+  # Including the tests that drive Veltrano.exe through its dialogs (on a display of
+  # their own); VELTRANO_GUI_TESTS=0 leaves them out.
+  gui_filter=()
+  [ "${VELTRANO_GUI_TESTS:-1}" = 0 ] && gui_filter=(-LE gui)
   ctest --preset win32 --repeat until-pass:2 "${gui_filter[@]}"
 fi
 

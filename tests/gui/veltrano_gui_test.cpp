@@ -183,7 +183,9 @@ TEST_F(VeltranoGui, SaveAsksBeforeReplacingAFile)
     m_app->ChooseFile(kExport, Path("out.obj"));
     const BoxContents prompt = m_app->AnswerBox(IDNO);
     EXPECT_EQ(prompt.caption, kExport);
-    EXPECT_NE(prompt.text.find("out.obj"), std::string::npos) << prompt.text;
+    // The system's own overwrite prompt: Windows names the file, Wine does not; both say
+    // that it already exists.
+    EXPECT_NE(prompt.text.find("already exists"), std::string::npos) << prompt.text;
     EXPECT_TRUE(m_app->HasFileRequest(kExport)) << "No returns to the file request";
     m_app->CancelFileRequest(kExport);
     EXPECT_TRUE(m_app->NoBoxShown());
