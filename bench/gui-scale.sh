@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The Windows program at scale: drives Veltrano.exe under Wine through Open, Open, Save on
-# the generated pair of each size, and prints the times and the program's peak memory.
+# the generated pair of each size, prints the times and the program's peak memory, and
+# writes them as a table to docs/benchmarks-windows.md.
 #   bench/gui-scale.sh [QUADS...]      default: 2000000 4000000
 # A run that does not finish within TIMEOUT seconds (default 900) is started again, up to
 # TRIES times (default 4): under the emulator a lost Wine process is not unheard of.
@@ -21,6 +22,7 @@ VELTRANO_GEN=$root/build-bench/bin/veltrano-gen scripts/gen-bench-data.sh "$@" >
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 winpath() { echo "Z:$1" | tr / '\\'; }
+rows=$out/rows.md
 
 for quads in "$@"; do
   echo "== $quads quads: Veltrano.exe under Wine (emulated 32-bit x86)"
@@ -30,11 +32,23 @@ for quads in "$@"; do
     if VELTRANO_SCALE_SCULPT=$(winpath "$sculpt") VELTRANO_SCALE_UV=$(winpath "$uv") \
        VELTRANO_SCALE_OUT=$(winpath "$out/merged.obj") \
        timeout "$timeout_s" scripts/xvfb-run.sh scripts/wine-run.sh \
-         build-win32/bin/gui_tests.exe --gtest_filter='VeltranoAtScale.*' --gtest_brief=1; then
+         build-win32/bin/gui_tests.exe --gtest_filter='VeltranoAtScale.*' --gtest_brief=1 \
+         | tee "$out/run.log"; then
+      outcome="out of memory, reported; no file written"
       if [ -f "$out/merged.obj" ]; then
         build-bench/bin/veltrano-cli "$sculpt" "$uv" "$out/native.obj" >/dev/null
-        cmp "$out/merged.obj" "$out/native.obj" && echo "output byte-identical to the Linux program's"
+        if cmp -s "$out/merged.obj" "$out/native.obj"; then
+          outcome="written, byte-identical to the Linux program's"
+        else
+          outcome="written, DIFFERENT from the Linux program's"
+        fi
       fi
+      echo "$outcome"
+      times=$(grep -o 'open sculpt done at [0-9.]* s, open UV source at [0-9.]* s, save at [0-9.]* s' "$out/run.log" \
+        | awk '{ print $5 " s | " $11 " s | " $15 " s" }')
+      peak=$(grep -o 'peak working set [0-9]* MB' "$out/run.log" | awk '{ print $4 " MB" }')
+      in_mb=$(( ($(stat -c %s "$sculpt") + $(stat -c %s "$uv")) / 1000000 ))
+      echo "| $quads | $in_mb MB | $times | $peak | $outcome |" >>"$rows"
       break
     fi
     echo "attempt $attempt did not finish; starting again" >&2
@@ -42,3 +56,18 @@ for quads in "$@"; do
   done
   rm -f "$out"/*.obj
 done
+
+{
+  echo "# The Windows program at scale"
+  echo
+  echo "Made by \`bench/gui-scale.sh $*\` on $(date -u +%Y-%m-%d): the 32-bit \`Veltrano.exe\`"
+  echo "driven through its dialogs (Open, Open, Save) by \`tests/gui\`, under Wine on qemu-i386"
+  echo "user-mode emulation (this machine cannot run 32-bit x86 code natively), so every time"
+  echo "is several times what Windows on the same processor would take. Times are from the"
+  echo "first button press and include the file dialogs."
+  echo
+  echo "| quads | inputs | sculpt loaded | UV source loaded | saved | peak working set | result |"
+  echo "|---|---|---|---|---|---|---|"
+  cat "$rows"
+} >docs/benchmarks-windows.md
+echo "wrote docs/benchmarks-windows.md"
