@@ -9,6 +9,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -274,27 +275,41 @@ bool SaveMergedObj(const CObjMesh& sculpt, const CObjMesh& uvSource, std::string
         return MatchFaces(sculpt.m_vertices, sculpt.m_faces, uvSource.m_faces, partners, tolerance);
     };
 
-    // A merge that raises does so before anything is written and whatever else fails.
+    // The merge comes first in the save's order of events, so a merge that raises wins
+    // over whatever fails in the set-up for writing, and nothing is left behind.
     CFile file;
     std::string tempPath;
-    if (!TargetWritable(path) || !OpenBeside(path, file, tempPath)) {
+    bool opened = false;
+    try {
+        opened = TargetWritable(path) && OpenBeside(path, file, tempPath);
+    } catch (...) {
+        match();
+        throw;
+    }
+    if (!opened) {
         match();
         return false;
     }
     TempFileGuard guard(file, tempPath);
-    file.SetFilePath(AfxFullPath(path));
-    BlockWriter out(file);
+    std::optional<BlockWriter> out;
+    try {
+        file.SetFilePath(AfxFullPath(path));
+        out.emplace(file);
+    } catch (...) {
+        match();
+        throw;
+    }
     int32_t matched = 0;
     {
         // Positions and texture coordinates do not depend on the matching, so they are
         // formatted and written on a second core while the faces are matched.
         CSideTask coordinates([&] {
-            WriteHeadAndCoordinates(out, sculpt.m_vertices, uvSource.m_texCoords, faceCount);
+            WriteHeadAndCoordinates(*out, sculpt.m_vertices, uvSource.m_texCoords, faceCount);
         });
         matched = match();
         coordinates.Rethrow();
     }
-    WriteFaces(out, sculpt.m_faces, partners.GetData(), uvSource.m_faces.GetData());
+    WriteFaces(*out, sculpt.m_faces, partners.GetData(), uvSource.m_faces.GetData());
     file.Flush();
     file.Close();
     if (!AfxReplaceFile(tempPath, path))

@@ -3,12 +3,16 @@
 #include "transfer/uv_merge.h"
 
 #include "support/alloc_failure.h"
+#include "support/fault_support.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <string>
+#include <vector>
 
 #ifndef _WIN32
 #include <csignal>
@@ -140,14 +144,42 @@ TEST_F(SaveMergedObjTest, ReplacesAnExistingFileAndLeavesNothingBeside)
     EXPECT_FALSE(FileExists(path + ".veltrano-0.tmp"));
 }
 
-TEST_F(SaveMergedObjTest, MergeFailureTouchesNoFile)
+// Fails the allocation of the writer's output block while in scope.
+class FailOutputBlock {
+public:
+    FailOutputBlock() { AfxSetAllocFailureHook([](std::size_t bytes) { return bytes == std::size_t{1} << 20; }); }
+    ~FailOutputBlock() { AfxSetAllocFailureHook(nullptr); }
+    FailOutputBlock(const FailOutputBlock&) = delete;
+    FailOutputBlock& operator=(const FailOutputBlock&) = delete;
+};
+
+TEST_F(SaveMergedObjTest, MergeFailureWinsAndTouchesNoFile)
 {
+    // The merge comes first: whatever else would go wrong, its failure is the one raised.
     const std::string path = m_dir.File("out.obj");
     WriteBytes(path, "keep me");
     AddQuad(m_uv, {0, 0, 1, 1, 2, 2, -1, -1}); // a triangle is tested second: still raises
     m_uv.m_faces[0].Vertex(0) = 3;             // first UV face no longer matches
-    EXPECT_THROW(SaveMergedObj(m_sculpt, m_uv, path, kFaceMatchTolerance), CInvalidArgException);
-    EXPECT_EQ(ReadBytes(path), "keep me");
+    const struct {
+        const char* name;
+        std::string target;
+        bool failOutputBlock;
+    } cases[] = {
+        {"existing target", path, false},
+        {"no memory for the output block", path, true},
+        {"target directory missing", m_dir.File("no/such/dir/out.obj"), false},
+        {"target is a directory", m_dir.Path(), false},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        std::optional<FailOutputBlock> fail;
+        if (row.failOutputBlock)
+            fail.emplace();
+        EXPECT_THROW(SaveMergedObj(m_sculpt, m_uv, row.target, kFaceMatchTolerance), CInvalidArgException);
+        fail.reset();
+        EXPECT_EQ(ReadBytes(path), "keep me");
+        EXPECT_EQ(DirEntries(m_dir.Path()), std::vector<std::string>{"out.obj"});
+    }
 }
 
 TEST_F(SaveMergedObjTest, TargetsThatCannotBeCreated)
