@@ -10,7 +10,6 @@
 #include <exception>
 #include <memory>
 #include <optional>
-#include <system_error>
 #include <thread>
 
 const char kContactAddress[] = VELTRANO_CONTACT_ADDRESS;
@@ -230,7 +229,8 @@ public:
         };
         try {
             m_thread = std::thread(guarded);
-        } catch (const std::system_error&) {
+        } catch (...) {
+            // No thread (none left, or no memory for one): the work is done all the same.
             guarded();
         }
     }
