@@ -252,6 +252,30 @@ TEST(ScanFloatTest, NeverReadsAtOrPastTheEnd)
     }
 }
 
+TEST(ScanFloatTest, DigitRunsEndAtEveryOtherByte)
+{
+    // Every byte that is not a digit ends a run of digits wherever it stands, in the
+    // integer part and in the fraction, in the fast path as in the exact one.
+    const std::string digits = "9876543210123456789";
+    for (int byte = 0; byte < 256; ++byte) {
+        if (byte >= '0' && byte <= '9')
+            continue;
+        for (std::size_t run = 0; run <= 17; ++run) {
+            for (const std::string& prefix : {std::string(), std::string("0.")}) {
+                const std::string text = prefix + digits.substr(0, run) + static_cast<char>(byte) + "57";
+                SCOPED_TRACE(testing::Message() << "byte " << byte << ", " << run << " digits after \"" << prefix << "\"");
+                const ExactBuffer buffer(text);
+                float fast = std::bit_cast<float>(kUntouched);
+                float exact = std::bit_cast<float>(kUntouched);
+                const char* p = ScanFloat(buffer.Begin(), buffer.End(), fast);
+                const char* q = ScanFloatExact(buffer.Begin(), buffer.End(), exact);
+                ASSERT_EQ(p, q);
+                ASSERT_EQ(Bits(fast), Bits(exact));
+            }
+        }
+    }
+}
+
 TEST(ScanIntTest, AccumulatesModulo2To32)
 {
     struct Case {
