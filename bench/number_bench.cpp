@@ -61,78 +61,50 @@ const std::string& Text()
     return text;
 }
 
-void BM_ScanFloat(benchmark::State& state)
+// The scanners run over the whole text; `scan` has ScanFloat's signature.
+template <class Scan>
+void RunScanner(benchmark::State& state, Scan scan)
 {
     const std::string& text = Text();
     const char* const end = text.data() + text.size();
     for (auto _ : state) {
         float sum = 0;
         float value = 0;
-        for (const char* p = text.data(); (p = ScanFloat(p, end, value)) != nullptr;)
+        for (const char* p = text.data(); (p = scan(p, end, value)) != nullptr;)
             sum += value;
         benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(state.iterations() * kTokens);
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+}
+
+void BM_ScanFloat(benchmark::State& state)
+{
+    RunScanner(state, ScanFloat);
 }
 BENCHMARK(BM_ScanFloat);
 
-void BM_Strtof(benchmark::State& state)
-{
-    const std::string& text = Text(); // zero-terminated, as strtof needs
-    for (auto _ : state) {
-        float sum = 0;
-        const char* p = text.c_str();
-        for (int i = 0; i < kTokens; ++i) {
-            char* next = nullptr;
-            sum += std::strtof(p, &next);
-            p = next;
-        }
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetItemsProcessed(state.iterations() * kTokens);
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
-}
-BENCHMARK(BM_Strtof);
-
 void BM_ScanFloatExact(benchmark::State& state)
 {
-    const std::string& text = Text();
-    const char* const end = text.data() + text.size();
-    for (auto _ : state) {
-        float sum = 0;
-        float value = 0;
-        for (const char* p = text.data(); (p = ScanFloatExact(p, end, value)) != nullptr;)
-            sum += value;
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetItemsProcessed(state.iterations() * kTokens);
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+    RunScanner(state, ScanFloatExact);
 }
 BENCHMARK(BM_ScanFloatExact);
 
-// Bytes counted are the text written, a blank after each number included.
-void BM_FormatFixed6(benchmark::State& state)
+void BM_Strtof(benchmark::State& state)
 {
-    const std::vector<float>& values = Values();
-    std::vector<char> out(values.size() * (kMaxFixed6Chars + 1));
-    int64_t bytes = 0;
-    for (auto _ : state) {
-        char* p = out.data();
-        for (float value : values) {
-            p = FormatFixed6(value, p);
-            *p++ = ' ';
-        }
-        bytes += p - out.data();
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * kTokens);
-    state.SetBytesProcessed(bytes);
+    // strtof needs the zero terminator the text has, and reads past `end` to find it.
+    RunScanner(state, [](const char* p, const char*, float& value) -> const char* {
+        char* next = nullptr;
+        value = std::strtof(p, &next);
+        return next == p ? nullptr : next;
+    });
 }
-BENCHMARK(BM_FormatFixed6);
+BENCHMARK(BM_Strtof);
 
-void BM_Snprintf(benchmark::State& state)
+// The printers write every value followed by a blank; bytes counted are the text written.
+// `print(value, out)` returns the end of what it wrote.
+template <class Print>
+void RunPrinter(benchmark::State& state, Print print)
 {
     const std::vector<float>& values = Values();
     std::vector<char> out(values.size() * 64);
@@ -140,7 +112,7 @@ void BM_Snprintf(benchmark::State& state)
     for (auto _ : state) {
         char* p = out.data();
         for (float value : values) {
-            p += std::snprintf(p, 64, "%.6f", static_cast<double>(value));
+            p = print(value, p);
             *p++ = ' ';
         }
         bytes += p - out.data();
@@ -150,27 +122,26 @@ void BM_Snprintf(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kTokens);
     state.SetBytesProcessed(bytes);
 }
-BENCHMARK(BM_Snprintf);
+
+void BM_FormatFixed6(benchmark::State& state)
+{
+    RunPrinter(state, FormatFixed6);
+}
+BENCHMARK(BM_FormatFixed6);
 
 void BM_FormatFixed6Exact(benchmark::State& state)
 {
-    const std::vector<float>& values = Values();
-    std::vector<char> out(values.size() * (kMaxFixed6Chars + 1));
-    int64_t bytes = 0;
-    for (auto _ : state) {
-        char* p = out.data();
-        for (float value : values) {
-            p = FormatFixed6Exact(value, p);
-            *p++ = ' ';
-        }
-        bytes += p - out.data();
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * kTokens);
-    state.SetBytesProcessed(bytes);
+    RunPrinter(state, FormatFixed6Exact);
 }
 BENCHMARK(BM_FormatFixed6Exact);
+
+void BM_Snprintf(benchmark::State& state)
+{
+    RunPrinter(state, [](float value, char* out) {
+        return out + std::snprintf(out, 64, "%.6f", static_cast<double>(value));
+    });
+}
+BENCHMARK(BM_Snprintf);
 
 } // namespace
 
