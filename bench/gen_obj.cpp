@@ -463,6 +463,23 @@ private:
     bool m_failed = false;
 };
 
+// One "v x y z" line per position (in millionths), numbers in the form `put` writes.
+char* PutPositions(Output& out, char* p, const int32_t* pos, int32_t count,
+                   char* (*put)(char*, int32_t), const char* lineEnd)
+{
+    for (int32_t i = 0; i < count; ++i) {
+        p = out.Room(p);
+        p = PutText(p, "v ");
+        p = put(p, pos[3 * i]);
+        *p++ = ' ';
+        p = put(p, pos[3 * i + 1]);
+        *p++ = ' ';
+        p = put(p, pos[3 * i + 2]);
+        p = PutText(p, lineEnd);
+    }
+    return p;
+}
+
 struct Mesh {
     Lattice lattice;
     std::vector<int32_t> positions;
@@ -486,17 +503,7 @@ bool WriteSculpt(const char* path, const Mesh& mesh, uint64_t seed)
                        "# veltrano-gen sculpt, seed %" PRIu64 "\n#Vertex Count %" PRId32
                        "\n#UV Vertex Count %" PRId32 "\n#Face Count %" PRId32 "\n",
                        seed, vertices, uvs.Count(), mesh.quads);
-    const int32_t* pos = mesh.positions.data();
-    for (int32_t i = 0; i < vertices; ++i) {
-        p = out.Room(p);
-        p = PutText(p, "v ");
-        p = PutFixed6(p, pos[3 * i]);
-        *p++ = ' ';
-        p = PutFixed6(p, pos[3 * i + 1]);
-        *p++ = ' ';
-        p = PutFixed6(p, pos[3 * i + 2]);
-        *p++ = '\n';
-    }
+    p = PutPositions(out, p, mesh.positions.data(), vertices, PutFixed6, "\n");
     for (int32_t i = 0; i < uvs.Count(); ++i) {
         int32_t u;
         int32_t v;
@@ -564,16 +571,7 @@ bool WriteSource(const char* path, const Mesh& mesh, uint64_t seed, SplitMix64& 
                        "mtllib uv_source.mtl\r\no uv_source\r\ng default\r\n",
                        seed);
     const int32_t* pos = mesh.positions.data();
-    for (int32_t i = 0; i < vertices; ++i) {
-        p = out.Room(p);
-        p = PutText(p, "v ");
-        p = PutShort(p, pos[3 * i]);
-        *p++ = ' ';
-        p = PutShort(p, pos[3 * i + 1]);
-        *p++ = ' ';
-        p = PutShort(p, pos[3 * i + 2]);
-        p = PutText(p, "\r\n");
-    }
+    p = PutPositions(out, p, pos, vertices, PutShort, "\r\n");
     for (int32_t s = 0; s < uvs.Count(); ++s) {
         int32_t u;
         int32_t v;
