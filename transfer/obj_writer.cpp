@@ -160,9 +160,9 @@ void WriteHeadAndCoordinates(BlockWriter& out, const CArray<ObjVec3>& vertices,
     }
 }
 
-// Face lines; with `partner`, each face first takes the texture indices of its UV-source
-// face, as the merge would have put them there.
-void WriteFaces(BlockWriter& out, const CArray<ObjQuad>& faceList, const int32_t* partner,
+// Face lines, then the closing bytes. With `partner`, each face first takes the texture
+// indices of its UV-source face, as the merge would have put them there.
+void WriteFacesAndEnd(BlockWriter& out, const CArray<ObjQuad>& faceList, const int32_t* partner,
                 const ObjQuad* uvFaces)
 {
     // UV-source faces come in another order; ask for them a few lines ahead.
@@ -261,7 +261,7 @@ void WriteMergedObj(CFile& file, const CObjMesh& merged)
 {
     BlockWriter out(file);
     WriteHeadAndCoordinates(out, merged.m_vertices, merged.m_texCoords, merged.m_faces.GetCount());
-    WriteFaces(out, merged.m_faces, nullptr, nullptr);
+    WriteFacesAndEnd(out, merged.m_faces, nullptr, nullptr);
 }
 
 bool SaveMergedObj(const CObjMesh& sculpt, const CObjMesh& uvSource, std::string path,
@@ -309,7 +309,7 @@ bool SaveMergedObj(const CObjMesh& sculpt, const CObjMesh& uvSource, std::string
         matched = match();
         coordinates.Rethrow();
     }
-    WriteFaces(*out, sculpt.m_faces, partners.GetData(), uvSource.m_faces.GetData());
+    WriteFacesAndEnd(*out, sculpt.m_faces, partners.GetData(), uvSource.m_faces.GetData());
     file.Flush();
     file.Close();
     if (!AfxReplaceFile(tempPath, path))

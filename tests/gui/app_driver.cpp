@@ -3,6 +3,7 @@
 #include "screen_icon.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -317,4 +318,14 @@ void AppDriver::Settle() const
         return;
     DWORD_PTR ignored = 0;
     ::SendMessageTimeoutA(m_dialog, WM_NULL, 0, 0, SMTO_NORMAL, kMessageTimeoutMs, &ignored);
+}
+
+std::string ProgramPath()
+{
+    const char* fromEnvironment = std::getenv("VELTRANO_EXE");
+    std::string path = fromEnvironment != nullptr ? fromEnvironment : VELTRANO_GUI_EXE;
+    for (char& c : path)
+        if (c == '/')
+            c = '\\';
+    return path;
 }

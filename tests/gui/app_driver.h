@@ -17,6 +17,10 @@ enum class BoxIcon
 
 const char* BoxIconName(BoxIcon icon);
 
+// The program under test: VELTRANO_EXE when set, else the one this build made, with
+// backslashes as Windows writes them.
+std::string ProgramPath();
+
 // What a message box showed, read before it was dismissed.
 struct BoxContents
 {

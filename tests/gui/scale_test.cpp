@@ -24,16 +24,6 @@ std::string Setting(const char* name)
     return value != nullptr ? value : "";
 }
 
-std::string ProgramPath()
-{
-    const std::string fromEnvironment = Setting("VELTRANO_EXE");
-    std::string path = fromEnvironment.empty() ? VELTRANO_GUI_EXE : fromEnvironment;
-    for (char& c : path)
-        if (c == '/')
-            c = '\\';
-    return path;
-}
-
 double SecondsSince(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -35,16 +35,6 @@ bool Exists(const std::string& path)
     return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-std::string ProgramPath()
-{
-    const char* fromEnvironment = std::getenv("VELTRANO_EXE");
-    std::string path = fromEnvironment != nullptr ? fromEnvironment : VELTRANO_GUI_EXE;
-    for (char& c : path)
-        if (c == '/')
-            c = '\\';
-    return path;
-}
-
 // What a box showed, in a form that prints readably when a check fails.
 struct Box
 {
