@@ -1,7 +1,7 @@
 // Number text throughput on typical OBJ coordinates: our scanner against strtof and our
 // "%6.6f" printer against snprintf("%.6f"), on the same token sets in one run.
-#include "mesh/number_scan.h"
-#include "transfer/number_print.h"
+#include "number/number_scan.h"
+#include "number/number_print.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,7 +4,7 @@
 #include "framework/memory.h"
 #include "mesh/line_blocks.h"
 #include "mesh/line_scan.h"
-#include "mesh/number_scan.h"
+#include "number/number_scan.h"
 
 #include <cstdint>
 #include <cstring>

@@ -2,7 +2,7 @@
 // fuzzed bit patterns.
 #include "fuzz_input.h"
 
-#include "transfer/number_print.h"
+#include "number/number_print.h"
 
 #include <bit>
 #include <charconv>

@@ -3,7 +3,7 @@
 // the same bytes for out-of-bounds reads.
 #include "fuzz_input.h"
 
-#include "mesh/number_scan.h"
+#include "number/number_scan.h"
 
 #include <bit>
 

@@ -1,6 +1,6 @@
-#include "mesh/number_scan.h"
+#include "number/number_scan.h"
 
-#include "mesh/big_unsigned.h"
+#include "number/big_unsigned.h"
 
 #include <bit>
 #include <cstring>

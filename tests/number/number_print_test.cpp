@@ -1,4 +1,4 @@
-#include "transfer/number_print.h"
+#include "number/number_print.h"
 
 #include <gtest/gtest.h>
 

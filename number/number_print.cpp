@@ -1,6 +1,6 @@
-#include "transfer/number_print.h"
+#include "number/number_print.h"
 
-#include "mesh/big_unsigned.h"
+#include "number/big_unsigned.h"
 
 #include <bit>
 #include <cstring>
