@@ -1,6 +1,7 @@
 // Command-line companion of the dialog: the same three steps, load the sculpt mesh, load
 // the UV-source mesh, save the merged mesh, for batch use and machines without a desktop.
 #include "framework/exceptions.h"
+#include "framework/side_task.h"
 #include "mesh/obj_mesh.h"
 #include "transfer/obj_writer.h"
 #include "transfer/uv_merge.h"
@@ -8,7 +9,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -44,21 +44,10 @@ int Convert(const std::string& sculptPath, const std::string& uvPath, const std:
     // exclusively (one file given as both inputs on Windows), and running both at once
     // needs more memory than one after the other.
     bool uvLoaded = false;
-    std::thread uvLoader([&] {
-        try {
-            uvLoaded = uvSource.LoadObjFile(uvPath);
-        } catch (...) {
-            uvLoaded = false;
-        }
-    });
-    bool sculptLoaded = false;
-    try {
-        sculptLoaded = sculpt.LoadObjFile(sculptPath);
-    } catch (...) {
-        uvLoader.join();
-        throw;
-    }
-    uvLoader.join();
+    CSideTask uvLoader([&] { uvLoaded = uvSource.LoadObjFile(uvPath); });
+    const bool sculptLoaded = sculpt.LoadObjFile(sculptPath);
+    // A failure there is not reported: the load is simply done again below.
+    uvLoader.Join();
     if (!sculptLoaded)
         return Failed("loading the sculpt mesh", sculptPath);
     if (!uvLoaded && !uvSource.LoadObjFile(uvPath))

@@ -1,16 +1,16 @@
 #include "transfer/obj_writer.h"
 
 #include "framework/memory.h"
+#include "framework/save_file.h"
+#include "framework/side_task.h"
 #include "framework/prefetch.h"
-#include "transfer/number_print.h"
+#include "number/number_print.h"
 #include "transfer/uv_merge.h"
 
 #include <algorithm>
 #include <cstring>
-#include <exception>
 #include <memory>
 #include <optional>
-#include <thread>
 
 const char kContactAddress[] = VELTRANO_CONTACT_ADDRESS;
 
@@ -78,42 +78,6 @@ char* Put(char* out, const char* text)
 char* PutIndex(char* out, int32_t index)
 {
     return FormatInt(static_cast<int32_t>(static_cast<uint32_t>(index) + 1u), out);
-}
-
-// Closes and removes the file written beside the target unless the save went through:
-// whatever happens, no partial output is left behind. The close comes first because
-// Windows refuses to delete a file that is still open.
-class TempFileGuard {
-public:
-    TempFileGuard(CFile& file, std::string path) : m_file(file), m_path(std::move(path)) {}
-    ~TempFileGuard()
-    {
-        if (!m_path.empty()) {
-            m_file.Abort();
-            AfxRemoveFile(m_path);
-        }
-    }
-    TempFileGuard(const TempFileGuard&) = delete;
-    TempFileGuard& operator=(const TempFileGuard&) = delete;
-    void Release() { m_path.clear(); }
-
-private:
-    CFile& m_file;
-    std::string m_path;
-};
-
-// A new file next to `target`, so that the final rename stays on one file system.
-bool OpenBeside(const std::string& target, CFile& file, std::string& tempPath)
-{
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        tempPath = target + ".veltrano-" + std::to_string(attempt) + ".tmp";
-        CFileException::Cause cause = CFileException::generic;
-        if (file.Open(tempPath, CFile::modeCreateNew, &cause))
-            return true;
-        if (cause != CFileException::alreadyExists)
-            return false;
-    }
-    return false;
 }
 
 // The file in three parts, so that the first (which needs no matching) can be written
@@ -200,61 +164,6 @@ void WriteFacesAndEnd(BlockWriter& out, const CArray<ObjQuad>& faceList, const i
     out.Drain();
 }
 
-// False when the target exists but could not be overwritten in place. Probing without
-// truncating keeps its contents.
-bool TargetWritable(const std::string& path)
-{
-    CFile probe;
-    CFileException::Cause cause = CFileException::generic;
-    if (probe.Open(path, CFile::modeWriteExisting, &cause)) {
-        probe.Abort();
-        return true;
-    }
-    return cause == CFileException::fileNotFound;
-}
-
-// Runs `work` on a second core, or right here when no thread can be started; Join waits
-// for it. Whatever `work` raises is kept and raised again by Rethrow.
-class CSideTask {
-public:
-    template <class Work>
-    explicit CSideTask(Work work)
-    {
-        auto guarded = [this, work] {
-            try {
-                work();
-            } catch (...) {
-                m_failure = std::current_exception();
-            }
-        };
-        try {
-            m_thread = std::thread(guarded);
-        } catch (...) {
-            // No thread (none left, or no memory for one): the work is done all the same.
-            guarded();
-        }
-    }
-    ~CSideTask() { Join(); }
-    CSideTask(const CSideTask&) = delete;
-    CSideTask& operator=(const CSideTask&) = delete;
-
-    void Join()
-    {
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-    void Rethrow()
-    {
-        Join();
-        if (m_failure)
-            std::rethrow_exception(m_failure);
-    }
-
-private:
-    std::thread m_thread;
-    std::exception_ptr m_failure;
-};
-
 } // namespace
 
 void WriteMergedObj(CFile& file, const CObjMesh& merged)
@@ -270,34 +179,27 @@ bool SaveMergedObj(const CObjMesh& sculpt, const CObjMesh& uvSource, std::string
     // The merged mesh is never built: its positions and texture coordinates are the
     // inputs' own, and each face takes its partner's texture indices as it is written.
     const int32_t faceCount = sculpt.m_faces.GetCount();
-    CArray<int32_t> partners;
+    CArray<int32_t> ownPartners;
+    CArray<int32_t>& partners =
+        summary != nullptr && summary->partners != nullptr ? *summary->partners : ownPartners;
     auto match = [&] {
         return MatchFaces(sculpt.m_vertices, sculpt.m_faces, uvSource.m_faces, partners, tolerance);
     };
 
     // The merge comes first in the save's order of events, so a merge that raises wins
     // over whatever fails in the set-up for writing, and nothing is left behind.
-    CFile file;
-    std::string tempPath;
-    bool opened = false;
-    try {
-        opened = TargetWritable(path) && OpenBeside(path, file, tempPath);
-    } catch (...) {
-        match();
-        throw;
-    }
-    if (!opened) {
-        match();
-        return false;
-    }
-    TempFileGuard guard(file, tempPath);
+    CSaveFile save;
     std::optional<BlockWriter> out;
     try {
-        file.SetFilePath(AfxFullPath(path));
-        out.emplace(file);
+        if (save.Open(path))
+            out.emplace(save.File());
     } catch (...) {
         match();
         throw;
+    }
+    if (!out) {
+        match();
+        return false;
     }
     int32_t matched = 0;
     {
@@ -310,11 +212,9 @@ bool SaveMergedObj(const CObjMesh& sculpt, const CObjMesh& uvSource, std::string
         coordinates.Rethrow();
     }
     WriteFacesAndEnd(*out, sculpt.m_faces, partners.GetData(), uvSource.m_faces.GetData());
-    file.Flush();
-    file.Close();
-    if (!AfxReplaceFile(tempPath, path))
+    out.reset();
+    if (!save.Commit())
         return false;
-    guard.Release();
 
     if (summary != nullptr) {
         summary->positions = sculpt.m_vertices.GetCount();

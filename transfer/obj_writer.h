@@ -16,6 +16,9 @@ struct MergeSummary {
     int32_t texCoords = 0;
     int32_t faces = 0;
     int32_t matchedFaces = 0;
+    // When set, receives for every sculpt face the index of the UV-source face it took
+    // its texture indices from, or -1 (for reports and pictures of the result).
+    CArray<int32_t>* partners = nullptr;
 };
 
 // Merges and writes. False when the output file could not be created (nothing written,

@@ -1,0 +1,45 @@
+// Saving a whole file at a path with one promise: a save that fails leaves whatever stood
+// at the path exactly as it was, with no partial file behind. The new content goes into a
+// file beside the target, which takes the target's place only once it is complete,
+// flushed and closed. Every file the programs write goes through here.
+#pragma once
+
+#include "framework/file.h"
+
+#include <string>
+
+class CSaveFile {
+public:
+    CSaveFile() = default;
+    // A save that was not committed closes and removes the file beside the target.
+    ~CSaveFile();
+    CSaveFile(const CSaveFile&) = delete;
+    CSaveFile& operator=(const CSaveFile&) = delete;
+
+    // False, with nothing touched, when the target exists but cannot be written or no
+    // file can be created beside it. May raise (out of memory).
+    bool Open(const std::string& path);
+    // The file to write; its failures name the target's full path.
+    CFile& File() { return m_file; }
+    // Flushes, closes and puts the new content in place. Write, flush and close failures
+    // raise; false when the target could not be replaced (it is then as it was).
+    bool Commit();
+
+private:
+    void Discard() noexcept;
+
+    CFile m_file;
+    std::string m_target;
+    std::string m_besidePath;
+};
+
+// One whole file through CSaveFile: `write(CFile&)` writes the content.
+template <class Write>
+bool AfxSaveFile(const std::string& path, Write&& write)
+{
+    CSaveFile save;
+    if (!save.Open(path))
+        return false;
+    write(save.File());
+    return save.Commit();
+}
