@@ -6,8 +6,7 @@
 #include <optional>
 #include <string>
 
-enum class FileRequest
-{
+enum class FileRequest {
     importObj,
     exportObj,
 };

@@ -3,8 +3,7 @@
 
 #include "framework/gui/win_app.h"
 
-class CMainApp : public CWinApp
-{
+class CMainApp : public CWinApp {
 public:
     CMainApp() = default;
     ~CMainApp() override = default;

@@ -17,7 +17,8 @@ const char kFailedCaption[] = "Error";
 } // namespace
 
 CMainDlg::CMainDlg(CWnd* pParent)
-    : CDialog(IDD_MAIN_DIALOG, pParent), m_hIcon(AfxGetApp()->LoadIcon(IDR_MAINFRAME))
+    : CDialog(IDD_MAIN_DIALOG, pParent)
+    , m_hIcon(AfxGetApp()->LoadIcon(IDR_MAINFRAME))
 {
 }
 

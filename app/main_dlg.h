@@ -6,8 +6,7 @@
 #include "framework/gui/dialog.h"
 #include "mesh/obj_mesh.h"
 
-class CMainDlg : public CDialog
-{
+class CMainDlg : public CDialog {
 public:
     explicit CMainDlg(CWnd* pParent = nullptr);
     ~CMainDlg() override;

@@ -34,7 +34,10 @@ namespace {
 
 class SplitMix64 {
 public:
-    explicit SplitMix64(uint64_t seed) : m_state(seed) {}
+    explicit SplitMix64(uint64_t seed)
+        : m_state(seed)
+    {
+    }
 
     uint64_t Next()
     {
@@ -44,10 +47,7 @@ public:
 
     // Multiply-shift instead of modulo: no 128-bit type needed on 32-bit targets, and the
     // bias for bounds far below 2^32 is irrelevant for test data.
-    uint32_t Below(uint32_t bound)
-    {
-        return static_cast<uint32_t>(((Next() >> 32) * bound) >> 32);
-    }
+    uint32_t Below(uint32_t bound) { return static_cast<uint32_t>(((Next() >> 32) * bound) >> 32); }
 
     static uint64_t Mix(uint64_t z)
     {
@@ -108,19 +108,19 @@ struct CubeFace {
 };
 
 constexpr CubeFace kCubeFaces[6] = {
-    {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, // +X
-    {{0, 0, 0}, {0, 0, 1}, {0, 1, 0}}, // -X
-    {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}}, // +Y
-    {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, // -Y
-    {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}}, // +Z
-    {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}}, // -Z
+    { { 1, 0, 0 }, { 0, 1, 0 }, { 0, 0, 1 } }, // +X
+    { { 0, 0, 0 }, { 0, 0, 1 }, { 0, 1, 0 } }, // -X
+    { { 0, 1, 0 }, { 0, 0, 1 }, { 1, 0, 0 } }, // +Y
+    { { 0, 0, 0 }, { 1, 0, 0 }, { 0, 0, 1 } }, // -Y
+    { { 0, 0, 1 }, { 1, 0, 0 }, { 0, 1, 0 } }, // +Z
+    { { 0, 0, 0 }, { 0, 1, 0 }, { 1, 0, 0 } }, // -Z
 };
 
 IVec3 CubePoint(int32_t n, int face, int32_t a, int32_t b)
 {
     const CubeFace& f = kCubeFaces[face];
-    return {f.origin.x * n + a * f.u.x + b * f.v.x, f.origin.y * n + a * f.u.y + b * f.v.y,
-            f.origin.z * n + a * f.u.z + b * f.v.z};
+    return { f.origin.x * n + a * f.u.x + b * f.v.x, f.origin.y * n + a * f.u.y + b * f.v.y,
+        f.origin.z * n + a * f.u.z + b * f.v.z };
 }
 
 double LatticeValue(uint64_t seed, int32_t x, int32_t y, int32_t z)
@@ -180,8 +180,8 @@ private:
     static std::size_t Slot(int32_t x, int32_t y, int32_t z)
     {
         const uint32_t mask = kPeriod - 1;
-        return (static_cast<uint32_t>(z) & mask) * kPeriod * kPeriod +
-               (static_cast<uint32_t>(y) & mask) * kPeriod + (static_cast<uint32_t>(x) & mask);
+        return (static_cast<uint32_t>(z) & mask) * kPeriod * kPeriod
+            + (static_cast<uint32_t>(y) & mask) * kPeriod + (static_cast<uint32_t>(x) & mask);
     }
 
     double Value(int32_t x, int32_t y, int32_t z) const { return m_values[Slot(x, y, z)]; }
@@ -198,7 +198,7 @@ std::vector<Octave> MakeNoise(SplitMix64& rng)
 {
     std::vector<Octave> octaves;
     for (int o = 0; o < 4; ++o) {
-        Octave octave{LatticeNoise(rng.Next()), {}};
+        Octave octave { LatticeNoise(rng.Next()), {} };
         for (double& c : octave.offset)
             c = static_cast<double>(rng.Below(1u << 20)) / 65536.0;
         octaves.push_back(std::move(octave));
@@ -214,8 +214,8 @@ double Radius(const std::vector<Octave>& octaves, double x, double y, double z)
     double freq = 1.25;
     double amp = 0.09;
     for (const Octave& o : octaves) {
-        sum += amp * o.noise.At(x * freq + o.offset[0], y * freq + o.offset[1],
-                                z * freq + o.offset[2]);
+        sum += amp
+            * o.noise.At(x * freq + o.offset[0], y * freq + o.offset[1], z * freq + o.offset[2]);
         freq *= 2.0;
         amp *= 0.5;
     }
@@ -416,7 +416,11 @@ public:
     // Every line we write is far shorter.
     static constexpr std::size_t kMaxLine = 256;
 
-    explicit Output(const char* path) : m_file(std::fopen(path, "wb")), m_block(kBlockSize) {}
+    explicit Output(const char* path)
+        : m_file(std::fopen(path, "wb"))
+        , m_block(kBlockSize)
+    {
+    }
     ~Output()
     {
         if (m_file != nullptr)
@@ -465,7 +469,7 @@ private:
 
 // One "v x y z" line per position (in millionths), numbers in the form `put` writes.
 char* PutPositions(Output& out, char* p, const int32_t* pos, int32_t count,
-                   char* (*put)(char*, int32_t), const char* lineEnd)
+    char* (*put)(char*, int32_t), const char* lineEnd)
 {
     for (int32_t i = 0; i < count; ++i) {
         p = out.Room(p);
@@ -487,8 +491,8 @@ struct Mesh {
 };
 
 // Corner (a,b) of quad (a,b), corner c counter-clockwise.
-constexpr int32_t kCornerA[4] = {0, 1, 1, 0};
-constexpr int32_t kCornerB[4] = {0, 0, 1, 1};
+constexpr int32_t kCornerA[4] = { 0, 1, 1, 0 };
+constexpr int32_t kCornerB[4] = { 0, 0, 1, 1 };
 
 bool WriteSculpt(const char* path, const Mesh& mesh, uint64_t seed)
 {
@@ -497,12 +501,12 @@ bool WriteSculpt(const char* path, const Mesh& mesh, uint64_t seed)
         return false;
     const int32_t n = mesh.lattice.n;
     const int32_t vertices = mesh.lattice.VertexCount();
-    const SculptUVs uvs{n};
+    const SculptUVs uvs { n };
     char* p = out.Begin();
     p += std::snprintf(p, Output::kMaxLine,
-                       "# veltrano-gen sculpt, seed %" PRIu64 "\n#Vertex Count %" PRId32
-                       "\n#UV Vertex Count %" PRId32 "\n#Face Count %" PRId32 "\n",
-                       seed, vertices, uvs.Count(), mesh.quads);
+        "# veltrano-gen sculpt, seed %" PRIu64 "\n#Vertex Count %" PRId32
+        "\n#UV Vertex Count %" PRId32 "\n#Face Count %" PRId32 "\n",
+        seed, vertices, uvs.Count(), mesh.quads);
     p = PutPositions(out, p, mesh.positions.data(), vertices, PutFixed6, "\n");
     for (int32_t i = 0; i < uvs.Count(); ++i) {
         int32_t u;
@@ -525,10 +529,12 @@ bool WriteSculpt(const char* path, const Mesh& mesh, uint64_t seed)
                 for (int c = 0; c < 4; ++c) {
                     const IVec3 q = CubePoint(n, face, a + kCornerA[c], b + kCornerB[c]);
                     *p++ = ' ';
-                    p = PutUnsigned(p, static_cast<uint32_t>(mesh.lattice.Index(q.x, q.y, q.z)) + 1);
+                    p = PutUnsigned(
+                        p, static_cast<uint32_t>(mesh.lattice.Index(q.x, q.y, q.z)) + 1);
                     *p++ = '/';
-                    p = PutUnsigned(p, static_cast<uint32_t>(
-                                           uvs.Index(face, a + kCornerA[c], b + kCornerB[c])) + 1);
+                    p = PutUnsigned(p,
+                        static_cast<uint32_t>(uvs.Index(face, a + kCornerA[c], b + kCornerB[c]))
+                            + 1);
                 }
                 *p++ = '\n';
             }
@@ -558,7 +564,7 @@ bool WriteSource(const char* path, const Mesh& mesh, uint64_t seed, SplitMix64& 
         return false;
     const int32_t n = mesh.lattice.n;
     const int32_t vertices = mesh.lattice.VertexCount();
-    const SourceUVs uvs{n};
+    const SourceUVs uvs { n };
     const std::vector<int32_t> uvOrder = Shuffled(uvs.Count(), rng);
     std::vector<int32_t> uvSlot(uvOrder.size());
     for (std::size_t s = 0; s < uvOrder.size(); ++s)
@@ -567,9 +573,9 @@ bool WriteSource(const char* path, const Mesh& mesh, uint64_t seed, SplitMix64& 
 
     char* p = out.Begin();
     p += std::snprintf(p, Output::kMaxLine,
-                       "# veltrano-gen UV source, seed %" PRIu64 "\r\n# File units: meters\r\n"
-                       "mtllib uv_source.mtl\r\no uv_source\r\ng default\r\n",
-                       seed);
+        "# veltrano-gen UV source, seed %" PRIu64 "\r\n# File units: meters\r\n"
+        "mtllib uv_source.mtl\r\no uv_source\r\ng default\r\n",
+        seed);
     const int32_t* pos = mesh.positions.data();
     p = PutPositions(out, p, pos, vertices, PutShort, "\r\n");
     for (int32_t s = 0; s < uvs.Count(); ++s) {
@@ -633,8 +639,9 @@ bool WriteSource(const char* path, const Mesh& mesh, uint64_t seed, SplitMix64& 
             p = out.Room(p);
             // Smoothing and material switches now and then, as exporters emit per group.
             if (s > 0 && s % 65536 == 0) {
-                p = PutText(p, (s / 65536) % 2 == 1 ? "s off\r\nusemtl lambert2SG\r\n"
-                                                    : "s 1\r\nusemtl initialShadingGroup\r\n");
+                p = PutText(p,
+                    (s / 65536) % 2 == 1 ? "s off\r\nusemtl lambert2SG\r\n"
+                                         : "s 1\r\nusemtl initialShadingGroup\r\n");
             }
             *p++ = 'f';
             for (std::size_t r = 0; r < 4; ++r) {
@@ -696,7 +703,7 @@ int Usage()
 {
     std::fputs("usage: veltrano-gen --quads N [--seed S] SCULPT.obj UV.obj\n"
                "  writes a sculpt OBJ of about N quads (6 n^2, n even) and its UV-source twin\n",
-               stderr);
+        stderr);
     return 2;
 }
 

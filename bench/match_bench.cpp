@@ -38,9 +38,9 @@ std::unique_ptr<Pair> MakePair(int32_t quads)
             const double py = -1.0 + step * y;
             const double pz = 0.3 * std::sin(3.0 * px) * std::cos(2.0 * py);
             pair->sculpt.m_vertices.Add(
-                {static_cast<float>(px), static_cast<float>(py), static_cast<float>(pz)});
-            pair->uv.m_texCoords.Add({static_cast<float>(x) / static_cast<float>(side),
-                                      static_cast<float>(y) / static_cast<float>(side), 0.0f});
+                { static_cast<float>(px), static_cast<float>(py), static_cast<float>(pz) });
+            pair->uv.m_texCoords.Add({ static_cast<float>(x) / static_cast<float>(side),
+                static_cast<float>(y) / static_cast<float>(side), 0.0f });
         }
     }
 
@@ -49,7 +49,7 @@ std::unique_ptr<Pair> MakePair(int32_t quads)
     for (int32_t y = 0; y < side; ++y) {
         for (int32_t x = 0; x < side; ++x) {
             const int32_t v = y * row + x;
-            pair->sculpt.m_faces.Add({{v, 0, v + 1, 1, v + row + 1, 2, v + row, 3}});
+            pair->sculpt.m_faces.Add({ { v, 0, v + 1, 1, v + row + 1, 2, v + row, 3 } });
         }
     }
 
@@ -103,15 +103,18 @@ void BM_MatchIndexed(benchmark::State& state)
 {
     Match<&MergeUVs>(state);
 }
-BENCHMARK(BM_MatchIndexed)->Arg(10000)->Arg(30000)->Arg(100000)->Arg(1000000)
+BENCHMARK(BM_MatchIndexed)
+    ->Arg(10000)
+    ->Arg(30000)
+    ->Arg(100000)
+    ->Arg(1000000)
     ->Unit(benchmark::kMillisecond);
 
 void BM_MatchLiteral(benchmark::State& state)
 {
     Match<&MergeUVsLiteral>(state);
 }
-BENCHMARK(BM_MatchLiteral)->Arg(10000)->Arg(30000)->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MatchLiteral)->Arg(10000)->Arg(30000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,7 +1,7 @@
 // Number text throughput on typical OBJ coordinates: our scanner against strtof and our
 // "%6.6f" printer against snprintf("%.6f"), on the same token sets in one run.
-#include "number/number_scan.h"
 #include "number/number_print.h"
+#include "number/number_scan.h"
 
 #include <benchmark/benchmark.h>
 
@@ -62,8 +62,7 @@ const std::string& Text()
 }
 
 // The scanners run over the whole text; `scan` has ScanFloat's signature.
-template <class Scan>
-void RunScanner(benchmark::State& state, Scan scan)
+template <class Scan> void RunScanner(benchmark::State& state, Scan scan)
 {
     const std::string& text = Text();
     const char* const end = text.data() + text.size();
@@ -103,8 +102,7 @@ BENCHMARK(BM_Strtof);
 
 // The printers write every value followed by a blank; bytes counted are the text written.
 // `print(value, out)` returns the end of what it wrote.
-template <class Print>
-void RunPrinter(benchmark::State& state, Print print)
+template <class Print> void RunPrinter(benchmark::State& state, Print print)
 {
     const std::vector<float>& values = Values();
     std::vector<char> out(values.size() * 64);

@@ -81,7 +81,7 @@ struct Row {
     const char* stage;
     double seconds;
     double megabytes;
-    double floorSeconds;  // 0: no floor for this stage
+    double floorSeconds; // 0: no floor for this stage
     double oracleSeconds; // 0: not measured
 };
 
@@ -116,7 +116,9 @@ int main(int argc, char** argv)
             paths.emplace_back(argv[i]);
     }
     if (paths.size() != 3 || reps < 1) {
-        std::fputs("usage: veltrano-stages [--reps N] [--literal-max FACES] SCULPT.obj UV.obj OUT.obj\n", stderr);
+        std::fputs(
+            "usage: veltrano-stages [--reps N] [--literal-max FACES] SCULPT.obj UV.obj OUT.obj\n",
+            stderr);
         return 2;
     }
     const std::string& sculptPath = paths[0];
@@ -177,7 +179,8 @@ int main(int argc, char** argv)
     };
     const double write = Median(reps, [&] { writeMerged(true); });
     const double writeNoFlush = Median(reps, [&] { writeMerged(false); });
-    const double oracleWrite = Median(std::min(reps, 3), [&] { SaveMergedObjSnprintf(merged, outPath); });
+    const double oracleWrite
+        = Median(std::min(reps, 3), [&] { SaveMergedObjSnprintf(merged, outPath); });
 
     const double whole = Median(reps, [&] {
         CObjMesh a;
@@ -187,13 +190,15 @@ int main(int argc, char** argv)
         SaveMergedObj(a, b, outPath, kFaceMatchTolerance);
     });
 
-    Print(size, {"read both inputs (floor)", floorRead, sculptMB + uvMB, 0, 0});
-    Print(size, {"write output (floor)", floorWrite, outMB, 0, 0});
-    Print(size, {"load sculpt + UV source", loadSculpt + loadUV, sculptMB + uvMB, floorRead, oracleLoad});
-    Print(size, {"match", match, 0, 0, oracleMatch});
-    Print(size, {"write merged OBJ", write, outMB, floorWrite, oracleWrite});
-    Print(size, {"write output, no flush to disk (floor)", floorWriteNoFlush, outMB, 0, 0});
-    Print(size, {"write merged OBJ, no flush to disk", writeNoFlush, outMB, floorWriteNoFlush, 0});
-    Print(size, {"whole conversion, in process", whole, 0, floorRead + floorWrite, 0});
+    Print(size, { "read both inputs (floor)", floorRead, sculptMB + uvMB, 0, 0 });
+    Print(size, { "write output (floor)", floorWrite, outMB, 0, 0 });
+    Print(size,
+        { "load sculpt + UV source", loadSculpt + loadUV, sculptMB + uvMB, floorRead, oracleLoad });
+    Print(size, { "match", match, 0, 0, oracleMatch });
+    Print(size, { "write merged OBJ", write, outMB, floorWrite, oracleWrite });
+    Print(size, { "write output, no flush to disk (floor)", floorWriteNoFlush, outMB, 0, 0 });
+    Print(
+        size, { "write merged OBJ, no flush to disk", writeNoFlush, outMB, floorWriteNoFlush, 0 });
+    Print(size, { "whole conversion, in process", whole, 0, floorRead + floorWrite, 0 });
     return 0;
 }

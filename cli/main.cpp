@@ -20,13 +20,13 @@ enum ExitCode {
     kExitRaised = 3,
 };
 
-const char kUsage[] =
-    "usage: veltrano-cli [--] SCULPT.obj UV.obj OUT.obj\n"
-    "       veltrano-cli --help | --version\n"
-    "\n"
-    "Writes OUT.obj: the positions and faces of SCULPT.obj carrying the texture\n"
-    "coordinates of UV.obj, matched face by face through the shared vertex positions.\n"
-    "UV.obj must keep the vertex numbering of SCULPT.obj.\n";
+const char kUsage[]
+    = "usage: veltrano-cli [--] SCULPT.obj UV.obj OUT.obj\n"
+      "       veltrano-cli --help | --version\n"
+      "\n"
+      "Writes OUT.obj: the positions and faces of SCULPT.obj carrying the texture\n"
+      "coordinates of UV.obj, matched face by face through the shared vertex positions.\n"
+      "UV.obj must keep the vertex numbering of SCULPT.obj.\n";
 
 int Failed(const char* step, const std::string& path)
 {
@@ -56,8 +56,8 @@ int Convert(const std::string& sculptPath, const std::string& uvPath, const std:
     if (!SaveMergedObj(sculpt, uvSource, outPath, kFaceMatchTolerance, &summary))
         return Failed("saving the merged mesh", outPath);
     std::printf("%s: %d positions, %d texture coordinates, %d faces, %d of them with UVs from %s\n",
-                outPath.c_str(), summary.positions, summary.texCoords, summary.faces,
-                summary.matchedFaces, uvPath.c_str());
+        outPath.c_str(), summary.positions, summary.texCoords, summary.faces, summary.matchedFaces,
+        uvPath.c_str());
     return kExitWritten;
 }
 

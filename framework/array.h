@@ -12,8 +12,7 @@
 #include <limits>
 #include <type_traits>
 
-template <class T>
-class CArray {
+template <class T> class CArray {
     static_assert(std::is_trivially_copyable_v<T>, "CArray holds plain records only");
 
 public:
@@ -93,9 +92,9 @@ public:
         if (newSize > m_nMaxSize) {
             const int32_t step = std::clamp<int32_t>(m_nSize / 8, 4, 1024);
             const int64_t grown = static_cast<int64_t>(m_nMaxSize) + step;
-            const int32_t newMax = grown > newSize
-                ? static_cast<int32_t>(std::min<int64_t>(grown, std::numeric_limits<int32_t>::max()))
-                : newSize;
+            const int32_t newMax = grown > newSize ? static_cast<int32_t>(std::min<int64_t>(
+                                       grown, std::numeric_limits<int32_t>::max()))
+                                                   : newSize;
             Reallocate(newMax);
         }
         if (newSize > m_nSize)

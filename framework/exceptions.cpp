@@ -72,9 +72,9 @@ FailureReport DescribeCurrentFailure()
     try {
         throw;
     } catch (const CMemoryException& e) {
-        report = {e.GetErrorMessage(), true};
+        report = { e.GetErrorMessage(), true };
     } catch (const std::bad_alloc&) {
-        report = {CMemoryException().GetErrorMessage(), true};
+        report = { CMemoryException().GetErrorMessage(), true };
     } catch (const CException& e) {
         report.text = e.GetErrorMessage();
     } catch (...) {

@@ -41,7 +41,10 @@ public:
 
     // An empty path stands for a file whose name is no longer known (a failed close).
     CFileException(Cause cause, std::string fullPath)
-        : m_cause(cause), m_strFileName(std::move(fullPath)) {}
+        : m_cause(cause)
+        , m_strFileName(std::move(fullPath))
+    {
+    }
 
     Cause GetCause() const { return m_cause; }
     const std::string& GetFileName() const { return m_strFileName; }

@@ -12,9 +12,9 @@
 class CFile {
 public:
     enum OpenMode {
-        modeRead,         // existing regular file, no sharing with other openers
-        modeCreate,       // create or truncate, exclusive writing
-        modeCreateNew,    // create a file that must not exist yet, exclusive writing
+        modeRead, // existing regular file, no sharing with other openers
+        modeCreate, // create or truncate, exclusive writing
+        modeCreateNew, // create a file that must not exist yet, exclusive writing
         modeWriteExisting, // existing file for writing, contents kept, exclusive
     };
 

@@ -78,7 +78,7 @@ bool CFile::Open(const std::string& path, OpenMode mode, CFileException::Cause* 
         return false;
     }
     if (mode == modeRead) {
-        struct stat info {};
+        struct stat info { };
         if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
             ::close(fd);
             if (pCause != nullptr)
@@ -94,7 +94,7 @@ bool CFile::Open(const std::string& path, OpenMode mode, CFileException::Cause* 
 
 uint64_t CFile::GetLength() const
 {
-    struct stat info {};
+    struct stat info { };
     if (::fstat(Fd(m_hFile), &info) != 0)
         ThrowLastError();
     return static_cast<uint64_t>(info.st_size);

@@ -60,8 +60,8 @@ bool CFile::Open(const std::string& path, OpenMode mode, CFileException::Cause* 
         disposition = OPEN_EXISTING;
     }
     // Share mode 0: no other opener may read or write while we hold the file.
-    HANDLE file = ::CreateFileA(path.c_str(), access, 0, nullptr, disposition,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = ::CreateFileA(
+        path.c_str(), access, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         if (pCause != nullptr)
             *pCause = CauseOf(::GetLastError());
@@ -74,7 +74,7 @@ bool CFile::Open(const std::string& path, OpenMode mode, CFileException::Cause* 
 
 uint64_t CFile::GetLength() const
 {
-    LARGE_INTEGER size{};
+    LARGE_INTEGER size {};
     if (!::GetFileSizeEx(Handle(m_hFile), &size))
         ThrowLastError();
     return static_cast<uint64_t>(size.QuadPart);
@@ -90,7 +90,7 @@ uint32_t CFile::Read(void* buffer, uint32_t count)
 
 void CFile::SeekToBegin()
 {
-    LARGE_INTEGER zero{};
+    LARGE_INTEGER zero {};
     if (!::SetFilePointerEx(Handle(m_hFile), zero, nullptr, FILE_BEGIN))
         ThrowLastError();
 }
@@ -143,8 +143,9 @@ std::string AfxFullPath(const std::string& path)
 
 bool AfxReplaceFile(const std::string& from, const std::string& to)
 {
-    return ::MoveFileExA(from.c_str(), to.c_str(),
-                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    return ::MoveFileExA(
+               from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+        != 0;
 }
 
 bool AfxRemoveFile(const std::string& path)

@@ -22,7 +22,7 @@ bool InjectedFailure(std::size_t bytes)
 // Whole-file buffers, mesh arrays and the matching index run to hundreds of megabytes.
 // Touching them one 4 KiB page at a time cost more than parsing on the virtual machines
 // we measured (tens of microseconds per fault); 2 MiB pages cut the faults 512-fold.
-constexpr std::size_t kHugePage = std::size_t{2} << 20;
+constexpr std::size_t kHugePage = std::size_t { 2 } << 20;
 constexpr std::size_t kHugeFrom = 4 * kHugePage;
 
 void* AllocateBlock(std::size_t bytes)

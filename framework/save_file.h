@@ -34,8 +34,7 @@ private:
 };
 
 // One whole file through CSaveFile: `write(CFile&)` writes the content.
-template <class Write>
-bool AfxSaveFile(const std::string& path, Write&& write)
+template <class Write> bool AfxSaveFile(const std::string& path, Write&& write)
 {
     CSaveFile save;
     if (!save.Open(path))

@@ -9,8 +9,7 @@
 
 class CSideTask {
 public:
-    template <class Work>
-    explicit CSideTask(Work work)
+    template <class Work> explicit CSideTask(Work work)
     {
         auto guarded = [this, work = std::move(work)]() mutable {
             try {

@@ -29,8 +29,7 @@ public:
     // A line longer than the buffer grows it. Runs are writable and valid during the call.
     // False, after visiting only whole lines, when the stream delivers fewer bytes than
     // asked for.
-    template <class Read, class Visit>
-    bool Walk(uint32_t size, Read&& read, Visit&& visit);
+    template <class Read, class Visit> bool Walk(uint32_t size, Read&& read, Visit&& visit);
 
 private:
     // Doubles the buffer (but to no more than `limit` bytes), keeping its first `held`.
@@ -41,8 +40,7 @@ private:
     uint32_t m_capacity = 0;
 };
 
-template <class Read, class Visit>
-bool CLineBlocks::Walk(uint32_t size, Read&& read, Visit&& visit)
+template <class Read, class Visit> bool CLineBlocks::Walk(uint32_t size, Read&& read, Visit&& visit)
 {
     if (m_buffer == nullptr && size > 0) {
         m_capacity = m_blockSize < size ? m_blockSize : size;

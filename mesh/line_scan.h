@@ -8,9 +8,9 @@
 const char* FindLineStop(const char* p, const char* end);
 
 struct LineKindCounts {
-    uint64_t vertices = 0;  // lines starting "v "
+    uint64_t vertices = 0; // lines starting "v "
     uint64_t texCoords = 0; // lines starting "vt "
-    uint64_t faces = 0;     // lines starting "f "
+    uint64_t faces = 0; // lines starting "f "
 };
 
 // Counts the lines of [p, end) (split at line feeds) of at least three bytes by their

@@ -38,8 +38,7 @@ int32_t ClampCount(uint64_t n)
 // growing 1024 elements at a time (which is quadratic in the file size). Lines that only
 // become recognisable after carriage returns are dropped are not counted; they just grow
 // their array the ordinary way.
-template <class T>
-void ReserveMore(CArray<T>& array, uint64_t more)
+template <class T> void ReserveMore(CArray<T>& array, uint64_t more)
 {
     array.Reserve(ClampCount(more + static_cast<uint64_t>(array.GetCount())));
 }
@@ -51,13 +50,13 @@ void ParseObjLineRange(CObjMesh& mesh, const char* p, const char* end)
     if (end - p < 3)
         return;
     if (p[0] == 'v' && p[1] == ' ') {
-        float xyz[3] = {0.0f, 0.0f, 0.0f};
+        float xyz[3] = { 0.0f, 0.0f, 0.0f };
         ScanKeywordFloats(p, end, xyz);
-        mesh.m_vertices.Add({xyz[0], xyz[1], xyz[2]});
+        mesh.m_vertices.Add({ xyz[0], xyz[1], xyz[2] });
     } else if (p[0] == 'v' && p[1] == 't' && p[2] == ' ') {
-        float uvw[3] = {0.0f, 0.0f, 0.0f};
+        float uvw[3] = { 0.0f, 0.0f, 0.0f };
         ScanKeywordFloats(p, end, uvw);
-        mesh.m_texCoords.Add({uvw[0], uvw[1], uvw[2]});
+        mesh.m_texCoords.Add({ uvw[0], uvw[1], uvw[2] });
     } else if (p[0] == 'f' && p[1] == ' ') {
         ObjQuad face = {};
         ScanKeywordFacePairs(p, end, face.fields);
@@ -108,7 +107,8 @@ void ParseObjLines(CObjMesh& mesh, char* p, char* const end)
         }
         if (stop < end && *stop != '\n') {
             // A carriage return or zero byte inside the line: take the slow way for it.
-            char* lf = static_cast<char*>(std::memchr(stop, '\n', static_cast<std::size_t>(end - stop)));
+            char* lf
+                = static_cast<char*>(std::memchr(stop, '\n', static_cast<std::size_t>(end - stop)));
             char* lineEnd = lf != nullptr ? lf : end;
             ParseObjLineRange(mesh, p, CompactLine(p, lineEnd));
             p = lf != nullptr ? lf + 1 : end;
@@ -132,7 +132,7 @@ void ParseObjBuffer(CObjMesh& mesh, char* data, std::size_t size)
 }
 
 bool LoadObjStream(CObjMesh& mesh, uint32_t size, const ObjStreamRead& read,
-                   const ObjStreamRewind& rewind, uint32_t blockSize)
+    const ObjStreamRewind& rewind, uint32_t blockSize)
 {
     CLineBlocks blocks(blockSize);
     try {
@@ -180,8 +180,8 @@ bool CObjMesh::LoadObjFile(std::string path)
     }
     const bool loaded = LoadObjStream(
         *this, static_cast<uint32_t>(length),
-        [&](char* to, uint32_t count) { return file.Read(to, count); },
-        [&] { file.SeekToBegin(); }, CLineBlocks::kDefaultBlockSize);
+        [&](char* to, uint32_t count) { return file.Read(to, count); }, [&] { file.SeekToBegin(); },
+        CLineBlocks::kDefaultBlockSize);
     file.Close();
     return loaded;
 }

@@ -25,4 +25,4 @@ void ParseObjLineRange(CObjMesh& mesh, const char* p, const char* end);
 using ObjStreamRead = std::function<uint32_t(char* to, uint32_t count)>;
 using ObjStreamRewind = std::function<void()>;
 bool LoadObjStream(CObjMesh& mesh, uint32_t size, const ObjStreamRead& read,
-                   const ObjStreamRewind& rewind, uint32_t blockSize);
+    const ObjStreamRewind& rewind, uint32_t blockSize);

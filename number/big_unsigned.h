@@ -12,8 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-class BigUnsigned
-{
+class BigUnsigned {
 public:
     static constexpr int kMaxLimbs = 48;
 
@@ -42,7 +41,7 @@ public:
     {
         uint64_t carry = 0;
         for (int i = 0; i < m_size; ++i) {
-            const uint64_t t = uint64_t{m_limbs[i]} * factor + carry;
+            const uint64_t t = uint64_t { m_limbs[i] } * factor + carry;
             m_limbs[i] = static_cast<uint32_t>(t);
             carry = t >> 32;
         }
@@ -55,7 +54,7 @@ public:
     {
         uint64_t carry = addend;
         for (int i = 0; i < m_size && carry != 0; ++i) {
-            const uint64_t t = uint64_t{m_limbs[i]} + carry;
+            const uint64_t t = uint64_t { m_limbs[i] } + carry;
             m_limbs[i] = static_cast<uint32_t>(t);
             carry = t >> 32;
         }
@@ -68,7 +67,7 @@ public:
     {
         uint32_t step = 1;
         int stepExponent = 0;
-        while (uint64_t{step} * base <= 0xFFFFFFFFu) {
+        while (uint64_t { step } * base <= 0xFFFFFFFFu) {
             step *= base;
             ++stepExponent;
         }
@@ -88,7 +87,7 @@ public:
             std::abort();
         m_limbs[m_size + limbs] = 0;
         for (int i = m_size - 1; i >= 0; --i) {
-            const uint64_t t = uint64_t{m_limbs[i]} << rest;
+            const uint64_t t = uint64_t { m_limbs[i] } << rest;
             m_limbs[i + limbs + 1] |= static_cast<uint32_t>(t >> 32);
             m_limbs[i + limbs] = static_cast<uint32_t>(t);
         }
@@ -100,8 +99,7 @@ public:
 
     // Divides in place; returns the remainder. A constant divisor lets the compiler
     // replace the division by a multiplication, which makes decimal conversion cheap.
-    template <uint32_t kDivisor>
-    uint32_t DivMod()
+    template <uint32_t kDivisor> uint32_t DivMod()
     {
         uint64_t remainder = 0;
         for (int i = m_size - 1; i >= 0; --i) {
@@ -132,7 +130,8 @@ public:
         for (int i = 0; i < m_size; ++i) {
             const uint64_t subtrahend = (i < other.m_size ? other.m_limbs[i] : 0u) + borrow;
             borrow = m_limbs[i] < subtrahend ? 1 : 0;
-            m_limbs[i] = static_cast<uint32_t>((uint64_t{m_limbs[i]} | (borrow << 32)) - subtrahend);
+            m_limbs[i]
+                = static_cast<uint32_t>((uint64_t { m_limbs[i] } | (borrow << 32)) - subtrahend);
         }
         Trim();
     }

@@ -7,17 +7,16 @@
 
 namespace {
 
-constexpr char kDigitPairs[] =
-    "00010203040506070809"
-    "10111213141516171819"
-    "20212223242526272829"
-    "30313233343536373839"
-    "40414243444546474849"
-    "50515253545556575859"
-    "60616263646566676869"
-    "70717273747576777879"
-    "80818283848586878889"
-    "90919293949596979899";
+constexpr char kDigitPairs[] = "00010203040506070809"
+                               "10111213141516171819"
+                               "20212223242526272829"
+                               "30313233343536373839"
+                               "40414243444546474849"
+                               "50515253545556575859"
+                               "60616263646566676869"
+                               "70717273747576777879"
+                               "80818283848586878889"
+                               "90919293949596979899";
 
 inline char* Copy(const char* text, char* out)
 {
@@ -41,8 +40,8 @@ char* FormatSpecial(uint32_t bits, char* out)
     return Copy(negative ? "-1.#QNAN0" : "1.#QNAN0", out);
 }
 
-constexpr uint32_t kPowersOfTen[] = {1u,      10u,      100u,      1000u,      10000u,
-                                     100000u, 1000000u, 10000000u, 100000000u, 1000000000u};
+constexpr uint32_t kPowersOfTen[]
+    = { 1u, 10u, 100u, 1000u, 10000u, 100000u, 1000000u, 10000000u, 100000000u, 1000000000u };
 
 inline void WritePair(uint32_t pair, char* out)
 {
@@ -91,7 +90,7 @@ inline char* WriteUnsigned(uint32_t value, char* out)
 // exactly, without dividing.
 inline void WriteSixDigits(uint32_t value, char* out)
 {
-    uint64_t t = uint64_t{value} * 429497u;
+    uint64_t t = uint64_t { value } * 429497u;
     WritePair(static_cast<uint32_t>(t >> 32), out);
     t = (t & 0xFFFFFFFFu) * 100u;
     WritePair(static_cast<uint32_t>(t >> 32), out + 2);
@@ -110,7 +109,7 @@ inline char* WriteMillionths(uint64_t value, char* out)
     } else {
         // Between 2^32 and 2^33: exactly ten digits.
         const uint32_t high = static_cast<uint32_t>(whole / 100000000u);
-        const uint32_t low = static_cast<uint32_t>(whole - uint64_t{high} * 100000000u);
+        const uint32_t low = static_cast<uint32_t>(whole - uint64_t { high } * 100000000u);
         WritePair(high, out);
         WritePair(low / 1000000u, out + 2);
         WriteSixDigits(low % 1000000u, out + 4);
@@ -232,7 +231,7 @@ char* FormatFixed6(float value, char* out)
         millionths = (mantissa << exponent) * 1000000u;
     } else if (exponent > -64) {
         const int k = -exponent;
-        millionths = (mantissa * 1000000u + (uint64_t{1} << (k - 1))) >> k;
+        millionths = (mantissa * 1000000u + (uint64_t { 1 } << (k - 1))) >> k;
     }
     // Negative non-zero values keep their minus even when they print as zero.
     if ((bits >> 31) != 0)

@@ -71,11 +71,11 @@ inline float FloatFromBits(uint32_t bits)
 // when rounding carried into the next binade.
 inline uint32_t FloatBitsFromScaled(uint64_t q, int s)
 {
-    if (q == (uint64_t{1} << 24)) {
+    if (q == (uint64_t { 1 } << 24)) {
         q >>= 1;
         ++s;
     }
-    if (q < (uint64_t{1} << 23))
+    if (q < (uint64_t { 1 } << 23))
         return static_cast<uint32_t>(q);
     const int biased = s + 150;
     if (biased >= 255)
@@ -88,19 +88,110 @@ inline uint32_t FloatBitsFromScaled(uint64_t q, int s)
 constexpr int kPow10Min = -65;
 constexpr int kPow10Max = 38;
 constexpr double kPow10[] = {
-    1e-65, 1e-64, 1e-63, 1e-62, 1e-61, 1e-60, 1e-59, 1e-58,
-    1e-57, 1e-56, 1e-55, 1e-54, 1e-53, 1e-52, 1e-51, 1e-50,
-    1e-49, 1e-48, 1e-47, 1e-46, 1e-45, 1e-44, 1e-43, 1e-42,
-    1e-41, 1e-40, 1e-39, 1e-38, 1e-37, 1e-36, 1e-35, 1e-34,
-    1e-33, 1e-32, 1e-31, 1e-30, 1e-29, 1e-28, 1e-27, 1e-26,
-    1e-25, 1e-24, 1e-23, 1e-22, 1e-21, 1e-20, 1e-19, 1e-18,
-    1e-17, 1e-16, 1e-15, 1e-14, 1e-13, 1e-12, 1e-11, 1e-10,
-    1e-9, 1e-8, 1e-7, 1e-6, 1e-5, 1e-4, 1e-3, 1e-2,
-    1e-1, 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6,
-    1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14,
-    1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22,
-    1e23, 1e24, 1e25, 1e26, 1e27, 1e28, 1e29, 1e30,
-    1e31, 1e32, 1e33, 1e34, 1e35, 1e36, 1e37, 1e38,
+    1e-65,
+    1e-64,
+    1e-63,
+    1e-62,
+    1e-61,
+    1e-60,
+    1e-59,
+    1e-58,
+    1e-57,
+    1e-56,
+    1e-55,
+    1e-54,
+    1e-53,
+    1e-52,
+    1e-51,
+    1e-50,
+    1e-49,
+    1e-48,
+    1e-47,
+    1e-46,
+    1e-45,
+    1e-44,
+    1e-43,
+    1e-42,
+    1e-41,
+    1e-40,
+    1e-39,
+    1e-38,
+    1e-37,
+    1e-36,
+    1e-35,
+    1e-34,
+    1e-33,
+    1e-32,
+    1e-31,
+    1e-30,
+    1e-29,
+    1e-28,
+    1e-27,
+    1e-26,
+    1e-25,
+    1e-24,
+    1e-23,
+    1e-22,
+    1e-21,
+    1e-20,
+    1e-19,
+    1e-18,
+    1e-17,
+    1e-16,
+    1e-15,
+    1e-14,
+    1e-13,
+    1e-12,
+    1e-11,
+    1e-10,
+    1e-9,
+    1e-8,
+    1e-7,
+    1e-6,
+    1e-5,
+    1e-4,
+    1e-3,
+    1e-2,
+    1e-1,
+    1e0,
+    1e1,
+    1e2,
+    1e3,
+    1e4,
+    1e5,
+    1e6,
+    1e7,
+    1e8,
+    1e9,
+    1e10,
+    1e11,
+    1e12,
+    1e13,
+    1e14,
+    1e15,
+    1e16,
+    1e17,
+    1e18,
+    1e19,
+    1e20,
+    1e21,
+    1e22,
+    1e23,
+    1e24,
+    1e25,
+    1e26,
+    1e27,
+    1e28,
+    1e29,
+    1e30,
+    1e31,
+    1e32,
+    1e33,
+    1e34,
+    1e35,
+    1e36,
+    1e37,
+    1e38,
 };
 static_assert(sizeof(kPow10) / sizeof(kPow10[0]) == kPow10Max - kPow10Min + 1);
 
@@ -228,7 +319,7 @@ const char* ScanFloatExact(const char* p, const char* end, float& out)
         t.ShiftLeft(bit);
         if (Compare(a, t) >= 0) {
             a.Subtract(t);
-            q |= uint64_t{1} << bit;
+            q |= uint64_t { 1 } << bit;
         }
     }
     // The remainder against half a unit: above rounds up, exactly half goes toward zero
@@ -293,8 +384,8 @@ const char* ScanFloat(const char* p, const char* end, float& out)
     // steps and one rounded add, the same everywhere (no x87 rounding of a 64-bit load).
     const double wide = (mantissa >> 53) == 0
         ? static_cast<double>(static_cast<int64_t>(mantissa))
-        : static_cast<double>(static_cast<uint32_t>(mantissa >> 32)) * 4294967296.0 +
-            static_cast<double>(static_cast<uint32_t>(mantissa));
+        : static_cast<double>(static_cast<uint32_t>(mantissa >> 32)) * 4294967296.0
+            + static_cast<double>(static_cast<uint32_t>(mantissa));
     const double d = wide * kPow10[exponent - kPow10Min];
 
     const uint64_t bits = std::bit_cast<uint64_t>(d);
@@ -303,15 +394,15 @@ const char* ScanFloat(const char* p, const char* end, float& out)
         // d in [2^-126, 2^128): the float keeps the top 24 of the double's 53 bits. A carry
         // out of the rounding runs into the exponent field, as it should, and from the
         // largest binade on into the infinity bits.
-        constexpr uint64_t kHalf = uint64_t{1} << 28;
-        const uint64_t rest = bits & ((uint64_t{1} << 29) - 1);
+        constexpr uint64_t kHalf = uint64_t { 1 } << 28;
+        const uint64_t rest = bits & ((uint64_t { 1 } << 29) - 1);
         if (rest - (kHalf - kMidpointMargin) <= 2 * kMidpointMargin)
             return ScanFloatExact(start, end, out);
-        const uint64_t rounded = (bits >> 29) - (uint64_t{1023 - 127} << 23) + (rest > kHalf);
+        const uint64_t rounded = (bits >> 29) - (uint64_t { 1023 - 127 } << 23) + (rest > kHalf);
         out = FloatFromBits(sign | static_cast<uint32_t>(rounded));
         return p;
     }
-    const uint64_t m = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
+    const uint64_t m = (bits & ((uint64_t { 1 } << 52) - 1)) | (uint64_t { 1 } << 52);
     const int e2 = static_cast<int>(biased) - 1075; // d = m * 2^e2
     const int unbiased = static_cast<int>(biased) - 1023;
     const int s = (unbiased < -126 ? -126 : unbiased) - 23;
@@ -319,8 +410,8 @@ const char* ScanFloat(const char* p, const char* end, float& out)
     uint64_t q = 0;
     if (shift < 55) {
         q = m >> shift;
-        const uint64_t rest = m & ((uint64_t{1} << shift) - 1);
-        const uint64_t half = uint64_t{1} << (shift - 1);
+        const uint64_t rest = m & ((uint64_t { 1 } << shift) - 1);
+        const uint64_t half = uint64_t { 1 } << (shift - 1);
         if (rest + kMidpointMargin >= half && rest <= half + kMidpointMargin)
             return ScanFloatExact(start, end, out);
         q += rest > half;

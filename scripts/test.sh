@@ -14,6 +14,9 @@ start=$(date +%s)
 
 step() { printf '\n== %s\n' "$*"; }
 
+step "formatting (.clang-format)"
+git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
+
 step "native build and tests"
 cmake --preset native -DVELTRANO_WERROR=ON >/dev/null
 cmake --build --preset native -j"$jobs"

@@ -9,13 +9,13 @@ namespace {
 
 ObjVec3 PositionOf(const CPositionGrid::Entry& e)
 {
-    return {e.x, e.y, e.z};
+    return { e.x, e.y, e.z };
 }
 
 } // namespace
 
-void CFaceCandidates::Build(const ObjVec3* positions, int32_t positionCount,
-                            const ObjQuad* faces, int32_t faceCount, float tolerance)
+void CFaceCandidates::Build(const ObjVec3* positions, int32_t positionCount, const ObjQuad* faces,
+    int32_t faceCount, float tolerance)
 {
     m_positions = positions;
     m_positionCount = positionCount;

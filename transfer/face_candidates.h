@@ -15,7 +15,7 @@ public:
     // Every vertex index of faces[0 .. faceCount) must lie in [0, positionCount). The
     // positions must outlive this object.
     void Build(const ObjVec3* positions, int32_t positionCount, const ObjQuad* faces,
-               int32_t faceCount, float tolerance);
+        int32_t faceCount, float tolerance);
 
     // The candidates for a first corner on vertex `vertex` (in range), as [first, last);
     // valid until the next call.

@@ -1,9 +1,9 @@
 #include "transfer/obj_writer.h"
 
 #include "framework/memory.h"
+#include "framework/prefetch.h"
 #include "framework/save_file.h"
 #include "framework/side_task.h"
-#include "framework/prefetch.h"
 #include "number/number_print.h"
 #include "transfer/uv_merge.h"
 
@@ -25,7 +25,8 @@ constexpr std::size_t kMaxLine = 3 * (kMaxFixed6Chars + 1) + 4;
 class BlockWriter {
 public:
     explicit BlockWriter(CFile& file)
-        : m_file(file), m_block(static_cast<char*>(AfxAlloc(kBlockSize)))
+        : m_file(file)
+        , m_block(static_cast<char*>(AfxAlloc(kBlockSize)))
     {
     }
     BlockWriter(const BlockWriter&) = delete;
@@ -83,7 +84,7 @@ char* PutIndex(char* out, int32_t index)
 // The file in three parts, so that the first (which needs no matching) can be written
 // while the faces are still being matched.
 void WriteHeadAndCoordinates(BlockWriter& out, const CArray<ObjVec3>& vertices,
-                             const CArray<ObjVec3>& texCoords, int32_t faceCount)
+    const CArray<ObjVec3>& texCoords, int32_t faceCount)
 {
     // The address is the builder's to choose and may be long; it is copied as it is,
     // never interpreted.
@@ -127,7 +128,7 @@ void WriteHeadAndCoordinates(BlockWriter& out, const CArray<ObjVec3>& vertices,
 // Face lines, then the closing bytes. With `partner`, each face first takes the texture
 // indices of its UV-source face, as the merge would have put them there.
 void WriteFacesAndEnd(BlockWriter& out, const CArray<ObjQuad>& faceList, const int32_t* partner,
-                const ObjQuad* uvFaces)
+    const ObjQuad* uvFaces)
 {
     // UV-source faces come in another order; ask for them a few lines ahead.
     constexpr int32_t kLookAhead = 16;
@@ -159,7 +160,7 @@ void WriteFacesAndEnd(BlockWriter& out, const CArray<ObjQuad>& faceList, const i
     }
 
     // An empty last line and a zero byte close every file this program writes.
-    const char closing[2] = {'\n', '\0'};
+    const char closing[2] = { '\n', '\0' };
     out.Append(closing, sizeof closing);
     out.Drain();
 }
@@ -174,14 +175,14 @@ void WriteMergedObj(CFile& file, const CObjMesh& merged)
 }
 
 bool SaveMergedObj(const CObjMesh& sculpt, const CObjMesh& uvSource, std::string path,
-                   float tolerance, MergeSummary* summary)
+    float tolerance, MergeSummary* summary)
 {
     // The merged mesh is never built: its positions and texture coordinates are the
     // inputs' own, and each face takes its partner's texture indices as it is written.
     const int32_t faceCount = sculpt.m_faces.GetCount();
     CArray<int32_t> ownPartners;
-    CArray<int32_t>& partners =
-        summary != nullptr && summary->partners != nullptr ? *summary->partners : ownPartners;
+    CArray<int32_t>& partners
+        = summary != nullptr && summary->partners != nullptr ? *summary->partners : ownPartners;
     auto match = [&] {
         return MatchFaces(sculpt.m_vertices, sculpt.m_faces, uvSource.m_faces, partners, tolerance);
     };

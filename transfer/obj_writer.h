@@ -26,7 +26,7 @@ struct MergeSummary {
 // write, flush and close failures raise CFileException naming `path`, and leave any file
 // that stood at `path` exactly as it was, with no partial file behind.
 bool SaveMergedObj(const CObjMesh& sculpt, const CObjMesh& uvSource, std::string path,
-                   float tolerance, MergeSummary* summary = nullptr);
+    float tolerance, MergeSummary* summary = nullptr);
 
 // Writes the whole merged mesh to an open file.
 void WriteMergedObj(CFile& file, const CObjMesh& merged);

@@ -9,8 +9,8 @@ constexpr int32_t kLookAhead = 16;
 
 } // namespace
 
-void CPositionGrid::Build(const ObjVec3* positions, const int32_t* ids, int32_t idCount,
-                          float tolerance)
+void CPositionGrid::Build(
+    const ObjVec3* positions, const int32_t* ids, int32_t idCount, float tolerance)
 {
     m_bucketCount = 0;
     m_bucketStart.RemoveAll();
@@ -60,8 +60,8 @@ void CPositionGrid::Build(const ObjVec3* positions, const int32_t* ids, int32_t 
     for (int32_t n = 0; n < idCount; ++n) {
         const ObjVec3& p = positions[ids[n]];
         bucket[n] = IsFinite(p) ? Bucket(CellIndex(static_cast<double>(p.x) * m_invCell),
-                                         CellIndex(static_cast<double>(p.y) * m_invCell),
-                                         CellIndex(static_cast<double>(p.z) * m_invCell))
+                        CellIndex(static_cast<double>(p.y) * m_invCell),
+                        CellIndex(static_cast<double>(p.z) * m_invCell))
                                 : -1;
     }
 
@@ -88,7 +88,7 @@ void CPositionGrid::Build(const ObjVec3* positions, const int32_t* ids, int32_t 
             Prefetch(placed + start[bucket[n + kLookAhead / 2]]);
         if (bucket[n] >= 0) {
             const ObjVec3& p = positions[ids[n]];
-            placed[start[bucket[n]]++] = {p.x, p.y, p.z, ids[n]};
+            placed[start[bucket[n]]++] = { p.x, p.y, p.z, ids[n] };
         }
     }
     for (int32_t b = m_bucketCount; b > 0; --b)

@@ -30,14 +30,19 @@ public:
     // Calls visit(entry), at most once per entry, for every indexed position that could be
     // closer than the tolerance to p, and possibly for some that are not; stops early when
     // visit returns false.
-    template <class Visit>
-    void ForEachNear(const ObjVec3& p, Visit&& visit) const;
+    template <class Visit> void ForEachNear(const ObjVec3& p, Visit&& visit) const;
 
     // The entries bucket by bucket; walking them in this order keeps neighbour queries
     // mostly inside memory that was just read.
     int32_t BucketCount() const { return m_bucketCount; }
-    const Entry* BucketBegin(int32_t b) const { return m_entries.GetData() + m_bucketStart.GetData()[b]; }
-    const Entry* BucketEnd(int32_t b) const { return m_entries.GetData() + m_bucketStart.GetData()[b + 1]; }
+    const Entry* BucketBegin(int32_t b) const
+    {
+        return m_entries.GetData() + m_bucketStart.GetData()[b];
+    }
+    const Entry* BucketEnd(int32_t b) const
+    {
+        return m_entries.GetData() + m_bucketStart.GetData()[b + 1];
+    }
 
     // True when everything that could be close to p lies in p's own cell: for an indexed
     // position, ForEachNear then visits exactly the entries of its own bucket.
@@ -51,8 +56,8 @@ private:
     static int64_t CellIndex(double scaled);
     int32_t Bucket(int64_t kx, int64_t ky, int64_t kz) const;
 
-    double m_invCell = 0.0;   // a power of two, so scaling a float by it is exact
-    double m_reach = 0.0;     // in cells, beyond how far a coinciding point can be
+    double m_invCell = 0.0; // a power of two, so scaling a float by it is exact
+    double m_reach = 0.0; // in cells, beyond how far a coinciding point can be
     int32_t m_bucketCount = 0;
     CArray<int32_t> m_bucketStart; // m_bucketCount + 1 offsets into m_entries
     CArray<Entry> m_entries;
@@ -73,7 +78,7 @@ inline int32_t CPositionGrid::Bucket(int64_t kx, int64_t ky, int64_t kz) const
     // Only the low 21 bits of each cell index take part (aliasing far cells merely adds
     // candidates). The multiply spreads neighbouring cells over the whole table, and its
     // top bits, scaled to the bucket count, stand in for a slow 64-bit remainder.
-    constexpr uint64_t kMask = (uint64_t{1} << 21) - 1;
+    constexpr uint64_t kMask = (uint64_t { 1 } << 21) - 1;
     const uint64_t packed = (static_cast<uint64_t>(kx) & kMask)
         | (static_cast<uint64_t>(ky) & kMask) << 21 | (static_cast<uint64_t>(kz) & kMask) << 42;
     const uint64_t mixed = (packed ^ packed >> 29) * 0xBF58476D1CE4E5B9u;
@@ -82,8 +87,8 @@ inline int32_t CPositionGrid::Bucket(int64_t kx, int64_t ky, int64_t kz) const
 
 inline bool CPositionGrid::InOneCell(const ObjVec3& p) const
 {
-    const double coord[3] = {static_cast<double>(p.x), static_cast<double>(p.y),
-                             static_cast<double>(p.z)};
+    const double coord[3]
+        = { static_cast<double>(p.x), static_cast<double>(p.y), static_cast<double>(p.z) };
     for (const double c : coord) {
         const double scaled = c * m_invCell;
         if (CellIndex(scaled - m_reach) != CellIndex(scaled + m_reach))
@@ -92,14 +97,13 @@ inline bool CPositionGrid::InOneCell(const ObjVec3& p) const
     return true;
 }
 
-template <class Visit>
-void CPositionGrid::ForEachNear(const ObjVec3& p, Visit&& visit) const
+template <class Visit> void CPositionGrid::ForEachNear(const ObjVec3& p, Visit&& visit) const
 {
     if (m_bucketCount == 0 || !IsFinite(p))
         return;
 
-    const double coord[3] = {static_cast<double>(p.x), static_cast<double>(p.y),
-                             static_cast<double>(p.z)};
+    const double coord[3]
+        = { static_cast<double>(p.x), static_cast<double>(p.y), static_cast<double>(p.z) };
     int64_t lo[3];
     int64_t hi[3];
     for (int axis = 0; axis < 3; ++axis) {

@@ -25,8 +25,8 @@ double VertexDistance(const ObjVec3& p, const ObjVec3& q)
     return std::sqrt(SquaredDistance(p, q));
 }
 
-bool FacesCoincide(const ObjQuad& a, const ObjQuad& b, const CArray<ObjVec3>& positions,
-                   float tolerance)
+bool FacesCoincide(
+    const ObjQuad& a, const ObjQuad& b, const CArray<ObjVec3>& positions, float tolerance)
 {
     const double limit = static_cast<double>(tolerance);
     for (int k = 0; k < 4; ++k) {
@@ -61,14 +61,13 @@ void CopyCornerUVs(ObjQuad& out, const ObjQuad& a, const ObjQuad& b)
 
 namespace {
 
-template <class T>
-void AppendAll(CArray<T>& to, const CArray<T>& from)
+template <class T> void AppendAll(CArray<T>& to, const CArray<T>& from)
 {
     // Room for all of them at once: growing by the array's step rule would copy a
     // million-face array about a thousand times.
     const int64_t wanted = static_cast<int64_t>(to.GetCount()) + from.GetCount();
-    to.Reserve(static_cast<int32_t>(
-        std::min<int64_t>(wanted, std::numeric_limits<int32_t>::max())));
+    to.Reserve(
+        static_cast<int32_t>(std::min<int64_t>(wanted, std::numeric_limits<int32_t>::max())));
     for (int32_t n = 0; n < from.GetCount(); ++n)
         to.Add(from[n]);
 }
@@ -96,8 +95,8 @@ int32_t FirstFaceWithBadIndex(const ObjQuad* faces, int32_t faceCount, int32_t v
 // Runs the test the double loop runs at the point where it raises, so that the failure is
 // the checked access's own. The test cannot return here; the throw only keeps the
 // function honest about never returning.
-[[noreturn]] void RaiseAsTheTestDoes(const ObjQuad& a, const ObjQuad& b,
-                                     const CArray<ObjVec3>& positions, float tolerance)
+[[noreturn]] void RaiseAsTheTestDoes(
+    const ObjQuad& a, const ObjQuad& b, const CArray<ObjVec3>& positions, float tolerance)
 {
     (void)FacesCoincide(a, b, positions, tolerance);
     AfxThrowInvalidArgException();
@@ -109,9 +108,9 @@ int32_t FirstFaceWithBadIndex(const ObjQuad* faces, int32_t faceCount, int32_t v
 class CDistanceTest {
 public:
     explicit CDistanceTest(double limit)
-        : m_limit(limit),
-          m_surelyNear(limit > 0.0 ? 0.25 * limit * limit : -1.0),
-          m_surelyFar(limit > 0.0 ? 4.0 * limit * limit : 0.0)
+        : m_limit(limit)
+        , m_surelyNear(limit > 0.0 ? 0.25 * limit * limit : -1.0)
+        , m_surelyFar(limit > 0.0 ? 4.0 * limit * limit : 0.0)
     {
     }
 
@@ -142,7 +141,7 @@ enum class TestResult { differ, coincide, raises };
 // raise. Stopping the search for a corner's partner at the first hit changes nothing,
 // since the remaining look-ups of b could not fail.
 TestResult TestCandidate(const ObjQuad& a, const ObjQuad& b, const ObjVec3* positions,
-                         int32_t positionCount, const CDistanceTest& test)
+    int32_t positionCount, const CDistanceTest& test)
 {
     for (int k = 0; k < 4; ++k) {
         if (!IndexInRange(a.Vertex(k), positionCount))
@@ -173,7 +172,7 @@ TestResult TestCandidate(const ObjQuad& a, const ObjQuad& b, const ObjVec3* posi
 // with FacesCoincide's decisions gives the same outcome. If none stops it, the loop reaches
 // firstBad and raises there, or runs out of faces. Faces above firstBad are never reached.
 int32_t MatchFaces(const CArray<ObjVec3>& positions, const CArray<ObjQuad>& sculptFaceList,
-                   const CArray<ObjQuad>& uvFaceList, CArray<int32_t>& partnerList, float tolerance)
+    const CArray<ObjQuad>& uvFaceList, CArray<int32_t>& partnerList, float tolerance)
 {
     const int32_t faceCount = sculptFaceList.GetCount();
     const int32_t uvFaceCount = uvFaceList.GetCount();
@@ -209,9 +208,13 @@ int32_t MatchFaces(const CArray<ObjVec3>& positions, const CArray<ObjQuad>& scul
         int32_t found = -1;
         for (const int32_t* j = first; j != last && found < 0; ++j) {
             switch (TestCandidate(a, uvFaces[*j], position, positionCount, test)) {
-            case TestResult::coincide: found = *j; break;
-            case TestResult::raises: RaiseAsTheTestDoes(a, uvFaces[*j], positions, tolerance);
-            case TestResult::differ: break;
+            case TestResult::coincide:
+                found = *j;
+                break;
+            case TestResult::raises:
+                RaiseAsTheTestDoes(a, uvFaces[*j], positions, tolerance);
+            case TestResult::differ:
+                break;
             }
         }
         if (found >= 0) {
@@ -224,8 +227,8 @@ int32_t MatchFaces(const CArray<ObjVec3>& positions, const CArray<ObjQuad>& scul
     return matched;
 }
 
-int32_t MergeUVs(const CObjMesh& sculpt, const CObjMesh& uvSource, CObjMesh& merged,
-                 float tolerance)
+int32_t MergeUVs(
+    const CObjMesh& sculpt, const CObjMesh& uvSource, CObjMesh& merged, float tolerance)
 {
     AppendAll(merged.m_faces, sculpt.m_faces);
     AppendAll(merged.m_vertices, sculpt.m_vertices);
@@ -245,7 +248,8 @@ int32_t MergeUVs(const CObjMesh& sculpt, const CObjMesh& uvSource, CObjMesh& mer
     };
     int32_t matched = 0;
     try {
-        matched = MatchFaces(merged.m_vertices, sculpt.m_faces, uvSource.m_faces, partners, tolerance);
+        matched
+            = MatchFaces(merged.m_vertices, sculpt.m_faces, uvSource.m_faces, partners, tolerance);
     } catch (...) {
         apply();
         throw;

@@ -18,19 +18,19 @@ inline constexpr float kFaceMatchTolerance = std::bit_cast<float>(0x358637BDu);
 // Fills the empty `merged` mesh: sculpt faces, sculpt positions, UV-source texture
 // coordinates (in that order), then copies texture indices from the first coinciding
 // UV-source face of every sculpt face. Returns how many sculpt faces found one.
-int32_t MergeUVs(const CObjMesh& sculpt, const CObjMesh& uvSource, CObjMesh& merged,
-                 float tolerance);
+int32_t MergeUVs(
+    const CObjMesh& sculpt, const CObjMesh& uvSource, CObjMesh& merged, float tolerance);
 
 // MergeUVs's matching alone, through `positions`: `partner` gets one entry per sculpt
 // face, the index of the UV-source face it takes its texture indices from, or -1. Raises
 // where MergeUVs raises, with the faces before the raising one already settled.
 int32_t MatchFaces(const CArray<ObjVec3>& positions, const CArray<ObjQuad>& sculptFaces,
-                   const CArray<ObjQuad>& uvFaces, CArray<int32_t>& partner, float tolerance);
+    const CArray<ObjQuad>& uvFaces, CArray<int32_t>& partner, float tolerance);
 
 // True when every corner of `a` lies within the tolerance of some corner of `b`. Vertex
 // indices of both are looked up, checked, in `positions`.
-bool FacesCoincide(const ObjQuad& a, const ObjQuad& b, const CArray<ObjVec3>& positions,
-                   float tolerance);
+bool FacesCoincide(
+    const ObjQuad& a, const ObjQuad& b, const CArray<ObjVec3>& positions, float tolerance);
 
 // For each corner of `a`, copies the texture index of the first corner of `b` with the
 // same vertex index into the same corner of `out`.

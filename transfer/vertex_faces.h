@@ -14,8 +14,14 @@ public:
     // repeats a vertex index is listed once under it.
     void Build(const ObjQuad* faces, int32_t faceCount, int32_t vertexCount);
 
-    const int32_t* Begin(int32_t vertex) const { return m_faces.GetData() + m_start.GetData()[vertex]; }
-    const int32_t* End(int32_t vertex) const { return m_faces.GetData() + m_start.GetData()[vertex + 1]; }
+    const int32_t* Begin(int32_t vertex) const
+    {
+        return m_faces.GetData() + m_start.GetData()[vertex];
+    }
+    const int32_t* End(int32_t vertex) const
+    {
+        return m_faces.GetData() + m_start.GetData()[vertex + 1];
+    }
 
     // The vertices that at least one face uses, in increasing order.
     void UsedVertices(CArray<int32_t>& out) const;

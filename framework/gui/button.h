@@ -3,6 +3,4 @@
 
 #include "framework/gui/wnd.h"
 
-class CButton : public CWnd
-{
-};
+class CButton : public CWnd { };

@@ -7,7 +7,8 @@
 #include <utility>
 
 CDialog::CDialog(UINT nIDTemplate, CWnd* pParentWnd)
-    : m_nIDTemplate(nIDTemplate), m_pParentWnd(pParentWnd)
+    : m_nIDTemplate(nIDTemplate)
+    , m_pParentWnd(pParentWnd)
 {
 }
 
@@ -17,7 +18,7 @@ INT_PTR CDialog::DoModal()
 {
     const HWND parent = m_pParentWnd != nullptr ? m_pParentWnd->m_hWnd : nullptr;
     return ::DialogBoxParamA(AfxGetInstanceHandle(), MAKEINTRESOURCEA(m_nIDTemplate), parent,
-                             &CDialog::DialogProc, reinterpret_cast<LPARAM>(this));
+        &CDialog::DialogProc, reinterpret_cast<LPARAM>(this));
 }
 
 void CDialog::EndDialog(INT_PTR nResult)
@@ -33,7 +34,7 @@ BOOL CDialog::OnInitDialog()
 
 BOOL CDialog::UpdateData(BOOL bSaveAndValidate)
 {
-    CDataExchange dx{this, bSaveAndValidate};
+    CDataExchange dx { this, bSaveAndValidate };
     DoDataExchange(&dx);
     return TRUE;
 }
@@ -135,12 +136,11 @@ INT_PTR CDialog::Invoke(const DialogMessageEntry& entry)
         return reinterpret_cast<INT_PTR>((this->*entry.onQueryCursor)());
     // Handlers that show a box pump messages, so other handlers run nested inside this
     // one; each keeps its own answer.
-    struct DefaultScope
-    {
+    struct DefaultScope {
         bool& flag;
         bool outer;
         ~DefaultScope() { flag = outer; }
-    } scope{m_bUseDefault, std::exchange(m_bUseDefault, false)};
+    } scope { m_bUseDefault, std::exchange(m_bUseDefault, false) };
     (this->*entry.onAction)();
     return m_bUseDefault ? FALSE : TRUE;
 }

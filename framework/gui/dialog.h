@@ -11,8 +11,7 @@
 
 class CDialog;
 
-class CDataExchange
-{
+class CDataExchange {
 public:
     CDialog* m_pDlgWnd;
     BOOL m_bSaveAndValidate;
@@ -20,8 +19,7 @@ public:
 
 // One row of a message map. For WM_COMMAND rows the notification code and control id
 // select the row; other messages match on the message alone. Exactly one handler is set.
-struct DialogMessageEntry
-{
+struct DialogMessageEntry {
     UINT message;
     UINT notifyCode;
     UINT controlId;
@@ -29,27 +27,24 @@ struct DialogMessageEntry
     HCURSOR (CDialog::*onQueryCursor)();
 };
 
-template <class Dialog>
-inline DialogMessageEntry MapPaint(void (Dialog::*handler)())
+template <class Dialog> inline DialogMessageEntry MapPaint(void (Dialog::*handler)())
 {
-    return {WM_PAINT, 0, 0, static_cast<void (CDialog::*)()>(handler), nullptr};
+    return { WM_PAINT, 0, 0, static_cast<void (CDialog::*)()>(handler), nullptr };
 }
 
-template <class Dialog>
-inline DialogMessageEntry MapQueryDragIcon(HCURSOR (Dialog::*handler)())
+template <class Dialog> inline DialogMessageEntry MapQueryDragIcon(HCURSOR (Dialog::*handler)())
 {
-    return {WM_QUERYDRAGICON, 0, 0, nullptr, static_cast<HCURSOR (CDialog::*)()>(handler)};
+    return { WM_QUERYDRAGICON, 0, 0, nullptr, static_cast<HCURSOR (CDialog::*)()>(handler) };
 }
 
 template <class Dialog>
 inline DialogMessageEntry MapButtonClicked(UINT controlId, void (Dialog::*handler)())
 {
-    return {WM_COMMAND, BN_CLICKED, controlId, static_cast<void (CDialog::*)()>(handler),
-            nullptr};
+    return { WM_COMMAND, BN_CLICKED, controlId, static_cast<void (CDialog::*)()>(handler),
+        nullptr };
 }
 
-class CDialog : public CWnd
-{
+class CDialog : public CWnd {
 public:
     explicit CDialog(UINT nIDTemplate, CWnd* pParentWnd = nullptr);
     ~CDialog() override;

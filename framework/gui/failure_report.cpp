@@ -16,7 +16,7 @@ void AfxReportCurrentFailure(HWND owner) noexcept
         outOfMemory = report.outOfMemory;
     } catch (...) {
     }
-    const UINT type = outOfMemory ? MB_OK | MB_ICONEXCLAMATION | MB_SYSTEMMODAL
-                                  : MB_OK | MB_ICONERROR;
+    const UINT type
+        = outOfMemory ? MB_OK | MB_ICONEXCLAMATION | MB_SYSTEMMODAL : MB_OK | MB_ICONERROR;
     ::MessageBoxA(owner, text, AfxGetAppName(), type);
 }

@@ -1,7 +1,8 @@
 #include "framework/gui/paint_dc.h"
 
 CPaintDC::CPaintDC(CWnd* pWnd)
-    : m_hWnd(pWnd->m_hWnd), m_hDC(::BeginPaint(m_hWnd, &m_ps))
+    : m_hWnd(pWnd->m_hWnd)
+    , m_hDC(::BeginPaint(m_hWnd, &m_ps))
 {
 }
 

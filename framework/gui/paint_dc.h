@@ -4,8 +4,7 @@
 
 #include "framework/gui/wnd.h"
 
-class CPaintDC
-{
+class CPaintDC {
 public:
     explicit CPaintDC(CWnd* pWnd);
     ~CPaintDC();
@@ -15,7 +14,7 @@ public:
     HDC GetSafeHdc() const { return m_hDC; }
     BOOL DrawIcon(int x, int y, HICON hIcon);
 
-    PAINTSTRUCT m_ps{};
+    PAINTSTRUCT m_ps {};
 
 private:
     HWND m_hWnd;

@@ -9,8 +9,7 @@
 // The help command, as sent by the framework's help key and menu items.
 inline constexpr UINT ID_HELP = 0xE146;
 
-class CWinApp
-{
+class CWinApp {
 public:
     // No name means the executable's file name without its extension.
     explicit CWinApp(const char* lpszAppName = nullptr);

@@ -4,8 +4,7 @@
 
 #include "framework/gui/win32.h"
 
-class CWnd
-{
+class CWnd {
 public:
     CWnd() = default;
     virtual ~CWnd() = default;

@@ -20,14 +20,14 @@ TEST(ArrayTest, AppendGrowsByTheFrameworkRule)
     std::vector<int32_t> capacities;
     int32_t last = 0;
     for (int32_t i = 0; i < 20000; ++i) {
-        array.Add({i, 0.5f});
+        array.Add({ i, 0.5f });
         if (array.GetCapacity() != last) {
             last = array.GetCapacity();
             capacities.push_back(last);
         }
     }
     const std::vector<int32_t> head(capacities.begin(), capacities.begin() + 12);
-    EXPECT_EQ(head, (std::vector<int32_t>{1, 5, 9, 13, 17, 21, 25, 29, 33, 37, 41, 46}));
+    EXPECT_EQ(head, (std::vector<int32_t> { 1, 5, 9, 13, 17, 21, 25, 29, 33, 37, 41, 46 }));
     for (size_t k = 1; k < capacities.size(); ++k) {
         const int32_t oldCount = capacities[k - 1];
         const int32_t step = std::clamp(oldCount / 8, 4, 1024);
@@ -44,7 +44,7 @@ TEST(ArrayTest, CheckedAccessAtTheBounds)
     CArray<Rec> array;
     EXPECT_THROW(array[0], CInvalidArgException);
     for (int32_t i = 0; i < 5; ++i)
-        array.Add({i * 10, 0});
+        array.Add({ i * 10, 0 });
     EXPECT_EQ(array.GetCount(), 5);
     EXPECT_EQ(array[4].a, 40);
     EXPECT_EQ(array.GetAt(0).a, 0);
@@ -59,14 +59,14 @@ TEST(ArrayTest, RemoveAllReleasesStorageAndStartsOver)
 {
     CArray<Rec> array;
     for (int32_t i = 0; i < 7; ++i)
-        array.Add({i, 0});
+        array.Add({ i, 0 });
     array.RemoveAll();
     EXPECT_EQ(array.GetCount(), 0);
     EXPECT_EQ(array.GetCapacity(), 0);
     EXPECT_EQ(array.GetData(), nullptr);
-    array.Add({1, 0});
+    array.Add({ 1, 0 });
     EXPECT_EQ(array.GetCapacity(), 1);
-    array.Add({2, 0});
+    array.Add({ 2, 0 });
     EXPECT_EQ(array.GetCapacity(), 5);
 }
 
@@ -80,7 +80,7 @@ TEST(ArrayTest, NewSlotsAreZeroFilled)
         EXPECT_EQ(array[i].a, 0);
         EXPECT_EQ(array[i].b, 0.0f);
     }
-    array[1] = {5, 5.0f};
+    array[1] = { 5, 5.0f };
     array.SetSize(1);
     array.SetSize(3);
     EXPECT_EQ(array[1].a, 0) << "a slot that comes back into use is zeroed again";
@@ -89,11 +89,11 @@ TEST(ArrayTest, NewSlotsAreZeroFilled)
 TEST(ArrayTest, ReserveKeepsContentsAndSkipsGrowthSteps)
 {
     CArray<Rec> array;
-    array.Add({1, 0});
+    array.Add({ 1, 0 });
     array.Reserve(1000);
     EXPECT_EQ(array.GetCapacity(), 1000);
     for (int32_t i = 1; i < 1000; ++i)
-        array.Add({i + 1, 0});
+        array.Add({ i + 1, 0 });
     EXPECT_EQ(array.GetCapacity(), 1000);
     EXPECT_EQ(array[0].a, 1);
     EXPECT_EQ(array[999].a, 1000);
@@ -105,11 +105,11 @@ TEST(ArrayTest, AllocationFailureLeavesTheArrayUnchanged)
 {
     CArray<Rec> array;
     for (int32_t i = 0; i < 5; ++i)
-        array.Add({i, 0});
+        array.Add({ i, 0 });
     const Rec* before = array.GetData();
     {
         FailAllocations failAll(0);
-        EXPECT_THROW(array.Add({99, 0}), CMemoryException);
+        EXPECT_THROW(array.Add({ 99, 0 }), CMemoryException);
         EXPECT_THROW(array.Reserve(100), CMemoryException);
     }
     EXPECT_EQ(array.GetCount(), 5);
@@ -120,7 +120,7 @@ TEST(ArrayTest, AllocationFailureLeavesTheArrayUnchanged)
     CArray<Rec> empty;
     {
         FailAllocations failAll(0);
-        EXPECT_THROW(empty.Add({1, 0}), CMemoryException);
+        EXPECT_THROW(empty.Add({ 1, 0 }), CMemoryException);
     }
     EXPECT_EQ(empty.GetCount(), 0);
     EXPECT_EQ(empty.GetCapacity(), 0);

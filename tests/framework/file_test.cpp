@@ -19,12 +19,13 @@ TEST(FailureTextTest, EachCauseNamesTheFile)
         const char* text;
     };
     const Row rows[] = {
-        {CFileException::diskFull, "C:\\out\\merged.obj", "Disk full while accessing C:\\out\\merged.obj."},
-        {CFileException::diskFull, "", "Disk full while accessing an unnamed file."},
-        {CFileException::accessDenied, "/x/a.obj", "Access to /x/a.obj was denied."},
-        {CFileException::fileNotFound, "/x/a.obj", "/x/a.obj was not found."},
-        {CFileException::sharingViolation, "/x/a.obj", "/x/a.obj is in use by another program."},
-        {CFileException::generic, "", "An error occurred while accessing an unnamed file."},
+        { CFileException::diskFull, "C:\\out\\merged.obj",
+            "Disk full while accessing C:\\out\\merged.obj." },
+        { CFileException::diskFull, "", "Disk full while accessing an unnamed file." },
+        { CFileException::accessDenied, "/x/a.obj", "Access to /x/a.obj was denied." },
+        { CFileException::fileNotFound, "/x/a.obj", "/x/a.obj was not found." },
+        { CFileException::sharingViolation, "/x/a.obj", "/x/a.obj is in use by another program." },
+        { CFileException::generic, "", "An error occurred while accessing an unnamed file." },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);

@@ -8,7 +8,11 @@
 
 class FuzzInput {
 public:
-    FuzzInput(const uint8_t* data, std::size_t size) : m_data(data), m_size(size) {}
+    FuzzInput(const uint8_t* data, std::size_t size)
+        : m_data(data)
+        , m_size(size)
+    {
+    }
 
     bool Empty() const { return m_pos >= m_size; }
     uint8_t Byte() { return m_pos < m_size ? m_data[m_pos++] : 0; }
@@ -32,7 +36,9 @@ private:
 // read one past the end (libFuzzer's own buffer may have slack after it).
 class ExactCopy {
 public:
-    ExactCopy(const uint8_t* data, std::size_t size) : m_size(size), m_bytes(new char[size + (size == 0)])
+    ExactCopy(const uint8_t* data, std::size_t size)
+        : m_size(size)
+        , m_bytes(new char[size + (size == 0)])
     {
         if (size > 0)
             std::memcpy(m_bytes, data, size);

@@ -21,7 +21,8 @@ struct Result {
 };
 
 template <class Merge>
-Result Run(Merge merge, const CObjMesh& sculpt, const CObjMesh& uv, CObjMesh& merged, float tolerance)
+Result Run(
+    Merge merge, const CObjMesh& sculpt, const CObjMesh& uv, CObjMesh& merged, float tolerance)
 {
     Result result;
     try {
@@ -41,10 +42,22 @@ Result Run(Merge merge, const CObjMesh& sculpt, const CObjMesh& uv, CObjMesh& me
 float Coordinate(FuzzInput& in)
 {
     static const float kPalette[] = {
-        0.0f, -0.0f, 1.0f, -1.0f, 0.5f,
-        9.9e-7f, 1e-6f, 1.0000001f, 1.0f + 5e-7f, 1.0f - 9e-7f,
-        1e-30f, 1e30f, 16777216.0f, std::numeric_limits<float>::denorm_min(),
-        std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(),
+        0.0f,
+        -0.0f,
+        1.0f,
+        -1.0f,
+        0.5f,
+        9.9e-7f,
+        1e-6f,
+        1.0000001f,
+        1.0f + 5e-7f,
+        1.0f - 9e-7f,
+        1e-30f,
+        1e30f,
+        16777216.0f,
+        std::numeric_limits<float>::denorm_min(),
+        std::numeric_limits<float>::infinity(),
+        std::numeric_limits<float>::quiet_NaN(),
     };
     const uint8_t pick = in.Byte();
     if (pick < 0xF0)
@@ -58,8 +71,16 @@ float Tolerance(FuzzInput& in)
     if (pick < 0xC0)
         return kFaceMatchTolerance;
     static const float kOthers[] = {
-        0.0f, -1.0f, 1e-3f, 0.5f, 1.0f, 2.0f, 1e20f, 0x1p61f,
-        std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::infinity(),
+        0.0f,
+        -1.0f,
+        1e-3f,
+        0.5f,
+        1.0f,
+        2.0f,
+        1e20f,
+        0x1p61f,
+        std::numeric_limits<float>::denorm_min(),
+        std::numeric_limits<float>::infinity(),
         std::numeric_limits<float>::quiet_NaN(),
     };
     if (pick < 0xF8)
@@ -74,17 +95,21 @@ int32_t VertexIndex(FuzzInput& in, int32_t positions)
     if (pick < 0xE0)
         return static_cast<int32_t>(pick % static_cast<uint32_t>(positions));
     switch (pick & 3) {
-    case 0: return -1;
-    case 1: return positions;
-    case 2: return std::numeric_limits<int32_t>::min();
-    default: return static_cast<int32_t>(in.Word());
+    case 0:
+        return -1;
+    case 1:
+        return positions;
+    case 2:
+        return std::numeric_limits<int32_t>::min();
+    default:
+        return static_cast<int32_t>(in.Word());
     }
 }
 
 void AddFaces(FuzzInput& in, CObjMesh& mesh, int32_t positions, uint32_t count)
 {
     for (uint32_t n = 0; n < count; ++n) {
-        ObjQuad face{};
+        ObjQuad face {};
         for (int corner = 0; corner < 4; ++corner) {
             face.Vertex(corner) = VertexIndex(in, positions);
             face.Tex(corner) = static_cast<int32_t>(in.Byte()) - 2;
@@ -110,12 +135,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     CObjMesh sculpt;
     CObjMesh uv;
     for (int32_t n = 0; n < positions; ++n)
-        sculpt.m_vertices.Add({Coordinate(in), Coordinate(in), Coordinate(in)});
+        sculpt.m_vertices.Add({ Coordinate(in), Coordinate(in), Coordinate(in) });
     // The UV source's own positions are never consulted; any there must not matter.
     for (uint32_t n = in.Below(3); n > 0; --n)
-        uv.m_vertices.Add({Coordinate(in), 0.0f, 0.0f});
+        uv.m_vertices.Add({ Coordinate(in), 0.0f, 0.0f });
     for (uint32_t n = 0; n < texCoords; ++n)
-        uv.m_texCoords.Add({static_cast<float>(n), 0.5f, 0.25f});
+        uv.m_texCoords.Add({ static_cast<float>(n), 0.5f, 0.25f });
     AddFaces(in, sculpt, positions, sculptFaces);
     AddFaces(in, uv, positions, uvFaces);
     // UV faces that copy sculpt faces with their corners rotated are the common case
@@ -125,9 +150,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
             continue;
         ObjQuad face = sculpt.m_faces[static_cast<int32_t>(n)];
         const uint32_t shift = in.Below(4);
-        ObjQuad rotated{};
+        ObjQuad rotated {};
         for (int corner = 0; corner < 4; ++corner) {
-            rotated.Vertex(corner) = face.Vertex(static_cast<int>((static_cast<uint32_t>(corner) + shift) % 4));
+            rotated.Vertex(corner)
+                = face.Vertex(static_cast<int>((static_cast<uint32_t>(corner) + shift) % 4));
             rotated.Tex(corner) = static_cast<int32_t>(in.Byte());
         }
         uv.m_faces.Add(rotated);

@@ -28,8 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         char text[16];
         char reference[16];
         const char* textEnd = FormatInt(static_cast<int32_t>(bits), text);
-        const auto converted = std::to_chars(reference, reference + sizeof reference,
-                                             static_cast<int32_t>(bits));
+        const auto converted
+            = std::to_chars(reference, reference + sizeof reference, static_cast<int32_t>(bits));
         if (textEnd - text != converted.ptr - reference
             || std::memcmp(text, reference, static_cast<std::size_t>(textEnd - text)) != 0)
             FuzzFail("FormatInt differs from decimal conversion");

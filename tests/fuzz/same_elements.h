@@ -6,11 +6,11 @@
 #include <cstddef>
 #include <cstring>
 
-template <class T>
-bool SameElements(const CArray<T>& a, const CArray<T>& b)
+template <class T> bool SameElements(const CArray<T>& a, const CArray<T>& b)
 {
     return a.GetCount() == b.GetCount()
         && (a.GetCount() == 0
-            || std::memcmp(a.GetData(), b.GetData(),
-                           static_cast<std::size_t>(a.GetCount()) * sizeof(T)) == 0);
+            || std::memcmp(
+                   a.GetData(), b.GetData(), static_cast<std::size_t>(a.GetCount()) * sizeof(T))
+                == 0);
 }

@@ -50,8 +50,7 @@ std::vector<HWND> Descendants(HWND parent)
     return found;
 }
 
-struct DialogSearch
-{
+struct DialogSearch {
     DWORD processId;
     std::vector<HWND> found;
 };
@@ -69,7 +68,7 @@ BOOL CALLBACK CollectDialog(HWND hwnd, LPARAM arg)
 // Visible dialog windows of the program: its main dialog, file requests, message boxes.
 std::vector<HWND> TopLevelDialogsOf(DWORD processId)
 {
-    DialogSearch search{processId, {}};
+    DialogSearch search { processId, {} };
     ::EnumWindows(CollectDialog, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
@@ -95,7 +94,7 @@ bool IsFileRequest(HWND hwnd)
 
 HWND FileNameEdit(HWND request)
 {
-    for (const int id : {kFileNameCombo, kFileNameEdit}) {
+    for (const int id : { kFileNameCombo, kFileNameEdit }) {
         const HWND box = ::GetDlgItem(request, id);
         if (box == nullptr)
             continue;
@@ -123,7 +122,7 @@ void Click(HWND button)
         throw std::runtime_error("clicked a button that a person could not click");
     const auto id = static_cast<WORD>(::GetDlgCtrlID(button));
     ::PostMessageA(::GetParent(button), WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
-                   reinterpret_cast<LPARAM>(button));
+        reinterpret_cast<LPARAM>(button));
 }
 
 void WaitGone(HWND hwnd)
@@ -135,7 +134,6 @@ void WaitGone(HWND hwnd)
         std::this_thread::sleep_for(kPoll);
     }
 }
-
 
 bool AcceptMainDialog(HWND hwnd, const void*)
 {
@@ -173,11 +171,11 @@ const char* BoxIconName(BoxIcon icon)
 
 AppDriver::AppDriver(const std::string& exePath)
 {
-    STARTUPINFOA startup{};
+    STARTUPINFOA startup {};
     startup.cb = sizeof startup;
     std::string commandLine = "\"" + exePath + "\"";
-    if (!::CreateProcessA(exePath.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0,
-                          nullptr, nullptr, &startup, &m_process))
+    if (!::CreateProcessA(exePath.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+            nullptr, &startup, &m_process))
         throw std::runtime_error("cannot start " + exePath);
     m_dialog = WaitForWindow("the main dialog", AcceptMainDialog, nullptr);
     Settle();
@@ -215,7 +213,7 @@ void AppDriver::ChooseFile(const char* title, const std::string& path)
         throw std::runtime_error("the file request has no file name box");
     DWORD_PTR ignored = 0;
     ::SendMessageTimeoutA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()),
-                          SMTO_ABORTIFHUNG, kMessageTimeoutMs, &ignored);
+        SMTO_ABORTIFHUNG, kMessageTimeoutMs, &ignored);
     Click(::GetDlgItem(request, IDOK));
     // Either the request closes, or it asks something first (overwrite prompt).
     const auto deadline = std::chrono::steady_clock::now() + kWindowTimeout;
@@ -295,8 +293,8 @@ DWORD AppDriver::Close()
     return code;
 }
 
-HWND AppDriver::WaitForWindow(const char* what, bool (*accept)(HWND, const void*),
-                              const void* arg) const
+HWND AppDriver::WaitForWindow(
+    const char* what, bool (*accept)(HWND, const void*), const void* arg) const
 {
     const auto deadline = std::chrono::steady_clock::now() + kWindowTimeout;
     for (;;) {
@@ -307,7 +305,7 @@ HWND AppDriver::WaitForWindow(const char* what, bool (*accept)(HWND, const void*
             throw std::runtime_error(std::string("the program ended while waiting for ") + what);
         if (std::chrono::steady_clock::now() > deadline)
             throw std::runtime_error(std::string("timed out waiting for ") + what
-                                     + "; the program shows:" + DescribeWindows(m_process.dwProcessId));
+                + "; the program shows:" + DescribeWindows(m_process.dwProcessId));
         std::this_thread::sleep_for(kPoll);
     }
 }

@@ -6,8 +6,7 @@
 
 #include <string>
 
-enum class BoxIcon
-{
+enum class BoxIcon {
     none,
     error,
     information,
@@ -22,8 +21,7 @@ const char* BoxIconName(BoxIcon icon);
 std::string ProgramPath();
 
 // What a message box showed, read before it was dismissed.
-struct BoxContents
-{
+struct BoxContents {
     std::string caption;
     std::string text;
     BoxIcon icon = BoxIcon::none;
@@ -31,8 +29,7 @@ struct BoxContents
     HWND owner = nullptr;
 };
 
-class AppDriver
-{
+class AppDriver {
 public:
     // Starts the program and waits for its main dialog.
     explicit AppDriver(const std::string& exePath);
@@ -67,6 +64,6 @@ private:
     // Waits until the program processed everything sent so far.
     void Settle() const;
 
-    PROCESS_INFORMATION m_process{};
+    PROCESS_INFORMATION m_process {};
     HWND m_dialog = nullptr;
 };

@@ -52,14 +52,14 @@ TEST(VeltranoAtScale, OpenOpenSave)
     const BoxContents box = app.AnswerBox();
     const double saveDone = SecondsSince(start);
 
-    PROCESS_MEMORY_COUNTERS memory{};
+    PROCESS_MEMORY_COUNTERS memory {};
     memory.cb = sizeof memory;
     ASSERT_TRUE(::GetProcessMemoryInfo(app.Process(), &memory, sizeof memory));
     std::printf("open sculpt done at %.1f s, open UV source at %.1f s, save at %.1f s "
                 "(file requests included)\npeak working set %.0f MB, peak private bytes %.0f MB\n"
                 "box: %s / %s\n",
-                sculptDone, uvDone, saveDone, memory.PeakWorkingSetSize / 1e6,
-                memory.PeakPagefileUsage / 1e6, box.caption.c_str(), box.text.c_str());
+        sculptDone, uvDone, saveDone, memory.PeakWorkingSetSize / 1e6,
+        memory.PeakPagefileUsage / 1e6, box.caption.c_str(), box.text.c_str());
     const bool written = box.text == "Ok!\nTry to import it in ZBrush...";
     const bool outOfMemory = box.text == "Out of memory.";
     EXPECT_TRUE(written || outOfMemory) << box.text;

@@ -9,12 +9,13 @@
 namespace {
 
 // A 32-bit top-down bitmap whose pixels can be read directly.
-class PixelCanvas
-{
+class PixelCanvas {
 public:
-    PixelCanvas(int width, int height) : m_width(width), m_height(height)
+    PixelCanvas(int width, int height)
+        : m_width(width)
+        , m_height(height)
     {
-        BITMAPINFO info{};
+        BITMAPINFO info {};
         info.bmiHeader.biSize = sizeof info.bmiHeader;
         info.bmiHeader.biWidth = width;
         info.bmiHeader.biHeight = -height;
@@ -60,23 +61,22 @@ long Difference(const PixelCanvas& a, const PixelCanvas& b)
             const uint32_t p = a.At(x, y);
             const uint32_t q = b.At(x, y);
             for (int shift = 0; shift < 24; shift += 8)
-                total += std::abs(static_cast<int>((p >> shift) & 0xFF)
-                                  - static_cast<int>((q >> shift) & 0xFF));
+                total += std::abs(
+                    static_cast<int>((p >> shift) & 0xFF) - static_cast<int>((q >> shift) & 0xFF));
         }
     return total;
 }
 
-struct Candidate
-{
+struct Candidate {
     BoxIcon kind;
     LPCSTR resource;
 };
 
 const Candidate kCandidates[] = {
-    {BoxIcon::error, IDI_HAND},
-    {BoxIcon::information, IDI_ASTERISK},
-    {BoxIcon::exclamation, IDI_EXCLAMATION},
-    {BoxIcon::question, IDI_QUESTION},
+    { BoxIcon::error, IDI_HAND },
+    { BoxIcon::information, IDI_ASTERISK },
+    { BoxIcon::exclamation, IDI_EXCLAMATION },
+    { BoxIcon::question, IDI_QUESTION },
 };
 
 } // namespace
@@ -98,17 +98,17 @@ BoxIcon RecognizeBoxIcon(HWND iconControl)
         ::ReleaseDC(nullptr, screen);
 
         const uint32_t background = shown.At(0, 0);
-        const COLORREF fill = RGB((background >> 16) & 0xFF, (background >> 8) & 0xFF,
-                                  background & 0xFF);
+        const COLORREF fill
+            = RGB((background >> 16) & 0xFF, (background >> 8) & 0xFF, background & 0xFF);
         std::vector<long> differences;
         for (const Candidate& candidate : kCandidates) {
             PixelCanvas drawn(width, height);
             const HBRUSH brush = ::CreateSolidBrush(fill);
-            RECT all{0, 0, width, height};
+            RECT all { 0, 0, width, height };
             ::FillRect(drawn.Dc(), &all, brush);
             ::DeleteObject(brush);
-            ::DrawIconEx(drawn.Dc(), 0, 0, ::LoadIconA(nullptr, candidate.resource), width,
-                         height, 0, nullptr, DI_NORMAL);
+            ::DrawIconEx(drawn.Dc(), 0, 0, ::LoadIconA(nullptr, candidate.resource), width, height,
+                0, nullptr, DI_NORMAL);
             differences.push_back(Difference(shown, drawn));
         }
         std::size_t best = 0;

@@ -22,7 +22,7 @@ const char kSavedText[] = "Ok!\nTry to import it in ZBrush...";
 std::string ReadFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
 }
 
 void WriteFile(const std::string& path, const std::string& bytes)
@@ -36,8 +36,7 @@ bool Exists(const std::string& path)
 }
 
 // What a box showed, in a form that prints readably when a check fails.
-struct Box
-{
+struct Box {
     std::string caption;
     std::string text;
     std::string icon;
@@ -46,25 +45,24 @@ struct Box
 
 void PrintTo(const Box& box, std::ostream* os)
 {
-    *os << "{caption \"" << box.caption << "\", text \"" << box.text << "\", icon "
-        << box.icon << "}";
+    *os << "{caption \"" << box.caption << "\", text \"" << box.text << "\", icon " << box.icon
+        << "}";
 }
 
 Box Shown(const BoxContents& contents)
 {
-    return {contents.caption, contents.text, BoxIconName(contents.icon)};
+    return { contents.caption, contents.text, BoxIconName(contents.icon) };
 }
 
 // A fresh folder with the inputs of one run, and the program running on top of it.
-class VeltranoGui : public ::testing::Test
-{
+class VeltranoGui : public ::testing::Test {
 protected:
     void SetUp() override
     {
         char temp[MAX_PATH] = "";
         ::GetTempPathA(sizeof temp, temp);
-        m_dir = std::string(temp) + "veltrano-gui-" + std::to_string(::GetCurrentProcessId())
-            + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        m_dir = std::string(temp) + "veltrano-gui-" + std::to_string(::GetCurrentProcessId()) + "-"
+            + ::testing::UnitTest::GetInstance()->current_test_info()->name();
         ::CreateDirectoryA(m_dir.c_str(), nullptr);
 
         const std::string golden = std::string(VELTRANO_TEST_DATA_DIR) + "/golden/rotated/";
@@ -73,7 +71,7 @@ protected:
         WriteFile(Path("empty.obj"), "");
         // The matching reads a fourth corner that a triangle does not have.
         WriteFile(Path("uv-triangle.obj"),
-                  "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 1 1\nf 1/1 2/2 3/3\n");
+            "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 1 1\nf 1/1 2/2 3/3\n");
         m_expected = ReadFile(golden + "expected.obj");
         const auto at = m_expected.find("@CONTACT@");
         m_expected.replace(at, 9, VELTRANO_CONTACT_ADDRESS);
@@ -87,8 +85,8 @@ protected:
             EXPECT_EQ(m_app->Close(), 0u) << "closing the dialog ends the program";
         }
         m_app.reset();
-        for (const char* name : {"sculpt.obj", "uv.obj", "empty.obj", "uv-triangle.obj",
-                                 "out.obj"})
+        for (const char* name :
+            { "sculpt.obj", "uv.obj", "empty.obj", "uv-triangle.obj", "out.obj" })
             ::DeleteFileA(Path(name).c_str());
         ::RemoveDirectoryA(m_dir.c_str());
     }
@@ -137,7 +135,7 @@ TEST_F(VeltranoGui, SaveIsEnabledOnlyWhileBothInputsAreLoaded)
     EXPECT_TRUE(SaveEnabled()) << "a cancelled Open keeps what was loaded";
 
     Open(IDC_OPEN_UV, "empty.obj");
-    EXPECT_EQ(Shown(m_app->AnswerBox()), (Box{"Error", kFailedText, "error"}));
+    EXPECT_EQ(Shown(m_app->AnswerBox()), (Box { "Error", kFailedText, "error" }));
     EXPECT_FALSE(SaveEnabled()) << "a failed load unloads that input";
 
     Open(IDC_OPEN_UV, "uv.obj");
@@ -150,7 +148,7 @@ TEST_F(VeltranoGui, SaveWritesTheMergedFileThenStartsOver)
     m_app->Press(IDC_SAVE);
     m_app->ChooseFile(kExport, Path("out.obj"));
     const BoxContents box = m_app->AnswerBox();
-    EXPECT_EQ(Shown(box), (Box{"Info", kSavedText, "information"}));
+    EXPECT_EQ(Shown(box), (Box { "Info", kSavedText, "information" }));
     EXPECT_EQ(box.owner, m_app->MainDialog());
     EXPECT_FALSE(SaveEnabled());
     EXPECT_EQ(ReadFile(Path("out.obj")), m_expected);
@@ -186,7 +184,7 @@ TEST_F(VeltranoGui, SaveAsksBeforeReplacingAFile)
     m_app->Press(IDC_SAVE);
     m_app->ChooseFile(kExport, Path("out.obj"));
     EXPECT_EQ(m_app->AnswerBox(IDYES).caption, kExport);
-    EXPECT_EQ(Shown(m_app->AnswerBox()), (Box{"Info", kSavedText, "information"}));
+    EXPECT_EQ(Shown(m_app->AnswerBox()), (Box { "Info", kSavedText, "information" }));
     EXPECT_EQ(ReadFile(Path("out.obj")), m_expected);
 }
 
@@ -198,7 +196,7 @@ TEST_F(VeltranoGui, RaisedFailureIsReportedAndKeepsBothInputs)
     m_app->Press(IDC_SAVE);
     m_app->ChooseFile(kExport, Path("out.obj"));
     const BoxContents report = m_app->AnswerBox();
-    EXPECT_EQ(Shown(report), (Box{"Veltrano", "An invalid argument was encountered.", "error"}));
+    EXPECT_EQ(Shown(report), (Box { "Veltrano", "An invalid argument was encountered.", "error" }));
     EXPECT_EQ(report.owner, m_app->MainDialog());
     EXPECT_FALSE(report.systemModal);
     EXPECT_TRUE(SaveEnabled()) << "the failed Save did not start over";
@@ -209,7 +207,7 @@ TEST_F(VeltranoGui, RaisedFailureIsReportedAndKeepsBothInputs)
     ASSERT_TRUE(SaveEnabled());
     m_app->Press(IDC_SAVE);
     m_app->ChooseFile(kExport, Path("out.obj"));
-    EXPECT_EQ(Shown(m_app->AnswerBox()), (Box{"Info", kSavedText, "information"}));
+    EXPECT_EQ(Shown(m_app->AnswerBox()), (Box { "Info", kSavedText, "information" }));
     EXPECT_EQ(ReadFile(Path("out.obj")), m_expected);
 }
 
@@ -217,13 +215,13 @@ TEST_F(VeltranoGui, TargetHeldOpenByAnotherProgramIsNotWritten)
 {
     WriteFile(Path("out.obj"), "older work\n");
     const HANDLE held = ::CreateFileA(Path("out.obj").c_str(), GENERIC_READ, 0, nullptr,
-                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     OpenBoth();
     m_app->Press(IDC_SAVE);
     m_app->ChooseFile(kExport, Path("out.obj"));
     m_app->AnswerBox(IDYES);
-    EXPECT_EQ(Shown(m_app->AnswerBox()), (Box{"Error", kFailedText, "error"}));
+    EXPECT_EQ(Shown(m_app->AnswerBox()), (Box { "Error", kFailedText, "error" }));
     EXPECT_FALSE(SaveEnabled());
     ::CloseHandle(held);
     EXPECT_EQ(ReadFile(Path("out.obj")), "older work\n");

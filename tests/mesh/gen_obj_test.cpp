@@ -16,7 +16,7 @@ namespace {
 
 std::array<int32_t, 4> Vertices(const ObjQuad& q)
 {
-    return {q.Vertex(0), q.Vertex(1), q.Vertex(2), q.Vertex(3)};
+    return { q.Vertex(0), q.Vertex(1), q.Vertex(2), q.Vertex(3) };
 }
 
 // The face's corners started at its lowest vertex index: equal for rotations of a face.
@@ -27,7 +27,7 @@ std::array<int32_t, 4> Canonical(const ObjQuad& q)
         if (q.Vertex(c) < q.Vertex(first))
             first = c;
     }
-    std::array<int32_t, 4> out{};
+    std::array<int32_t, 4> out {};
     for (int c = 0; c < 4; ++c)
         out[static_cast<std::size_t>(c)] = q.Vertex((first + c) % 4);
     return out;
@@ -71,7 +71,7 @@ TEST(GenObjTest, UvSourceIsTheSculptReorderedAndEveryFaceFindsItsTwin)
     const std::string uvBytes = ReadBytes(uvPath);
     EXPECT_EQ(sculptBytes.find('\r'), std::string::npos);
     EXPECT_EQ(uvBytes.find("\n"), uvBytes.find("\r\n") + 1);
-    for (const char* skipped : {"\r\nvn ", "\r\ns 1\r\n", "\r\nusemtl ", "\r\no ", "\r\ng "})
+    for (const char* skipped : { "\r\nvn ", "\r\ns 1\r\n", "\r\nusemtl ", "\r\no ", "\r\ng " })
         EXPECT_NE(uvBytes.find(skipped), std::string::npos) << skipped;
 
     CObjMesh sculpt;

@@ -11,7 +11,7 @@ namespace {
 // blocks, against the obvious byte-by-byte answer.
 TEST(LineScanTest, AgreesWithAPlainLoop)
 {
-    const char alphabet[] = {'v', 't', 'f', ' ', '1', '\n', '\r', '\0', '\t', '\x0b'};
+    const char alphabet[] = { 'v', 't', 'f', ' ', '1', '\n', '\r', '\0', '\t', '\x0b' };
     uint32_t state = 12345;
     for (int round = 0; round < 3000; ++round) {
         state = state * 1103515245u + 12345u;

@@ -13,9 +13,9 @@ TEST(ObjMeshTest, StartsEmptyAndClearReleasesEverything)
     mesh.Clear();
     EXPECT_EQ(mesh.m_vertices.GetCapacity(), 0);
 
-    mesh.m_vertices.Add({1, 2, 3});
-    mesh.m_texCoords.Add({0.5f, 0.25f, 0});
-    mesh.m_faces.Add({{0, 0, 1, 1, 2, 2, 3, 3}});
+    mesh.m_vertices.Add({ 1, 2, 3 });
+    mesh.m_texCoords.Add({ 0.5f, 0.25f, 0 });
+    mesh.m_faces.Add({ { 0, 0, 1, 1, 2, 2, 3, 3 } });
     EXPECT_EQ(mesh.m_faces[0].Vertex(3), 3);
     EXPECT_EQ(mesh.m_faces[0].Tex(1), 1);
     mesh.Clear();

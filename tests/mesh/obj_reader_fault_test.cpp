@@ -46,7 +46,7 @@ TEST_F(LoadFaultTest, LengthsFrom4GiBOnAreRefusedWithoutAllocatingForThem)
 {
     // Sparse files: no disk space, but the length query reports the full size. 2^32 - 1
     // itself would have to be read whole, which is no unit test.
-    for (const uint64_t length : {uint64_t{1} << 32, (uint64_t{1} << 32) + 1}) {
+    for (const uint64_t length : { uint64_t { 1 } << 32, (uint64_t { 1 } << 32) + 1 }) {
         SCOPED_TRACE(length);
         const std::string path = m_dir.File("huge.obj");
         WriteBytes(path, "v 1 2 3\n");
@@ -57,7 +57,7 @@ TEST_F(LoadFaultTest, LengthsFrom4GiBOnAreRefusedWithoutAllocatingForThem)
         Prefill();
         RecordAllocations allocations;
         EXPECT_FALSE(m_mesh.LoadObjFile(path));
-        EXPECT_LT(allocations.Largest(), std::size_t{1} << 20);
+        EXPECT_LT(allocations.Largest(), std::size_t { 1 } << 20);
         ExpectEmpty();
         std::filesystem::remove(path, error);
     }
@@ -91,7 +91,7 @@ TEST_F(LoadFaultTest, NoRegularFile)
     const std::string fifo = m_dir.File("pipe.obj");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     // Character devices have no length, and one of them would never end.
-    for (const std::string& path : {fifo, std::string("/dev/zero"), std::string("/dev/null")}) {
+    for (const std::string& path : { fifo, std::string("/dev/zero"), std::string("/dev/null") }) {
         SCOPED_TRACE(path);
         Prefill();
         EXPECT_FALSE(m_mesh.LoadObjFile(path));

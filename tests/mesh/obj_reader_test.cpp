@@ -32,9 +32,10 @@ Contents Snapshot(const CObjMesh& mesh)
 {
     Contents c;
     for (int32_t i = 0; i < mesh.m_vertices.GetCount(); ++i)
-        c.vertices.push_back({mesh.m_vertices[i].x, mesh.m_vertices[i].y, mesh.m_vertices[i].z});
+        c.vertices.push_back({ mesh.m_vertices[i].x, mesh.m_vertices[i].y, mesh.m_vertices[i].z });
     for (int32_t i = 0; i < mesh.m_texCoords.GetCount(); ++i)
-        c.texCoords.push_back({mesh.m_texCoords[i].x, mesh.m_texCoords[i].y, mesh.m_texCoords[i].z});
+        c.texCoords.push_back(
+            { mesh.m_texCoords[i].x, mesh.m_texCoords[i].y, mesh.m_texCoords[i].z });
     for (int32_t i = 0; i < mesh.m_faces.GetCount(); ++i)
         c.faces.emplace_back(mesh.m_faces[i].fields, mesh.m_faces[i].fields + 8);
     return c;
@@ -50,8 +51,8 @@ void ExpectVecs(const std::vector<Vec>& expected, const std::vector<Vec>& actual
 {
     ASSERT_EQ(expected.size(), actual.size()) << what;
     for (size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_TRUE(SameFloat(expected[i].x, actual[i].x) && SameFloat(expected[i].y, actual[i].y) &&
-                    SameFloat(expected[i].z, actual[i].z))
+        EXPECT_TRUE(SameFloat(expected[i].x, actual[i].x) && SameFloat(expected[i].y, actual[i].y)
+            && SameFloat(expected[i].z, actual[i].z))
             << what << " " << i << ": expected (" << expected[i].x << ", " << expected[i].y << ", "
             << expected[i].z << "), got (" << actual[i].x << ", " << actual[i].y << ", "
             << actual[i].z << ")";
@@ -67,7 +68,7 @@ void ExpectContents(const Contents& expected, const CObjMesh& mesh)
 }
 
 using Face = std::vector<int32_t>;
-const Face kAllMissing = {-1, -1, -1, -1, -1, -1, -1, -1};
+const Face kAllMissing = { -1, -1, -1, -1, -1, -1, -1, -1 };
 
 struct LineCase {
     const char* line;
@@ -77,42 +78,42 @@ struct LineCase {
 TEST(ParseObjLineTest, EachLineAppendsAtMostOneElement)
 {
     const LineCase cases[] = {
-        {"v 1 2 3", {{{1, 2, 3}}, {}, {}}},
-        {"v 1 2", {{{1, 2, 0}}, {}, {}}},
-        {"v 1 2 3 0.5 0.5 0.5", {{{1, 2, 3}}, {}, {}}},
-        {"v x y z", {{{0, 0, 0}}, {}, {}}},
-        {"v 1,5 2 3", {{{1, 0, 0}}, {}, {}}},
-        {"v 1e 2 3", {{{1, 2, 3}}, {}, {}}},
-        {"v inf 2 3", {{{0, 0, 0}}, {}, {}}},
-        {"v 0x10 2 3", {{{0, 0, 0}}, {}, {}}},
-        {"v 16777219 0 0", {{{16777218, 0, 0}}, {}, {}}},
-        {"v 1e39 0 0", {{{kInf, 0, 0}}, {}, {}}},
-        {"v -0 -1e39 0", {{{-0.0f, -kInf, 0}}, {}, {}}},
-        {"v  ", {{{0, 0, 0}}, {}, {}}},
-        {"vt 0.5 0.25", {{}, {{0.5f, 0.25f, 0}}, {}}},
-        {"vt 0.5 0.5 0.7", {{}, {{0.5f, 0.5f, 0.7f}}, {}}},
-        {"f 1/1 2/2 3/3 4/4", {{}, {}, {{0, 0, 1, 1, 2, 2, 3, 3}}}},
-        {"f 1/1 2/2 3/3 4/4 5/5", {{}, {}, {{0, 0, 1, 1, 2, 2, 3, 3}}}},
-        {"f 1/5 2/6 3/7", {{}, {}, {{0, 4, 1, 5, 2, 6, -1, -1}}}},
-        {"f 1/1/1 2/2/2 3/3/3 4/4/4", {{}, {}, {{0, 0, -1, -1, -1, -1, -1, -1}}}},
-        {"f 1//1 2//2 3//3 4//4", {{}, {}, {{0, -1, -1, -1, -1, -1, -1, -1}}}},
-        {"f 1 2 3 4", {{}, {}, {{0, -1, -1, -1, -1, -1, -1, -1}}}},
-        {"f -1/-1 -2/-2 -3/-3 -4/-4", {{}, {}, {{-2, -2, -3, -3, -4, -4, -5, -5}}}},
-        {"f  ", {{}, {}, {kAllMissing}}},
+        { "v 1 2 3", { { { 1, 2, 3 } }, {}, {} } },
+        { "v 1 2", { { { 1, 2, 0 } }, {}, {} } },
+        { "v 1 2 3 0.5 0.5 0.5", { { { 1, 2, 3 } }, {}, {} } },
+        { "v x y z", { { { 0, 0, 0 } }, {}, {} } },
+        { "v 1,5 2 3", { { { 1, 0, 0 } }, {}, {} } },
+        { "v 1e 2 3", { { { 1, 2, 3 } }, {}, {} } },
+        { "v inf 2 3", { { { 0, 0, 0 } }, {}, {} } },
+        { "v 0x10 2 3", { { { 0, 0, 0 } }, {}, {} } },
+        { "v 16777219 0 0", { { { 16777218, 0, 0 } }, {}, {} } },
+        { "v 1e39 0 0", { { { kInf, 0, 0 } }, {}, {} } },
+        { "v -0 -1e39 0", { { { -0.0f, -kInf, 0 } }, {}, {} } },
+        { "v  ", { { { 0, 0, 0 } }, {}, {} } },
+        { "vt 0.5 0.25", { {}, { { 0.5f, 0.25f, 0 } }, {} } },
+        { "vt 0.5 0.5 0.7", { {}, { { 0.5f, 0.5f, 0.7f } }, {} } },
+        { "f 1/1 2/2 3/3 4/4", { {}, {}, { { 0, 0, 1, 1, 2, 2, 3, 3 } } } },
+        { "f 1/1 2/2 3/3 4/4 5/5", { {}, {}, { { 0, 0, 1, 1, 2, 2, 3, 3 } } } },
+        { "f 1/5 2/6 3/7", { {}, {}, { { 0, 4, 1, 5, 2, 6, -1, -1 } } } },
+        { "f 1/1/1 2/2/2 3/3/3 4/4/4", { {}, {}, { { 0, 0, -1, -1, -1, -1, -1, -1 } } } },
+        { "f 1//1 2//2 3//3 4//4", { {}, {}, { { 0, -1, -1, -1, -1, -1, -1, -1 } } } },
+        { "f 1 2 3 4", { {}, {}, { { 0, -1, -1, -1, -1, -1, -1, -1 } } } },
+        { "f -1/-1 -2/-2 -3/-3 -4/-4", { {}, {}, { { -2, -2, -3, -3, -4, -4, -5, -5 } } } },
+        { "f  ", { {}, {}, { kAllMissing } } },
         // 2^32 + 1 wraps to 1 before the minus one; -2147483648 minus one wraps too.
-        {"f 4294967297/1 -2147483648/1", {{}, {}, {{0, 0, INT32_MAX, 0, -1, -1, -1, -1}}}},
-        {"vn 0 0 1", {}},
-        {"# comment", {}},
-        {"g head", {}},
-        {"usemtl skin", {}},
-        {"", {}},
-        {"v", {}},
-        {"v ", {}},
-        {" v 1 2 3", {}},
-        {"V 1 2 3", {}},
-        {"v\t1 2 3", {}},
-        {"vt\t1 2", {}},
-        {"f\t1/1 2/2 3/3", {}},
+        { "f 4294967297/1 -2147483648/1", { {}, {}, { { 0, 0, INT32_MAX, 0, -1, -1, -1, -1 } } } },
+        { "vn 0 0 1", {} },
+        { "# comment", {} },
+        { "g head", {} },
+        { "usemtl skin", {} },
+        { "", {} },
+        { "v", {} },
+        { "v ", {} },
+        { " v 1 2 3", {} },
+        { "V 1 2 3", {} },
+        { "v\t1 2 3", {} },
+        { "vt\t1 2", {} },
+        { "f\t1/1 2/2 3/3", {} },
     };
     for (const LineCase& row : cases) {
         SCOPED_TRACE(row.line);
@@ -131,18 +132,22 @@ struct BufferCase {
 TEST(ParseObjBufferTest, LineEndsCarriageReturnsZeroBytesAndMarks)
 {
     const std::string quad = "v 1 2 3\nvt 0.5 0.25\nf 1/1 2/2 3/3 4/4\n";
-    const Contents quadContents = {{{1, 2, 3}}, {{0.5f, 0.25f, 0}}, {{0, 0, 1, 1, 2, 2, 3, 3}}};
+    const Contents quadContents
+        = { { { 1, 2, 3 } }, { { 0.5f, 0.25f, 0 } }, { { 0, 0, 1, 1, 2, 2, 3, 3 } } };
     const BufferCase cases[] = {
-        {"LF", quad, quadContents},
-        {"CR LF", "v 1 2 3\r\nvt 0.5 0.25\r\nf 1/1 2/2 3/3 4/4\r\n", quadContents},
-        {"CR anywhere", "v\r 1 2\r3\nv\r\r\n", {{{1, 23, 0}}, {}, {}}},
-        {"zero byte ends the line", std::string("v 1\0 2 3\nv 4 5 6\n", 17), {{{1, 0, 0}, {4, 5, 6}}, {}, {}}},
-        {"no final line feed", "v 1 2 3\nf 1/1 2/2 3/3 4/4", {{{1, 2, 3}}, {}, {{0, 0, 1, 1, 2, 2, 3, 3}}}},
-        {"no line feed at all", "v 7 8 9", {{{7, 8, 9}}, {}, {}}},
-        {"byte-order mark", "\xEF\xBB\xBFv 1 2 3\nv 4 5 6\n", {{{1, 2, 3}, {4, 5, 6}}, {}, {}}},
-        {"mark only at the start", "v 1 2 3\n\xEF\xBB\xBFv 4 5 6\n", {{{1, 2, 3}}, {}, {}}},
-        {"16-bit text", std::string("v\0 \0001\0 \0002\0 \0003\0\n\0", 16), {}},
-        {"blank lines", "\n\n\r\n", {}},
+        { "LF", quad, quadContents },
+        { "CR LF", "v 1 2 3\r\nvt 0.5 0.25\r\nf 1/1 2/2 3/3 4/4\r\n", quadContents },
+        { "CR anywhere", "v\r 1 2\r3\nv\r\r\n", { { { 1, 23, 0 } }, {}, {} } },
+        { "zero byte ends the line", std::string("v 1\0 2 3\nv 4 5 6\n", 17),
+            { { { 1, 0, 0 }, { 4, 5, 6 } }, {}, {} } },
+        { "no final line feed", "v 1 2 3\nf 1/1 2/2 3/3 4/4",
+            { { { 1, 2, 3 } }, {}, { { 0, 0, 1, 1, 2, 2, 3, 3 } } } },
+        { "no line feed at all", "v 7 8 9", { { { 7, 8, 9 } }, {}, {} } },
+        { "byte-order mark", "\xEF\xBB\xBFv 1 2 3\nv 4 5 6\n",
+            { { { 1, 2, 3 }, { 4, 5, 6 } }, {}, {} } },
+        { "mark only at the start", "v 1 2 3\n\xEF\xBB\xBFv 4 5 6\n", { { { 1, 2, 3 } }, {}, {} } },
+        { "16-bit text", std::string("v\0 \0001\0 \0002\0 \0003\0\n\0", 16), {} },
+        { "blank lines", "\n\n\r\n", {} },
     };
     for (const BufferCase& row : cases) {
         SCOPED_TRACE(row.name);
@@ -156,10 +161,11 @@ TEST(ParseObjBufferTest, LineEndsCarriageReturnsZeroBytesAndMarks)
 TEST(ParseObjBufferTest, LongLinesAreParsedWhole)
 {
     // Far past any fixed line buffer: 3000 blanks between the numbers.
-    std::string bytes = "v 1" + std::string(3000, ' ') + "2 3\nvt 4" + std::string(5000, '\r') + " 5\n";
+    std::string bytes
+        = "v 1" + std::string(3000, ' ') + "2 3\nvt 4" + std::string(5000, '\r') + " 5\n";
     CObjMesh mesh;
     ParseObjBuffer(mesh, bytes.data(), bytes.size());
-    ExpectContents({{{1, 2, 3}}, {{4, 5, 0}}, {}}, mesh);
+    ExpectContents({ { { 1, 2, 3 } }, { { 4, 5, 0 } }, {} }, mesh);
 }
 
 TEST(ParseObjBufferTest, AgreesWithLineByLineParsingOnEveryCut)
@@ -198,7 +204,7 @@ struct MemoryStream {
         return LoadObjStream(
             mesh, static_cast<uint32_t>(bytes.size()),
             [this](char* to, uint32_t count) {
-                const size_t end = std::min({at + count, bytes.size(), shortAfter});
+                const size_t end = std::min({ at + count, bytes.size(), shortAfter });
                 const size_t n = end > at ? end - at : 0;
                 std::memcpy(to, bytes.data() + at, n);
                 at += n;
@@ -215,16 +221,21 @@ TEST(LoadObjStreamTest, EveryBlockSizeParsesAsTheWholeBuffer)
     const std::string texts[] = {
         "\xEF\xBB\xBFv 1 2 3\r\nvt .5 .25\r\nf 1/1 2/2 3/3 4/4\r\nv 4 5 6",
         std::string("v 1\0 2 3\nv\r 4\r5 6\n\n\nvt 7 8\n", 28),
-        "v 1" + std::string(300, ' ') + "2 3\nf 1/1 2/2 3/3 4/4\nvt 9" + std::string(100, '\r') + " 8\n",
-        "\n", "v", "\xEF\xBB\xBF", "\xEF\xBB\xBF\n",
+        "v 1" + std::string(300, ' ') + "2 3\nf 1/1 2/2 3/3 4/4\nvt 9" + std::string(100, '\r')
+            + " 8\n",
+        "\n",
+        "v",
+        "\xEF\xBB\xBF",
+        "\xEF\xBB\xBF\n",
     };
     for (const std::string& text : texts) {
         std::string copy = text;
         CObjMesh whole;
         ParseObjBuffer(whole, copy.data(), copy.size());
-        for (const uint32_t blockSize : {1u, 2u, 3u, 5u, 7u, 16u, 31u, 64u, 1000u, 1u << 18}) {
-            SCOPED_TRACE(testing::Message() << "block " << blockSize << " text " << text.substr(0, 12));
-            MemoryStream stream{text};
+        for (const uint32_t blockSize : { 1u, 2u, 3u, 5u, 7u, 16u, 31u, 64u, 1000u, 1u << 18 }) {
+            SCOPED_TRACE(
+                testing::Message() << "block " << blockSize << " text " << text.substr(0, 12));
+            MemoryStream stream { text };
             CObjMesh blocks;
             ASSERT_TRUE(stream.Load(blocks, blockSize));
             ExpectContents(Snapshot(whole), blocks);
@@ -235,10 +246,12 @@ TEST(LoadObjStreamTest, EveryBlockSizeParsesAsTheWholeBuffer)
 TEST(LoadObjStreamTest, AStreamThatEndsEarlyLoadsNothing)
 {
     const std::string text = "v 1 2 3\nv 4 5 6\nv 7 8 9\n";
-    for (const size_t shortAfter : {size_t{0}, size_t{7}, size_t{8}, size_t{20}, text.size() - 1}) {
-        for (const uint32_t blockSize : {1u, 8u, 4096u}) {
-            SCOPED_TRACE(testing::Message() << "short after " << shortAfter << ", block " << blockSize);
-            MemoryStream stream{text, shortAfter};
+    for (const size_t shortAfter :
+        { size_t { 0 }, size_t { 7 }, size_t { 8 }, size_t { 20 }, text.size() - 1 }) {
+        for (const uint32_t blockSize : { 1u, 8u, 4096u }) {
+            SCOPED_TRACE(
+                testing::Message() << "short after " << shortAfter << ", block " << blockSize);
+            MemoryStream stream { text, shortAfter };
             CObjMesh mesh;
             EXPECT_FALSE(stream.Load(mesh, blockSize));
             ExpectContents({}, mesh);
@@ -262,9 +275,10 @@ TEST_F(LoadObjFileTest, LoadsAndReplaces)
 {
     CObjMesh mesh;
     ASSERT_TRUE(mesh.LoadObjFile(Write("a.obj", "v 1 2 3\nv 4 5 6\nvt 0 1\nf 1/1 2/1 1/1 2/1\n")));
-    ExpectContents({{{1, 2, 3}, {4, 5, 6}}, {{0, 1, 0}}, {{0, 0, 1, 0, 0, 0, 1, 0}}}, mesh);
+    ExpectContents(
+        { { { 1, 2, 3 }, { 4, 5, 6 } }, { { 0, 1, 0 } }, { { 0, 0, 1, 0, 0, 0, 1, 0 } } }, mesh);
     ASSERT_TRUE(mesh.LoadObjFile(Write("b.obj", "v 7 8 9\n")));
-    ExpectContents({{{7, 8, 9}}, {}, {}}, mesh);
+    ExpectContents({ { { 7, 8, 9 } }, {}, {} }, mesh);
 }
 
 TEST_F(LoadObjFileTest, FilesThatDoNotLoad)
@@ -309,7 +323,8 @@ TEST_F(LoadObjFileTest, OutOfMemoryAtEachAllocation)
             FailAllocations fail(failAt);
             EXPECT_THROW(mesh.LoadObjFile(path), CMemoryException);
         }
-        EXPECT_LE(mesh.m_vertices.GetCount() + mesh.m_texCoords.GetCount() + mesh.m_faces.GetCount(), 2);
+        EXPECT_LE(
+            mesh.m_vertices.GetCount() + mesh.m_texCoords.GetCount() + mesh.m_faces.GetCount(), 2);
     }
 }
 

@@ -37,52 +37,53 @@ TEST(FormatFixed6Test, LegacyRoundingSignsAndSpecialValues)
         const char* text;
     };
     const Case cases[] = {
-        {0.0f, "0.000000"},
-        {-0.0f, "0.000000"},
-        {1.0f, "1.000000"},
-        {-2.5f, "-2.500000"},
-        {0.1f, "0.100000"},
-        {0.5f, "0.500000"},
-        {-123.456f, "-123.456001"},
+        { 0.0f, "0.000000" },
+        { -0.0f, "0.000000" },
+        { 1.0f, "1.000000" },
+        { -2.5f, "-2.500000" },
+        { 0.1f, "0.100000" },
+        { 0.5f, "0.500000" },
+        { -123.456f, "-123.456001" },
         // Exact halves round away from zero.
-        {1.0f / 128, "0.007813"},
-        {-1.0f / 128, "-0.007813"},
-        {3.0f / 128, "0.023438"},
-        {1.0f / 64, "0.015625"},
+        { 1.0f / 128, "0.007813" },
+        { -1.0f / 128, "-0.007813" },
+        { 3.0f / 128, "0.023438" },
+        { 1.0f / 64, "0.015625" },
         // Negative non-zero values keep the minus even when they print as zero.
-        {-0.0000001f, "-0.000000"},
-        {0.0000001f, "0.000000"},
-        {-FLT_TRUE_MIN, "-0.000000"},
-        {FLT_TRUE_MIN, "0.000000"},
-        {-FLT_MIN, "-0.000000"},
-        {1e-6f, "0.000001"},
-        {4.9999999e-7f, "0.000000"},
-        {5.1e-7f, "0.000001"},
-        {16777216.0f, "16777216.000000"},
-        {4194303.75f, "4194303.750000"},
+        { -0.0000001f, "-0.000000" },
+        { 0.0000001f, "0.000000" },
+        { -FLT_TRUE_MIN, "-0.000000" },
+        { FLT_TRUE_MIN, "0.000000" },
+        { -FLT_MIN, "-0.000000" },
+        { 1e-6f, "0.000001" },
+        { 4.9999999e-7f, "0.000000" },
+        { 5.1e-7f, "0.000001" },
+        { 16777216.0f, "16777216.000000" },
+        { 4194303.75f, "4194303.750000" },
         // Around the end of the 64-bit path (2^33).
-        {8589933568.0f, "8589933568.000000"},
-        {8589934592.0f, "8589934592.000000"},
-        {-8589935616.0f, "-8589935616.000000"},
-        {1e10f, "10000000000.000000"},
+        { 8589933568.0f, "8589933568.000000" },
+        { 8589934592.0f, "8589934592.000000" },
+        { -8589935616.0f, "-8589935616.000000" },
+        { 1e10f, "10000000000.000000" },
         // Seventeen significant digits, then zeros; the 18th digit decides.
-        {123456790519087104.0f, "123456790519087100.000000"},
-        {1e20f, "100000002004087730000.000000"}, // ...7734272
-        {3e38f, "300000000549775580000000000000000000000.000000"}, // ...755757...
-        {1267650600228229401496703205376.0f, "1267650600228229400000000000000.000000"},
-        {FLT_MAX, "340282346638528860000000000000000000000.000000"},
-        {-FLT_MAX, "-340282346638528860000000000000000000000.000000"},
-        {INFINITY, "1.#INF00"},
-        {-INFINITY, "-1.#INF00"},
-        {FromBits(0x7FC00000u), "1.#QNAN0"},
-        {FromBits(0x7FC00001u), "1.#QNAN0"},
-        {FromBits(0x7F800001u), "1.#QNAN0"}, // signalling: quiet once widened to double
-        {FromBits(0xFFC00000u), "-1.#IND00"},
-        {FromBits(0xFFC00001u), "-1.#QNAN0"},
-        {FromBits(0xFF800001u), "-1.#QNAN0"},
+        { 123456790519087104.0f, "123456790519087100.000000" },
+        { 1e20f, "100000002004087730000.000000" }, // ...7734272
+        { 3e38f, "300000000549775580000000000000000000000.000000" }, // ...755757...
+        { 1267650600228229401496703205376.0f, "1267650600228229400000000000000.000000" },
+        { FLT_MAX, "340282346638528860000000000000000000000.000000" },
+        { -FLT_MAX, "-340282346638528860000000000000000000000.000000" },
+        { INFINITY, "1.#INF00" },
+        { -INFINITY, "-1.#INF00" },
+        { FromBits(0x7FC00000u), "1.#QNAN0" },
+        { FromBits(0x7FC00001u), "1.#QNAN0" },
+        { FromBits(0x7F800001u), "1.#QNAN0" }, // signalling: quiet once widened to double
+        { FromBits(0xFFC00000u), "-1.#IND00" },
+        { FromBits(0xFFC00001u), "-1.#QNAN0" },
+        { FromBits(0xFF800001u), "-1.#QNAN0" },
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.text) + " bits " + std::to_string(std::bit_cast<uint32_t>(c.value)));
+        SCOPED_TRACE(
+            std::string(c.text) + " bits " + std::to_string(std::bit_cast<uint32_t>(c.value)));
         EXPECT_EQ(Fixed6(c.value), c.text);
         EXPECT_EQ(Fixed6Exact(c.value), c.text);
     }
@@ -100,8 +101,13 @@ TEST(FormatIntTest, SignedDecimal)
         const char* text;
     };
     const Case cases[] = {
-        {0, "0"}, {7, "7"}, {-7, "-7"}, {10, "10"}, {-100, "-100"},
-        {INT32_MAX, "2147483647"}, {INT32_MIN, "-2147483648"},
+        { 0, "0" },
+        { 7, "7" },
+        { -7, "-7" },
+        { 10, "10" },
+        { -100, "-100" },
+        { INT32_MAX, "2147483647" },
+        { INT32_MIN, "-2147483648" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -116,7 +122,7 @@ TEST(FormatIntTest, EveryLengthAroundPowersOfTen)
 {
     int32_t power = 1;
     for (int digits = 1; digits <= 10; ++digits) {
-        for (const int32_t value : {power - 1, power, power + 1, -power, -(power + 1)}) {
+        for (const int32_t value : { power - 1, power, power + 1, -power, -(power + 1) }) {
             char buffer[16];
             EXPECT_EQ(std::string(buffer, FormatInt(value, buffer)), std::to_string(value));
         }
@@ -151,7 +157,7 @@ TEST(FormatFixed6Test, FastPathEqualsExactOnRandomFloats)
 TEST(FormatFixed6Test, FastPathEqualsExactAroundIntegerLengths)
 {
     int failures = 0;
-    std::vector<float> anchors = {4294967296.0f};
+    std::vector<float> anchors = { 4294967296.0f };
     for (float power = 1.0f; power <= 1e10f; power *= 10.0f)
         anchors.push_back(power);
     for (const float anchor : anchors) {
@@ -199,12 +205,14 @@ TEST(FormatFixed6ExhaustiveTest, FastPathEqualsExactOnEveryFloat)
     do {
         ExpectFastEqualsExact(FromBits(bits), failures);
         if ((bits & 0x03FFFFFFu) == 0 && bits != 0) {
-            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            const double seconds
+                = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             std::printf("[ sweep ] 0x%08x after %.0f s, %d mismatches\n", bits, seconds, failures);
             std::fflush(stdout);
         }
     } while (++bits != 0);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds
+        = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("[ sweep ] all 2^32 floats in %.0f s, %d mismatches\n", seconds, failures);
     EXPECT_EQ(failures, 0);
 }

@@ -21,7 +21,8 @@ namespace {
 class ExactBuffer {
 public:
     explicit ExactBuffer(const std::string& text)
-        : m_size(text.size()), m_data(new char[text.size() == 0 ? 1 : text.size()])
+        : m_size(text.size())
+        , m_data(new char[text.size() == 0 ? 1 : text.size()])
     {
         std::memcpy(m_data.get(), text.data(), text.size());
     }
@@ -47,7 +48,7 @@ constexpr int kFails = -1;
 struct FloatCase {
     std::string text;
     uint32_t bits; // expected float bits; kUntouched when the scan fails
-    int consumed;  // characters taken, or kFails
+    int consumed; // characters taken, or kFails
 };
 
 // Exact decimal text of odd * 2^exponent.
@@ -104,42 +105,44 @@ void ExpectScan(const FloatCase& c)
 TEST(ScanFloatTest, SyntaxOfTheFormattedInputNumber)
 {
     const FloatCase cases[] = {
-        {"1", Bits(1.0f), 1},
-        {"\t\n\v\f\r -0.5 ", Bits(-0.5f), 10},
-        {"+2.25", Bits(2.25f), 5},
-        {".5", Bits(0.5f), 2},
-        {"5.", Bits(5.0f), 2},
-        {"007.50", Bits(7.5f), 6},
-        {"2.5E-3", Bits(2.5e-3f), 6},
-        {"1e5", Bits(1e5f), 3},
-        {"1.e2", Bits(100.0f), 4},
-        {".5e1", Bits(5.0f), 4},
+        { "1", Bits(1.0f), 1 },
+        { "\t\n\v\f\r -0.5 ", Bits(-0.5f), 10 },
+        { "+2.25", Bits(2.25f), 5 },
+        { ".5", Bits(0.5f), 2 },
+        { "5.", Bits(5.0f), 2 },
+        { "007.50", Bits(7.5f), 6 },
+        { "2.5E-3", Bits(2.5e-3f), 6 },
+        { "1e5", Bits(1e5f), 3 },
+        { "1.e2", Bits(100.0f), 4 },
+        { ".5e1", Bits(5.0f), 4 },
         // The exponent letter (and a sign right after it) is taken even without digits.
-        {"1e", Bits(1.0f), 2},
-        {"1e+", Bits(1.0f), 3},
-        {"3E-x", Bits(3.0f), 3},
-        {"2.e", Bits(2.0f), 3},
-        {"1ee", Bits(1.0f), 2},
-        {"1e 5", Bits(1.0f), 2},
-        {"0x10", Bits(0.0f), 1},
-        {"1,5", Bits(1.0f), 1},
-        {"-0", kMinusZero, 2},
-        {"-0.000e7", kMinusZero, 8},
-        {"0e999999", Bits(0.0f), 8},
-        {"-", kUntouched, kFails},
-        {"+", kUntouched, kFails},
-        {".", kUntouched, kFails},
-        {"-.e5", kUntouched, kFails},
-        {".e5", kUntouched, kFails},
-        {"e5", kUntouched, kFails},
-        {"inf", kUntouched, kFails},
-        {"-infinity", kUntouched, kFails},
-        {"nan", kUntouched, kFails},
-        {"x10", kUntouched, kFails},
-        {"", kUntouched, kFails},
-        {" \t ", kUntouched, kFails},
-        {"\x80" "1", kUntouched, kFails},
-        {"- 1", kUntouched, kFails},
+        { "1e", Bits(1.0f), 2 },
+        { "1e+", Bits(1.0f), 3 },
+        { "3E-x", Bits(3.0f), 3 },
+        { "2.e", Bits(2.0f), 3 },
+        { "1ee", Bits(1.0f), 2 },
+        { "1e 5", Bits(1.0f), 2 },
+        { "0x10", Bits(0.0f), 1 },
+        { "1,5", Bits(1.0f), 1 },
+        { "-0", kMinusZero, 2 },
+        { "-0.000e7", kMinusZero, 8 },
+        { "0e999999", Bits(0.0f), 8 },
+        { "-", kUntouched, kFails },
+        { "+", kUntouched, kFails },
+        { ".", kUntouched, kFails },
+        { "-.e5", kUntouched, kFails },
+        { ".e5", kUntouched, kFails },
+        { "e5", kUntouched, kFails },
+        { "inf", kUntouched, kFails },
+        { "-infinity", kUntouched, kFails },
+        { "nan", kUntouched, kFails },
+        { "x10", kUntouched, kFails },
+        { "", kUntouched, kFails },
+        { " \t ", kUntouched, kFails },
+        { "\x80"
+          "1",
+            kUntouched, kFails },
+        { "- 1", kUntouched, kFails },
     };
     for (const FloatCase& c : cases) {
         SCOPED_TRACE("\"" + c.text + "\"");
@@ -151,46 +154,47 @@ TEST(ScanFloatTest, RoundsToNearestWithExactHalvesTowardZero)
 {
     const std::string belowZeroTie = "7.00649232162408535461864791644958065640130970938257885878"
                                      "534141944895541342930300743319094181060791015625e-46";
-    const std::string threeHalvesOfSmallest = "2.10194769648722560638559437493487419692039291281477"
-                                              "3657635602425834686624028790902229957282543182373046875e-45";
+    const std::string threeHalvesOfSmallest
+        = "2.10194769648722560638559437493487419692039291281477"
+          "3657635602425834686624028790902229957282543182373046875e-45";
     const std::string aboveZeroTie = belowZeroTie.substr(0, belowZeroTie.size() - 4) + "26e-46";
     const FloatCase cases[] = {
-        {"0.1", Bits(0.1f), 3},
-        {"-123.456", Bits(-123.456f), 8},
-        {"16777216", Bits(16777216.0f), 8},
-        {"16777217", Bits(16777216.0f), 8}, // halfway: toward zero (also even)
-        {"16777219", Bits(16777218.0f), 8}, // halfway: toward zero, not to even 16777220
-        {"-16777219", Bits(-16777218.0f), 9},
-        {"16777219.000000000000000000000000000001", Bits(16777220.0f), 39},
-        {"16777218.999999999999999999999999999999", Bits(16777218.0f), 39},
-        {"1.00000005960464477539062500", Bits(1.0f), 28}, // 1 + 2^-24, halfway
-        {"1.00000005960464477539062501", Bits(std::nextafter(1.0f, 2.0f)), 28},
+        { "0.1", Bits(0.1f), 3 },
+        { "-123.456", Bits(-123.456f), 8 },
+        { "16777216", Bits(16777216.0f), 8 },
+        { "16777217", Bits(16777216.0f), 8 }, // halfway: toward zero (also even)
+        { "16777219", Bits(16777218.0f), 8 }, // halfway: toward zero, not to even 16777220
+        { "-16777219", Bits(-16777218.0f), 9 },
+        { "16777219.000000000000000000000000000001", Bits(16777220.0f), 39 },
+        { "16777218.999999999999999999999999999999", Bits(16777218.0f), 39 },
+        { "1.00000005960464477539062500", Bits(1.0f), 28 }, // 1 + 2^-24, halfway
+        { "1.00000005960464477539062501", Bits(std::nextafter(1.0f, 2.0f)), 28 },
         // Range ends: 2^128 counts as the float above the largest, so the overflow point
         // is the midpoint 2^128 - 2^103, itself still rounding (toward zero) to FLT_MAX.
-        {"3.4028235e38", Bits(FLT_MAX), 12},
-        {"340282356779733661637539395458142568447", Bits(FLT_MAX), 39},
-        {"340282356779733661637539395458142568448", Bits(FLT_MAX), 39},
-        {"-340282356779733661637539395458142568448", Bits(-FLT_MAX), 40},
-        {"340282356779733661637539395458142568448.000000000000001", kPlusInf, 55},
-        {"340282356779733661637539395458142568449", kPlusInf, 39},
-        {"1e39", kPlusInf, 4},
-        {"-1e39", kMinusInf, 5},
-        {"1e99999999999999999999", kPlusInf, 22},
-        {"-1e-99999999999999999999", kMinusZero, 24},
-        {"1.17549435e-38", Bits(FLT_MIN), 14},
-        {"1.4e-45", 1u, 7},
-        {"-1.4e-45", 0x80000001u, 8},
-        {threeHalvesOfSmallest, 1u, static_cast<int>(threeHalvesOfSmallest.size())},
-        {"2.1019476964872257e-45", 2u, 22},
+        { "3.4028235e38", Bits(FLT_MAX), 12 },
+        { "340282356779733661637539395458142568447", Bits(FLT_MAX), 39 },
+        { "340282356779733661637539395458142568448", Bits(FLT_MAX), 39 },
+        { "-340282356779733661637539395458142568448", Bits(-FLT_MAX), 40 },
+        { "340282356779733661637539395458142568448.000000000000001", kPlusInf, 55 },
+        { "340282356779733661637539395458142568449", kPlusInf, 39 },
+        { "1e39", kPlusInf, 4 },
+        { "-1e39", kMinusInf, 5 },
+        { "1e99999999999999999999", kPlusInf, 22 },
+        { "-1e-99999999999999999999", kMinusZero, 24 },
+        { "1.17549435e-38", Bits(FLT_MIN), 14 },
+        { "1.4e-45", 1u, 7 },
+        { "-1.4e-45", 0x80000001u, 8 },
+        { threeHalvesOfSmallest, 1u, static_cast<int>(threeHalvesOfSmallest.size()) },
+        { "2.1019476964872257e-45", 2u, 22 },
         // Below the smallest float: the same rule on the subnormal grid, so exactly half of
         // it gives zero and anything above gives the smallest float.
-        {belowZeroTie, 0u, static_cast<int>(belowZeroTie.size())},
-        {"-" + belowZeroTie, kMinusZero, static_cast<int>(belowZeroTie.size()) + 1},
-        {aboveZeroTie, 1u, static_cast<int>(aboveZeroTie.size())},
-        {"7.0064923216240853e-46", 0u, 22},
-        {"7.0064923216240854e-46", 1u, 22},
-        {"1e-46", 0u, 5},
-        {"1e-60", 0u, 5},
+        { belowZeroTie, 0u, static_cast<int>(belowZeroTie.size()) },
+        { "-" + belowZeroTie, kMinusZero, static_cast<int>(belowZeroTie.size()) + 1 },
+        { aboveZeroTie, 1u, static_cast<int>(aboveZeroTie.size()) },
+        { "7.0064923216240853e-46", 0u, 22 },
+        { "7.0064923216240854e-46", 1u, 22 },
+        { "1e-46", 0u, 5 },
+        { "1e-60", 0u, 5 },
     };
     for (const FloatCase& c : cases) {
         SCOPED_TRACE("\"" + c.text + "\"");
@@ -208,14 +212,14 @@ TEST(ScanFloatTest, TakesAtMost349CharactersAfterTheSign)
     };
     const Case cases[] = {
         // 349 digits: all taken.
-        {std::string("1") + std::string(348, '0') + " 7", INFINITY, 349, 7.0f},
+        { std::string("1") + std::string(348, '0') + " 7", INFINITY, 349, 7.0f },
         // The 350th digit starts the next number.
-        {std::string(349, '0') + "5", 0.0f, 349, 5.0f},
-        {std::string("-0.") + std::string(346, '0') + "12", -0.0f, 350, 2.0f},
+        { std::string(349, '0') + "5", 0.0f, 349, 5.0f },
+        { std::string("-0.") + std::string(346, '0') + "12", -0.0f, 350, 2.0f },
         // The limit cuts between the exponent letter and its digits.
-        {std::string("1.") + std::string(346, '0') + "e5", 1.0f, 349, 5.0f},
-        {std::string("1.") + std::string(345, '0') + "e5 6", 1e5f, 349, 6.0f},
-        {std::string("1.") + std::string(345, '0') + "e-5", 1.0f, 349, 5.0f},
+        { std::string("1.") + std::string(346, '0') + "e5", 1.0f, 349, 5.0f },
+        { std::string("1.") + std::string(345, '0') + "e5 6", 1e5f, 349, 6.0f },
+        { std::string("1.") + std::string(345, '0') + "e-5", 1.0f, 349, 5.0f },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.substr(0, 8) + "... (" + std::to_string(c.text.size()) + ")");
@@ -261,9 +265,11 @@ TEST(ScanFloatTest, DigitRunsEndAtEveryOtherByte)
         if (byte >= '0' && byte <= '9')
             continue;
         for (std::size_t run = 0; run <= 17; ++run) {
-            for (const std::string& prefix : {std::string(), std::string("0.")}) {
-                const std::string text = prefix + digits.substr(0, run) + static_cast<char>(byte) + "57";
-                SCOPED_TRACE(testing::Message() << "byte " << byte << ", " << run << " digits after \"" << prefix << "\"");
+            for (const std::string& prefix : { std::string(), std::string("0.") }) {
+                const std::string text
+                    = prefix + digits.substr(0, run) + static_cast<char>(byte) + "57";
+                SCOPED_TRACE(testing::Message()
+                    << "byte " << byte << ", " << run << " digits after \"" << prefix << "\"");
                 const ExactBuffer buffer(text);
                 float fast = std::bit_cast<float>(kUntouched);
                 float exact = std::bit_cast<float>(kUntouched);
@@ -284,27 +290,27 @@ TEST(ScanIntTest, AccumulatesModulo2To32)
         int consumed;
     };
     const Case cases[] = {
-        {"0", 0, 1},
-        {" \t42", 42, 4},
-        {"+7", 7, 2},
-        {"-5", -5, 2},
-        {"-0", 0, 2},
-        {"12/3", 12, 2},
-        {"2147483647", INT32_MAX, 10},
-        {"2147483648", INT32_MIN, 10},
-        {"-2147483648", INT32_MIN, 11},
-        {"-2147483649", INT32_MAX, 11},
-        {"4294967296", 0, 10},
-        {"4294967297", 1, 10},
-        {"99999999999", 1215752191, 11},
-        {"000000000000000000000000000009", 9, 30},
-        {"-", 99, kFails},
-        {"+", 99, kFails},
-        {"x", 99, kFails},
-        {"- 1", 99, kFails},
-        {"/1", 99, kFails},
-        {"", 99, kFails},
-        {"1.5", 1, 1},
+        { "0", 0, 1 },
+        { " \t42", 42, 4 },
+        { "+7", 7, 2 },
+        { "-5", -5, 2 },
+        { "-0", 0, 2 },
+        { "12/3", 12, 2 },
+        { "2147483647", INT32_MAX, 10 },
+        { "2147483648", INT32_MIN, 10 },
+        { "-2147483648", INT32_MIN, 11 },
+        { "-2147483649", INT32_MAX, 11 },
+        { "4294967296", 0, 10 },
+        { "4294967297", 1, 10 },
+        { "99999999999", 1215752191, 11 },
+        { "000000000000000000000000000009", 9, 30 },
+        { "-", 99, kFails },
+        { "+", 99, kFails },
+        { "x", 99, kFails },
+        { "- 1", 99, kFails },
+        { "/1", 99, kFails },
+        { "", 99, kFails },
+        { "1.5", 1, 1 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("\"" + c.text + "\"");
@@ -329,27 +335,27 @@ TEST(ScanKeywordTest, FloatLinesStoreWhatTheyRead)
     };
     // Untouched fields keep the caller's -9.
     const Case cases[] = {
-        {"v 1 2 3", 3, {1, 2, 3}},
-        {"v 1 2", 2, {1, 2, -9}},
-        {"v 1 2 3 0.5 0.5 0.5", 3, {1, 2, 3}},
-        {"vt 0.5 0.25", 2, {0.5f, 0.25f, -9}},
-        {"v x y z", 0, {-9, -9, -9}},
-        {"v 1,5 2 3", 1, {1, -9, -9}},
-        {"v 1e 2 3", 3, {1, 2, 3}},
-        {"v inf 2 3", 0, {-9, -9, -9}},
-        {"v 0x10 2 3", 1, {0, -9, -9}},
-        {"v 16777219 0 0", 3, {16777218.0f, 0, 0}},
-        {"v 1e39 0 0", 3, {INFINITY, 0, 0}},
-        {"v1 2 3", 2, {2, 3, -9}},
-        {"\tv\t1\t2\t3\t", 3, {1, 2, 3}},
-        {"v", 0, {-9, -9, -9}},
-        {" \t ", 0, {-9, -9, -9}},
-        {"", 0, {-9, -9, -9}},
+        { "v 1 2 3", 3, { 1, 2, 3 } },
+        { "v 1 2", 2, { 1, 2, -9 } },
+        { "v 1 2 3 0.5 0.5 0.5", 3, { 1, 2, 3 } },
+        { "vt 0.5 0.25", 2, { 0.5f, 0.25f, -9 } },
+        { "v x y z", 0, { -9, -9, -9 } },
+        { "v 1,5 2 3", 1, { 1, -9, -9 } },
+        { "v 1e 2 3", 3, { 1, 2, 3 } },
+        { "v inf 2 3", 0, { -9, -9, -9 } },
+        { "v 0x10 2 3", 1, { 0, -9, -9 } },
+        { "v 16777219 0 0", 3, { 16777218.0f, 0, 0 } },
+        { "v 1e39 0 0", 3, { INFINITY, 0, 0 } },
+        { "v1 2 3", 2, { 2, 3, -9 } },
+        { "\tv\t1\t2\t3\t", 3, { 1, 2, 3 } },
+        { "v", 0, { -9, -9, -9 } },
+        { " \t ", 0, { -9, -9, -9 } },
+        { "", 0, { -9, -9, -9 } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("\"" + c.line + "\"");
         const ExactBuffer buffer(c.line);
-        float values[3] = {-9, -9, -9};
+        float values[3] = { -9, -9, -9 };
         EXPECT_EQ(ScanKeywordFloats(buffer.Begin(), buffer.End(), values), c.stored);
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(values[i], c.values[i]) << "field " << i;
@@ -364,19 +370,19 @@ TEST(ScanKeywordTest, FaceLinesMatchSlashesInPlace)
         int32_t values[8];
     };
     const Case cases[] = {
-        {"f 1/1 2/2 3/3 4/4", 8, {1, 1, 2, 2, 3, 3, 4, 4}},
-        {"f 1/1 2/2 3/3 4/4 5/5", 8, {1, 1, 2, 2, 3, 3, 4, 4}},
-        {"f 1/5 2/6 3/7", 6, {1, 5, 2, 6, 3, 7, 0, 0}},
-        {"f 1/1/1 2/2/2 3/3/3 4/4/4", 2, {1, 1, 0, 0, 0, 0, 0, 0}},
-        {"f 1//1 2//2 3//3 4//4", 1, {1, 0, 0, 0, 0, 0, 0, 0}},
-        {"f 1 2 3 4", 1, {1, 0, 0, 0, 0, 0, 0, 0}},
-        {"f -1/-1 -2/-2 -3/-3 -4/-4", 8, {-1, -1, -2, -2, -3, -3, -4, -4}},
-        {"f 1 /2 3/4", 1, {1, 0, 0, 0, 0, 0, 0, 0}},
-        {"f 1/ 2 3/\t4", 4, {1, 2, 3, 4, 0, 0, 0, 0}},
-        {"f 4294967297/2", 2, {1, 2, 0, 0, 0, 0, 0, 0}},
-        {"f  ", 0, {0, 0, 0, 0, 0, 0, 0, 0}},
-        {"f", 0, {0, 0, 0, 0, 0, 0, 0, 0}},
-        {"f 1/", 1, {1, 0, 0, 0, 0, 0, 0, 0}},
+        { "f 1/1 2/2 3/3 4/4", 8, { 1, 1, 2, 2, 3, 3, 4, 4 } },
+        { "f 1/1 2/2 3/3 4/4 5/5", 8, { 1, 1, 2, 2, 3, 3, 4, 4 } },
+        { "f 1/5 2/6 3/7", 6, { 1, 5, 2, 6, 3, 7, 0, 0 } },
+        { "f 1/1/1 2/2/2 3/3/3 4/4/4", 2, { 1, 1, 0, 0, 0, 0, 0, 0 } },
+        { "f 1//1 2//2 3//3 4//4", 1, { 1, 0, 0, 0, 0, 0, 0, 0 } },
+        { "f 1 2 3 4", 1, { 1, 0, 0, 0, 0, 0, 0, 0 } },
+        { "f -1/-1 -2/-2 -3/-3 -4/-4", 8, { -1, -1, -2, -2, -3, -3, -4, -4 } },
+        { "f 1 /2 3/4", 1, { 1, 0, 0, 0, 0, 0, 0, 0 } },
+        { "f 1/ 2 3/\t4", 4, { 1, 2, 3, 4, 0, 0, 0, 0 } },
+        { "f 4294967297/2", 2, { 1, 2, 0, 0, 0, 0, 0, 0 } },
+        { "f  ", 0, { 0, 0, 0, 0, 0, 0, 0, 0 } },
+        { "f", 0, { 0, 0, 0, 0, 0, 0, 0, 0 } },
+        { "f 1/", 1, { 1, 0, 0, 0, 0, 0, 0, 0 } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("\"" + c.line + "\"");
@@ -392,7 +398,10 @@ TEST(ScanKeywordTest, FaceLinesMatchSlashesInPlace)
 
 class TextGenerator {
 public:
-    explicit TextGenerator(uint64_t seed) : m_rng(seed) {}
+    explicit TextGenerator(uint64_t seed)
+        : m_rng(seed)
+    {
+    }
 
     std::string Next()
     {
@@ -434,7 +443,10 @@ private:
             s += static_cast<char>('0' + Uniform(0, 9));
         return s;
     }
-    std::string Sign() { return std::string(Uniform(0, 3) == 0 ? "-" : Uniform(0, 9) == 0 ? "+" : ""); }
+    std::string Sign()
+    {
+        return std::string(Uniform(0, 3) == 0 ? "-" : Uniform(0, 9) == 0 ? "+" : "");
+    }
 
     // What exporters write: "-0.123456", "12.5", "1e-3", "0.5000000000000001".
     std::string Coordinate()
@@ -460,8 +472,8 @@ private:
         const std::string digits = Digits(Uniform(20, 120));
         const std::size_t point = Uniform(0, static_cast<uint32_t>(digits.size()));
         const int exponent = static_cast<int>(Uniform(0, 100)) - 60;
-        return Sign() + digits.substr(0, point) + "." + digits.substr(point) + "e" +
-            std::to_string(exponent);
+        return Sign() + digits.substr(0, point) + "." + digits.substr(point) + "e"
+            + std::to_string(exponent);
     }
     std::string Exponential()
     {
@@ -496,9 +508,9 @@ private:
             break;
         case 3: { // the last digit changed by one
             char& last = s.back();
-            last = static_cast<char>(last == '9'   ? '8'
-                                         : last == '0' ? '1'
-                                                       : last + (Uniform(0, 1) != 0 ? 1 : -1));
+            last = static_cast<char>(last == '9' ? '8'
+                    : last == '0'                ? '1'
+                                                 : last + (Uniform(0, 1) != 0 ? 1 : -1));
             break;
         }
         case 4: { // truncated to a plausible printed length
@@ -570,7 +582,8 @@ TEST(ScanFloatTest, ExactAgreesWithStrtofAwayFromTies)
     int failures = 0;
     for (int i = 0; i < 200000 && failures < 20; ++i) {
         const std::string text = generator.Next();
-        if (text.find_first_of("eE") != std::string::npos && !std::isdigit(static_cast<unsigned char>(text.back())))
+        if (text.find_first_of("eE") != std::string::npos
+            && !std::isdigit(static_cast<unsigned char>(text.back())))
             continue;
         const ExactBuffer buffer(text);
         float mine = 0;
@@ -579,11 +592,11 @@ TEST(ScanFloatTest, ExactAgreesWithStrtofAwayFromTies)
         if (Bits(mine) == Bits(theirs))
             continue;
         const double wide = std::strtod(text.c_str(), nullptr);
-        const bool tie = std::isfinite(theirs) && std::isfinite(mine) &&
-            wide == (static_cast<double>(mine) + static_cast<double>(theirs)) / 2 &&
-            std::fabs(mine) < std::fabs(theirs);
-        const bool tieAtTop = std::fabs(mine) == FLT_MAX && std::isinf(theirs) &&
-            std::fabs(wide) == 340282356779733661637539395458142568448.0;
+        const bool tie = std::isfinite(theirs) && std::isfinite(mine)
+            && wide == (static_cast<double>(mine) + static_cast<double>(theirs)) / 2
+            && std::fabs(mine) < std::fabs(theirs);
+        const bool tieAtTop = std::fabs(mine) == FLT_MAX && std::isinf(theirs)
+            && std::fabs(wide) == 340282356779733661637539395458142568448.0;
         if (!tie && !tieAtTop) {
             ++failures;
             ADD_FAILURE() << "\"" << text << "\": mine " << mine << ", strtof " << theirs;

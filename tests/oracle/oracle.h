@@ -8,8 +8,8 @@
 
 // The matching double loop, literally: every sculpt face against every UV-source face in
 // order, through checked access, stopping at the first coinciding one.
-int32_t MergeUVsLiteral(const CObjMesh& sculpt, const CObjMesh& uvSource, CObjMesh& merged,
-                        float tolerance);
+int32_t MergeUVsLiteral(
+    const CObjMesh& sculpt, const CObjMesh& uvSource, CObjMesh& merged, float tolerance);
 
 // The reader, the C library way: the whole file into one buffer through CFile, split at
 // line feeds with carriage returns dropped, and sscanf on every "v ", "vt " and "f " line,

@@ -13,7 +13,10 @@ int32_t PlusOne(int32_t index)
 
 class LineFile {
 public:
-    explicit LineFile(const std::string& path) : m_file(std::fopen(path.c_str(), "wb")) {}
+    explicit LineFile(const std::string& path)
+        : m_file(std::fopen(path.c_str(), "wb"))
+    {
+    }
     ~LineFile()
     {
         if (m_file != nullptr)
@@ -70,26 +73,27 @@ bool SaveMergedObjSnprintf(const CObjMesh& merged, const std::string& path)
     file.PutRaw("g Karvel ", 9);
     file.PutRaw(kContactAddress, std::char_traits<char>::length(kContactAddress));
     file.PutRaw("\n", 1);
-    file.Put(line, std::snprintf(line, sizeof line, "#Vertex Count %d\n",
-                                 merged.m_vertices.GetCount()));
-    file.Put(line, std::snprintf(line, sizeof line, "#Face Count %d\n",
-                                 merged.m_faces.GetCount()));
+    file.Put(
+        line, std::snprintf(line, sizeof line, "#Vertex Count %d\n", merged.m_vertices.GetCount()));
+    file.Put(line, std::snprintf(line, sizeof line, "#Face Count %d\n", merged.m_faces.GetCount()));
     for (int32_t i = 0; i < merged.m_vertices.GetCount(); ++i) {
         const ObjVec3& v = merged.m_vertices[i];
-        file.Put(line, std::snprintf(line, sizeof line, "v %6.6f %6.6f %6.6f\n",
-                                     static_cast<double>(v.x), static_cast<double>(v.y),
-                                     static_cast<double>(v.z)));
+        file.Put(line,
+            std::snprintf(line, sizeof line, "v %6.6f %6.6f %6.6f\n", static_cast<double>(v.x),
+                static_cast<double>(v.y), static_cast<double>(v.z)));
     }
     for (int32_t i = 0; i < merged.m_texCoords.GetCount(); ++i) {
         const ObjVec3& t = merged.m_texCoords[i];
-        file.Put(line, std::snprintf(line, sizeof line, "vt %6.6f %6.6f\n",
-                                     static_cast<double>(t.x), static_cast<double>(t.y)));
+        file.Put(line,
+            std::snprintf(line, sizeof line, "vt %6.6f %6.6f\n", static_cast<double>(t.x),
+                static_cast<double>(t.y)));
     }
     for (int32_t i = 0; i < merged.m_faces.GetCount(); ++i) {
         const int32_t* f = merged.m_faces[i].fields;
-        file.Put(line, std::snprintf(line, sizeof line, "f %d/%d %d/%d %d/%d %d/%d\n",
-                                     PlusOne(f[0]), PlusOne(f[1]), PlusOne(f[2]), PlusOne(f[3]),
-                                     PlusOne(f[4]), PlusOne(f[5]), PlusOne(f[6]), PlusOne(f[7])));
+        file.Put(line,
+            std::snprintf(line, sizeof line, "f %d/%d %d/%d %d/%d %d/%d\n", PlusOne(f[0]),
+                PlusOne(f[1]), PlusOne(f[2]), PlusOne(f[3]), PlusOne(f[4]), PlusOne(f[5]),
+                PlusOne(f[6]), PlusOne(f[7])));
     }
     file.PutRaw("\n\0", 2);
     return file.Close();

@@ -19,18 +19,18 @@ void ParseLineSscanf(CObjMesh& mesh, const char* line)
     if (std::strlen(line) < 3)
         return;
     if (line[0] == 'v' && line[1] == ' ') {
-        ObjVec3 v{};
+        ObjVec3 v {};
         static_cast<void>(std::sscanf(line, "%*s%f%f%f", &v.x, &v.y, &v.z));
         mesh.m_vertices.Add(v);
     } else if (line[0] == 'v' && line[1] == 't' && line[2] == ' ') {
-        ObjVec3 t{};
+        ObjVec3 t {};
         static_cast<void>(std::sscanf(line, "%*s%f%f%f", &t.x, &t.y, &t.z));
         mesh.m_texCoords.Add(t);
     } else if (line[0] == 'f' && line[1] == ' ') {
-        ObjQuad q{};
+        ObjQuad q {};
         int32_t* f = q.fields;
         static_cast<void>(std::sscanf(line, "%*s%d/%d%d/%d%d/%d%d/%d", &f[0], &f[1], &f[2], &f[3],
-                                      &f[4], &f[5], &f[6], &f[7]));
+            &f[4], &f[5], &f[6], &f[7]));
         for (int32_t& field : q.fields)
             field = MinusOne(field);
         mesh.m_faces.Add(q);

@@ -73,14 +73,15 @@ std::size_t RecordAllocations::Largest() const
     return g_largest;
 }
 
-ReadOnlyHold::ReadOnlyHold(std::string path) : m_path(std::move(path))
+ReadOnlyHold::ReadOnlyHold(std::string path)
+    : m_path(std::move(path))
 {
     std::error_code error;
     const bool isDir = fs::is_directory(m_path, error);
     // A directory stays searchable, so that what is in it can still be read.
     fs::permissions(m_path,
-                    isDir ? fs::perms::owner_read | fs::perms::owner_exec : fs::perms::owner_read,
-                    fs::perm_options::replace, error);
+        isDir ? fs::perms::owner_read | fs::perms::owner_exec : fs::perms::owner_read,
+        fs::perm_options::replace, error);
     if (error)
         return;
 #ifndef _WIN32

@@ -6,7 +6,10 @@
 
 class Lehmer {
 public:
-    explicit Lehmer(int64_t seed) : m_state(seed % 2147483646 + 1) {}
+    explicit Lehmer(int64_t seed)
+        : m_state(seed % 2147483646 + 1)
+    {
+    }
     int32_t Below(int32_t n)
     {
         m_state = m_state * 48271 % 2147483647;

@@ -14,7 +14,7 @@ std::string DataPath(const std::string& name)
 
 ScratchDir::ScratchDir()
 {
-    static std::atomic<int> counter{0};
+    static std::atomic<int> counter { 0 };
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = info != nullptr ? std::string(info->test_suite_name()) + "." + info->name()
                                        : std::string("scratch");
@@ -22,8 +22,8 @@ ScratchDir::ScratchDir()
         if (c == '/')
             c = '_';
     }
-    fs::path dir = fs::temp_directory_path() /
-        ("veltrano-" + name + "-" + std::to_string(counter++));
+    fs::path dir
+        = fs::temp_directory_path() / ("veltrano-" + name + "-" + std::to_string(counter++));
     fs::remove_all(dir);
     fs::create_directories(dir);
     m_path = dir.generic_string();
@@ -84,7 +84,7 @@ std::string Excerpt(const std::string& bytes, size_t at)
     while (at < expected.size() && at < actual.size() && expected[at] == actual[at])
         ++at;
     return ::testing::AssertionFailure()
-        << "first difference at byte " << at << " (expected " << expected.size()
-        << " bytes, got " << actual.size() << ")\n  expected: \"" << Excerpt(expected, at)
-        << "\"\n  actual:   \"" << Excerpt(actual, at) << "\"";
+        << "first difference at byte " << at << " (expected " << expected.size() << " bytes, got "
+        << actual.size() << ")\n  expected: \"" << Excerpt(expected, at) << "\"\n  actual:   \""
+        << Excerpt(actual, at) << "\"";
 }

@@ -23,7 +23,7 @@ namespace {
 
 void AddQuad(CObjMesh& mesh, std::initializer_list<int32_t> fields)
 {
-    ObjQuad face{};
+    ObjQuad face {};
     std::copy(fields.begin(), fields.end(), face.fields);
     mesh.m_faces.Add(face);
 }
@@ -35,16 +35,15 @@ struct MeshBytes {
     bool operator==(const MeshBytes&) const = default;
 };
 
-template <class T>
-std::string Bytes(const CArray<T>& array)
+template <class T> std::string Bytes(const CArray<T>& array)
 {
     return std::string(reinterpret_cast<const char*>(array.GetData()),
-                       static_cast<std::size_t>(array.GetCount()) * sizeof(T));
+        static_cast<std::size_t>(array.GetCount()) * sizeof(T));
 }
 
 MeshBytes Snapshot(const CObjMesh& mesh)
 {
-    return {Bytes(mesh.m_vertices), Bytes(mesh.m_texCoords), Bytes(mesh.m_faces)};
+    return { Bytes(mesh.m_vertices), Bytes(mesh.m_texCoords), Bytes(mesh.m_faces) };
 }
 
 class SaveFaultTest : public ::testing::Test {
@@ -55,20 +54,21 @@ protected:
         // another corner, so that every face is found through the matcher's index.
         for (int y = 0; y < 4; ++y) {
             for (int x = 0; x < 4; ++x)
-                m_sculpt.m_vertices.Add({static_cast<float>(x), static_cast<float>(y), 0});
+                m_sculpt.m_vertices.Add({ static_cast<float>(x), static_cast<float>(y), 0 });
         }
         for (int i = 0; i < 16; ++i)
-            m_uv.m_texCoords.Add({static_cast<float>(i) / 16, 0.5f, 0});
+            m_uv.m_texCoords.Add({ static_cast<float>(i) / 16, 0.5f, 0 });
         for (int y = 0; y < 3; ++y) {
             for (int x = 0; x < 3; ++x) {
                 const int32_t v = 4 * y + x;
-                AddQuad(m_sculpt, {v, 0, v + 1, 0, v + 5, 0, v + 4, 0});
+                AddQuad(m_sculpt, { v, 0, v + 1, 0, v + 5, 0, v + 4, 0 });
             }
         }
         for (int32_t i = m_sculpt.m_faces.GetCount() - 1; i >= 0; --i) {
             const ObjQuad& f = m_sculpt.m_faces[i];
-            AddQuad(m_uv, {f.Vertex(1), f.Vertex(1), f.Vertex(2), f.Vertex(2), f.Vertex(3),
-                           f.Vertex(3), f.Vertex(0), f.Vertex(0)});
+            AddQuad(m_uv,
+                { f.Vertex(1), f.Vertex(1), f.Vertex(2), f.Vertex(2), f.Vertex(3), f.Vertex(3),
+                    f.Vertex(0), f.Vertex(0) });
         }
     }
 
@@ -76,7 +76,7 @@ protected:
     void MakeLarge()
     {
         for (int i = 0; i < 40000; ++i)
-            m_sculpt.m_vertices.Add({0.25f, static_cast<float>(i), -0.75f});
+            m_sculpt.m_vertices.Add({ 0.25f, static_cast<float>(i), -0.75f });
     }
 
     // What a save without faults writes.
@@ -124,7 +124,7 @@ TEST_F(SaveFaultTest, TargetOrItsDirectoryHeldReadOnly)
     const std::vector<std::string> before = DirEntries(m_dir.Path());
     // The target refuses the probe; the directory lets the probe through (the target
     // itself is writable) and refuses the file written beside it.
-    for (const std::string& held : {m_target, m_dir.Path()}) {
+    for (const std::string& held : { m_target, m_dir.Path() }) {
         SCOPED_TRACE(held);
         ReadOnlyHold hold(held);
         if (!hold.Held()) {
@@ -185,7 +185,7 @@ TEST_F(SaveFaultTest, DiskFullAtTheLastByte)
 {
     // The file-size limit set one byte short of the output fails the very last write,
     // the one that carries the closing zero byte; set to the exact size, all fits.
-    for (const bool large : {false, true}) {
+    for (const bool large : { false, true }) {
         SCOPED_TRACE(large ? "two blocks" : "one block");
         if (large)
             MakeLarge();
@@ -218,10 +218,10 @@ TEST_F(SaveFaultTest, FifoTargetWithoutReaderIsRefusedAtOnce)
     // Opening a pipe for writing waits for a reader; the save must not hang on it.
     ASSERT_EQ(::mkfifo(m_target.c_str(), 0600), 0);
     EXPECT_FALSE(SaveMergedObj(m_sculpt, m_uv, m_target, kFaceMatchTolerance));
-    struct stat info {};
+    struct stat info { };
     ASSERT_EQ(::stat(m_target.c_str(), &info), 0);
     EXPECT_TRUE(S_ISFIFO(info.st_mode));
-    EXPECT_EQ(DirEntries(m_dir.Path()), std::vector<std::string>{"out.obj"});
+    EXPECT_EQ(DirEntries(m_dir.Path()), std::vector<std::string> { "out.obj" });
 }
 
 TEST_F(SaveFaultTest, DirectoryNotWritableForAnOrdinaryUser)

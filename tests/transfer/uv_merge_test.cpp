@@ -18,10 +18,10 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kMax = std::numeric_limits<float>::max();
 
 // Zero-based, as the reader stores "f v1/t1 v2/t2 v3/t3 v4/t4" minus one.
-ObjQuad Quad(int32_t v0, int32_t t0, int32_t v1, int32_t t1, int32_t v2, int32_t t2,
-             int32_t v3, int32_t t3)
+ObjQuad Quad(
+    int32_t v0, int32_t t0, int32_t v1, int32_t t1, int32_t v2, int32_t t2, int32_t v3, int32_t t3)
 {
-    return {{v0, t0, v1, t1, v2, t2, v3, t3}};
+    return { { v0, t0, v1, t1, v2, t2, v3, t3 } };
 }
 
 ObjQuad Triangle(int32_t v0, int32_t t0, int32_t v1, int32_t t1, int32_t v2, int32_t t2)
@@ -45,19 +45,19 @@ void Fill(CObjMesh& mesh, const MeshData& data)
         mesh.m_faces.Add(f);
 }
 
-template <class T>
-std::vector<T> Items(const CArray<T>& array)
+template <class T> std::vector<T> Items(const CArray<T>& array)
 {
     return std::vector<T>(array.GetData(), array.GetData() + array.GetCount());
 }
 
 // Bitwise, so that NaN positions compare equal to themselves.
-template <class T>
-bool SameItems(const CArray<T>& a, const CArray<T>& b)
+template <class T> bool SameItems(const CArray<T>& a, const CArray<T>& b)
 {
     return a.GetCount() == b.GetCount()
         && (a.GetCount() == 0
-            || std::memcmp(a.GetData(), b.GetData(), sizeof(T) * static_cast<std::size_t>(a.GetCount())) == 0);
+            || std::memcmp(
+                   a.GetData(), b.GetData(), sizeof(T) * static_cast<std::size_t>(a.GetCount()))
+                == 0);
 }
 
 std::string Describe(const ObjQuad& q)
@@ -87,8 +87,8 @@ struct Outcome {
 
 using MergeFn = int32_t (*)(const CObjMesh&, const CObjMesh&, CObjMesh&, float);
 
-Outcome RunMerge(MergeFn merge, const CObjMesh& sculpt, const CObjMesh& uv, CObjMesh& merged,
-            float tolerance)
+Outcome RunMerge(
+    MergeFn merge, const CObjMesh& sculpt, const CObjMesh& uv, CObjMesh& merged, float tolerance)
 {
     Outcome outcome;
     try {
@@ -111,7 +111,12 @@ TEST(UvMergeTest, ToleranceIsTheFloatNearestToOneMillionth)
 
 // A 3 x 2 strip of two quads, and a few extra vertices used by single cases.
 const std::vector<ObjVec3> kStrip = {
-    {0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 1, 0}, {1, 1, 0}, {2, 1, 0},
+    { 0, 0, 0 },
+    { 1, 0, 0 },
+    { 2, 0, 0 },
+    { 0, 1, 0 },
+    { 1, 1, 0 },
+    { 2, 1, 0 },
 };
 
 struct MergeCase {
@@ -119,16 +124,16 @@ struct MergeCase {
     MeshData sculpt;
     MeshData uv;
     bool raises;
-    int32_t matched;                // when it does not raise
+    int32_t matched; // when it does not raise
     std::vector<ObjQuad> mergedFaces; // afterwards, also when it raised
 };
 
 TEST(UvMergeTest, MergesTheDocumentedExamples)
 {
-    const std::vector<ObjVec3> uvTex = {{0.1f, 0.2f, 0}, {0.3f, 0.4f, 0}, {0.5f, 0.6f, 0},
-                                        {0.7f, 0.8f, 0}, {0.9f, 1.0f, 0}, {0.15f, 0.25f, 0},
-                                        {0.35f, 0.45f, 0}, {0.55f, 0.65f, 0}};
-    const std::vector<ObjVec3> sculptTex = {{1, 1, 0}, {2, 2, 0}};
+    const std::vector<ObjVec3> uvTex
+        = { { 0.1f, 0.2f, 0 }, { 0.3f, 0.4f, 0 }, { 0.5f, 0.6f, 0 }, { 0.7f, 0.8f, 0 },
+              { 0.9f, 1.0f, 0 }, { 0.15f, 0.25f, 0 }, { 0.35f, 0.45f, 0 }, { 0.55f, 0.65f, 0 } };
+    const std::vector<ObjVec3> sculptTex = { { 1, 1, 0 }, { 2, 2, 0 } };
     // Vertex 6 sits on vertex 0's spot under another index.
     std::vector<ObjVec3> stripWithTwin = kStrip;
     stripWithTwin.push_back(kStrip[0]);
@@ -137,58 +142,50 @@ TEST(UvMergeTest, MergesTheDocumentedExamples)
     const ObjQuad right = Quad(1, 4, 2, 5, 5, 6, 4, 7);
 
     const std::vector<MergeCase> cases = {
-        {"same mesh twice",
-         {kStrip, uvTex, {left, right}}, {kStrip, uvTex, {left, right}},
-         false, 2, {left, right}},
-        {"rotated face: f 1/1 2/2 3/3 4/4 against f 2/6 3/7 4/8 1/5",
-         {kStrip, sculptTex, {Quad(0, 0, 1, 1, 2, 2, 3, 3)}},
-         {kStrip, uvTex, {Quad(1, 5, 2, 6, 3, 7, 0, 4)}},
-         false, 1, {Quad(0, 4, 1, 5, 2, 6, 3, 7)}},
-        {"reversed face order keeps the sculpt order",
-         {kStrip, sculptTex, {Quad(0, 0, 1, 0, 4, 0, 3, 0), Quad(1, 1, 2, 1, 5, 1, 4, 1)}},
-         {kStrip, uvTex, {Quad(2, 6, 5, 7, 4, 4, 1, 5), Quad(4, 2, 3, 3, 0, 0, 1, 1)}},
-         false, 2, {Quad(0, 0, 1, 1, 4, 2, 3, 3), Quad(1, 5, 2, 6, 5, 7, 4, 4)}},
-        {"unmatched face keeps its own texture indices",
-         {kStrip, sculptTex, {Quad(0, 0, 1, 0, 4, 0, 3, 0), Quad(1, 1, 2, 1, 5, 1, 4, 1)}},
-         {kStrip, uvTex, {Quad(1, 7, 4, 6, 3, 5, 0, 4)}},
-         false, 1, {Quad(0, 4, 1, 7, 4, 6, 3, 5), Quad(1, 1, 2, 1, 5, 1, 4, 1)}},
-        {"corner on a twin vertex coincides but keeps its own texture index",
-         {stripWithTwin, sculptTex, {Quad(6, 1, 1, 1, 4, 1, 3, 1)}},
-         {stripWithTwin, uvTex, {Quad(0, 4, 1, 5, 4, 6, 3, 7)}},
-         false, 1, {Quad(6, 1, 1, 5, 4, 6, 3, 7)}},
-        {"repeated vertex index: every sculpt corner on it takes the first one's texture",
-         {kStrip, sculptTex, {Quad(0, 0, 1, 0, 4, 0, 4, 0)}},
-         {kStrip, uvTex, {Quad(4, 2, 4, 3, 0, 0, 1, 1)}},
-         false, 1, {Quad(0, 0, 1, 1, 4, 2, 4, 2)}},
-        {"a UV-source triangle raises when tested",
-         {kStrip, sculptTex, {left, right}},
-         {kStrip, uvTex, {Triangle(0, 0, 1, 1, 4, 2)}},
-         true, 0, {left, right}},
-        {"a UV-source triangle after the partner is never tested",
-         {kStrip, sculptTex, {Quad(0, 1, 1, 1, 4, 1, 3, 1)}},
-         {kStrip, uvTex, {Quad(3, 3, 0, 0, 1, 1, 4, 2), Triangle(0, 0, 1, 1, 4, 2)}},
-         false, 1, {left}},
-        {"a sculpt triangle raises once its three corners found partners, after earlier "
-         "faces were merged",
-         {kStrip, sculptTex, {Quad(0, 1, 1, 1, 4, 1, 3, 1), Triangle(1, 1, 2, 1, 5, 1)}},
-         {kStrip, uvTex, {right, left}},
-         true, 0, {left, Triangle(1, 1, 2, 1, 5, 1)}},
-        {"a sculpt triangle with no partner for its corners raises nothing",
-         {kStrip, sculptTex, {Triangle(0, 1, 2, 1, 5, 1)}},
-         {kStrip, uvTex, {Quad(4, 0, 3, 0, 0, 0, 1, 0)}},
-         false, 0, {Triangle(0, 1, 2, 1, 5, 1)}},
-        {"a sculpt corner 0 out of range raises on the first test",
-         {kStrip, sculptTex, {left, Quad(6, 0, 1, 0, 4, 0, 3, 0)}},
-         {kStrip, uvTex, {right, left}},
-         true, 0, {left, Quad(6, 0, 1, 0, 4, 0, 3, 0)}},
-        {"a UV-source index beyond the sculpt positions raises",
-         {kStrip, sculptTex, {left}},
-         {stripWithTwin, uvTex, {Quad(6, 0, 1, 0, 4, 0, 3, 0), left}},
-         true, 0, {left}},
-        {"empty UV-source face list: nothing is tested, not even bad sculpt indices",
-         {kStrip, sculptTex, {left, Triangle(-7, 0, 9, 1, 1, 1)}},
-         {kStrip, uvTex, {}},
-         false, 0, {left, Triangle(-7, 0, 9, 1, 1, 1)}},
+        { "same mesh twice", { kStrip, uvTex, { left, right } }, { kStrip, uvTex, { left, right } },
+            false, 2, { left, right } },
+        { "rotated face: f 1/1 2/2 3/3 4/4 against f 2/6 3/7 4/8 1/5",
+            { kStrip, sculptTex, { Quad(0, 0, 1, 1, 2, 2, 3, 3) } },
+            { kStrip, uvTex, { Quad(1, 5, 2, 6, 3, 7, 0, 4) } }, false, 1,
+            { Quad(0, 4, 1, 5, 2, 6, 3, 7) } },
+        { "reversed face order keeps the sculpt order",
+            { kStrip, sculptTex, { Quad(0, 0, 1, 0, 4, 0, 3, 0), Quad(1, 1, 2, 1, 5, 1, 4, 1) } },
+            { kStrip, uvTex, { Quad(2, 6, 5, 7, 4, 4, 1, 5), Quad(4, 2, 3, 3, 0, 0, 1, 1) } },
+            false, 2, { Quad(0, 0, 1, 1, 4, 2, 3, 3), Quad(1, 5, 2, 6, 5, 7, 4, 4) } },
+        { "unmatched face keeps its own texture indices",
+            { kStrip, sculptTex, { Quad(0, 0, 1, 0, 4, 0, 3, 0), Quad(1, 1, 2, 1, 5, 1, 4, 1) } },
+            { kStrip, uvTex, { Quad(1, 7, 4, 6, 3, 5, 0, 4) } }, false, 1,
+            { Quad(0, 4, 1, 7, 4, 6, 3, 5), Quad(1, 1, 2, 1, 5, 1, 4, 1) } },
+        { "corner on a twin vertex coincides but keeps its own texture index",
+            { stripWithTwin, sculptTex, { Quad(6, 1, 1, 1, 4, 1, 3, 1) } },
+            { stripWithTwin, uvTex, { Quad(0, 4, 1, 5, 4, 6, 3, 7) } }, false, 1,
+            { Quad(6, 1, 1, 5, 4, 6, 3, 7) } },
+        { "repeated vertex index: every sculpt corner on it takes the first one's texture",
+            { kStrip, sculptTex, { Quad(0, 0, 1, 0, 4, 0, 4, 0) } },
+            { kStrip, uvTex, { Quad(4, 2, 4, 3, 0, 0, 1, 1) } }, false, 1,
+            { Quad(0, 0, 1, 1, 4, 2, 4, 2) } },
+        { "a UV-source triangle raises when tested", { kStrip, sculptTex, { left, right } },
+            { kStrip, uvTex, { Triangle(0, 0, 1, 1, 4, 2) } }, true, 0, { left, right } },
+        { "a UV-source triangle after the partner is never tested",
+            { kStrip, sculptTex, { Quad(0, 1, 1, 1, 4, 1, 3, 1) } },
+            { kStrip, uvTex, { Quad(3, 3, 0, 0, 1, 1, 4, 2), Triangle(0, 0, 1, 1, 4, 2) } }, false,
+            1, { left } },
+        { "a sculpt triangle raises once its three corners found partners, after earlier "
+          "faces were merged",
+            { kStrip, sculptTex, { Quad(0, 1, 1, 1, 4, 1, 3, 1), Triangle(1, 1, 2, 1, 5, 1) } },
+            { kStrip, uvTex, { right, left } }, true, 0, { left, Triangle(1, 1, 2, 1, 5, 1) } },
+        { "a sculpt triangle with no partner for its corners raises nothing",
+            { kStrip, sculptTex, { Triangle(0, 1, 2, 1, 5, 1) } },
+            { kStrip, uvTex, { Quad(4, 0, 3, 0, 0, 0, 1, 0) } }, false, 0,
+            { Triangle(0, 1, 2, 1, 5, 1) } },
+        { "a sculpt corner 0 out of range raises on the first test",
+            { kStrip, sculptTex, { left, Quad(6, 0, 1, 0, 4, 0, 3, 0) } },
+            { kStrip, uvTex, { right, left } }, true, 0, { left, Quad(6, 0, 1, 0, 4, 0, 3, 0) } },
+        { "a UV-source index beyond the sculpt positions raises", { kStrip, sculptTex, { left } },
+            { stripWithTwin, uvTex, { Quad(6, 0, 1, 0, 4, 0, 3, 0), left } }, true, 0, { left } },
+        { "empty UV-source face list: nothing is tested, not even bad sculpt indices",
+            { kStrip, sculptTex, { left, Triangle(-7, 0, 9, 1, 1, 1) } }, { kStrip, uvTex, {} },
+            false, 0, { left, Triangle(-7, 0, 9, 1, 1, 1) } },
     };
 
     for (const MergeCase& c : cases) {
@@ -197,7 +194,7 @@ TEST(UvMergeTest, MergesTheDocumentedExamples)
         CObjMesh uv;
         Fill(sculpt, c.sculpt);
         Fill(uv, c.uv);
-        for (MergeFn merge : {&MergeUVs, &MergeUVsLiteral}) {
+        for (MergeFn merge : { &MergeUVs, &MergeUVsLiteral }) {
             SCOPED_TRACE(merge == &MergeUVs ? "indexed" : "literal");
             CObjMesh merged;
             const Outcome outcome = RunMerge(merge, sculpt, uv, merged, kFaceMatchTolerance);
@@ -227,32 +224,34 @@ TEST(UvMergeTest, PositionsCoincideOnlyStrictlyWithinTheTolerance)
         bool coincide;
     };
     const Row rows[] = {
-        {"one float step inside", {0, 0, 0}, {below, 0, 0}, true},
-        {"exactly the tolerance", {0, 0, 0}, {0, tol, 0}, false},
-        {"one float step outside", {0, 0, 0}, {0, 0, above}, false},
-        {"straddling zero", {-0.4f * tol, 0, 0}, {0.4f * tol, 0, 0}, true},
-        {"straddling a power of two", {0x1p-14f - 4e-7f, 0, 0}, {0x1p-14f + 4e-7f, 0, 0}, true},
-        {"8 steps at 1.0 (9.5e-7)", {1, 1, 1}, {1 + 8 * oneUlp, 1, 1}, true},
-        {"9 steps at 1.0 (1.07e-6)", {1, 1, 1}, {1, 1 + 9 * oneUlp, 1}, false},
-        {"diagonal just inside", {0, 0, 0}, {5.7e-7f, 5.7e-7f, 5.7e-7f}, true},
-        {"diagonal just outside", {0, 0, 0}, {5.8e-7f, 5.8e-7f, 5.8e-7f}, false},
-        {"equal huge positions", {kMax, -kMax, 1e30f}, {kMax, -kMax, 1e30f}, true},
-        {"neighbouring huge floats", {kMax, 0, 0}, {std::nextafter(kMax, 0.0f), 0, 0}, false},
-        {"equal infinities", {kInf, 0, 0}, {kInf, 0, 0}, false},
-        {"equal NaN", {0, kNaN, 0}, {0, kNaN, 0}, false},
-        {"negative zero", {-0.0f, 0, 0}, {0.0f, -0.0f, 0}, true},
+        { "one float step inside", { 0, 0, 0 }, { below, 0, 0 }, true },
+        { "exactly the tolerance", { 0, 0, 0 }, { 0, tol, 0 }, false },
+        { "one float step outside", { 0, 0, 0 }, { 0, 0, above }, false },
+        { "straddling zero", { -0.4f * tol, 0, 0 }, { 0.4f * tol, 0, 0 }, true },
+        { "straddling a power of two", { 0x1p-14f - 4e-7f, 0, 0 }, { 0x1p-14f + 4e-7f, 0, 0 },
+            true },
+        { "8 steps at 1.0 (9.5e-7)", { 1, 1, 1 }, { 1 + 8 * oneUlp, 1, 1 }, true },
+        { "9 steps at 1.0 (1.07e-6)", { 1, 1, 1 }, { 1, 1 + 9 * oneUlp, 1 }, false },
+        { "diagonal just inside", { 0, 0, 0 }, { 5.7e-7f, 5.7e-7f, 5.7e-7f }, true },
+        { "diagonal just outside", { 0, 0, 0 }, { 5.8e-7f, 5.8e-7f, 5.8e-7f }, false },
+        { "equal huge positions", { kMax, -kMax, 1e30f }, { kMax, -kMax, 1e30f }, true },
+        { "neighbouring huge floats", { kMax, 0, 0 }, { std::nextafter(kMax, 0.0f), 0, 0 }, false },
+        { "equal infinities", { kInf, 0, 0 }, { kInf, 0, 0 }, false },
+        { "equal NaN", { 0, kNaN, 0 }, { 0, kNaN, 0 }, false },
+        { "negative zero", { -0.0f, 0, 0 }, { 0.0f, -0.0f, 0 }, true },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         CObjMesh sculpt;
         CObjMesh uv;
-        Fill(sculpt, {{row.base, {3, 0, 0}, {3, 3, 0}, {0, 3, 0}, row.moved}, {},
-                      {Quad(0, 0, 1, 0, 2, 0, 3, 0)}});
-        Fill(uv, {{}, {}, {Quad(1, 1, 2, 2, 3, 3, 4, 4)}});
+        Fill(sculpt,
+            { { row.base, { 3, 0, 0 }, { 3, 3, 0 }, { 0, 3, 0 }, row.moved }, {},
+                { Quad(0, 0, 1, 0, 2, 0, 3, 0) } });
+        Fill(uv, { {}, {}, { Quad(1, 1, 2, 2, 3, 3, 4, 4) } });
         CObjMesh merged;
         EXPECT_EQ(MergeUVs(sculpt, uv, merged, tol), row.coincide ? 1 : 0);
-        EXPECT_EQ(FacesCoincide(sculpt.m_faces[0], uv.m_faces[0], sculpt.m_vertices, tol),
-                  row.coincide);
+        EXPECT_EQ(
+            FacesCoincide(sculpt.m_faces[0], uv.m_faces[0], sculpt.m_vertices, tol), row.coincide);
     }
 }
 
@@ -260,8 +259,8 @@ TEST(UvMergeTest, PositionsCoincideOnlyStrictlyWithinTheTolerance)
 // powers of two, 1.0), huge and non-finite values.
 float RandomCoordinate(Lehmer& rng)
 {
-    static const float spots[] = {0.0f, 1.0f, -1.0f, 0x1p-14f, -0x1p-13f, 0x1p-20f, 0.5f,
-                                  1e30f, -1e30f, kMax, -kMax, kInf, -kInf, kNaN};
+    static const float spots[] = { 0.0f, 1.0f, -1.0f, 0x1p-14f, -0x1p-13f, 0x1p-20f, 0.5f, 1e30f,
+        -1e30f, kMax, -kMax, kInf, -kInf, kNaN };
     const int32_t pick = rng.Below(100);
     if (pick < 55)
         return spots[rng.Below(7)];
@@ -274,18 +273,30 @@ float RandomCoordinate(Lehmer& rng)
 // side of it, a fraction of it, or a few float steps.
 ObjVec3 Nudged(Lehmer& rng, ObjVec3 p, float tolerance)
 {
-    float* axes[3] = {&p.x, &p.y, &p.z};
+    float* axes[3] = { &p.x, &p.y, &p.z };
     const int moves = rng.Below(3);
     for (int n = 0; n < moves; ++n) {
         float& c = *axes[rng.Below(3)];
         const float sign = rng.Chance(50) ? 1.0f : -1.0f;
         switch (rng.Below(6)) {
-        case 0: c += sign * std::nextafter(tolerance, 0.0f); break;
-        case 1: c += sign * tolerance; break;
-        case 2: c += sign * std::nextafter(tolerance, kInf); break;
-        case 3: c += sign * 0.4f * tolerance; break;
-        case 4: c = std::nextafter(c, sign * kInf); break;
-        default: c = std::nextafter(std::nextafter(c, -sign * kInf), -sign * kInf); break;
+        case 0:
+            c += sign * std::nextafter(tolerance, 0.0f);
+            break;
+        case 1:
+            c += sign * tolerance;
+            break;
+        case 2:
+            c += sign * std::nextafter(tolerance, kInf);
+            break;
+        case 3:
+            c += sign * 0.4f * tolerance;
+            break;
+        case 4:
+            c = std::nextafter(c, sign * kInf);
+            break;
+        default:
+            c = std::nextafter(std::nextafter(c, -sign * kInf), -sign * kInf);
+            break;
         }
     }
     return p;
@@ -295,8 +306,8 @@ int32_t RandomVertexIndex(Lehmer& rng, int32_t vertexCount, int32_t badPercent)
 {
     if (vertexCount > 0 && !rng.Chance(badPercent))
         return rng.Below(vertexCount);
-    static const int32_t bad[] = {-1, -2, 0, 1, std::numeric_limits<int32_t>::max(),
-                                  std::numeric_limits<int32_t>::min()};
+    static const int32_t bad[] = { -1, -2, 0, 1, std::numeric_limits<int32_t>::max(),
+        std::numeric_limits<int32_t>::min() };
     const int32_t pick = rng.Below(6);
     // vertexCount itself and just beyond it are the interesting out-of-range indices.
     return pick == 2 || pick == 3 ? vertexCount + bad[pick] : bad[pick];
@@ -321,13 +332,13 @@ ObjQuad DerivedFace(Lehmer& rng, const ObjQuad& from, const std::vector<int32_t>
 {
     ObjQuad q;
     const int shift = rng.Below(4);
-    int order[4] = {shift, (shift + 1) % 4, (shift + 2) % 4, (shift + 3) % 4};
+    int order[4] = { shift, (shift + 1) % 4, (shift + 2) % 4, (shift + 3) % 4 };
     if (rng.Chance(30))
         std::swap(order[rng.Below(4)], order[rng.Below(4)]);
     for (int k = 0; k < 4; ++k) {
         int32_t v = from.Vertex(order[k]);
-        if (v >= 0 && v < static_cast<int32_t>(twinOf.size()) && twinOf[static_cast<std::size_t>(v)] >= 0
-            && rng.Chance(30))
+        if (v >= 0 && v < static_cast<int32_t>(twinOf.size())
+            && twinOf[static_cast<std::size_t>(v)] >= 0 && rng.Chance(30))
             v = twinOf[static_cast<std::size_t>(v)];
         q.Vertex(k) = v;
         q.Tex(k) = rng.Below(20);
@@ -337,8 +348,8 @@ ObjQuad DerivedFace(Lehmer& rng, const ObjQuad& from, const std::vector<int32_t>
 
 float RandomTolerance(Lehmer& rng)
 {
-    static const float unusual[] = {0.0f, -1.0f, kNaN, kInf, 1e-3f, 0.75f, 3e30f, kMax,
-                                    std::numeric_limits<float>::denorm_min()};
+    static const float unusual[] = { 0.0f, -1.0f, kNaN, kInf, 1e-3f, 0.75f, 3e30f, kMax,
+        std::numeric_limits<float>::denorm_min() };
     return rng.Chance(85) ? kFaceMatchTolerance : unusual[rng.Below(9)];
 }
 
@@ -351,8 +362,8 @@ TEST(UvMergeTest, IndexedMatchingEqualsTheLiteralLoopOnNastyMeshes)
     for (int iteration = 0; iteration < 40000; ++iteration) {
         SCOPED_TRACE("iteration " + std::to_string(iteration));
         const float tolerance = RandomTolerance(rng);
-        const float nudge = std::isfinite(tolerance) && tolerance > 0 ? tolerance
-                                                                      : kFaceMatchTolerance;
+        const float nudge
+            = std::isfinite(tolerance) && tolerance > 0 ? tolerance : kFaceMatchTolerance;
 
         // Positions: fresh ones, exact twins of earlier ones under another index, and
         // near-twins a float step either side of the tolerance.
@@ -361,7 +372,7 @@ TEST(UvMergeTest, IndexedMatchingEqualsTheLiteralLoopOnNastyMeshes)
         const int32_t vertexCount = rng.Chance(3) ? 0 : 1 + rng.Below(14);
         for (int32_t v = 0; v < vertexCount; ++v) {
             int32_t twin = -1;
-            ObjVec3 p = {RandomCoordinate(rng), RandomCoordinate(rng), RandomCoordinate(rng)};
+            ObjVec3 p = { RandomCoordinate(rng), RandomCoordinate(rng), RandomCoordinate(rng) };
             if (v > 0 && rng.Chance(45)) {
                 twin = rng.Below(v);
                 p = sculptData.vertices[static_cast<std::size_t>(twin)];
@@ -381,22 +392,23 @@ TEST(UvMergeTest, IndexedMatchingEqualsTheLiteralLoopOnNastyMeshes)
         for (int32_t i = 0; i < sculptFaceCount; ++i)
             sculptData.faces.push_back(RandomFace(rng, vertexCount, badPercent));
         for (int32_t t = rng.Below(4); t > 0; --t)
-            sculptData.texCoords.push_back({static_cast<float>(t), 0.5f, 0});
+            sculptData.texCoords.push_back({ static_cast<float>(t), 0.5f, 0 });
 
         MeshData uvData;
         const int32_t uvFaceCount = rng.Chance(3) ? 0 : 1 + rng.Below(12);
         for (int32_t j = 0; j < uvFaceCount; ++j) {
             if (sculptFaceCount > 0 && rng.Chance(70)) {
-                const ObjQuad& from = sculptData.faces[static_cast<std::size_t>(rng.Below(sculptFaceCount))];
+                const ObjQuad& from
+                    = sculptData.faces[static_cast<std::size_t>(rng.Below(sculptFaceCount))];
                 uvData.faces.push_back(DerivedFace(rng, from, twinOf));
             } else {
                 uvData.faces.push_back(RandomFace(rng, vertexCount, badPercent));
             }
         }
         // The UV source's own positions are never consulted; give it some that differ.
-        uvData.vertices.push_back({7, 7, 7});
+        uvData.vertices.push_back({ 7, 7, 7 });
         for (int32_t t = rng.Below(6); t > 0; --t)
-            uvData.texCoords.push_back({0.25f * static_cast<float>(t), 0.75f, 0});
+            uvData.texCoords.push_back({ 0.25f * static_cast<float>(t), 0.75f, 0 });
 
         CObjMesh sculpt;
         CObjMesh uv;
@@ -417,7 +429,8 @@ TEST(UvMergeTest, IndexedMatchingEqualsTheLiteralLoopOnNastyMeshes)
         if (literal.failure != Failure::none) {
             bool merged = false;
             for (int32_t i = 0; i < sculptFaceCount; ++i)
-                merged = merged || std::memcmp(&expected.m_faces[i], &sculpt.m_faces[i], sizeof(ObjQuad)) != 0;
+                merged = merged
+                    || std::memcmp(&expected.m_faces[i], &sculpt.m_faces[i], sizeof(ObjQuad)) != 0;
             raisedAfterMerging += merged ? 1 : 0;
         } else if (literal.matched > 0) {
             ++completedWithMatches;
