@@ -1,6 +1,7 @@
 // Command-line companion of the dialog: the same three steps, load the sculpt mesh, load
 // the UV-source mesh, save the merged mesh, for batch use and machines without a desktop.
 #include "framework/exceptions.h"
+#include "framework/save_target.h"
 #include "framework/side_task.h"
 #include "mesh/obj_mesh.h"
 #include "transfer/obj_writer.h"
@@ -55,7 +56,11 @@ int Convert(const std::string& sculptPath, const std::string& uvPath, const std:
     MergeSummary summary;
     if (!SaveMergedObj(sculpt, uvSource, outPath, kFaceMatchTolerance, &summary))
         return Failed("saving the merged mesh", outPath);
-    std::printf("%s: %d positions, %d texture coordinates, %d faces, %d of them with UVs from %s\n",
+    // Saved into standard output (/dev/stdout into a pipe), the summary must not end up
+    // in the saved content.
+    std::FILE* summaryStream = AfxIsStandardOutput(outPath) ? stderr : stdout;
+    std::fprintf(summaryStream,
+        "%s: %d positions, %d texture coordinates, %d faces, %d of them with UVs from %s\n",
         outPath.c_str(), summary.positions, summary.texCoords, summary.faces, summary.matchedFaces,
         uvPath.c_str());
     return kExitWritten;

@@ -16,6 +16,9 @@ public:
         modeCreate, // create or truncate, exclusive writing
         modeCreateNew, // create a file that must not exist yet, exclusive writing
         modeWriteExisting, // existing file for writing, contents kept, exclusive
+        // An existing device or pipe, written where it stands; waits for a pipe's reader
+        // as any writer does. Refuses a plain file, which only a whole save may change.
+        modeWriteInPlace,
     };
 
     CFile() = default;

@@ -70,6 +70,9 @@ bool CFile::Open(const std::string& path, OpenMode mode, CFileException::Cause* 
         // one; regular files ignore the flag.
         flags |= O_WRONLY | O_NONBLOCK;
         break;
+    case modeWriteInPlace:
+        flags |= O_WRONLY;
+        break;
     }
     const int fd = ::open(path.c_str(), flags, 0666);
     if (fd < 0) {
@@ -77,15 +80,16 @@ bool CFile::Open(const std::string& path, OpenMode mode, CFileException::Cause* 
             *pCause = CauseOf(errno);
         return false;
     }
-    if (mode == modeRead) {
+    if (mode == modeRead || mode == modeWriteInPlace) {
         struct stat info { };
-        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        if (::fstat(fd, &info) != 0 || S_ISREG(info.st_mode) != (mode == modeRead)) {
             ::close(fd);
             if (pCause != nullptr)
                 *pCause = CFileException::accessDenied;
             return false;
         }
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        if (mode == modeRead)
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     }
     m_hFile = fd;
     m_strFilePath = AfxFullPath(path);

@@ -56,15 +56,23 @@ bool CFile::Open(const std::string& path, OpenMode mode, CFileException::Cause* 
         disposition = OPEN_EXISTING;
     } else if (mode == modeCreateNew) {
         disposition = CREATE_NEW;
-    } else if (mode == modeWriteExisting) {
+    } else if (mode == modeWriteExisting || mode == modeWriteInPlace) {
         disposition = OPEN_EXISTING;
     }
-    // Share mode 0: no other opener may read or write while we hold the file.
+    // Share mode 0: no other opener may read or write while we hold the file. Devices
+    // such as the console are everyone's at once.
+    const DWORD share = mode == modeWriteInPlace ? FILE_SHARE_READ | FILE_SHARE_WRITE : 0;
     HANDLE file = ::CreateFileA(
-        path.c_str(), access, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+        path.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         if (pCause != nullptr)
             *pCause = CauseOf(::GetLastError());
+        return false;
+    }
+    if (mode == modeWriteInPlace && ::GetFileType(file) == FILE_TYPE_DISK) {
+        ::CloseHandle(file);
+        if (pCause != nullptr)
+            *pCause = CFileException::accessDenied;
         return false;
     }
     m_hFile = reinterpret_cast<intptr_t>(file);
@@ -106,6 +114,9 @@ void CFile::Write(const void* buffer, uint32_t count)
 
 void CFile::Flush()
 {
+    // Devices and pipes hold nothing to flush, and some refuse being asked.
+    if (::GetFileType(Handle(m_hFile)) != FILE_TYPE_DISK)
+        return;
     if (!::FlushFileBuffers(Handle(m_hFile)))
         ThrowLastError();
 }

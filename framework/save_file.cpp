@@ -1,5 +1,7 @@
 #include "framework/save_file.h"
 
+#include "framework/save_target.h"
+
 namespace {
 
 // False when the target exists but could not be overwritten in place. Probing without
@@ -40,6 +42,10 @@ CSaveFile::~CSaveFile()
 // The close comes first because Windows refuses to delete a file that is still open.
 void CSaveFile::Discard() noexcept
 {
+    if (m_bInPlace) {
+        m_file.Abort();
+        m_bInPlace = false;
+    }
     if (m_besidePath.empty())
         return;
     m_file.Abort();
@@ -50,9 +56,28 @@ void CSaveFile::Discard() noexcept
 bool CSaveFile::Open(const std::string& path)
 {
     Discard();
-    m_target = path;
-    if (!TargetWritable(path) || !OpenBeside(path, m_file, m_besidePath))
+    const SaveTarget target = AfxFindSaveTarget(path);
+    switch (target.kind) {
+    case SaveTarget::inPlace:
+        if (!m_file.Open(target.path, CFile::modeWriteInPlace))
+            return false;
+        m_bInPlace = true;
+        break;
+    case SaveTarget::plainFile:
+        if (!TargetWritable(target.path) || !OpenBeside(target.path, m_file, m_besidePath))
+            return false;
+        // Set while the new file is still empty, so that content the old permissions
+        // kept private is never readable under the default ones.
+        AfxKeepFileAttributes(target.path, m_besidePath);
+        break;
+    case SaveTarget::missing:
+        if (!OpenBeside(target.path, m_file, m_besidePath))
+            return false;
+        break;
+    case SaveTarget::unusable:
         return false;
+    }
+    m_replaced = target.path;
     m_file.SetFilePath(AfxFullPath(path));
     return true;
 }
@@ -61,7 +86,11 @@ bool CSaveFile::Commit()
 {
     m_file.Flush();
     m_file.Close();
-    if (!AfxReplaceFile(m_besidePath, m_target))
+    if (m_bInPlace) {
+        m_bInPlace = false;
+        return true;
+    }
+    if (!AfxReplaceFile(m_besidePath, m_replaced))
         return false;
     m_besidePath.clear();
     return true;

@@ -1,7 +1,13 @@
 // Saving a whole file at a path with one promise: a save that fails leaves whatever stood
 // at the path exactly as it was, with no partial file behind. The new content goes into a
 // file beside the target, which takes the target's place only once it is complete,
-// flushed and closed. Every file the programs write goes through here.
+// flushed and closed, with the old file's permissions. Every file the programs write goes
+// through here.
+//
+// The promise holds for plain files only, and nothing else at the path is ever replaced:
+// a symbolic link is followed to the file it names (which is then saved as above, or
+// created), while a device, pipe or socket is written straight into, as any program
+// writing to it would.
 #pragma once
 
 #include "framework/file.h"
@@ -16,8 +22,9 @@ public:
     CSaveFile(const CSaveFile&) = delete;
     CSaveFile& operator=(const CSaveFile&) = delete;
 
-    // False, with nothing touched, when the target exists but cannot be written or no
-    // file can be created beside it. May raise (out of memory).
+    // False, with nothing touched, when the target exists but cannot be written, is a
+    // directory, or no file can be created beside it. Waits for a pipe's reader. May
+    // raise (out of memory).
     bool Open(const std::string& path);
     // The file to write; its failures name the target's full path.
     CFile& File() { return m_file; }
@@ -29,8 +36,10 @@ private:
     void Discard() noexcept;
 
     CFile m_file;
-    std::string m_target;
+    // The file that the one beside takes the place of: the end of a link chain.
+    std::string m_replaced;
     std::string m_besidePath;
+    bool m_bInPlace = false;
 };
 
 // One whole file through CSaveFile: `write(CFile&)` writes the content.

@@ -213,17 +213,6 @@ TEST_F(SaveFaultTest, DiskFullAtTheLastByte)
     }
 }
 
-TEST_F(SaveFaultTest, FifoTargetWithoutReaderIsRefusedAtOnce)
-{
-    // Opening a pipe for writing waits for a reader; the save must not hang on it.
-    ASSERT_EQ(::mkfifo(m_target.c_str(), 0600), 0);
-    EXPECT_FALSE(SaveMergedObj(m_sculpt, m_uv, m_target, kFaceMatchTolerance));
-    struct stat info { };
-    ASSERT_EQ(::stat(m_target.c_str(), &info), 0);
-    EXPECT_TRUE(S_ISFIFO(info.st_mode));
-    EXPECT_EQ(DirEntries(m_dir.Path()), std::vector<std::string> { "out.obj" });
-}
-
 TEST_F(SaveFaultTest, DirectoryNotWritableForAnOrdinaryUser)
 {
     // Root writes wherever it likes, so the save runs in a child process without

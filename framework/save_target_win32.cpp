@@ -1,0 +1,92 @@
+#include "framework/save_target.h"
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+namespace {
+
+bool IsLink(const std::string& path)
+{
+    const DWORD attributes = ::GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES
+        && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+// The file a handle reached after every link, in the form the other calls take.
+bool FinalPath(HANDLE file, std::string& path)
+{
+    char buffer[MAX_PATH];
+    const DWORD length = ::GetFinalPathNameByHandleA(
+        file, buffer, MAX_PATH, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length == 0 || length >= MAX_PATH)
+        return false;
+    path.assign(buffer, length);
+    if (path.rfind("\\\\?\\UNC\\", 0) == 0)
+        path.replace(0, 8, "\\\\");
+    else if (path.rfind("\\\\?\\", 0) == 0)
+        path.erase(0, 4);
+    return true;
+}
+
+} // namespace
+
+SaveTarget AfxFindSaveTarget(const std::string& path)
+{
+    // Opened for no access at all, which conflicts with no other opener, reaches device
+    // names such as NUL and follows links.
+    HANDLE file
+        = ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+            // Where a dangling link points is not known without its reparse data, and
+            // saving at the link itself would replace it; so it is refused.
+            return { IsLink(path) ? SaveTarget::unusable : SaveTarget::missing, path };
+        }
+        // Whatever holds the file, the plain route's own checks report it.
+        return { SaveTarget::plainFile, path };
+    }
+    SaveTarget target { SaveTarget::plainFile, path };
+    BY_HANDLE_FILE_INFORMATION info {};
+    if (::GetFileType(file) != FILE_TYPE_DISK)
+        target.kind = SaveTarget::inPlace;
+    else if (!::GetFileInformationByHandle(file, &info)
+        || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        target.kind = SaveTarget::unusable;
+    else if (IsLink(path) && !FinalPath(file, target.path))
+        target.kind = SaveTarget::unusable;
+    ::CloseHandle(file);
+    return target;
+}
+
+void AfxKeepFileAttributes(const std::string& target, const std::string& beside)
+{
+    const DWORD attributes = ::GetFileAttributesA(target.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return;
+    // Read-only never gets here (the save is refused); archive means "changed since the
+    // last backup", which the new content is.
+    const DWORD kept = attributes
+        & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+    ::SetFileAttributesA(beside.c_str(), kept | FILE_ATTRIBUTE_ARCHIVE);
+}
+
+bool AfxIsStandardOutput(const std::string& path)
+{
+    HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    if (out == nullptr || out == INVALID_HANDLE_VALUE || ::GetFileType(out) != FILE_TYPE_DISK)
+        return false;
+    HANDLE named = ::CreateFileA(path.c_str(), 0,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (named == INVALID_HANDLE_VALUE)
+        return false;
+    BY_HANDLE_FILE_INFORMATION a {};
+    BY_HANDLE_FILE_INFORMATION b {};
+    const bool same = ::GetFileInformationByHandle(out, &a)
+        && ::GetFileInformationByHandle(named, &b)
+        && a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh
+        && a.nFileIndexLow == b.nFileIndexLow;
+    ::CloseHandle(named);
+    return same;
+}
