@@ -182,5 +182,109 @@ case "${cli[${#cli[@]}-1]}" in
 esac
 # --- end of command-line hygiene --------------------------------------------------
 
+# --- saving onto what stands at the path ------------------------------------------
+# Only a plain file is written beside and replaced (keeping its mode and, as root, its
+# owner); a link is followed to the file it names and stays a link; a device or pipe is
+# written straight into. Each row: the target, the exit code, then what is at the path
+# afterwards (kind and mode as stat prints them, "-" where they do not matter), where a
+# link there points, and which file holds the merged bytes ("-" for none). Rows for
+# "posix" run natively only, "both" under Wine too.
+windows=0
+case "${cli[${#cli[@]}-1]}" in *.exe) windows=1 ;; esac
+new_mode=$(printf '%o' $((0666 & ~$(umask))))
+save_rows=(
+  # platform|row               |target         |exit|kind afterwards        |mode     |link text    |merged bytes in
+  "both     |plain new         |t/new.obj      |0   |regular file          |$new_mode|-            |t/new.obj"
+  "both     |plain existing    |t/kept.obj     |0   |regular file          |640      |-            |t/kept.obj"
+  "posix    |link to existing  |t/link.obj     |0   |symbolic link         |-        |real.obj     |t/real.obj"
+  "posix    |link to missing   |t/dangling.obj |0   |symbolic link         |-        |made/new.obj |t/made/new.obj"
+  "posix    |link chain        |t/chain.obj    |0   |symbolic link         |-        |hops/hop.obj |t/far/end.obj"
+  "both     |a directory       |t/dir          |1   |directory             |755      |-            |-"
+  "posix    |/dev/null         |/dev/null      |0   |character special file|666      |-            |-"
+  "posix    |/dev/full         |/dev/full      |3   |character special file|666      |-            |-"
+  "posix    |FIFO with a reader|t/pipe         |0   |fifo                  |600      |-            |t/from-pipe.obj"
+  "win      |NUL device        |NUL            |0   |-                     |-        |-            |-"
+)
+trim() { local v=${1#"${1%%[![:space:]]*}"}; echo "${v%"${v##*[![:space:]]}"}"; }
+owner_checked=0
+for row in "${save_rows[@]}"; do
+  IFS='|' read -r platform name target want_code want_kind want_mode want_link merged <<<"$row"
+  for field in platform name target want_code want_kind want_mode want_link merged; do
+    printf -v "$field" '%s' "$(trim "${!field}")"
+  done
+  case "$platform/$windows" in posix/1 | win/0) continue ;; esac
+  if [ "${target#/dev/}" != "$target" ] && [ ! -c "$target" ]; then
+    echo "SKIP: save onto $name: $target is not a character device here"; continue
+  fi
+  rm -rf t && mkdir -p t/hops t/far t/made t/dir
+  printf 'old\n' >t/kept.obj && chmod 640 t/kept.obj
+  printf 'old\n' >t/real.obj && ln -s real.obj t/link.obj
+  printf 'old\n' >t/far/end.obj && ln -s hops/hop.obj t/chain.obj && ln -s ../far/end.obj t/hops/hop.obj
+  ln -s made/new.obj t/dangling.obj
+  printf 'keep\n' >t/dir/inside.obj && chmod 755 t/dir
+  reader=
+  case "$name" in
+    "plain existing")
+      # Root may give the file away; the save must hand it back to its owner.
+      if [ "$windows" = 0 ] && [ "$(id -u)" = 0 ]; then chown 1234:1234 t/kept.obj && owner_checked=1; fi ;;
+    FIFO*)
+      mkfifo -m 600 t/pipe
+      # The reader comes a moment later: the save waits for it as any writer does.
+      { sleep 0.3; cat t/pipe >t/from-pipe.obj; } &
+      reader=$! ;;
+  esac
+  run quad.obj quad-uv.obj "$target"
+  [ -n "$reader" ] && wait "$reader"
+  what="save onto $name"
+  expect_code "$want_code" "$what" || continue
+  problems=()
+  if [ "$want_kind" != - ]; then
+    kind=$(stat -c %F "$target")
+    [ "$kind" = "$want_kind" ] || problems+=("is a $kind, expected a $want_kind")
+  fi
+  if [ "$want_mode" != - ]; then
+    mode=$(stat -c %a "$target")
+    [ "$windows" = 1 ] || [ "$mode" = "$want_mode" ] || problems+=("mode $mode, expected $want_mode")
+  fi
+  if [ "$want_link" != - ]; then
+    link=$(readlink "$target")
+    [ "$link" = "$want_link" ] || problems+=("links to $link, expected $want_link")
+  fi
+  if [ "$merged" != - ] && ! cmp -s quad-expected.obj "$merged"; then problems+=("$merged lacks the merged bytes"); fi
+  case "$name" in
+    "plain existing")
+      if [ "$owner_checked" = 1 ] && [ "$(stat -c %u:%g "$target")" != 1234:1234 ]; then
+        problems+=("owner $(stat -c %u:%g "$target"), expected 1234:1234")
+      fi ;;
+    "link chain")
+      [ "$(readlink t/hops/hop.obj)" = ../far/end.obj ] || problems+=("the middle link changed") ;;
+    "a directory")
+      [ "$(ls t/dir)" = inside.obj ] && [ "$(cat t/dir/inside.obj)" = keep ] || problems+=("its contents changed") ;;
+    "/dev/full")
+      expect_text err.txt "Disk full while accessing /dev/full." "$what" || continue ;;
+    "NUL device")
+      [ ! -e NUL ] && [ ! -e nul ] || problems+=("a file named NUL was created") ;;
+  esac
+  left=$(find t -name '*.veltrano-*'; find /dev -maxdepth 1 -name '*.veltrano-*'; find . -maxdepth 1 -iname 'nul.veltrano-*')
+  [ -z "$left" ] || problems+=("left behind: $left")
+  if [ ${#problems[@]} -eq 0 ]; then pass; else fail "$what: $(printf "%s; " "${problems[@]}")"; fi
+done
+if [ "$windows" = 0 ] && [ "$owner_checked" = 0 ]; then
+  echo "SKIP: save onto plain existing: owner and group kept (changing a file's owner needs root)"
+fi
+
+# Into standard output through a pipe: the bytes arrive whole, and the summary goes to
+# stderr instead of into them.
+if [ "$windows" = 0 ]; then
+  "${cli[@]}" quad.obj quad-uv.obj /dev/stdout 2>err.txt | cat >piped.obj
+  if cmp -s quad-expected.obj piped.obj && expect_text err.txt "1 faces" "save into /dev/stdout"; then
+    pass
+  else
+    fail "save into /dev/stdout: piped bytes differ"
+  fi
+fi
+rm -rf t
+# --- end of saving onto what stands at the path -----------------------------------
+
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
