@@ -15,8 +15,8 @@ tries=${TRIES:-4}
 scripts/setup.sh
 cmake --preset win32 >/dev/null
 cmake --build --preset win32 -j"$(nproc)" --target gui_tests Veltrano >/dev/null
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build-bench -j"$(nproc)" --target veltrano-gen veltrano-cli >/dev/null
+cmake --preset bench >/dev/null
+cmake --build --preset bench -j"$(nproc)" >/dev/null
 VELTRANO_GEN=$root/build-bench/bin/veltrano-gen scripts/gen-bench-data.sh "$@" >/dev/null
 
 out=$(mktemp -d)

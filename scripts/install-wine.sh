@@ -15,6 +15,7 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+. "$here/lib.sh"
 binfmt_dir=/proc/sys/fs/binfmt_misc
 binfmt_name=veltrano-i386
 qemu=/usr/bin/qemu-i386
@@ -27,14 +28,11 @@ packages=(
 )
 
 fail() { echo "install-wine.sh: $*" >&2; exit 1; }
-[ "$(id -u)" = 0 ] || fail "must run as root (it installs packages and registers binfmt_misc)"
+veltrano_require_root "it installs packages and registers binfmt_misc; scripts/setup.sh runs it through sudo"
 command -v apt-get >/dev/null || fail "needs a Debian system (apt-get not found)"
 
 # 1. Packages, only when something is missing.
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
+mapfile -t missing < <(veltrano_missing_packages "${packages[@]}")
 if [ ${#missing[@]} -gt 0 ]; then
   echo "install-wine.sh: installing ${#missing[@]} packages (${missing[*]})"
   if ! dpkg --print-foreign-architectures | grep -qx i386; then
@@ -90,7 +88,7 @@ grep -qx enabled "$binfmt_dir/$binfmt_name" || echo 1 >"$binfmt_dir/$binfmt_name
 # for it: one for console programs, and a copy for GUI programs under scripts/xvfb-run.sh.
 unset WINEPREFIX
 "$here/wine-run.sh" --init-only || fail "creating the Wine prefix failed"
-cache=${VELTRANO_WINE_CACHE:-/var/cache/veltrano}
+cache=$(veltrano_wine_cache)
 if [ ! -f "$cache/wineprefix-x11/.veltrano-ready" ]; then
   WINEPREFIX=$cache/wineprefix WINEDEBUG=-all wineserver -w 2>/dev/null || true
   rm -rf "$cache/wineprefix-x11"

@@ -16,6 +16,7 @@
 # WINEDEBUG (default -all), DISPLAY (unset: programs run without a display; GUI programs
 # need scripts/xvfb-run.sh).
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 if [ -e /proc/sys/fs/binfmt_misc/register ] && [ ! -e /proc/sys/fs/binfmt_misc/veltrano-i386 ] \
    && ! /usr/lib/wine/wine --version >/dev/null 2>&1; then
@@ -27,12 +28,7 @@ command -v wine >/dev/null || {
   exit 127
 }
 
-cache=${VELTRANO_WINE_CACHE:-/var/cache/veltrano}
-if ! mkdir -p "$cache" 2>/dev/null || [ ! -w "$cache" ]; then
-  cache=${XDG_CACHE_HOME:-$HOME/.cache}/veltrano
-  mkdir -p "$cache"
-fi
-export WINEPREFIX=${WINEPREFIX:-$cache/wineprefix}
+export WINEPREFIX=${WINEPREFIX:-$(veltrano_wine_cache)/wineprefix}
 export WINEDEBUG=${WINEDEBUG:--all}
 # No Mono or Gecko installers, no dialogs asking for them.
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}

@@ -15,15 +15,12 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+. "$here/lib.sh"
 command -v Xvfb >/dev/null || { echo "xvfb-run.sh: Xvfb is missing; run scripts/install-wine.sh" >&2; exit 127; }
 [ $# -gt 0 ] || { echo "usage: xvfb-run.sh command [args...]" >&2; exit 2; }
 
 if [ -z "${WINEPREFIX:-}" ]; then
-  cache=${VELTRANO_WINE_CACHE:-/var/cache/veltrano}
-  if ! mkdir -p "$cache" 2>/dev/null || [ ! -w "$cache" ]; then
-    cache=${XDG_CACHE_HOME:-$HOME/.cache}/veltrano
-  fi
-  export WINEPREFIX=$cache/wineprefix-x11
+  export WINEPREFIX=$(veltrano_wine_cache)/wineprefix-x11
 fi
 if command -v wineserver >/dev/null && [ -d "$WINEPREFIX" ]; then
   WINEDEBUG=-all wineserver -w 2>/dev/null || true
