@@ -96,8 +96,9 @@ void AfxKeepFileAttributes(const std::string& target, const std::string& beside)
 
 bool AfxIsStandardOutput(const std::string& path)
 {
+    // A terminal or /dev/null keeps nothing, so text printed there is no harm.
     struct stat out { };
     struct stat named { };
-    return ::fstat(STDOUT_FILENO, &out) == 0 && ::stat(path.c_str(), &named) == 0
-        && SameFile(out, named);
+    return ::fstat(STDOUT_FILENO, &out) == 0 && !S_ISCHR(out.st_mode)
+        && ::stat(path.c_str(), &named) == 0 && SameFile(out, named);
 }
