@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # What the scripts share; sourced, never run:  . "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 #
 # The rule for root: only installing needs it. setup.sh, which every other script calls

@@ -28,7 +28,8 @@ command -v wine >/dev/null || {
   exit 127
 }
 
-export WINEPREFIX=${WINEPREFIX:-$(veltrano_wine_cache)/wineprefix}
+[ -n "${WINEPREFIX:-}" ] || WINEPREFIX=$(veltrano_wine_cache)/wineprefix
+export WINEPREFIX
 export WINEDEBUG=${WINEDEBUG:--all}
 # No Mono or Gecko installers, no dialogs asking for them.
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}

@@ -20,7 +20,8 @@ command -v Xvfb >/dev/null || { echo "xvfb-run.sh: Xvfb is missing; run scripts/
 [ $# -gt 0 ] || { echo "usage: xvfb-run.sh command [args...]" >&2; exit 2; }
 
 if [ -z "${WINEPREFIX:-}" ]; then
-  export WINEPREFIX=$(veltrano_wine_cache)/wineprefix-x11
+  WINEPREFIX=$(veltrano_wine_cache)/wineprefix-x11
+  export WINEPREFIX
 fi
 if command -v wineserver >/dev/null && [ -d "$WINEPREFIX" ]; then
   WINEDEBUG=-all wineserver -w 2>/dev/null || true
