@@ -12,7 +12,10 @@ bool IsLink(const std::string& path)
         && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
-// The file a handle reached after every link, in the form the other calls take.
+// The file a handle reached after every link, in the form the other calls take. Asked
+// of every file, not only of those marked as links: Wine shows a host's symbolic links
+// as the files they name. Some network and RAM-disk drivers cannot answer; a file that
+// is no link is then saved at the path as given.
 bool FinalPath(HANDLE file, std::string& path)
 {
     char buffer[MAX_PATH];
@@ -54,7 +57,7 @@ SaveTarget AfxFindSaveTarget(const std::string& path)
     else if (!::GetFileInformationByHandle(file, &info)
         || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
         target.kind = SaveTarget::unusable;
-    else if (IsLink(path) && !FinalPath(file, target.path))
+    else if (!FinalPath(file, target.path) && IsLink(path))
         target.kind = SaveTarget::unusable;
     ::CloseHandle(file);
     return target;

@@ -188,7 +188,8 @@ esac
 # written straight into. Each row: the target, the exit code, then what is at the path
 # afterwards (kind and mode as stat prints them, "-" where they do not matter), where a
 # link there points, and which file holds the merged bytes ("-" for none). Rows for
-# "posix" run natively only, "both" under Wine too.
+# "posix" run natively only, "both" under Wine too (which shows the host's links as the
+# files they name, all but a dangling one).
 windows=0
 case "${cli[${#cli[@]}-1]}" in *.exe) windows=1 ;; esac
 new_mode=$(printf '%o' $((0666 & ~$(umask))))
@@ -196,9 +197,9 @@ save_rows=(
   # platform|row               |target         |exit|kind afterwards        |mode     |link text    |merged bytes in
   "both     |plain new         |t/new.obj      |0   |regular file          |$new_mode|-            |t/new.obj"
   "both     |plain existing    |t/kept.obj     |0   |regular file          |640      |-            |t/kept.obj"
-  "posix    |link to existing  |t/link.obj     |0   |symbolic link         |-        |real.obj     |t/real.obj"
+  "both     |link to existing  |t/link.obj     |0   |symbolic link         |-        |real.obj     |t/real.obj"
   "posix    |link to missing   |t/dangling.obj |0   |symbolic link         |-        |made/new.obj |t/made/new.obj"
-  "posix    |link chain        |t/chain.obj    |0   |symbolic link         |-        |hops/hop.obj |t/far/end.obj"
+  "both     |link chain        |t/chain.obj    |0   |symbolic link         |-        |hops/hop.obj |t/far/end.obj"
   "both     |a directory       |t/dir          |1   |directory             |755      |-            |-"
   "posix    |/dev/null         |/dev/null      |0   |character special file|666      |-            |-"
   "posix    |/dev/full         |/dev/full      |3   |character special file|666      |-            |-"
@@ -267,7 +268,7 @@ for row in "${save_rows[@]}"; do
   esac
   left=$(find t -name '*.veltrano-*'; find /dev -maxdepth 1 -name '*.veltrano-*'; find . -maxdepth 1 -iname 'nul.veltrano-*')
   [ -z "$left" ] || problems+=("left behind: $left")
-  if [ ${#problems[@]} -eq 0 ]; then pass; else fail "$what: $(printf "%s; " "${problems[@]}")"; fi
+  if [ ${#problems[@]} -eq 0 ]; then echo "ok: $what"; pass; else fail "$what: $(printf "%s; " "${problems[@]}")"; fi
 done
 if [ "$windows" = 0 ] && [ "$owner_checked" = 0 ]; then
   echo "SKIP: save onto plain existing: owner and group kept (changing a file's owner needs root)"
@@ -278,6 +279,7 @@ fi
 if [ "$windows" = 0 ]; then
   "${cli[@]}" quad.obj quad-uv.obj /dev/stdout 2>err.txt | cat >piped.obj
   if cmp -s quad-expected.obj piped.obj && expect_text err.txt "1 faces" "save into /dev/stdout"; then
+    echo "ok: save into /dev/stdout through a pipe"
     pass
   else
     fail "save into /dev/stdout: piped bytes differ"
