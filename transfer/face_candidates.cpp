@@ -1,7 +1,7 @@
 #include "transfer/face_candidates.h"
 
 #include "framework/prefetch.h"
-#include "transfer/uv_merge.h"
+#include "transfer/vertex_distance.h"
 
 #include <algorithm>
 

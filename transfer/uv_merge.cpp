@@ -2,28 +2,11 @@
 
 #include "framework/prefetch.h"
 #include "transfer/face_candidates.h"
+#include "transfer/vertex_distance.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
-
-namespace {
-
-// Shared by VertexDistance and the candidate test so that both see the very same sum.
-double SquaredDistance(const ObjVec3& p, const ObjVec3& q)
-{
-    const double dx = static_cast<double>(p.x) - static_cast<double>(q.x);
-    const double dy = static_cast<double>(p.y) - static_cast<double>(q.y);
-    const double dz = static_cast<double>(p.z) - static_cast<double>(q.z);
-    return (dx * dx + dy * dy) + dz * dz;
-}
-
-} // namespace
-
-double VertexDistance(const ObjVec3& p, const ObjVec3& q)
-{
-    return std::sqrt(SquaredDistance(p, q));
-}
 
 bool FacesCoincide(
     const ObjQuad& a, const ObjQuad& b, const CArray<ObjVec3>& positions, float tolerance)

@@ -27,14 +27,12 @@ int32_t MergeUVs(
 int32_t MatchFaces(const CArray<ObjVec3>& positions, const CArray<ObjQuad>& sculptFaces,
     const CArray<ObjQuad>& uvFaces, CArray<int32_t>& partner, float tolerance);
 
-// True when every corner of `a` lies within the tolerance of some corner of `b`. Vertex
-// indices of both are looked up, checked, in `positions`.
+// True when every corner of `a` lies within the tolerance of some corner of `b`
+// (VertexDistance strictly below it). Vertex indices of both are looked up, checked, in
+// `positions`.
 bool FacesCoincide(
     const ObjQuad& a, const ObjQuad& b, const CArray<ObjVec3>& positions, float tolerance);
 
 // For each corner of `a`, copies the texture index of the first corner of `b` with the
 // same vertex index into the same corner of `out`.
 void CopyCornerUVs(ObjQuad& out, const ObjQuad& a, const ObjQuad& b);
-
-// Euclidean distance in double precision, summed as ((dx² + dy²) + dz²).
-double VertexDistance(const ObjVec3& p, const ObjVec3& q);
