@@ -1,13 +1,6 @@
 #include "transfer/position_grid.h"
 
-#include "framework/prefetch.h"
-
-namespace {
-
-// How many positions ahead the scattering passes ask for their targets.
-constexpr int32_t kLookAhead = 16;
-
-} // namespace
+#include "transfer/counting_sort.h"
 
 void CPositionGrid::Build(
     const ObjVec3* positions, const int32_t* ids, int32_t idCount, float tolerance)
@@ -51,9 +44,8 @@ void CPositionGrid::Build(
     m_entries.SetSize(finiteCount);
     int32_t* start = m_bucketStart.GetData();
 
-    // Each position's bucket, once (-1: not indexed). The two scattering passes below
-    // then know their targets ahead of time: asking for them a few positions early
-    // overlaps the cache misses that otherwise dominate building a grid over a big mesh.
+    // Each position's bucket, once (-1: not indexed), so that the sort's passes know their
+    // targets ahead of time.
     CArray<int32_t> bucketOfId;
     bucketOfId.SetSize(idCount);
     int32_t* bucket = bucketOfId.GetData();
@@ -65,33 +57,13 @@ void CPositionGrid::Build(
                                 : -1;
     }
 
-    // Counting sort by bucket: count, turn counts into starts, place (advancing each
-    // start to its bucket's end), then shift the starts back by one bucket.
-    for (int32_t n = 0; n < idCount; ++n) {
-        if (n + kLookAhead < idCount && bucket[n + kLookAhead] >= 0)
-            Prefetch(start + bucket[n + kLookAhead]);
+    auto bucketOf = [bucket](int32_t n, auto&& visit) {
         if (bucket[n] >= 0)
-            ++start[bucket[n]];
-    }
-    int32_t sum = 0;
-    for (int32_t b = 0; b < m_bucketCount; ++b) {
-        const int32_t count = start[b];
-        start[b] = sum;
-        sum += count;
-    }
-    Entry* placed = m_entries.GetData();
-    for (int32_t n = 0; n < idCount; ++n) {
-        if (n + kLookAhead < idCount && bucket[n + kLookAhead] >= 0)
-            Prefetch(start + bucket[n + kLookAhead]);
-        // Half as far ahead, that start is in cache and tells where the entry will go.
-        if (n + kLookAhead / 2 < idCount && bucket[n + kLookAhead / 2] >= 0)
-            Prefetch(placed + start[bucket[n + kLookAhead / 2]]);
-        if (bucket[n] >= 0) {
-            const ObjVec3& p = positions[ids[n]];
-            placed[start[bucket[n]]++] = { p.x, p.y, p.z, ids[n] };
-        }
-    }
-    for (int32_t b = m_bucketCount; b > 0; --b)
-        start[b] = start[b - 1];
-    start[0] = 0;
+            visit(bucket[n]);
+    };
+    CountByKey(idCount, start, m_bucketCount, bucketOf);
+    PlaceByKey(idCount, start, m_bucketCount, m_entries.GetData(), bucketOf, [&](int32_t n) {
+        const ObjVec3& p = positions[ids[n]];
+        return Entry { p.x, p.y, p.z, ids[n] };
+    });
 }

@@ -113,9 +113,6 @@ private:
     double m_surelyFar;
 };
 
-// How many sculpt faces ahead the matching loop asks for candidates to be loaded.
-constexpr int32_t kLookAhead = 16;
-
 enum class TestResult { differ, coincide, raises };
 
 // FacesCoincide for a UV-source face whose vertex indices are all in range, reading the

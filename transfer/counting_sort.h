@@ -1,0 +1,52 @@
+// Items listed under keys, each key's list in increasing item order, by counting sort:
+// the build of the position grid's buckets and of the vertex-face lists. Items come in an
+// order unrelated to their keys, so the counters and slots they touch are scattered over
+// memory; both passes ask for them kLookAhead items early, which overlaps the cache misses
+// that otherwise dominate the build on a big mesh.
+//
+// `forEachKey(n, f)` calls f(key) for every key item n is listed under, each at most
+// once, with key in [0, keyCount). `start` holds keyCount + 1 entries.
+#pragma once
+
+#include "framework/prefetch.h"
+
+#include <cstdint>
+
+// First pass: counts the items of every key into `start` (which must be zeroed) and turns
+// the counts into start offsets. Returns the total, the size of the list to place into.
+template <class ForEachKey>
+int32_t CountByKey(int32_t itemCount, int32_t* start, int32_t keyCount, ForEachKey&& forEachKey)
+{
+    for (int32_t n = 0; n < itemCount; ++n) {
+        if (n + kLookAhead < itemCount)
+            forEachKey(n + kLookAhead, [&](int32_t key) { Prefetch(start + key); });
+        forEachKey(n, [&](int32_t key) { ++start[key]; });
+    }
+    int32_t sum = 0;
+    for (int32_t key = 0; key < keyCount; ++key) {
+        const int32_t count = start[key];
+        start[key] = sum;
+        sum += count;
+    }
+    return sum;
+}
+
+// Second pass: puts item(n) into its slots of `placed`, advancing each start to its
+// list's end, then shifts the starts back so that key k's list is
+// placed[start[k] .. start[k + 1]).
+template <class T, class ForEachKey, class Item>
+void PlaceByKey(int32_t itemCount, int32_t* start, int32_t keyCount, T* placed,
+    ForEachKey&& forEachKey, Item&& item)
+{
+    for (int32_t n = 0; n < itemCount; ++n) {
+        if (n + kLookAhead < itemCount)
+            forEachKey(n + kLookAhead, [&](int32_t key) { Prefetch(start + key); });
+        // Half as far ahead, those starts are in cache and tell where the item will go.
+        if (n + kLookAhead / 2 < itemCount)
+            forEachKey(n + kLookAhead / 2, [&](int32_t key) { Prefetch(placed + start[key]); });
+        forEachKey(n, [&](int32_t key) { placed[start[key]++] = item(n); });
+    }
+    for (int32_t key = keyCount; key > 0; --key)
+        start[key] = start[key - 1];
+    start[0] = 0;
+}
