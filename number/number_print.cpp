@@ -1,6 +1,7 @@
 #include "number/number_print.h"
 
 #include "number/big_unsigned.h"
+#include "number/put_text.h"
 
 #include <bit>
 #include <cstring>
@@ -18,13 +19,6 @@ constexpr char kDigitPairs[] = "00010203040506070809"
                                "80818283848586878889"
                                "90919293949596979899";
 
-inline char* Copy(const char* text, char* out)
-{
-    const std::size_t size = std::strlen(text);
-    std::memcpy(out, text, size);
-    return out + size;
-}
-
 // Infinities and NaNs in the legacy runtime's forms, precision 6 included. A float NaN
 // widened to double is always quiet. The legacy runtime calls the negative NaN with an
 // empty payload (the one x86 arithmetic produces) "indefinite"; every other NaN is a
@@ -34,10 +28,10 @@ char* FormatSpecial(uint32_t bits, char* out)
     const bool negative = (bits >> 31) != 0;
     const uint32_t payload = bits & 0x7FFFFFu;
     if (payload == 0)
-        return Copy(negative ? "-1.#INF00" : "1.#INF00", out);
+        return PutText(negative ? "-1.#INF00" : "1.#INF00", out);
     if (negative && payload == 0x400000u)
-        return Copy("-1.#IND00", out);
-    return Copy(negative ? "-1.#QNAN0" : "1.#QNAN0", out);
+        return PutText("-1.#IND00", out);
+    return PutText(negative ? "-1.#QNAN0" : "1.#QNAN0", out);
 }
 
 constexpr uint32_t kPowersOfTen[]
@@ -146,7 +140,7 @@ char* FormatFixed6Exact(float value, char* out)
     const uint32_t mantissa = biased == 0 ? (bits & 0x7FFFFFu) : ((bits & 0x7FFFFFu) | 0x800000u);
     const int exponent = biased == 0 ? -149 : static_cast<int>(biased) - 150;
     if (mantissa == 0)
-        return Copy("0.000000", out);
+        return PutText("0.000000", out);
 
     // The exact decimal expansion: value = digits / 10^point, since m * 2^-k = m * 5^k / 10^k.
     BigUnsigned n(mantissa);
