@@ -4,6 +4,7 @@
 #include "framework/save_target.h"
 #include "framework/side_task.h"
 #include "mesh/obj_mesh.h"
+#include "transfer/contact_address.h"
 #include "transfer/obj_writer.h"
 #include "transfer/uv_merge.h"
 

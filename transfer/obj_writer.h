@@ -8,9 +8,6 @@
 #include <cstdint>
 #include <string>
 
-// Fixed when the program is built; also shown in the dialog's last label.
-extern const char kContactAddress[];
-
 struct MergeSummary {
     int32_t positions = 0;
     int32_t texCoords = 0;

@@ -1,0 +1,42 @@
+// Output through one block: lines are formatted straight into it and it goes to the file
+// whole, since one system call per line would cost more than formatting the line.
+#pragma once
+
+#include "framework/file.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+class CBlockWriter {
+public:
+    static constexpr std::size_t kBlockSize = std::size_t { 1 } << 20;
+
+    // Allocates the block (may raise); writes go to `file`.
+    explicit CBlockWriter(CFile& file);
+    CBlockWriter(const CBlockWriter&) = delete;
+    CBlockWriter& operator=(const CBlockWriter&) = delete;
+
+    // Room for `room` more bytes (at most kBlockSize), to be formatted in place and then
+    // handed back through Commit.
+    char* Reserve(std::size_t room)
+    {
+        if (kBlockSize - m_used < room)
+            Drain();
+        return m_block.get() + m_used;
+    }
+    void Commit(char* end) { m_used = static_cast<std::size_t>(end - m_block.get()); }
+    // Text of any length.
+    void Append(const char* text, std::size_t size);
+    // Writes what the block holds. Nothing is written by the destructor: content that
+    // was not drained is dropped.
+    void Drain();
+
+private:
+    struct Deleter {
+        void operator()(char* block) const noexcept;
+    };
+    CFile& m_file;
+    std::unique_ptr<char, Deleter> m_block;
+    std::size_t m_used = 0;
+};

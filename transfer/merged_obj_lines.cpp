@@ -1,0 +1,101 @@
+#include "transfer/merged_obj_lines.h"
+
+#include "framework/prefetch.h"
+#include "number/number_print.h"
+#include "number/put_text.h"
+#include "transfer/contact_address.h"
+#include "transfer/uv_merge.h"
+
+#include <cstring>
+
+namespace {
+
+// Longest line: "v " and three numbers of kMaxFixed6Chars with blanks and a line feed.
+constexpr std::size_t kMaxLine = 3 * (kMaxFixed6Chars + 1) + 4;
+
+// Indices are written one-based; the sum wraps like the 32-bit arithmetic it stands for.
+char* PutIndex(int32_t index, char* out)
+{
+    return FormatInt(static_cast<int32_t>(static_cast<uint32_t>(index) + 1u), out);
+}
+
+} // namespace
+
+void WriteHeadAndCoordinates(CBlockWriter& out, const CArray<ObjVec3>& vertices,
+    const CArray<ObjVec3>& texCoords, int32_t faceCount)
+{
+    // The address is the builder's to choose and may be long; it is copied as it is,
+    // never interpreted.
+    out.Append("g Karvel ", 9);
+    out.Append(kContactAddress, std::strlen(kContactAddress));
+
+    char* line = out.Reserve(kMaxLine);
+    line = PutText("\n#Vertex Count ", line);
+    line = FormatInt(vertices.GetCount(), line);
+    line = PutText("\n#Face Count ", line);
+    line = FormatInt(faceCount, line);
+    *line++ = '\n';
+    out.Commit(line);
+
+    const ObjVec3* positions = vertices.GetData();
+    for (int32_t i = 0, n = vertices.GetCount(); i < n; ++i) {
+        line = out.Reserve(kMaxLine);
+        *line++ = 'v';
+        *line++ = ' ';
+        line = FormatFixed6(positions[i].x, line);
+        *line++ = ' ';
+        line = FormatFixed6(positions[i].y, line);
+        *line++ = ' ';
+        line = FormatFixed6(positions[i].z, line);
+        *line++ = '\n';
+        out.Commit(line);
+    }
+
+    const ObjVec3* uvs = texCoords.GetData();
+    for (int32_t i = 0, n = texCoords.GetCount(); i < n; ++i) {
+        line = out.Reserve(kMaxLine);
+        line = PutText("vt ", line);
+        line = FormatFixed6(uvs[i].x, line);
+        *line++ = ' ';
+        line = FormatFixed6(uvs[i].y, line);
+        *line++ = '\n';
+        out.Commit(line);
+    }
+}
+
+void WriteFacesAndEnd(CBlockWriter& out, const CArray<ObjQuad>& faceList, const int32_t* partner,
+    const ObjQuad* uvFaces)
+{
+    const ObjQuad* faces = faceList.GetData();
+    for (int32_t i = 0, n = faceList.GetCount(); i < n; ++i) {
+        ObjQuad face = faces[i];
+        if (partner != nullptr) {
+            // UV-source faces come in another order; ask for them a few lines ahead.
+            if (i + kLookAhead < n && partner[i + kLookAhead] >= 0)
+                Prefetch(uvFaces + partner[i + kLookAhead]);
+            if (partner[i] >= 0)
+                CopyCornerUVs(face, faces[i], uvFaces[partner[i]]);
+        }
+        char* line = out.Reserve(kMaxLine);
+        *line++ = 'f';
+        for (int k = 0; k < 4; ++k) {
+            const int32_t v = face.Vertex(k);
+            const int32_t t = face.Tex(k);
+            // A corner the face line never had (a triangle's fourth) would come out as
+            // "0/0", which no importer accepts; it is left out instead.
+            if (v == -1 && t == -1)
+                continue;
+            *line++ = ' ';
+            line = PutIndex(v, line);
+            *line++ = '/';
+            line = PutIndex(t, line);
+        }
+        *line++ = '\n';
+        out.Commit(line);
+    }
+
+    // An empty last line and a zero byte close every file this program writes.
+    const char closing[2] = { '\n', '\0' };
+    out.Append(closing, sizeof closing);
+    out.Drain();
+}

@@ -1,0 +1,21 @@
+// The lines of the merged OBJ file, formatted into a block writer: group line, two count
+// comments, positions, texture coordinates, faces, then an empty line and one zero byte.
+// The file is written in two parts, so that the first (which needs no matching) can be
+// written while the faces are still being matched.
+#pragma once
+
+#include "mesh/obj_mesh.h"
+#include "transfer/block_writer.h"
+
+#include <cstdint>
+
+// The group line, the count comments (with `faceCount` faces), the positions and the
+// texture coordinates.
+void WriteHeadAndCoordinates(CBlockWriter& out, const CArray<ObjVec3>& vertices,
+    const CArray<ObjVec3>& texCoords, int32_t faceCount);
+
+// The face lines, then the closing bytes; drains the writer. With `partner`, each face
+// first takes the texture indices of its UV-source face `uvFaces[partner[i]]` (where
+// partner[i] >= 0), as the merge would have put them there.
+void WriteFacesAndEnd(CBlockWriter& out, const CArray<ObjQuad>& faces, const int32_t* partner,
+    const ObjQuad* uvFaces);
