@@ -4,6 +4,7 @@
 #include "framework/gui/paint_dc.h"
 #include "framework/gui/win_app.h"
 #include "res/resource.h"
+#include "transfer/failed_text.h"
 #include "transfer/obj_writer.h"
 #include "transfer/uv_merge.h"
 
@@ -11,7 +12,6 @@ static_assert(sizeof(bool) == 1);
 
 namespace {
 
-const char kFailedText[] = "Something went wrong :(";
 const char kFailedCaption[] = "Error";
 
 } // namespace

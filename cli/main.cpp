@@ -5,6 +5,7 @@
 #include "framework/side_task.h"
 #include "mesh/obj_mesh.h"
 #include "transfer/contact_address.h"
+#include "transfer/failed_text.h"
 #include "transfer/obj_writer.h"
 #include "transfer/uv_merge.h"
 
@@ -32,7 +33,7 @@ const char kUsage[]
 
 int Failed(const char* step, const std::string& path)
 {
-    std::fprintf(stderr, "Something went wrong :(\n%s failed: %s\n", step, path.c_str());
+    std::fprintf(stderr, "%s\n%s failed: %s\n", kFailedText, step, path.c_str());
     return kExitFailed;
 }
 
