@@ -1,7 +1,7 @@
 #include "framework/gui/failure_report.h"
 
 #include "framework/exceptions.h"
-#include "framework/gui/win_app.h"
+#include "framework/gui/app_name.h"
 
 void AfxReportCurrentFailure(HWND owner) noexcept
 {

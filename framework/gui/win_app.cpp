@@ -1,6 +1,8 @@
 #include "framework/gui/win_app.h"
 
+#include "framework/gui/app_name.h"
 #include "framework/gui/failure_report.h"
+#include "framework/gui/wnd.h"
 
 namespace {
 
@@ -39,12 +41,15 @@ CWinApp::CWinApp(const char* lpszAppName)
     if (lpszAppName != nullptr)
         m_strAppName = lpszAppName;
     g_pApp = this;
+    AfxSetAppName(&m_strAppName);
 }
 
 CWinApp::~CWinApp()
 {
-    if (g_pApp == this)
+    if (g_pApp == this) {
         g_pApp = nullptr;
+        AfxSetAppName(nullptr);
+    }
 }
 
 BOOL CWinApp::InitInstance()
@@ -101,11 +106,6 @@ CWinApp* AfxGetApp()
 HINSTANCE AfxGetInstanceHandle()
 {
     return g_pApp != nullptr ? g_pApp->m_hInstance : ::GetModuleHandleA(nullptr);
-}
-
-const char* AfxGetAppName()
-{
-    return g_pApp != nullptr ? g_pApp->GetAppName().c_str() : "";
 }
 
 void AfxEnableControlContainer()

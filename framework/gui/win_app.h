@@ -2,9 +2,11 @@
 // that the process entry point can find it and run it.
 #pragma once
 
-#include "framework/gui/wnd.h"
+#include "framework/gui/win32.h"
 
 #include <string>
+
+class CWnd;
 
 // The help command, as sent by the framework's help key and menu items.
 inline constexpr UINT ID_HELP = 0xE146;
@@ -49,8 +51,6 @@ private:
 
 CWinApp* AfxGetApp();
 HINSTANCE AfxGetInstanceHandle();
-// The caption of the framework's own message boxes.
-const char* AfxGetAppName();
 // The program hosts no ActiveX controls, so there is nothing to prepare.
 void AfxEnableControlContainer();
 

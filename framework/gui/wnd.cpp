@@ -1,6 +1,6 @@
 #include "framework/gui/wnd.h"
 
-#include "framework/gui/win_app.h"
+#include "framework/gui/app_name.h"
 
 BOOL CWnd::EnableWindow(BOOL bEnable)
 {
