@@ -111,18 +111,6 @@ public:
         return static_cast<uint32_t>(remainder);
     }
 
-    uint32_t DivModSmall(uint32_t divisor)
-    {
-        uint64_t remainder = 0;
-        for (int i = m_size - 1; i >= 0; --i) {
-            const uint64_t t = (remainder << 32) | m_limbs[i];
-            m_limbs[i] = static_cast<uint32_t>(t / divisor);
-            remainder = t % divisor;
-        }
-        Trim();
-        return static_cast<uint32_t>(remainder);
-    }
-
     // *this -= other; requires *this >= other.
     void Subtract(const BigUnsigned& other)
     {

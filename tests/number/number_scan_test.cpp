@@ -64,7 +64,7 @@ std::string ExactDecimal(uint64_t odd, int exponent)
     }
     std::string reversed;
     while (!n.IsZero())
-        reversed += static_cast<char>('0' + n.DivModSmall(10));
+        reversed += static_cast<char>('0' + n.DivMod<10u>());
     if (point == 0)
         return std::string(reversed.rbegin(), reversed.rend());
     while (static_cast<int>(reversed.size()) <= point)
