@@ -2,8 +2,8 @@
 
 #include "transfer/uv_merge.h"
 
-#include "support/alloc_failure.h"
 #include "support/fault_support.h"
+#include "support/mesh_support.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -15,8 +15,6 @@
 #include <vector>
 
 #ifndef _WIN32
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #endif
 
@@ -27,19 +25,7 @@ const std::string kGroupLine = std::string("g Karvel ") + VELTRANO_CONTACT_ADDRE
 std::string Written(const CObjMesh& merged)
 {
     ScratchDir dir;
-    const std::string path = dir.File("out.obj");
-    CFile file;
-    EXPECT_TRUE(file.Open(path, CFile::modeCreate));
-    WriteMergedObj(file, merged);
-    file.Close();
-    return ReadBytes(path);
-}
-
-void AddQuad(CObjMesh& mesh, std::initializer_list<int32_t> fields)
-{
-    ObjQuad face {};
-    std::copy(fields.begin(), fields.end(), face.fields);
-    mesh.m_faces.Add(face);
+    return MergedObjBytes(merged, dir.File("out.obj"));
 }
 
 TEST(WriteMergedObjTest, OneQuadInTheFixedLayout)
@@ -205,76 +191,5 @@ TEST_F(SaveMergedObjTest, TargetsThatCannotBeCreated)
     }
 #endif
 }
-
-TEST_F(SaveMergedObjTest, OutOfMemoryLeavesTheOldFile)
-{
-    const std::string path = m_dir.File("out.obj");
-    WriteBytes(path, "old");
-    long allocations = 0;
-    {
-        FailAllocations none(1000);
-        ASSERT_TRUE(SaveMergedObj(m_sculpt, m_uv, m_dir.File("probe.obj"), kFaceMatchTolerance));
-        allocations = none.Seen();
-    }
-    for (long failAt = 0; failAt < allocations; ++failAt) {
-        SCOPED_TRACE(failAt);
-        {
-            FailAllocations fail(failAt);
-            EXPECT_THROW(
-                SaveMergedObj(m_sculpt, m_uv, path, kFaceMatchTolerance), CMemoryException);
-        }
-        EXPECT_EQ(ReadBytes(path), "old");
-        EXPECT_FALSE(FileExists(path + ".veltrano-0.tmp"));
-    }
-}
-
-#ifndef _WIN32
-// The file-size limit makes the device "full" at a chosen byte, in this process only.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_saved;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit m_saved {};
-    void (*m_oldHandler)(int) = nullptr;
-};
-
-TEST_F(SaveMergedObjTest, DiskFullNamesTheTargetAndKeepsTheOldFile)
-{
-    const std::string path = m_dir.File("out.obj");
-    WriteBytes(path, "previous output");
-    // At the first byte, in the middle of the header, and inside a later block.
-    for (const rlim_t limit : { rlim_t { 0 }, rlim_t { 20 }, rlim_t { (1u << 20) + 100 } }) {
-        SCOPED_TRACE(limit);
-        if (limit > 1000) {
-            for (int i = 0; i < 40000; ++i)
-                m_sculpt.m_vertices.Add({ 0.25f, 0.5f, 0.75f });
-        }
-        FileSizeLimit full(limit);
-        try {
-            SaveMergedObj(m_sculpt, m_uv, path, kFaceMatchTolerance);
-            ADD_FAILURE() << "no failure raised";
-        } catch (const CFileException& e) {
-            EXPECT_EQ(e.GetErrorMessage(), "Disk full while accessing " + AfxFullPath(path) + ".");
-        }
-        EXPECT_EQ(ReadBytes(path), "previous output");
-        EXPECT_FALSE(FileExists(path + ".veltrano-0.tmp"));
-    }
-}
-#endif
 
 } // namespace

@@ -8,11 +8,14 @@
 
 #include "support/alloc_failure.h"
 #include "support/fault_support.h"
+#include "support/mesh_support.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
+#include <optional>
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -20,13 +23,6 @@
 #endif
 
 namespace {
-
-void AddQuad(CObjMesh& mesh, std::initializer_list<int32_t> fields)
-{
-    ObjQuad face {};
-    std::copy(fields.begin(), fields.end(), face.fields);
-    mesh.m_faces.Add(face);
-}
 
 struct MeshBytes {
     std::string vertices;
@@ -45,6 +41,29 @@ MeshBytes Snapshot(const CObjMesh& mesh)
 {
     return { Bytes(mesh.m_vertices), Bytes(mesh.m_texCoords), Bytes(mesh.m_faces) };
 }
+
+enum class Fault { memory, disk };
+
+// One fault while in scope: the framework's allocations failing from the at-th on, or the
+// disk full from byte `at` (not on Windows, which has no per-process file-size limit).
+class InjectedFault {
+public:
+    InjectedFault(Fault fault, long at)
+    {
+        if (fault == Fault::memory)
+            m_memory.emplace(at);
+#ifndef _WIN32
+        else
+            m_disk.emplace(static_cast<rlim_t>(at));
+#endif
+    }
+
+private:
+    std::optional<FailAllocations> m_memory;
+#ifndef _WIN32
+    std::optional<FileSizeLimit> m_disk;
+#endif
+};
 
 class SaveFaultTest : public ::testing::Test {
 protected:
@@ -79,12 +98,14 @@ protected:
             m_sculpt.m_vertices.Add({ 0.25f, static_cast<float>(i), -0.75f });
     }
 
-    // What a save without faults writes.
+    // What a save without faults must write: the literal loop's merge, as the writer
+    // writes it.
     std::string Expected()
     {
+        CObjMesh merged;
+        MergeUVsLiteral(m_sculpt, m_uv, merged, kFaceMatchTolerance);
         ScratchDir elsewhere;
-        EXPECT_TRUE(SaveMergedObj(m_sculpt, m_uv, elsewhere.File("out.obj"), kFaceMatchTolerance));
-        return ReadBytes(elsewhere.File("out.obj"));
+        return MergedObjBytes(merged, elsewhere.File("out.obj"));
     }
 
     void ExpectUntouched(const std::vector<std::string>& entriesBefore)
@@ -168,6 +189,81 @@ TEST_F(SaveFaultTest, MergeOutOfMemoryAtEachAllocation)
     EXPECT_TRUE(Snapshot(fast) == Snapshot(literal));
 }
 
+// Memory running out at any one allocation, or the disk filling up at a chosen byte: the
+// save raises the framework's failure, and the file that stood at the target is as it
+// was, with nothing beside it. Once the fault is lifted (the disk then holds exactly the
+// output), the same save writes the reference's bytes.
+TEST_F(SaveFaultTest, OutOfMemoryOrDiskFullKeepsTheOldFile)
+{
+    // For a memory row, every allocation of the save in turn; for a disk row, the byte the
+    // disk is full from (kLastByte: the output's last, the closing zero byte).
+    constexpr long kEveryAllocation = -1;
+    constexpr long kLastByte = -2;
+    struct Row {
+        const char* name;
+        bool large;
+        Fault fault;
+        long at;
+    };
+    const Row rows[] = {
+        { "out of memory, one block", false, Fault::memory, kEveryAllocation },
+#ifndef _WIN32
+        { "disk full at the first byte", false, Fault::disk, 0 },
+        { "disk full inside the header", false, Fault::disk, 20 },
+        { "disk full at the last byte", false, Fault::disk, kLastByte },
+        { "disk full inside the second block", true, Fault::disk, (1 << 20) + 100 },
+        { "disk full at the last byte of two blocks", true, Fault::disk, kLastByte },
+#endif
+        { "out of memory, two blocks", true, Fault::memory, kEveryAllocation },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.large && m_sculpt.m_vertices.GetCount() < 1000)
+            MakeLarge();
+        const std::string expected = Expected();
+        std::vector<long> faultsAt;
+        if (row.at == kEveryAllocation) {
+            FailAllocations none(std::numeric_limits<long>::max());
+            ScratchDir elsewhere;
+            ASSERT_TRUE(
+                SaveMergedObj(m_sculpt, m_uv, elsewhere.File("out.obj"), kFaceMatchTolerance));
+            for (long n = 0; n < none.Seen(); ++n)
+                faultsAt.push_back(n);
+        } else {
+            faultsAt.push_back(
+                row.at == kLastByte ? static_cast<long>(expected.size()) - 1 : row.at);
+        }
+        for (const long at : faultsAt) {
+            SCOPED_TRACE(at);
+            WriteBytes(m_target, kOld);
+            WriteBytes(m_stale, kStale);
+            const std::vector<std::string> before = DirEntries(m_dir.Path());
+            try {
+                InjectedFault fault(row.fault, at);
+                SaveMergedObj(m_sculpt, m_uv, m_target, kFaceMatchTolerance);
+                ADD_FAILURE() << "no failure raised";
+            } catch (const CMemoryException&) {
+                EXPECT_EQ(row.fault, Fault::memory);
+            } catch (const CFileException& e) {
+                EXPECT_EQ(row.fault, Fault::disk);
+                EXPECT_EQ(e.GetCause(), CFileException::diskFull);
+                EXPECT_EQ(e.GetFileName(), AfxFullPath(m_target));
+                EXPECT_EQ(e.GetErrorMessage(),
+                    "Disk full while accessing " + AfxFullPath(m_target) + ".");
+            }
+            ExpectUntouched(before);
+        }
+        {
+            InjectedFault lifted(row.fault,
+                row.fault == Fault::disk ? static_cast<long>(expected.size())
+                                         : std::numeric_limits<long>::max());
+            EXPECT_TRUE(SaveMergedObj(m_sculpt, m_uv, m_target, kFaceMatchTolerance));
+        }
+        EXPECT_TRUE(BytesEqual(expected, ReadBytes(m_target)));
+        EXPECT_EQ(ReadBytes(m_stale), kStale);
+    }
+}
+
 #ifdef _WIN32
 TEST_F(SaveFaultTest, TargetHeldOpenByAnotherProgram)
 {
@@ -181,38 +277,6 @@ TEST_F(SaveFaultTest, TargetHeldOpenByAnotherProgram)
     ExpectUntouched(before);
 }
 #else
-TEST_F(SaveFaultTest, DiskFullAtTheLastByte)
-{
-    // The file-size limit set one byte short of the output fails the very last write,
-    // the one that carries the closing zero byte; set to the exact size, all fits.
-    for (const bool large : { false, true }) {
-        SCOPED_TRACE(large ? "two blocks" : "one block");
-        if (large)
-            MakeLarge();
-        const std::string expected = Expected();
-        WriteBytes(m_target, kOld);
-        WriteBytes(m_stale, kStale);
-        const std::vector<std::string> before = DirEntries(m_dir.Path());
-        {
-            FileSizeLimit full(expected.size() - 1);
-            try {
-                SaveMergedObj(m_sculpt, m_uv, m_target, kFaceMatchTolerance);
-                ADD_FAILURE() << "no failure raised";
-            } catch (const CFileException& e) {
-                EXPECT_EQ(e.GetCause(), CFileException::diskFull);
-                EXPECT_EQ(e.GetFileName(), AfxFullPath(m_target));
-            }
-        }
-        ExpectUntouched(before);
-        {
-            FileSizeLimit exact(expected.size());
-            EXPECT_TRUE(SaveMergedObj(m_sculpt, m_uv, m_target, kFaceMatchTolerance));
-        }
-        EXPECT_TRUE(BytesEqual(expected, ReadBytes(m_target)));
-        EXPECT_EQ(ReadBytes(m_stale), kStale);
-    }
-}
-
 TEST_F(SaveFaultTest, DirectoryNotWritableForAnOrdinaryUser)
 {
     // Root writes wherever it likes, so the save runs in a child process without
