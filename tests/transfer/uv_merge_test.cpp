@@ -1,7 +1,11 @@
 #include "transfer/uv_merge.h"
 
 #include "oracle/oracle.h"
+#include "support/fault_support.h"
 #include "support/lehmer.h"
+#include "support/mesh_support.h"
+#include "support/test_support.h"
+#include "transfer/obj_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -85,14 +89,12 @@ struct Outcome {
     int32_t matched = -1;
 };
 
-using MergeFn = int32_t (*)(const CObjMesh&, const CObjMesh&, CObjMesh&, float);
-
-Outcome RunMerge(
-    MergeFn merge, const CObjMesh& sculpt, const CObjMesh& uv, CObjMesh& merged, float tolerance)
+// Runs `run`, which returns how many faces matched, and notes what it raised.
+template <class Run> Outcome Capture(Run run)
 {
     Outcome outcome;
     try {
-        outcome.matched = merge(sculpt, uv, merged, tolerance);
+        outcome.matched = run();
     } catch (const CInvalidArgException&) {
         outcome.failure = Failure::invalidArg;
     } catch (const CMemoryException&) {
@@ -101,6 +103,14 @@ Outcome RunMerge(
         outcome.failure = Failure::other;
     }
     return outcome;
+}
+
+using MergeFn = int32_t (*)(const CObjMesh&, const CObjMesh&, CObjMesh&, float);
+
+Outcome RunMerge(
+    MergeFn merge, const CObjMesh& sculpt, const CObjMesh& uv, CObjMesh& merged, float tolerance)
+{
+    return Capture([&] { return merge(sculpt, uv, merged, tolerance); });
 }
 
 TEST(UvMergeTest, ToleranceIsTheFloatNearestToOneMillionth)
@@ -353,71 +363,117 @@ float RandomTolerance(Lehmer& rng)
     return rng.Chance(85) ? kFaceMatchTolerance : unusual[rng.Below(9)];
 }
 
+// A sculpt mesh, a UV source and a tolerance that stress the matching: positions with
+// exact twins and near-twins under other indices, faces with repeated and out-of-range
+// indices, UV-source faces derived from sculpt faces, unusual tolerances.
+struct NastyPair {
+    CObjMesh sculpt;
+    CObjMesh uv;
+    float tolerance = 0;
+};
+
+void MakeNastyPair(Lehmer& rng, NastyPair& pair)
+{
+    pair.tolerance = RandomTolerance(rng);
+    const float nudge = std::isfinite(pair.tolerance) && pair.tolerance > 0 ? pair.tolerance
+                                                                            : kFaceMatchTolerance;
+
+    // Positions: fresh ones, exact twins of earlier ones under another index, and
+    // near-twins a float step either side of the tolerance.
+    MeshData sculptData;
+    std::vector<int32_t> twinOf;
+    const int32_t vertexCount = rng.Chance(3) ? 0 : 1 + rng.Below(14);
+    for (int32_t v = 0; v < vertexCount; ++v) {
+        int32_t twin = -1;
+        ObjVec3 p = { RandomCoordinate(rng), RandomCoordinate(rng), RandomCoordinate(rng) };
+        if (v > 0 && rng.Chance(45)) {
+            twin = rng.Below(v);
+            p = sculptData.vertices[static_cast<std::size_t>(twin)];
+            if (rng.Chance(60))
+                p = Nudged(rng, p, nudge);
+        }
+        sculptData.vertices.push_back(p);
+        twinOf.push_back(-1);
+        if (twin >= 0) {
+            twinOf[static_cast<std::size_t>(twin)] = v;
+            twinOf.back() = twin;
+        }
+    }
+
+    const int32_t badPercent = rng.Chance(50) ? 0 : 2 + rng.Below(12);
+    const int32_t sculptFaceCount = rng.Chance(3) ? 0 : 1 + rng.Below(10);
+    for (int32_t i = 0; i < sculptFaceCount; ++i)
+        sculptData.faces.push_back(RandomFace(rng, vertexCount, badPercent));
+    for (int32_t t = rng.Below(4); t > 0; --t)
+        sculptData.texCoords.push_back({ static_cast<float>(t), 0.5f, 0 });
+
+    MeshData uvData;
+    const int32_t uvFaceCount = rng.Chance(3) ? 0 : 1 + rng.Below(12);
+    for (int32_t j = 0; j < uvFaceCount; ++j) {
+        if (sculptFaceCount > 0 && rng.Chance(70)) {
+            const ObjQuad& from
+                = sculptData.faces[static_cast<std::size_t>(rng.Below(sculptFaceCount))];
+            uvData.faces.push_back(DerivedFace(rng, from, twinOf));
+        } else {
+            uvData.faces.push_back(RandomFace(rng, vertexCount, badPercent));
+        }
+    }
+    // The UV source's own positions are never consulted; give it some that differ.
+    uvData.vertices.push_back({ 7, 7, 7 });
+    for (int32_t t = rng.Below(6); t > 0; --t)
+        uvData.texCoords.push_back({ 0.25f * static_cast<float>(t), 0.75f, 0 });
+
+    Fill(pair.sculpt, sculptData);
+    Fill(pair.uv, uvData);
+}
+
+// SaveMergedObj copies texture indices on a path of its own, so it is held to the
+// reference too: the literal loop's merged mesh as WriteMergedObj writes it, or, where
+// the loop raises, the same failure with no file written.
+void ExpectSaveEqualsReference(
+    const NastyPair& pair, const CObjMesh& reference, const Outcome& literal, const ScratchDir& dir)
+{
+    const std::string path = dir.File("saved.obj");
+    MergeSummary summary;
+    bool written = false;
+    const Outcome saved = Capture([&] {
+        written = SaveMergedObj(pair.sculpt, pair.uv, path, pair.tolerance, &summary);
+        return summary.matchedFaces;
+    });
+    ASSERT_EQ(saved.failure, literal.failure);
+    if (literal.failure != Failure::none) {
+        EXPECT_EQ(DirEntries(dir.Path()), std::vector<std::string> {});
+        return;
+    }
+    ASSERT_TRUE(written);
+    EXPECT_EQ(saved.matched, literal.matched);
+    EXPECT_TRUE(BytesEqual(MergedObjBytes(reference, dir.File("reference.obj")), ReadBytes(path)));
+    AfxRemoveFile(path);
+    AfxRemoveFile(dir.File("reference.obj"));
+}
+
 TEST(UvMergeTest, IndexedMatchingEqualsTheLiteralLoopOnNastyMeshes)
 {
+    // Every save syncs its file to disk, which costs milliseconds; one pair in this many
+    // goes through the save as well.
+    constexpr int kSaveEvery = 100;
+    const ScratchDir dir;
     Lehmer rng(20240611);
     int32_t raisedAfterMerging = 0;
     int32_t completedWithMatches = 0;
     int32_t completedWithMisses = 0;
+    int32_t savedWithMatches = 0;
+    int32_t savedRaising = 0;
     for (int iteration = 0; iteration < 40000; ++iteration) {
         SCOPED_TRACE("iteration " + std::to_string(iteration));
-        const float tolerance = RandomTolerance(rng);
-        const float nudge
-            = std::isfinite(tolerance) && tolerance > 0 ? tolerance : kFaceMatchTolerance;
-
-        // Positions: fresh ones, exact twins of earlier ones under another index, and
-        // near-twins a float step either side of the tolerance.
-        MeshData sculptData;
-        std::vector<int32_t> twinOf;
-        const int32_t vertexCount = rng.Chance(3) ? 0 : 1 + rng.Below(14);
-        for (int32_t v = 0; v < vertexCount; ++v) {
-            int32_t twin = -1;
-            ObjVec3 p = { RandomCoordinate(rng), RandomCoordinate(rng), RandomCoordinate(rng) };
-            if (v > 0 && rng.Chance(45)) {
-                twin = rng.Below(v);
-                p = sculptData.vertices[static_cast<std::size_t>(twin)];
-                if (rng.Chance(60))
-                    p = Nudged(rng, p, nudge);
-            }
-            sculptData.vertices.push_back(p);
-            twinOf.push_back(-1);
-            if (twin >= 0) {
-                twinOf[static_cast<std::size_t>(twin)] = v;
-                twinOf.back() = twin;
-            }
-        }
-
-        const int32_t badPercent = rng.Chance(50) ? 0 : 2 + rng.Below(12);
-        const int32_t sculptFaceCount = rng.Chance(3) ? 0 : 1 + rng.Below(10);
-        for (int32_t i = 0; i < sculptFaceCount; ++i)
-            sculptData.faces.push_back(RandomFace(rng, vertexCount, badPercent));
-        for (int32_t t = rng.Below(4); t > 0; --t)
-            sculptData.texCoords.push_back({ static_cast<float>(t), 0.5f, 0 });
-
-        MeshData uvData;
-        const int32_t uvFaceCount = rng.Chance(3) ? 0 : 1 + rng.Below(12);
-        for (int32_t j = 0; j < uvFaceCount; ++j) {
-            if (sculptFaceCount > 0 && rng.Chance(70)) {
-                const ObjQuad& from
-                    = sculptData.faces[static_cast<std::size_t>(rng.Below(sculptFaceCount))];
-                uvData.faces.push_back(DerivedFace(rng, from, twinOf));
-            } else {
-                uvData.faces.push_back(RandomFace(rng, vertexCount, badPercent));
-            }
-        }
-        // The UV source's own positions are never consulted; give it some that differ.
-        uvData.vertices.push_back({ 7, 7, 7 });
-        for (int32_t t = rng.Below(6); t > 0; --t)
-            uvData.texCoords.push_back({ 0.25f * static_cast<float>(t), 0.75f, 0 });
-
-        CObjMesh sculpt;
-        CObjMesh uv;
-        Fill(sculpt, sculptData);
-        Fill(uv, uvData);
+        NastyPair pair;
+        MakeNastyPair(rng, pair);
+        const CObjMesh& sculpt = pair.sculpt;
         CObjMesh expected;
         CObjMesh actual;
-        const Outcome literal = RunMerge(&MergeUVsLiteral, sculpt, uv, expected, tolerance);
-        const Outcome indexed = RunMerge(&MergeUVs, sculpt, uv, actual, tolerance);
+        const Outcome literal
+            = RunMerge(&MergeUVsLiteral, sculpt, pair.uv, expected, pair.tolerance);
+        const Outcome indexed = RunMerge(&MergeUVs, sculpt, pair.uv, actual, pair.tolerance);
 
         ASSERT_EQ(indexed.failure, literal.failure);
         ASSERT_EQ(indexed.matched, literal.matched);
@@ -426,6 +482,13 @@ TEST(UvMergeTest, IndexedMatchingEqualsTheLiteralLoopOnNastyMeshes)
         ASSERT_TRUE(SameItems(actual.m_vertices, expected.m_vertices));
         ASSERT_TRUE(SameItems(actual.m_texCoords, expected.m_texCoords));
 
+        if (iteration % kSaveEvery == 0) {
+            ExpectSaveEqualsReference(pair, expected, literal, dir);
+            savedWithMatches += literal.failure == Failure::none && literal.matched > 0 ? 1 : 0;
+            savedRaising += literal.failure != Failure::none ? 1 : 0;
+        }
+
+        const int32_t sculptFaceCount = sculpt.m_faces.GetCount();
         if (literal.failure != Failure::none) {
             bool merged = false;
             for (int32_t i = 0; i < sculptFaceCount; ++i)
@@ -434,7 +497,7 @@ TEST(UvMergeTest, IndexedMatchingEqualsTheLiteralLoopOnNastyMeshes)
             raisedAfterMerging += merged ? 1 : 0;
         } else if (literal.matched > 0) {
             ++completedWithMatches;
-        } else if (sculptFaceCount > 0 && uvFaceCount > 0) {
+        } else if (sculptFaceCount > 0 && pair.uv.m_faces.GetCount() > 0) {
             ++completedWithMisses;
         }
     }
@@ -442,6 +505,8 @@ TEST(UvMergeTest, IndexedMatchingEqualsTheLiteralLoopOnNastyMeshes)
     EXPECT_GT(raisedAfterMerging, 100);
     EXPECT_GT(completedWithMatches, 1000);
     EXPECT_GT(completedWithMisses, 100);
+    EXPECT_GT(savedWithMatches, 100);
+    EXPECT_GT(savedRaising, 50);
 }
 
 } // namespace
