@@ -15,25 +15,21 @@ struct Rec {
 
 TEST(ArrayTest, AppendGrowsByTheFrameworkRule)
 {
-    // 1, then steps of 4 while the count is below 40, then count/8, capped at 1024.
+    // 1, then steps of 4 while the count is below 40, then count/8, capped at 1024 (the
+    // cap first binds on the way from 8679, whose eighth is 1084).
+    const std::vector<int32_t> expected = { 1, 5, 9, 13, 17, 21, 25, 29, 33, 37, 41, 46, 51, 57, 64,
+        72, 81, 91, 102, 114, 128, 144, 162, 182, 204, 229, 257, 289, 325, 365, 410, 461, 518, 582,
+        654, 735, 826, 929, 1045, 1175, 1321, 1486, 1671, 1879, 2113, 2377, 2674, 3008, 3384, 3807,
+        4282, 4817, 5419, 6096, 6858, 7715, 8679, 9703, 10727, 11751, 12775, 13799, 14823, 15847,
+        16871, 17895, 18919, 19943, 20967 };
     CArray<Rec> array;
     std::vector<int32_t> capacities;
-    int32_t last = 0;
     for (int32_t i = 0; i < 20000; ++i) {
         array.Add({ i, 0.5f });
-        if (array.GetCapacity() != last) {
-            last = array.GetCapacity();
-            capacities.push_back(last);
-        }
+        if (capacities.empty() || array.GetCapacity() != capacities.back())
+            capacities.push_back(array.GetCapacity());
     }
-    const std::vector<int32_t> head(capacities.begin(), capacities.begin() + 12);
-    EXPECT_EQ(head, (std::vector<int32_t> { 1, 5, 9, 13, 17, 21, 25, 29, 33, 37, 41, 46 }));
-    for (size_t k = 1; k < capacities.size(); ++k) {
-        const int32_t oldCount = capacities[k - 1];
-        const int32_t step = std::clamp(oldCount / 8, 4, 1024);
-        ASSERT_EQ(capacities[k], capacities[k - 1] + step) << "growth number " << k;
-    }
-    EXPECT_EQ(capacities.back() - capacities[capacities.size() - 2], 1024);
+    EXPECT_EQ(capacities, expected);
     ASSERT_EQ(array.GetCount(), 20000);
     for (int32_t i = 0; i < 20000; ++i)
         ASSERT_EQ(array[i].a, i);
