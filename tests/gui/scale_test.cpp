@@ -6,6 +6,7 @@
 #include "app_driver.h"
 
 #include "app/res/resource.h"
+#include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -63,8 +64,7 @@ TEST(VeltranoAtScale, OpenOpenSave)
     const bool written = box.text == "Ok!\nTry to import it in ZBrush...";
     const bool outOfMemory = box.text == "Out of memory.";
     EXPECT_TRUE(written || outOfMemory) << box.text;
-    const bool exists = ::GetFileAttributesA(out.c_str()) != INVALID_FILE_ATTRIBUTES;
-    EXPECT_EQ(exists, written);
+    EXPECT_EQ(FileExists(out), written);
     EXPECT_EQ(app.Close(), 0u);
 }
 

@@ -3,12 +3,11 @@
 #include "app_driver.h"
 
 #include "app/res/resource.h"
+#include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 
@@ -18,22 +17,6 @@ const char kImport[] = "Import Obj";
 const char kExport[] = "Export Obj";
 const char kFailedText[] = "Something went wrong :(";
 const char kSavedText[] = "Ok!\nTry to import it in ZBrush...";
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
-}
-
-void WriteFile(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-bool Exists(const std::string& path)
-{
-    return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
 
 // What a box showed, in a form that prints readably when a check fails.
 struct Box {
@@ -66,13 +49,13 @@ protected:
         ::CreateDirectoryA(m_dir.c_str(), nullptr);
 
         const std::string golden = std::string(VELTRANO_TEST_DATA_DIR) + "/golden/rotated/";
-        WriteFile(Path("sculpt.obj"), ReadFile(golden + "sculpt.obj"));
-        WriteFile(Path("uv.obj"), ReadFile(golden + "uv.obj"));
-        WriteFile(Path("empty.obj"), "");
+        WriteBytes(Path("sculpt.obj"), ReadBytes(golden + "sculpt.obj"));
+        WriteBytes(Path("uv.obj"), ReadBytes(golden + "uv.obj"));
+        WriteBytes(Path("empty.obj"), "");
         // The matching reads a fourth corner that a triangle does not have.
-        WriteFile(Path("uv-triangle.obj"),
+        WriteBytes(Path("uv-triangle.obj"),
             "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 1 1\nf 1/1 2/2 3/3\n");
-        m_expected = ReadFile(golden + "expected.obj");
+        m_expected = ReadBytes(golden + "expected.obj");
         const auto at = m_expected.find("@CONTACT@");
         m_expected.replace(at, 9, VELTRANO_CONTACT_ADDRESS);
 
@@ -151,7 +134,7 @@ TEST_F(VeltranoGui, SaveWritesTheMergedFileThenStartsOver)
     EXPECT_EQ(Shown(box), (Box { "Info", kSavedText, "information" }));
     EXPECT_EQ(box.owner, m_app->MainDialog());
     EXPECT_FALSE(SaveEnabled());
-    EXPECT_EQ(ReadFile(Path("out.obj")), m_expected);
+    EXPECT_EQ(ReadBytes(Path("out.obj")), m_expected);
 
     Open(IDC_OPEN_UV, "uv.obj");
     EXPECT_FALSE(SaveEnabled()) << "Save dropped the sculpt mesh too";
@@ -165,7 +148,7 @@ TEST_F(VeltranoGui, SaveWritesTheMergedFileThenStartsOver)
 
 TEST_F(VeltranoGui, SaveAsksBeforeReplacingAFile)
 {
-    WriteFile(Path("out.obj"), "older work\n");
+    WriteBytes(Path("out.obj"), "older work\n");
     OpenBoth();
     m_app->Press(IDC_SAVE);
     m_app->ChooseFile(kExport, Path("out.obj"));
@@ -178,14 +161,14 @@ TEST_F(VeltranoGui, SaveAsksBeforeReplacingAFile)
     m_app->CancelFileRequest(kExport);
     EXPECT_TRUE(m_app->NoBoxShown());
     EXPECT_FALSE(SaveEnabled());
-    EXPECT_EQ(ReadFile(Path("out.obj")), "older work\n");
+    EXPECT_EQ(ReadBytes(Path("out.obj")), "older work\n");
 
     OpenBoth();
     m_app->Press(IDC_SAVE);
     m_app->ChooseFile(kExport, Path("out.obj"));
     EXPECT_EQ(m_app->AnswerBox(IDYES).caption, kExport);
     EXPECT_EQ(Shown(m_app->AnswerBox()), (Box { "Info", kSavedText, "information" }));
-    EXPECT_EQ(ReadFile(Path("out.obj")), m_expected);
+    EXPECT_EQ(ReadBytes(Path("out.obj")), m_expected);
 }
 
 TEST_F(VeltranoGui, RaisedFailureIsReportedAndKeepsBothInputs)
@@ -200,7 +183,7 @@ TEST_F(VeltranoGui, RaisedFailureIsReportedAndKeepsBothInputs)
     EXPECT_EQ(report.owner, m_app->MainDialog());
     EXPECT_FALSE(report.systemModal);
     EXPECT_TRUE(SaveEnabled()) << "the failed Save did not start over";
-    EXPECT_FALSE(Exists(Path("out.obj")));
+    EXPECT_FALSE(FileExists(Path("out.obj")));
 
     // Only the UV-source is opened again: the sculpt mesh must still be there.
     Open(IDC_OPEN_UV, "uv.obj");
@@ -208,12 +191,12 @@ TEST_F(VeltranoGui, RaisedFailureIsReportedAndKeepsBothInputs)
     m_app->Press(IDC_SAVE);
     m_app->ChooseFile(kExport, Path("out.obj"));
     EXPECT_EQ(Shown(m_app->AnswerBox()), (Box { "Info", kSavedText, "information" }));
-    EXPECT_EQ(ReadFile(Path("out.obj")), m_expected);
+    EXPECT_EQ(ReadBytes(Path("out.obj")), m_expected);
 }
 
 TEST_F(VeltranoGui, TargetHeldOpenByAnotherProgramIsNotWritten)
 {
-    WriteFile(Path("out.obj"), "older work\n");
+    WriteBytes(Path("out.obj"), "older work\n");
     const HANDLE held = ::CreateFileA(Path("out.obj").c_str(), GENERIC_READ, 0, nullptr,
         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
@@ -224,7 +207,7 @@ TEST_F(VeltranoGui, TargetHeldOpenByAnotherProgramIsNotWritten)
     EXPECT_EQ(Shown(m_app->AnswerBox()), (Box { "Error", kFailedText, "error" }));
     EXPECT_FALSE(SaveEnabled());
     ::CloseHandle(held);
-    EXPECT_EQ(ReadFile(Path("out.obj")), "older work\n");
+    EXPECT_EQ(ReadBytes(Path("out.obj")), "older work\n");
 }
 
 } // namespace
