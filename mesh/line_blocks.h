@@ -28,8 +28,14 @@ public:
     // each run ends just after a line feed, except the last, which ends with the stream.
     // A line longer than the buffer grows it. Runs are writable and valid during the call.
     // False, after visiting only whole lines, when the stream delivers fewer bytes than
-    // asked for.
-    template <class Read, class Visit> bool Walk(uint32_t size, Read&& read, Visit&& visit);
+    // asked for. `endsLine(buffer, i)` says whether the line feed at buffer[i - 1] ends a
+    // line (every line feed, unless told otherwise; bytes from buffer[0] on are readable).
+    template <class Read, class Visit> bool Walk(uint32_t size, Read&& read, Visit&& visit)
+    {
+        return Walk(size, read, visit, [](const char*, uint32_t) { return true; });
+    }
+    template <class Read, class Visit, class EndsLine>
+    bool Walk(uint32_t size, Read&& read, Visit&& visit, EndsLine&& endsLine);
 
 private:
     // Doubles the buffer (but to no more than `limit` bytes), keeping its first `held`.
@@ -40,7 +46,8 @@ private:
     uint32_t m_capacity = 0;
 };
 
-template <class Read, class Visit> bool CLineBlocks::Walk(uint32_t size, Read&& read, Visit&& visit)
+template <class Read, class Visit, class EndsLine>
+bool CLineBlocks::Walk(uint32_t size, Read&& read, Visit&& visit, EndsLine&& endsLine)
 {
     if (m_buffer == nullptr && size > 0) {
         m_capacity = m_blockSize < size ? m_blockSize : size;
@@ -63,7 +70,7 @@ template <class Read, class Visit> bool CLineBlocks::Walk(uint32_t size, Read&& 
             return true;
         }
         uint32_t cut = filled;
-        while (cut > held && m_buffer[cut - 1] != '\n')
+        while (cut > held && (m_buffer[cut - 1] != '\n' || !endsLine(m_buffer, cut)))
             --cut;
         if (cut == held) {
             held = filled;

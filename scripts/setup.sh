@@ -10,6 +10,7 @@ packages=(
   g++-mingw-w64-i686-posix binutils-mingw-w64-i686
   clang-14 libclang-rt-14-dev
   xvfb imagemagick x11-utils hyperfine clang-format
+  libfast-float-dev
 )
 
 mapfile -t missing < <(veltrano_missing_packages "${packages[@]}")

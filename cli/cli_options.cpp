@@ -1,0 +1,93 @@
+#include "cli/cli_options.h"
+
+#include "mesh/obj_statement.h"
+
+#include <cstring>
+
+const char kUsage[]
+    = "usage: veltrano-cli [--report REPORT.json] [--] SCULPT.obj UV.obj OUT.obj\n"
+      "       veltrano-cli --preserve [--tolerance D] [--report REPORT.json] [--] SCULPT.obj "
+      "UV.obj OUT.obj\n"
+      "       veltrano-cli --help | --version\n"
+      "\n"
+      "Writes OUT.obj: the positions and faces of SCULPT.obj carrying the texture\n"
+      "coordinates of UV.obj, matched face by face through the shared vertex positions.\n"
+      "UV.obj must keep the vertex numbering of SCULPT.obj.\n"
+      "\n"
+      "  --preserve        keep everything of SCULPT.obj (groups, materials, normals,\n"
+      "                    comments, polygons of any size) and take only the UVs; UV.obj\n"
+      "                    may number its vertices its own way\n"
+      "  --tolerance D     with --preserve: how far each coordinate of two corners may\n"
+      "                    differ, in the files' units (default 0.0001)\n"
+      "  --report FILE     write which faces took UVs and which did not, as JSON\n";
+
+namespace {
+
+bool ParseTolerance(const std::string& text, double& value)
+{
+    const char* p = text.c_str();
+    const char* end = p + text.size();
+    return !text.empty() && ScanObjReal(p, end, value) == end && value >= 0.0;
+}
+
+} // namespace
+
+CliOptions ParseCliOptions(int argc, char** argv)
+{
+    CliOptions options;
+    const auto usageError = [&](std::string problem) {
+        options.action = CliOptions::kUsageError;
+        options.problem = std::move(problem);
+        return options;
+    };
+    bool optionsDone = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (optionsDone || arg.size() < 2 || arg[0] != '-') {
+            options.paths.push_back(arg);
+            continue;
+        }
+        // "--name=value" or "--name value".
+        const std::size_t equals = arg.find('=');
+        const std::string name = arg.substr(0, equals);
+        std::string value;
+        const auto takeValue = [&]() {
+            if (equals != std::string::npos) {
+                value = arg.substr(equals + 1);
+                return true;
+            }
+            if (i + 1 >= argc)
+                return false;
+            value = argv[++i];
+            return true;
+        };
+        if (arg == "--") {
+            optionsDone = true;
+        } else if (arg == "--help") {
+            options.action = CliOptions::kHelp;
+            return options;
+        } else if (arg == "--version") {
+            options.action = CliOptions::kVersion;
+            return options;
+        } else if (arg == "--preserve") {
+            options.preserve = true;
+        } else if (name == "--tolerance") {
+            if (!takeValue())
+                return usageError("--tolerance needs a distance");
+            if (!ParseTolerance(value, options.tolerance))
+                return usageError("'" + value + "' is not a distance of 0 or more");
+            options.toleranceGiven = true;
+        } else if (name == "--report") {
+            if (!takeValue() || value.empty())
+                return usageError("--report needs a file name");
+            options.reportPath = value;
+        } else {
+            return usageError("unknown option '" + arg + "'");
+        }
+    }
+    if (options.toleranceGiven && !options.preserve)
+        return usageError("--tolerance goes with --preserve");
+    if (options.paths.size() != 3)
+        return usageError("expected 3 paths, got " + std::to_string(options.paths.size()));
+    return options;
+}

@@ -1,0 +1,33 @@
+// The command line, parsed in one place: every option and how it is spelt.
+#pragma once
+
+#include <string>
+#include <vector>
+
+enum ExitCode {
+    kExitWritten = 0,
+    kExitFailed = 1,
+    kExitUsage = 2,
+    kExitRaised = 3,
+};
+
+extern const char kUsage[];
+
+struct CliOptions {
+    enum Action { kRun, kHelp, kVersion, kUsageError };
+
+    Action action = kRun;
+    // Why the command line is wrong, for kUsageError.
+    std::string problem;
+
+    bool preserve = false;
+    bool toleranceGiven = false;
+    double tolerance = 0.0;
+    std::string reportPath;
+    // SCULPT.obj UV.obj OUT.obj
+    std::vector<std::string> paths;
+};
+
+// Options anywhere before "--"; "--help", "--version" and the first usage error end the
+// parse where they stand. Options with a value take it as the next argument or after '='.
+CliOptions ParseCliOptions(int argc, char** argv);

@@ -1,0 +1,79 @@
+// --preserve: any OBJ in, the sculpt file out as it stands with the UV file's texture
+// coordinates in it.
+#include "cli/modes.h"
+
+#include "framework/side_task.h"
+#include "mesh/poly_reader.h"
+#include "transfer/match_report.h"
+#include "transfer/poly_match.h"
+#include "transfer/preserve_writer.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+int Refused(const std::string& path, const char* what)
+{
+    std::fprintf(stderr, "%s: %s\n", path.c_str(), what);
+    return kExitFailed;
+}
+
+// kExitWritten when read, else says why on stderr.
+int Check(PolyRead result, const std::string& path, const PolyReadError& error)
+{
+    if (result == PolyRead::kRead)
+        return kExitWritten;
+    if (result == PolyRead::kCannotOpen)
+        return Refused(path, "cannot be opened");
+    if (error.line == 0)
+        std::fprintf(stderr, "%s: %s\n", path.c_str(), error.message.c_str());
+    else
+        std::fprintf(
+            stderr, "%s:%" PRIu64 ": %s\n", path.c_str(), error.line, error.message.c_str());
+    return kExitFailed;
+}
+
+} // namespace
+
+int RunPreserveMode(const CliOptions& options)
+{
+    const std::string& sculptPath = options.paths[0];
+    const std::string& uvPath = options.paths[1];
+    const std::string& outPath = options.paths[2];
+    const double tolerance = options.toleranceGiven ? options.tolerance : kPreserveTolerance;
+
+    CPolyMesh sculpt;
+    CPolyMesh uv;
+    PolyReadError sculptError;
+    PolyReadError uvError;
+    // As in the plain mode: the UV file loads on a second core, and whatever kept it from
+    // loading there (an exclusive open of the same file, memory) is tried again after.
+    PolyRead uvResult = PolyRead::kCannotOpen;
+    CSideTask uvLoader([&] { uvResult = ReadPolyObjFile(uvPath, uv, {}, uvError); });
+    PolyReadOptions sculptOptions;
+    sculptOptions.keepTexture = false;
+    const PolyRead sculptResult = ReadPolyObjFile(sculptPath, sculpt, sculptOptions, sculptError);
+    uvLoader.Join();
+    if (const int code = Check(sculptResult, sculptPath, sculptError); code != kExitWritten)
+        return code;
+    if (uvResult == PolyRead::kCannotOpen)
+        uvResult = ReadPolyObjFile(uvPath, uv, {}, uvError);
+    if (const int code = Check(uvResult, uvPath, uvError); code != kExitWritten)
+        return code;
+
+    CPolyMatch match;
+    MatchPolyFaces(sculpt, uv, tolerance, match);
+    if (!SavePreservedObj(sculptPath, sculpt, uv, match, outPath))
+        return Refused(outPath, "cannot be written");
+    if (!options.reportPath.empty() && !SavePreserveReport(options.reportPath, sculpt, uv, match))
+        return Refused(options.reportPath, "cannot be written");
+    const int32_t faces = sculpt.FaceCount();
+    std::printf("%s: %d faces, %d of them with UVs from %s, %d without", outPath.c_str(), faces,
+        match.m_matched, uvPath.c_str(), faces - match.m_matched);
+    if (match.m_ambiguous > 0)
+        std::printf(" (%d of those ambiguous)", match.m_ambiguous);
+    std::printf("\n");
+    return kExitWritten;
+}

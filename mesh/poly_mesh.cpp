@@ -1,0 +1,13 @@
+#include "mesh/poly_mesh.h"
+
+bool CPolyMesh::HasTexture(int32_t face) const
+{
+    if (m_cornerTex.IsEmpty())
+        return false;
+    const int32_t* tex = m_cornerTex.GetData();
+    for (int32_t c = FirstCorner(face), end = FirstCorner(face + 1); c < end; ++c) {
+        if (tex[c] < 0)
+            return false;
+    }
+    return true;
+}

@@ -1,0 +1,65 @@
+// A mesh of any polygons as the keep-everything mode reads it: positions in double
+// precision (models thousands of units across are compared to a fraction of a
+// ten-thousandth), texture coordinates, and faces of three or more corners in one flat
+// list of corners. Only what matching and writing need is held; every other line of the
+// file is read again from the file itself when it is written.
+#pragma once
+
+#include "framework/array.h"
+
+#include <cstdint>
+
+struct ObjPoint {
+    double x;
+    double y;
+    double z;
+};
+
+// The first two numbers of a "vt" line, enough to tell two texture coordinates apart and
+// to draw them.
+struct ObjUV {
+    float u;
+    float v;
+};
+
+class CPolyMesh {
+public:
+    CPolyMesh() = default;
+    CPolyMesh(const CPolyMesh&) = delete;
+    CPolyMesh& operator=(const CPolyMesh&) = delete;
+
+    int32_t FaceCount() const
+    {
+        return m_faceStarts.GetCount() > 0 ? m_faceStarts.GetCount() - 1 : 0;
+    }
+    int32_t CornerCount(int32_t face) const
+    {
+        return m_faceStarts.GetData()[face + 1] - m_faceStarts.GetData()[face];
+    }
+    // First corner of `face` in the corner arrays.
+    int32_t FirstCorner(int32_t face) const { return m_faceStarts.GetData()[face]; }
+    // True when every corner of `face` names a texture coordinate.
+    bool HasTexture(int32_t face) const;
+
+    // In file order, as read.
+    CArray<ObjPoint> m_positions;
+    CArray<ObjUV> m_texCoords;
+    // Face f owns corners [m_faceStarts[f], m_faceStarts[f + 1]); FaceCount() + 1 entries.
+    CArray<int32_t> m_faceStarts;
+    // Zero-based and resolved (relative indices made absolute), one per corner.
+    CArray<int32_t> m_cornerVertices;
+    // Zero-based, -1 where a corner has none; empty when the reader was asked not to keep
+    // them.
+    CArray<int32_t> m_cornerTex;
+    int32_t m_normalCount = 0;
+
+    // The "vt" lines' own bytes, each without its line end, one after the other; line i
+    // ends at m_texLineEnds[i]. Empty when the reader was asked not to keep them.
+    CArray<char> m_texLineText;
+    CArray<int32_t> m_texLineEnds;
+
+    // Whether the file's first line ends with a carriage return and line feed.
+    bool m_crlf = false;
+    // Whether the file has bytes after its last line feed (a last line without one).
+    bool m_unterminated = false;
+};

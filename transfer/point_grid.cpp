@@ -1,0 +1,85 @@
+#include "transfer/point_grid.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+// Cells per tolerance at the least, and the most cells along any axis.
+constexpr double kCellsPerTolerance = 8.0;
+constexpr double kMaxCellsPerAxis = 1048576.0;
+// Rounding of (x - origin) / cell is far below this, in cells, for any model that fits
+// in a double.
+constexpr double kRoundingSlack = 1e-6;
+
+} // namespace
+
+int32_t CPointGrid::CellOf(double t, int axis) const
+{
+    // Past one cell beyond the indexed points' range, nothing can be within a tolerance
+    // (at most an eighth of a cell); this also keeps every cell number small.
+    if (!(t >= -1.0 && t <= m_limit[axis] + 1.0))
+        return -1;
+    return static_cast<int32_t>(std::floor(t)) + 2;
+}
+
+void CPointGrid::Build(const ObjPoint* points, int32_t count, double tolerance)
+{
+    m_points = points;
+    m_tolerance = tolerance;
+    m_starts.RemoveAll();
+    m_entries.RemoveAll();
+    if (count <= 0)
+        return;
+
+    double low[3] = { points[0].x, points[0].y, points[0].z };
+    double high[3] = { low[0], low[1], low[2] };
+    for (int32_t i = 1; i < count; ++i) {
+        const double c[3] = { points[i].x, points[i].y, points[i].z };
+        for (int axis = 0; axis < 3; ++axis) {
+            low[axis] = std::min(low[axis], c[axis]);
+            high[axis] = std::max(high[axis], c[axis]);
+        }
+    }
+    double extent = 0.0;
+    for (int axis = 0; axis < 3; ++axis) {
+        m_origin[axis] = low[axis];
+        extent = std::max(extent, high[axis] - low[axis]);
+    }
+    if (!std::isfinite(extent))
+        extent = std::numeric_limits<double>::max();
+    double cell = std::max(kCellsPerTolerance * tolerance, extent / kMaxCellsPerAxis);
+    if (!(cell > 0.0) || !std::isfinite(cell))
+        cell = cell > 0.0 ? std::numeric_limits<double>::max() : 1.0;
+    m_inverseCell = 1.0 / cell;
+    for (int axis = 0; axis < 3; ++axis)
+        m_limit[axis] = (high[axis] - low[axis]) * m_inverseCell;
+    m_margin = tolerance * m_inverseCell + kRoundingSlack;
+
+    int bits = 1;
+    while (bits < 31 && (int64_t { 1 } << bits) < count)
+        ++bits;
+    m_shift = 64 - bits;
+    const int32_t buckets = int32_t { 1 } << bits;
+
+    const auto bucketOf = [&](const ObjPoint& p) {
+        return Bucket(CellOf((p.x - m_origin[0]) * m_inverseCell, 0),
+            CellOf((p.y - m_origin[1]) * m_inverseCell, 1),
+            CellOf((p.z - m_origin[2]) * m_inverseCell, 2));
+    };
+    m_starts.SetSize(buckets + 1);
+    int32_t* starts = m_starts.GetData();
+    for (int32_t i = 0; i < count; ++i)
+        ++starts[bucketOf(points[i]) + 1];
+    for (int32_t b = 0; b < buckets; ++b)
+        starts[b + 1] += starts[b];
+    m_entries.SetSize(count);
+    int32_t* entries = m_entries.GetData();
+    // Filled from the back, so that each bucket lists its points in index order.
+    for (int32_t i = count - 1; i >= 0; --i)
+        entries[--starts[bucketOf(points[i]) + 1]] = i;
+    // starts[b + 1] now holds where bucket b begins.
+    for (int32_t b = 0; b < buckets; ++b)
+        starts[b] = starts[b + 1];
+    starts[buckets] = count;
+}

@@ -1,0 +1,284 @@
+#include "transfer/poly_match.h"
+
+#include "framework/side_task.h"
+#include "transfer/point_grid.h"
+
+#include <limits>
+
+namespace {
+
+// near[] values besides a UV vertex number.
+constexpr int32_t kNearNone = -1;
+constexpr int32_t kNearSeveral = -2;
+
+// Below this many items, a second thread costs more than it saves.
+constexpr int32_t kSplitThreshold = 1 << 16;
+
+// Runs work(begin, end) over [0, count) in two halves, one on a second core.
+template <class Work> void InHalves(int32_t count, Work&& work)
+{
+    if (count < kSplitThreshold) {
+        work(0, count);
+        return;
+    }
+    const int32_t half = count / 2;
+    CSideTask second([&] { work(half, count); });
+    work(0, half);
+    second.Rethrow();
+}
+
+class CFaceMatcher {
+public:
+    CFaceMatcher(const CPolyMesh& sculpt, const CPolyMesh& uv, double tolerance)
+        : m_sculpt(sculpt)
+        , m_uv(uv)
+        , m_tolerance(tolerance)
+    {
+    }
+
+    void Run(CPolyMatch& match)
+    {
+        m_grid.Build(m_uv.m_positions.GetData(), m_uv.m_positions.GetCount(), m_tolerance);
+        m_near.SetSize(m_sculpt.m_positions.GetCount());
+        InHalves(m_sculpt.m_positions.GetCount(),
+            [&](int32_t begin, int32_t end) { FindNear(begin, end); });
+        IndexUvFaces(match);
+        const int32_t faces = m_sculpt.FaceCount();
+        match.m_faces.SetSize(faces);
+        PolyFaceMatch* out = match.m_faces.GetData();
+        InHalves(faces, [&](int32_t begin, int32_t end) {
+            for (int32_t f = begin; f < end; ++f)
+                out[f] = MatchFace(f);
+        });
+        Summarise(match);
+    }
+
+private:
+    void FindNear(int32_t begin, int32_t end)
+    {
+        const ObjPoint* positions = m_sculpt.m_positions.GetData();
+        int32_t* near = m_near.GetData();
+        for (int32_t v = begin; v < end; ++v) {
+            int32_t found = kNearNone;
+            m_grid.ForEachNear(
+                positions[v], [&](int32_t u) { found = found == kNearNone ? u : kNearSeveral; });
+            near[v] = found;
+        }
+    }
+
+    // For each UV vertex, the UV faces with texture references that use it, in file order.
+    void IndexUvFaces(CPolyMatch& match)
+    {
+        const int32_t vertexCount = m_uv.m_positions.GetCount();
+        m_vertexFaceStarts.SetSize(vertexCount + 1);
+        int32_t* starts = m_vertexFaceStarts.GetData();
+        const int32_t* corners = m_uv.m_cornerVertices.GetData();
+        const int32_t faces = m_uv.FaceCount();
+        int32_t entries = 0;
+        for (int32_t f = 0; f < faces; ++f) {
+            if (!m_uv.HasTexture(f)) {
+                ++match.m_uvFacesWithoutTexture;
+                continue;
+            }
+            for (int32_t c = m_uv.FirstCorner(f), end = m_uv.FirstCorner(f + 1); c < end; ++c)
+                ++starts[corners[c] + 1];
+            entries += m_uv.CornerCount(f);
+        }
+        for (int32_t v = 0; v < vertexCount; ++v)
+            starts[v + 1] += starts[v];
+        m_vertexFaces.SetSize(entries);
+        int32_t* list = m_vertexFaces.GetData();
+        for (int32_t f = faces - 1; f >= 0; --f) {
+            if (!m_uv.HasTexture(f))
+                continue;
+            for (int32_t c = m_uv.FirstCorner(f), end = m_uv.FirstCorner(f + 1); c < end; ++c)
+                list[--starts[corners[c] + 1]] = f;
+        }
+        for (int32_t v = 0; v < vertexCount; ++v)
+            starts[v] = starts[v + 1];
+        starts[vertexCount] = entries;
+    }
+
+    // Whether sculpt vertex `s` lies within the tolerance of UV vertex `u`.
+    bool Fits(int32_t s, int32_t u) const
+    {
+        const int32_t near = m_near.GetData()[s];
+        if (near >= 0)
+            return near == u;
+        return near == kNearSeveral
+            && WithinTolerance(
+                m_sculpt.m_positions.GetData()[s], m_uv.m_positions.GetData()[u], m_tolerance);
+    }
+
+    bool PairingFits(
+        const int32_t* sculptCorners, const int32_t* uvCorners, int32_t n, int32_t pairing) const
+    {
+        for (int32_t i = 0; i < n; ++i) {
+            if (!Fits(sculptCorners[i], uvCorners[PairedCorner(pairing, i, n)]))
+                return false;
+        }
+        return true;
+    }
+
+    // Calls found(pairing) for each way UV face `f` lies on the sculpt face, in rising
+    // order of pairing, until found returns false. With an anchor corner (one whose
+    // vertex has a single UV vertex near it) only the pairings that put that UV vertex on
+    // it are tried.
+    template <class Found>
+    void ForEachFit(
+        const int32_t* sculptCorners, int32_t n, int32_t anchor, int32_t f, Found&& found) const
+    {
+        const int32_t* uvCorners = m_uv.m_cornerVertices.GetData() + m_uv.FirstCorner(f);
+        const int32_t target = anchor >= 0 ? m_near.GetData()[sculptCorners[anchor]] : -1;
+        for (int32_t r = 0; r < n; ++r) {
+            for (int32_t reversed = 0; reversed < 2; ++reversed) {
+                const int32_t pairing = 2 * r + reversed;
+                if (anchor >= 0 && uvCorners[PairedCorner(pairing, anchor, n)] != target)
+                    continue;
+                if (PairingFits(sculptCorners, uvCorners, n, pairing) && !found(pairing))
+                    return;
+            }
+        }
+    }
+
+    bool AnyFit(const int32_t* sculptCorners, int32_t n, int32_t anchor, int32_t f) const
+    {
+        bool any = false;
+        ForEachFit(sculptCorners, n, anchor, f, [&](int32_t) {
+            any = true;
+            return false;
+        });
+        return any;
+    }
+
+    // The first UV face among those using UV vertex `u` that is before `best` and fits.
+    int32_t FirstFitAt(
+        int32_t u, const int32_t* sculptCorners, int32_t n, int32_t anchor, int32_t best) const
+    {
+        const int32_t* list = m_vertexFaces.GetData();
+        for (int32_t e = m_vertexFaceStarts.GetData()[u], end = m_vertexFaceStarts.GetData()[u + 1];
+             e < end && list[e] < best; ++e) {
+            const int32_t f = list[e];
+            if (m_uv.CornerCount(f) == n && AnyFit(sculptCorners, n, anchor, f))
+                return f;
+        }
+        return best;
+    }
+
+    PolyFaceMatch MatchFace(int32_t face) const
+    {
+        const int32_t n = m_sculpt.CornerCount(face);
+        const int32_t* corners = m_sculpt.m_cornerVertices.GetData() + m_sculpt.FirstCorner(face);
+        const int32_t* near = m_near.GetData();
+        int32_t anchor = -1;
+        for (int32_t i = 0; i < n; ++i) {
+            if (near[corners[i]] == kNearNone)
+                return { -1, kPairingNone };
+            if (anchor < 0 && near[corners[i]] >= 0)
+                anchor = i;
+        }
+        constexpr int32_t kNoFace = std::numeric_limits<int32_t>::max();
+        int32_t best = kNoFace;
+        if (anchor >= 0) {
+            best = FirstFitAt(near[corners[anchor]], corners, n, anchor, best);
+        } else {
+            // Every corner has several UV vertices near it: the candidates are the faces
+            // of all those near the first corner.
+            m_grid.ForEachNear(m_sculpt.m_positions.GetData()[corners[0]],
+                [&](int32_t u) { best = FirstFitAt(u, corners, n, anchor, best); });
+        }
+        if (best == kNoFace)
+            return { -1, kPairingNone };
+
+        int32_t first = -1;
+        bool differ = false;
+        ForEachFit(corners, n, anchor, best, [&](int32_t pairing) {
+            if (first < 0)
+                first = pairing;
+            else
+                differ = PairingsDiffer(m_sculpt, face, m_uv, best, first, pairing);
+            return !differ;
+        });
+        return { best, differ ? kPairingAmbiguous : first };
+    }
+
+    void Summarise(CPolyMatch& match) const
+    {
+        const int32_t* near = m_near.GetData();
+        for (int32_t v = 0, n = m_near.GetCount(); v < n; ++v) {
+            if (near[v] >= 0) {
+                ++match.m_vertices.one;
+                match.m_vertices.sameNumber += near[v] == v ? 1 : 0;
+            } else if (near[v] == kNearNone) {
+                ++match.m_vertices.none;
+            } else {
+                ++match.m_vertices.several;
+            }
+        }
+        CArray<uint8_t> used;
+        used.SetSize(m_uv.FaceCount());
+        const PolyFaceMatch* faces = match.m_faces.GetData();
+        for (int32_t f = 0, n = match.m_faces.GetCount(); f < n; ++f) {
+            if (faces[f].pairing >= 0) {
+                ++match.m_matched;
+                used.GetData()[faces[f].uvFace] = 1;
+            } else if (faces[f].pairing == kPairingAmbiguous) {
+                ++match.m_ambiguous;
+            }
+        }
+        for (int32_t f = 0, n = m_uv.FaceCount(); f < n; ++f)
+            match.m_unusedUvFaces += used.GetData()[f] == 0 && m_uv.HasTexture(f) ? 1 : 0;
+    }
+
+    const CPolyMesh& m_sculpt;
+    const CPolyMesh& m_uv;
+    double m_tolerance;
+    CPointGrid m_grid;
+    // Per sculpt vertex: the one UV vertex within the tolerance, kNearNone or kNearSeveral.
+    CArray<int32_t> m_near;
+    CArray<int32_t> m_vertexFaceStarts;
+    CArray<int32_t> m_vertexFaces;
+};
+
+} // namespace
+
+void MatchPolyFaces(
+    const CPolyMesh& sculpt, const CPolyMesh& uv, double tolerance, CPolyMatch& match)
+{
+    match.m_faces.RemoveAll();
+    match.m_matched = 0;
+    match.m_ambiguous = 0;
+    match.m_unusedUvFaces = 0;
+    match.m_uvFacesWithoutTexture = 0;
+    match.m_vertices = {};
+    match.m_tolerance = tolerance;
+    CFaceMatcher(sculpt, uv, tolerance).Run(match);
+}
+
+int32_t MatchedTex(const CPolyMatch& match, const CPolyMesh& sculpt, const CPolyMesh& uv,
+    int32_t face, int32_t corner)
+{
+    const PolyFaceMatch m = match.m_faces[face];
+    if (m.pairing < 0)
+        return -1;
+    const int32_t n = sculpt.CornerCount(face);
+    return uv.m_cornerTex[uv.FirstCorner(m.uvFace) + PairedCorner(m.pairing, corner, n)];
+}
+
+bool PairingsDiffer(const CPolyMesh& sculpt, int32_t face, const CPolyMesh& uv, int32_t uvFace,
+    int32_t a, int32_t b)
+{
+    const int32_t n = sculpt.CornerCount(face);
+    const int32_t* tex = uv.m_cornerTex.GetData() + uv.FirstCorner(uvFace);
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t ta = tex[PairedCorner(a, i, n)];
+        const int32_t tb = tex[PairedCorner(b, i, n)];
+        if (ta == tb)
+            continue;
+        const ObjUV ua = uv.m_texCoords[ta];
+        const ObjUV ub = uv.m_texCoords[tb];
+        if (ua.u != ub.u || ua.v != ub.v)
+            return true;
+    }
+    return false;
+}

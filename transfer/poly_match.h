@@ -1,0 +1,78 @@
+// Matching for the keep-everything mode: for every sculpt face, the first UV face (in file
+// order) with the same number of corners that lies on it, each corner within the
+// tolerance of the sculpt corner it pairs with, after a rotation of the corner order or a
+// reversal. Positions are each file's own, so the UV file may number its vertices its own
+// way. UV faces without a texture reference on every corner give no UVs and are never
+// partners.
+//
+// Nothing is guessed: when the winning UV face can be laid on the sculpt face in more than
+// one way and two of those ways give some corner different UVs (two corners on one spot),
+// the face takes no UVs and is counted as ambiguous.
+#pragma once
+
+#include "framework/array.h"
+#include "mesh/poly_mesh.h"
+
+#include <cstdint>
+
+// Each coordinate may differ by this much: twice what printing with four decimals loses
+// (5e-5), so such files still match on models from a tenth of a unit to thousands of
+// units across, while points of a dense sculpt stay far apart.
+inline constexpr double kPreserveTolerance = 1e-4;
+
+inline constexpr int32_t kPairingNone = -1;
+inline constexpr int32_t kPairingAmbiguous = -2;
+
+struct PolyFaceMatch {
+    // The winning UV face, or -1 when no UV face lies on this one.
+    int32_t uvFace;
+    // How its corners pair with this face's (see PairedCorner), or kPairingNone /
+    // kPairingAmbiguous; the face takes UVs only when this is not negative.
+    int32_t pairing;
+};
+
+// Which corner of the UV face pairs with corner `corner` of an n-corner face: pairing
+// 2r is the rotation by r, 2r + 1 the rotation by r of the reversed order.
+inline int32_t PairedCorner(int32_t pairing, int32_t corner, int32_t n)
+{
+    const int32_t r = pairing >> 1;
+    return (pairing & 1) == 0 ? (r + corner) % n : (r - corner + n) % n;
+}
+
+// How sculpt vertices correspond to UV vertices: how many have exactly one UV vertex
+// within the tolerance (and of those, how many under the same number), several, or none.
+struct VertexCorrespondence {
+    int32_t one = 0;
+    int32_t sameNumber = 0;
+    int32_t several = 0;
+    int32_t none = 0;
+};
+
+class CPolyMatch {
+public:
+    bool Matched(int32_t face) const { return m_faces.GetData()[face].pairing >= 0; }
+
+    CArray<PolyFaceMatch> m_faces;
+    int32_t m_matched = 0;
+    int32_t m_ambiguous = 0;
+    // UV faces with texture references that no sculpt face took UVs from, and UV faces
+    // without them.
+    int32_t m_unusedUvFaces = 0;
+    int32_t m_uvFacesWithoutTexture = 0;
+    VertexCorrespondence m_vertices;
+    double m_tolerance = kPreserveTolerance;
+};
+
+// Fills `match` for every face of `sculpt`. `uv` must hold texture references.
+void MatchPolyFaces(
+    const CPolyMesh& sculpt, const CPolyMesh& uv, double tolerance, CPolyMatch& match);
+
+// The zero-based texture coordinate of `uv` that corner `corner` of sculpt face `face`
+// takes, or -1 when the face takes none.
+int32_t MatchedTex(const CPolyMatch& match, const CPolyMesh& sculpt, const CPolyMesh& uv,
+    int32_t face, int32_t corner);
+
+// Whether laying UV face `uvFace` on sculpt face `face` two ways, `a` and `b`, gives some
+// corner different UVs: different texture references whose values differ.
+bool PairingsDiffer(const CPolyMesh& sculpt, int32_t face, const CPolyMesh& uv, int32_t uvFace,
+    int32_t a, int32_t b);

@@ -1,0 +1,199 @@
+#include "transfer/preserve_writer.h"
+
+#include "framework/save_file.h"
+#include "mesh/line_blocks.h"
+#include "mesh/obj_lines.h"
+#include "mesh/obj_statement.h"
+#include "number/number_print.h"
+#include "transfer/output_buffer.h"
+
+#include <cstring>
+
+namespace {
+
+class CPreservingWriter {
+public:
+    CPreservingWriter(COutputBuffer& out, const CFile& sculptFile, const CPolyMesh& sculpt,
+        const CPolyMesh& uv, const CPolyMatch& match)
+        : m_out(out)
+        , m_sculptFile(sculptFile)
+        , m_sculpt(sculpt)
+        , m_uv(uv)
+        , m_match(match)
+        , m_lineEnd(sculpt.m_crlf ? "\r\n" : "\n")
+    {
+    }
+
+    void Run(char* p, char* end)
+    {
+        if (m_first) {
+            m_first = false;
+            if (end - p >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0) {
+                m_out.Append(p, 3);
+                p += 3;
+            }
+        }
+        ForEachObjLine(p, end, [&](const ObjLine& line) { Line(line); });
+    }
+
+    void Finish()
+    {
+        if (m_faces != m_sculpt.FaceCount() || m_positions != m_sculpt.m_positions.GetCount())
+            Changed();
+        if (!m_texWritten && !m_uv.m_texLineEnds.IsEmpty()) {
+            if (m_sculpt.m_unterminated)
+                m_out.Append(m_lineEnd, std::strlen(m_lineEnd));
+            WriteTexLines();
+        }
+    }
+
+    [[noreturn]] void Changed() const
+    {
+        AfxThrowFileException(CFileException::generic, m_sculptFile.GetFilePath());
+    }
+
+private:
+    void Line(const ObjLine& line)
+    {
+        const char* content = line.begin;
+        const char* contentEnd = line.contentEnd;
+        if (line.continued) {
+            m_joined.SetSize(static_cast<int32_t>(line.contentEnd - line.begin));
+            content = m_joined.GetData();
+            contentEnd = JoinObjLine(line, m_joined.GetData());
+        }
+        const char* rest = nullptr;
+        switch (ClassifyObjStatement(content, contentEnd, &rest)) {
+        case ObjKeyword::kTexCoord:
+            if (!m_texWritten)
+                WriteTexLines();
+            return;
+        case ObjKeyword::kFace:
+            if (!m_texWritten)
+                WriteTexLines();
+            WriteFace(rest, contentEnd, line);
+            return;
+        case ObjKeyword::kPosition:
+            ++m_positions;
+            break;
+        case ObjKeyword::kNormal:
+            ++m_normals;
+            break;
+        case ObjKeyword::kOther:
+            break;
+        }
+        m_out.Append(line.begin, static_cast<std::size_t>(line.next - line.begin));
+    }
+
+    void WriteTexLines()
+    {
+        m_texWritten = true;
+        const char* text = m_uv.m_texLineText.GetData();
+        const int32_t* ends = m_uv.m_texLineEnds.GetData();
+        const std::size_t lineEndSize = std::strlen(m_lineEnd);
+        int32_t start = 0;
+        for (int32_t i = 0, n = m_uv.m_texLineEnds.GetCount(); i < n; ++i) {
+            m_out.Append(text + start, static_cast<std::size_t>(ends[i] - start));
+            m_out.Append(m_lineEnd, lineEndSize);
+            start = ends[i];
+        }
+    }
+
+    static char* PutIndex(char* out, int32_t zeroBased) { return FormatInt(zeroBased + 1, out); }
+
+    void WriteFace(const char* p, const char* end, const ObjLine& line)
+    {
+        if (m_faces >= m_sculpt.FaceCount())
+            Changed();
+        const int32_t face = m_faces++;
+        const int32_t n = m_sculpt.CornerCount(face);
+        const int32_t* vertices = m_sculpt.m_cornerVertices.GetData() + m_sculpt.FirstCorner(face);
+        const PolyFaceMatch match = m_match.m_faces.GetData()[face];
+        const int32_t* tex = match.pairing >= 0
+            ? m_uv.m_cornerTex.GetData() + m_uv.FirstCorner(match.uvFace)
+            : nullptr;
+        // "f", then per corner a blank and three indices of at most 11 characters and two
+        // slashes.
+        m_face.SetSize(1 + 36 * n);
+        char* out = m_face.GetData();
+        *out++ = 'f';
+        int32_t corner = 0;
+        for (p = SkipObjBlanks(p, end); p < end; p = SkipObjBlanks(p, end)) {
+            ObjCornerRef ref {};
+            bool zero = false;
+            p = ScanObjCorner(p, end, ref, zero);
+            if (p == nullptr || corner == n)
+                Changed();
+            const int32_t vertex
+                = ResolveObjIndex(ref.vertex, m_positions, m_sculpt.m_positions.GetCount());
+            if (vertex != vertices[corner])
+                Changed();
+            *out++ = ' ';
+            out = PutIndex(out, vertex);
+            if (tex != nullptr) {
+                *out++ = '/';
+                out = PutIndex(out, tex[PairedCorner(match.pairing, corner, n)]);
+            }
+            if (ref.normal != 0) {
+                const int32_t normal
+                    = ResolveObjIndex(ref.normal, m_normals, m_sculpt.m_normalCount);
+                if (normal < 0)
+                    Changed();
+                *out++ = '/';
+                if (tex == nullptr)
+                    *out++ = '/';
+                out = PutIndex(out, normal);
+            }
+            ++corner;
+        }
+        if (corner != n)
+            Changed();
+        m_out.Append(m_face.GetData(), static_cast<std::size_t>(out - m_face.GetData()));
+        m_out.Append(line.contentEnd, static_cast<std::size_t>(line.next - line.contentEnd));
+    }
+
+    COutputBuffer& m_out;
+    const CFile& m_sculptFile;
+    const CPolyMesh& m_sculpt;
+    const CPolyMesh& m_uv;
+    const CPolyMatch& m_match;
+    const char* m_lineEnd;
+    CArray<char> m_joined;
+    CArray<char> m_face;
+    bool m_first = true;
+    bool m_texWritten = false;
+    int32_t m_faces = 0;
+    int32_t m_positions = 0;
+    int32_t m_normals = 0;
+};
+
+} // namespace
+
+void WritePreservedObj(CFile& out, CFile& sculptFile, const CPolyMesh& sculpt, const CPolyMesh& uv,
+    const CPolyMatch& match)
+{
+    COutputBuffer buffer(out);
+    CPreservingWriter writer(buffer, sculptFile, sculpt, uv, match);
+    const uint64_t length = sculptFile.GetLength();
+    if (length > 0xFFFFFFFFull)
+        writer.Changed();
+    CLineBlocks blocks;
+    if (!blocks.Walk(
+            static_cast<uint32_t>(length),
+            [&](char* to, uint32_t count) { return sculptFile.Read(to, count); },
+            [&](char* p, char* end) { writer.Run(p, end); }, EndsObjLine))
+        writer.Changed();
+    writer.Finish();
+    buffer.Drain();
+}
+
+bool SavePreservedObj(const std::string& sculptPath, const CPolyMesh& sculpt, const CPolyMesh& uv,
+    const CPolyMatch& match, const std::string& outPath)
+{
+    CFile sculptFile;
+    CFileException::Cause cause = CFileException::generic;
+    if (!sculptFile.Open(sculptPath, CFile::modeRead, &cause))
+        AfxThrowFileException(cause, AfxFullPath(sculptPath));
+    return AfxSaveFile(
+        outPath, [&](CFile& out) { WritePreservedObj(out, sculptFile, sculpt, uv, match); });
+}

@@ -1,0 +1,30 @@
+// The keep-everything mode's output: the sculpt file as it stands, line for line and byte
+// for byte, except that
+//  - its own "vt" lines are left out, and the UV file's "vt" lines are written in their
+//    order where the sculpt file's first "vt" line stood (right before its first "f" line
+//    when it had none, or at the end when it had neither);
+//  - each "f" line is written anew: its vertex and normal references as positive indices
+//    in its own corner order, each corner with the UV file's texture coordinate of the
+//    matching corner, or with no texture reference when the face took no UVs.
+// Lines keep their own line ends; the inserted "vt" lines take the line end of the sculpt
+// file's first line. Continued lines are copied as they stand, except continued "f" lines,
+// which are written as one.
+#pragma once
+
+#include "framework/file.h"
+#include "mesh/poly_mesh.h"
+#include "transfer/poly_match.h"
+
+#include <string>
+
+// Writes the output to `out`, reading the sculpt file again from `sculptFile` (opened,
+// at its start). Raises CFileException naming the sculpt file when it no longer holds
+// what `sculpt` was read from.
+void WritePreservedObj(CFile& out, CFile& sculptFile, const CPolyMesh& sculpt, const CPolyMesh& uv,
+    const CPolyMatch& match);
+
+// Saves through the framework's save piece: false when the output could not be created
+// (nothing written, any file at `outPath` untouched); write failures raise and leave the
+// file at `outPath` as it was.
+bool SavePreservedObj(const std::string& sculptPath, const CPolyMesh& sculpt, const CPolyMesh& uv,
+    const CPolyMatch& match, const std::string& outPath);
