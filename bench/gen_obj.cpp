@@ -15,9 +15,17 @@
 // those coordinates listed in shuffled order, faces shuffled and each face's corners
 // rotated by a random amount.
 //
-// Output is a function of N and S alone: topology, texture coordinates and shuffles are
+// With --package, the pair is what artists get from UV packages other than the plain
+// path expects: both files mix triangles and hexagons (two quads merged) among the quads,
+// and the UV file numbers its vertices in another order, prints positions with four
+// decimals, writes every corner as "v/vt/vn", reverses the corner order of a few faces
+// and leaves a few faces out.
+//
+// Output is a function of N, S and the form alone: topology, texture coordinates and shuffles are
 // integer arithmetic on our own PRNG; positions use only correctly rounded operations
 // (+ - * / sqrt floor, no library transcendentals) before being rounded to whole millionths.
+
+#include "bench/gen_obj.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -484,15 +492,85 @@ char* PutPositions(Output& out, char* p, const int32_t* pos, int32_t count,
     return p;
 }
 
+// "%.4f" of a value in millionths, rounded half away from zero, as packages that print
+// four decimals do.
+char* PutFixed4(char* p, int32_t micros)
+{
+    const uint32_t mag = PutSign(p, micros);
+    const uint32_t tenThousandths = (mag + 50) / 100;
+    p = PutUnsigned(p, tenThousandths / 10000);
+    *p = '.';
+    uint32_t frac = tenThousandths % 10000;
+    for (int d = 4; d >= 1; --d) {
+        p[d] = static_cast<char>('0' + frac % 10);
+        frac /= 10;
+    }
+    return p + 5;
+}
+
+// A face of the surface: the quad at (a, b) of a cube face, one of the two triangles that
+// split it, or the hexagon of it and its neighbour at (a + 1, b).
+enum Shape : uint8_t { kQuad, kLowerTriangle, kUpperTriangle, kHexagon };
+
+struct GenFace {
+    uint8_t cube;
+    uint8_t shape;
+    int32_t a;
+    int32_t b;
+};
+
+struct ShapeCorners {
+    int count;
+    int32_t da[6];
+    int32_t db[6];
+};
+
+// Counter-clockwise seen from outside, like the quads.
+constexpr ShapeCorners kShapes[4] = {
+    { 4, { 0, 1, 1, 0 }, { 0, 0, 1, 1 } },
+    { 3, { 0, 1, 1 }, { 0, 0, 1 } },
+    { 3, { 0, 1, 0 }, { 0, 1, 1 } },
+    { 6, { 0, 1, 2, 2, 1, 0 }, { 0, 0, 0, 1, 1, 1 } },
+};
+
 struct Mesh {
     Lattice lattice;
     std::vector<int32_t> positions;
-    int32_t quads;
+    std::vector<GenFace> faces;
 };
 
-// Corner (a,b) of quad (a,b), corner c counter-clockwise.
-constexpr int32_t kCornerA[4] = { 0, 1, 1, 0 };
-constexpr int32_t kCornerB[4] = { 0, 0, 1, 1 };
+// Faces in grid order; with mixed shapes, about one quad in eight is split and one pair
+// in sixteen is merged (never across the UV file's island cut at n/2).
+std::vector<GenFace> MakeFaces(int32_t n, bool mixed, SplitMix64& rng)
+{
+    std::vector<GenFace> faces;
+    faces.reserve(6 * static_cast<std::size_t>(n) * static_cast<std::size_t>(n));
+    for (uint8_t cube = 0; cube < 6; ++cube) {
+        for (int32_t b = 0; b < n; ++b) {
+            for (int32_t a = 0; a < n; ++a) {
+                const bool pairStart = a % 2 == 0 && a + 1 < n && (a + 1 < n / 2 || a >= n / 2);
+                if (mixed && pairStart && rng.Below(16) == 0) {
+                    faces.push_back({ cube, kHexagon, a, b });
+                    ++a;
+                } else if (mixed && rng.Below(8) == 0) {
+                    faces.push_back({ cube, kLowerTriangle, a, b });
+                    faces.push_back({ cube, kUpperTriangle, a, b });
+                } else {
+                    faces.push_back({ cube, kQuad, a, b });
+                }
+            }
+        }
+    }
+    return faces;
+}
+
+int32_t CornerVertex(const Mesh& mesh, const GenFace& face, int c)
+{
+    const ShapeCorners& shape = kShapes[face.shape];
+    const IVec3 q
+        = CubePoint(mesh.lattice.n, face.cube, face.a + shape.da[c], face.b + shape.db[c]);
+    return mesh.lattice.Index(q.x, q.y, q.z);
+}
 
 bool WriteSculpt(const char* path, const Mesh& mesh, uint64_t seed)
 {
@@ -506,7 +584,7 @@ bool WriteSculpt(const char* path, const Mesh& mesh, uint64_t seed)
     p += std::snprintf(p, Output::kMaxLine,
         "# veltrano-gen sculpt, seed %" PRIu64 "\n#Vertex Count %" PRId32
         "\n#UV Vertex Count %" PRId32 "\n#Face Count %" PRId32 "\n",
-        seed, vertices, uvs.Count(), mesh.quads);
+        seed, vertices, uvs.Count(), static_cast<int32_t>(mesh.faces.size()));
     p = PutPositions(out, p, mesh.positions.data(), vertices, PutFixed6, "\n");
     for (int32_t i = 0; i < uvs.Count(); ++i) {
         int32_t u;
@@ -521,24 +599,20 @@ bool WriteSculpt(const char* path, const Mesh& mesh, uint64_t seed)
     }
     p = out.Room(p);
     p = PutText(p, "g sculpt\n");
-    for (int face = 0; face < 6; ++face) {
-        for (int32_t b = 0; b < n; ++b) {
-            for (int32_t a = 0; a < n; ++a) {
-                p = out.Room(p);
-                *p++ = 'f';
-                for (int c = 0; c < 4; ++c) {
-                    const IVec3 q = CubePoint(n, face, a + kCornerA[c], b + kCornerB[c]);
-                    *p++ = ' ';
-                    p = PutUnsigned(
-                        p, static_cast<uint32_t>(mesh.lattice.Index(q.x, q.y, q.z)) + 1);
-                    *p++ = '/';
-                    p = PutUnsigned(p,
-                        static_cast<uint32_t>(uvs.Index(face, a + kCornerA[c], b + kCornerB[c]))
-                            + 1);
-                }
-                *p++ = '\n';
-            }
+    for (const GenFace& face : mesh.faces) {
+        const ShapeCorners& shape = kShapes[face.shape];
+        p = out.Room(p);
+        *p++ = 'f';
+        for (int c = 0; c < shape.count; ++c) {
+            *p++ = ' ';
+            p = PutUnsigned(p, static_cast<uint32_t>(CornerVertex(mesh, face, c)) + 1);
+            *p++ = '/';
+            p = PutUnsigned(p,
+                static_cast<uint32_t>(
+                    uvs.Index(face.cube, face.a + shape.da[c], face.b + shape.db[c]))
+                    + 1);
         }
+        *p++ = '\n';
     }
     p = out.Room(p);
     p = PutText(p, "# end of sculpt\n");
@@ -557,7 +631,8 @@ std::vector<int32_t> Shuffled(int32_t count, SplitMix64& rng)
     return order;
 }
 
-bool WriteSource(const char* path, const Mesh& mesh, uint64_t seed, SplitMix64& rng)
+bool WriteSource(const char* path, const Mesh& mesh, uint64_t seed, SplitMix64& rng,
+    const GenOptions& options, SplitMix64& packageRng)
 {
     Output out(path);
     if (!out.IsOpen())
@@ -569,7 +644,16 @@ bool WriteSource(const char* path, const Mesh& mesh, uint64_t seed, SplitMix64& 
     std::vector<int32_t> uvSlot(uvOrder.size());
     for (std::size_t s = 0; s < uvOrder.size(); ++s)
         uvSlot[static_cast<std::size_t>(uvOrder[s])] = static_cast<int32_t>(s);
-    const std::vector<int32_t> faceOrder = Shuffled(mesh.quads, rng);
+    const std::vector<int32_t> faceOrder = Shuffled(static_cast<int32_t>(mesh.faces.size()), rng);
+    // The package's own vertex numbering: vertexOrder[slot] is the vertex written there.
+    std::vector<int32_t> vertexOrder(static_cast<std::size_t>(vertices));
+    for (int32_t v = 0; v < vertices; ++v)
+        vertexOrder[static_cast<std::size_t>(v)] = v;
+    if (options.package)
+        vertexOrder = Shuffled(vertices, packageRng);
+    std::vector<int32_t> vertexSlot(vertexOrder.size());
+    for (std::size_t s = 0; s < vertexOrder.size(); ++s)
+        vertexSlot[static_cast<std::size_t>(vertexOrder[s])] = static_cast<int32_t>(s);
 
     char* p = out.Begin();
     p += std::snprintf(p, Output::kMaxLine,
@@ -577,7 +661,14 @@ bool WriteSource(const char* path, const Mesh& mesh, uint64_t seed, SplitMix64& 
         "mtllib uv_source.mtl\r\no uv_source\r\ng default\r\n",
         seed);
     const int32_t* pos = mesh.positions.data();
-    p = PutPositions(out, p, pos, vertices, PutShort, "\r\n");
+    if (options.package) {
+        std::vector<int32_t> renumbered(3 * static_cast<std::size_t>(vertices));
+        for (std::size_t s = 0; s < vertexOrder.size(); ++s)
+            std::copy_n(pos + 3 * static_cast<std::size_t>(vertexOrder[s]), 3, &renumbered[3 * s]);
+        p = PutPositions(out, p, renumbered.data(), vertices, PutFixed4, "\r\n");
+    } else {
+        p = PutPositions(out, p, pos, vertices, PutShort, "\r\n");
+    }
     for (int32_t s = 0; s < uvs.Count(); ++s) {
         int32_t u;
         int32_t v;
@@ -591,7 +682,8 @@ bool WriteSource(const char* path, const Mesh& mesh, uint64_t seed, SplitMix64& 
     }
     // Normals are the radial directions to four decimals: the reader skips them, only
     // their bytes matter.
-    for (int32_t i = 0; i < vertices; ++i) {
+    for (int32_t s = 0; s < vertices; ++s) {
+        const std::size_t i = static_cast<std::size_t>(vertexOrder[static_cast<std::size_t>(s)]);
         const double x = pos[3 * i];
         const double y = pos[3 * i + 1];
         const double z = pos[3 * i + 2];
@@ -607,7 +699,6 @@ bool WriteSource(const char* path, const Mesh& mesh, uint64_t seed, SplitMix64& 
     }
     p = out.Room(p);
     p = PutText(p, "s 1\r\ng uv_source\r\nusemtl initialShadingGroup\r\n");
-    const int32_t perFace = n * n;
     // The texture slots of a batch of faces are gathered in a loop of their own: the loads
     // are random over the whole slot table, and only there can the processor overlap them.
     constexpr int32_t kBatch = 4096;
@@ -615,23 +706,30 @@ bool WriteSource(const char* path, const Mesh& mesh, uint64_t seed, SplitMix64& 
         int32_t vertex;
         int32_t uv;
     };
-    std::vector<Corner> corners(4 * static_cast<std::size_t>(kBatch));
-    for (int32_t first = 0; first < mesh.quads; first += kBatch) {
-        const int32_t count = std::min(kBatch, mesh.quads - first);
+    const auto faceCount = static_cast<int32_t>(mesh.faces.size());
+    std::vector<Corner> corners(6 * static_cast<std::size_t>(kBatch));
+    std::vector<int> cornerCounts(static_cast<std::size_t>(kBatch));
+    for (int32_t first = 0; first < faceCount; first += kBatch) {
+        const int32_t count = std::min(kBatch, faceCount - first);
         for (int32_t k = 0; k < count; ++k) {
-            const int32_t id = faceOrder[static_cast<std::size_t>(first + k)];
-            const int face = id / perFace;
-            const int32_t a = id % perFace % n;
-            const int32_t b = id % perFace / n;
-            const uint32_t rotation = rng.Below(4);
-            for (uint32_t r = 0; r < 4; ++r) {
-                const uint32_t c = (r + rotation) % 4;
-                const int32_t ca = a + kCornerA[c];
-                const int32_t cb = b + kCornerB[c];
-                const IVec3 q = CubePoint(n, face, ca, cb);
-                Corner& corner = corners[4 * static_cast<std::size_t>(k) + r];
-                corner.vertex = mesh.lattice.Index(q.x, q.y, q.z);
-                corner.uv = uvSlot[static_cast<std::size_t>(uvs.Index(face, ca, cb, a))];
+            const GenFace& face = mesh.faces[static_cast<std::size_t>(
+                faceOrder[static_cast<std::size_t>(first + k)])];
+            const ShapeCorners& shape = kShapes[face.shape];
+            const uint32_t rotation = rng.Below(static_cast<uint32_t>(shape.count));
+            const bool reversed = options.package && packageRng.Below(64) == 0;
+            // Left out of the UV file: its sculpt face finds no partner.
+            const bool missing = options.package && packageRng.Below(1024) == 0;
+            cornerCounts[static_cast<std::size_t>(k)] = missing ? 0 : shape.count;
+            for (int r = 0; r < shape.count; ++r) {
+                const int step = reversed ? shape.count - r : r;
+                const int c = static_cast<int>(
+                    (static_cast<uint32_t>(step) + rotation) % static_cast<uint32_t>(shape.count));
+                const int32_t ca = face.a + shape.da[c];
+                const int32_t cb = face.b + shape.db[c];
+                Corner& corner
+                    = corners[6 * static_cast<std::size_t>(k) + static_cast<std::size_t>(r)];
+                corner.vertex = vertexSlot[static_cast<std::size_t>(CornerVertex(mesh, face, c))];
+                corner.uv = uvSlot[static_cast<std::size_t>(uvs.Index(face.cube, ca, cb, face.a))];
             }
         }
         for (int32_t k = 0; k < count; ++k) {
@@ -643,13 +741,21 @@ bool WriteSource(const char* path, const Mesh& mesh, uint64_t seed, SplitMix64& 
                     (s / 65536) % 2 == 1 ? "s off\r\nusemtl lambert2SG\r\n"
                                          : "s 1\r\nusemtl initialShadingGroup\r\n");
             }
+            const int cornerCount = cornerCounts[static_cast<std::size_t>(k)];
+            if (cornerCount == 0)
+                continue;
             *p++ = 'f';
-            for (std::size_t r = 0; r < 4; ++r) {
-                const Corner& corner = corners[4 * static_cast<std::size_t>(k) + r];
+            for (int r = 0; r < cornerCount; ++r) {
+                const Corner& corner
+                    = corners[6 * static_cast<std::size_t>(k) + static_cast<std::size_t>(r)];
                 *p++ = ' ';
                 p = PutUnsigned(p, static_cast<uint32_t>(corner.vertex) + 1);
                 *p++ = '/';
                 p = PutUnsigned(p, static_cast<uint32_t>(corner.uv) + 1);
+                if (options.package) {
+                    *p++ = '/';
+                    p = PutUnsigned(p, static_cast<uint32_t>(corner.vertex) + 1);
+                }
             }
             p = PutText(p, "\r\n");
         }
@@ -670,78 +776,28 @@ int32_t GridSize(int64_t quads)
     return best;
 }
 
-// Writes both files for about `quads` quads (1 to 64 million: every count and index of the
-// UV source stays inside int32); names the file that failed on stderr.
-bool GenerateObjPair(uint64_t quads, uint64_t seed, const char* sculptPath, const char* uvPath)
+} // namespace
+
+bool GenerateObjPair(uint64_t quads, uint64_t seed, const char* sculptPath, const char* uvPath,
+    const GenOptions& options)
 {
     SplitMix64 rng(seed);
+    // The package form's choices come from a stream of their own, so that the plain form's
+    // bytes stay what they always were.
+    SplitMix64 packageRng(seed ^ 0xA5A5A5A55A5A5A5Aull);
     const std::vector<Octave> noise = MakeNoise(rng);
     Mesh mesh;
     mesh.lattice.n = GridSize(static_cast<int64_t>(quads));
-    mesh.quads = 6 * mesh.lattice.n * mesh.lattice.n;
     mesh.positions = MakePositions(mesh.lattice, noise);
+    mesh.faces = MakeFaces(mesh.lattice.n, options.package, packageRng);
 
     if (!WriteSculpt(sculptPath, mesh, seed)) {
         std::fprintf(stderr, "veltrano-gen: cannot write %s\n", sculptPath);
         return false;
     }
-    if (!WriteSource(uvPath, mesh, seed, rng)) {
+    if (!WriteSource(uvPath, mesh, seed, rng, options, packageRng)) {
         std::fprintf(stderr, "veltrano-gen: cannot write %s\n", uvPath);
         return false;
     }
     return true;
 }
-
-} // namespace
-
-// The generator's test compiles this file without main, to drive GenerateObjPair itself.
-#ifndef VELTRANO_GEN_NO_MAIN
-
-namespace {
-
-int Usage()
-{
-    std::fputs("usage: veltrano-gen --quads N [--seed S] SCULPT.obj UV.obj\n"
-               "  writes a sculpt OBJ of about N quads (6 n^2, n even) and its UV-source twin\n",
-        stderr);
-    return 2;
-}
-
-bool ParseNumber(const char* text, uint64_t& value)
-{
-    if (*text < '0' || *text > '9')
-        return false;
-    char* end = nullptr;
-    errno = 0;
-    value = std::strtoull(text, &end, 10);
-    return *end == '\0' && errno == 0;
-}
-
-} // namespace
-
-int main(int argc, char** argv)
-{
-    uint64_t quads = 0;
-    uint64_t seed = 1;
-    std::vector<const char*> paths;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            Usage();
-            return 0;
-        }
-        if ((arg == "--quads" || arg == "--seed") && i + 1 < argc) {
-            if (!ParseNumber(argv[++i], arg == "--quads" ? quads : seed))
-                return Usage();
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            return Usage();
-        } else {
-            paths.push_back(argv[i]);
-        }
-    }
-    if (paths.size() != 2 || quads < 1 || quads > 64000000)
-        return Usage();
-    return GenerateObjPair(quads, seed, paths[0], paths[1]) ? 0 : 1;
-}
-
-#endif

@@ -25,7 +25,6 @@ int32_t CPointGrid::CellOf(double t, int axis) const
 
 void CPointGrid::Build(const ObjPoint* points, int32_t count, double tolerance)
 {
-    m_points = points;
     m_tolerance = tolerance;
     m_starts.RemoveAll();
     m_entries.RemoveAll();
@@ -59,7 +58,7 @@ void CPointGrid::Build(const ObjPoint* points, int32_t count, double tolerance)
     int bits = 1;
     while (bits < 31 && (int64_t { 1 } << bits) < count)
         ++bits;
-    m_shift = 64 - bits;
+    m_mask = (uint64_t { 1 } << bits) - 1;
     const int32_t buckets = int32_t { 1 } << bits;
 
     const auto bucketOf = [&](const ObjPoint& p) {
@@ -74,10 +73,10 @@ void CPointGrid::Build(const ObjPoint* points, int32_t count, double tolerance)
     for (int32_t b = 0; b < buckets; ++b)
         starts[b + 1] += starts[b];
     m_entries.SetSize(count);
-    int32_t* entries = m_entries.GetData();
+    GridPoint* entries = m_entries.GetData();
     // Filled from the back, so that each bucket lists its points in index order.
     for (int32_t i = count - 1; i >= 0; --i)
-        entries[--starts[bucketOf(points[i]) + 1]] = i;
+        entries[--starts[bucketOf(points[i]) + 1]] = { points[i], i, 0 };
     // starts[b + 1] now holds where bucket b begins.
     for (int32_t b = 0; b < buckets; ++b)
         starts[b] = starts[b + 1];

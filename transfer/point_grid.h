@@ -5,10 +5,14 @@
 // Points are hashed by cubic cells of at least eight tolerances (more on large models, so
 // that no axis has more than about a million cells): a point's neighbours then lie in its
 // own cell on each axis unless it sits within a tolerance of a cell wall, so most queries
-// look into one cell and none into more than eight.
+// look into one cell and none into more than eight. A cell's bucket is the low bits of its
+// Morton code, and the grid keeps its own copy of the points in bucket order: queries for
+// points near each other (as consecutive vertices of a file mostly are) then read memory
+// near each other, instead of one cache miss per point in a file numbered another way.
 #pragma once
 
 #include "framework/array.h"
+#include "framework/prefetch.h"
 #include "mesh/poly_mesh.h"
 
 #include <cmath>
@@ -22,47 +26,87 @@ inline bool WithinTolerance(const ObjPoint& a, const ObjPoint& b, double toleran
 
 class CPointGrid {
 public:
-    // Indexes `count` points, which must stay in place while the grid is used. `tolerance`
-    // is finite and not negative.
+    // Indexes `count` points. `tolerance` is finite and not negative.
     void Build(const ObjPoint* points, int32_t count, double tolerance);
 
     // Calls visit(int32_t index) once for each indexed point within the tolerance of `p`,
     // in no particular order.
     template <class Visit> void ForEachNear(const ObjPoint& p, Visit&& visit) const;
 
+    // Prefetching for loops over many queries: the bucket of `p`'s own cell, then (once
+    // that has arrived) its first points.
+    void PrefetchBucket(const ObjPoint& p) const
+    {
+        const uint32_t bucket = MainBucket(p);
+        if (bucket != kNoBucket)
+            Prefetch(m_starts.GetData() + bucket);
+    }
+    void PrefetchPoints(const ObjPoint& p) const
+    {
+        const uint32_t bucket = MainBucket(p);
+        if (bucket != kNoBucket)
+            Prefetch(m_entries.GetData() + m_starts.GetData()[bucket]);
+    }
+
 private:
+    static constexpr uint32_t kNoBucket = 0xFFFFFFFFu;
+    uint32_t MainBucket(const ObjPoint& p) const
+    {
+        if (m_entries.IsEmpty())
+            return kNoBucket;
+        const int32_t cx = CellOf((p.x - m_origin[0]) * m_inverseCell, 0);
+        const int32_t cy = CellOf((p.y - m_origin[1]) * m_inverseCell, 1);
+        const int32_t cz = CellOf((p.z - m_origin[2]) * m_inverseCell, 2);
+        return cx < 0 || cy < 0 || cz < 0 ? kNoBucket : Bucket(cx, cy, cz);
+    }
     // The cell of coordinate `t` (in cells from the lowest point) with room to step one
     // cell to either side, or -1 when no indexed point can be near.
     int32_t CellOf(double t, int axis) const;
+    // Cells numbers are below 2^21.
+    static uint64_t Spread(uint32_t c)
+    {
+        uint64_t x = c & 0x1FFFFFu;
+        x = (x | x << 32) & 0x1F00000000FFFFull;
+        x = (x | x << 16) & 0x1F0000FF0000FFull;
+        x = (x | x << 8) & 0x100F00F00F00F00Full;
+        x = (x | x << 4) & 0x10C30C30C30C30C3ull;
+        x = (x | x << 2) & 0x1249249249249249ull;
+        return x;
+    }
     uint32_t Bucket(int32_t cx, int32_t cy, int32_t cz) const
     {
-        const uint64_t key = static_cast<uint64_t>(cx) | static_cast<uint64_t>(cy) << 21
-            | static_cast<uint64_t>(cz) << 42;
-        return static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ull) >> m_shift);
+        const uint64_t code = Spread(static_cast<uint32_t>(cx))
+            | Spread(static_cast<uint32_t>(cy)) << 1 | Spread(static_cast<uint32_t>(cz)) << 2;
+        return static_cast<uint32_t>(code & m_mask);
     }
+
+    struct GridPoint {
+        ObjPoint point;
+        int32_t index;
+        int32_t unused;
+    };
     template <class Visit> void VisitBucket(uint32_t bucket, const ObjPoint& p, Visit& visit) const;
 
-    const ObjPoint* m_points = nullptr;
     double m_tolerance = 0.0;
     double m_origin[3] = { 0.0, 0.0, 0.0 };
     double m_inverseCell = 1.0;
     double m_limit[3] = { 0.0, 0.0, 0.0 };
     // A coordinate this close to a cell wall (in cells) may have neighbours across it.
     double m_margin = 0.0;
-    int m_shift = 63;
+    uint64_t m_mask = 0;
     // Points of bucket b: m_entries[m_starts[b] .. m_starts[b + 1]).
     CArray<int32_t> m_starts;
-    CArray<int32_t> m_entries;
+    CArray<GridPoint> m_entries;
 };
 
 template <class Visit>
 void CPointGrid::VisitBucket(uint32_t bucket, const ObjPoint& p, Visit& visit) const
 {
-    const int32_t* entries = m_entries.GetData();
+    const GridPoint* entries = m_entries.GetData();
     for (int32_t e = m_starts.GetData()[bucket], end = m_starts.GetData()[bucket + 1]; e < end;
          ++e) {
-        if (WithinTolerance(m_points[entries[e]], p, m_tolerance))
-            visit(entries[e]);
+        if (WithinTolerance(entries[e].point, p, m_tolerance))
+            visit(entries[e].index);
     }
 }
 

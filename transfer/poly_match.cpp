@@ -1,8 +1,11 @@
 #include "transfer/poly_match.h"
 
+#include "framework/prefetch.h"
 #include "framework/side_task.h"
 #include "transfer/point_grid.h"
+#include "transfer/uv_face_table.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -42,13 +45,52 @@ public:
         m_near.SetSize(m_sculpt.m_positions.GetCount());
         InHalves(m_sculpt.m_positions.GetCount(),
             [&](int32_t begin, int32_t end) { FindNear(begin, end); });
-        IndexUvFaces(match);
+        m_table.Build(m_uv);
+        // The walk around vertices is needed only for faces with a corner that has several
+        // UV vertices near it.
+        bool anySeveral = false;
+        for (int32_t v = 0, n = m_near.GetCount(); v < n && !anySeveral; ++v)
+            anySeveral = m_near.GetData()[v] == kNearSeveral;
+        if (anySeveral)
+            IndexUvFaces();
         const int32_t faces = m_sculpt.FaceCount();
         match.m_faces.SetSize(faces);
         PolyFaceMatch* out = match.m_faces.GetData();
         InHalves(faces, [&](int32_t begin, int32_t end) {
-            for (int32_t f = begin; f < end; ++f)
+            // A face's bucket, the first face in it, and that face's corners are scattered
+            // loads that depend on each other: each is asked for a few faces ahead of the
+            // one before, so that many are in flight at once.
+            constexpr int32_t kRing = 32;
+            constexpr int32_t kBucketAhead = 24;
+            constexpr int32_t kHeadAhead = 12;
+            constexpr int32_t kCornersAhead = 4;
+            int64_t keys[kRing];
+            bool keyed[kRing] = {};
+            for (int32_t f = begin; f < end; ++f) {
+                if (f + kBucketAhead < end) {
+                    const int32_t slot = (f + kBucketAhead) % kRing;
+                    uint64_t key = 0;
+                    keyed[slot] = NearKey(f + kBucketAhead, key);
+                    keys[slot] = static_cast<int64_t>(key);
+                    if (keyed[slot])
+                        Prefetch(m_table.BucketAddress(key));
+                }
+                if (f + kHeadAhead < end && keyed[(f + kHeadAhead) % kRing]) {
+                    const int32_t head
+                        = m_table.Head(static_cast<uint64_t>(keys[(f + kHeadAhead) % kRing]));
+                    if (head >= 0) {
+                        Prefetch(m_table.LinkAddress(head));
+                        Prefetch(m_uv.m_faceStarts.GetData() + head);
+                    }
+                }
+                if (f + kCornersAhead < end && keyed[(f + kCornersAhead) % kRing]) {
+                    const int32_t head
+                        = m_table.Head(static_cast<uint64_t>(keys[(f + kCornersAhead) % kRing]));
+                    if (head >= 0)
+                        Prefetch(m_uv.m_cornerVertices.GetData() + m_uv.FirstCorner(head));
+                }
                 out[f] = MatchFace(f);
+            }
         });
         Summarise(match);
     }
@@ -58,7 +100,13 @@ private:
     {
         const ObjPoint* positions = m_sculpt.m_positions.GetData();
         int32_t* near = m_near.GetData();
+        constexpr int32_t kBucketAhead = 16;
+        constexpr int32_t kPointsAhead = 8;
         for (int32_t v = begin; v < end; ++v) {
+            if (v + kBucketAhead < end)
+                m_grid.PrefetchBucket(positions[v + kBucketAhead]);
+            if (v + kPointsAhead < end)
+                m_grid.PrefetchPoints(positions[v + kPointsAhead]);
             int32_t found = kNearNone;
             m_grid.ForEachNear(
                 positions[v], [&](int32_t u) { found = found == kNearNone ? u : kNearSeveral; });
@@ -67,7 +115,7 @@ private:
     }
 
     // For each UV vertex, the UV faces with texture references that use it, in file order.
-    void IndexUvFaces(CPolyMatch& match)
+    void IndexUvFaces()
     {
         const int32_t vertexCount = m_uv.m_positions.GetCount();
         m_vertexFaceStarts.SetSize(vertexCount + 1);
@@ -76,10 +124,8 @@ private:
         const int32_t faces = m_uv.FaceCount();
         int32_t entries = 0;
         for (int32_t f = 0; f < faces; ++f) {
-            if (!m_uv.HasTexture(f)) {
-                ++match.m_uvFacesWithoutTexture;
+            if (!m_uv.HasTexture(f))
                 continue;
-            }
             for (int32_t c = m_uv.FirstCorner(f), end = m_uv.FirstCorner(f + 1); c < end; ++c)
                 ++starts[corners[c] + 1];
             entries += m_uv.CornerCount(f);
@@ -110,34 +156,46 @@ private:
                 m_sculpt.m_positions.GetData()[s], m_uv.m_positions.GetData()[u], m_tolerance);
     }
 
-    bool PairingFits(
-        const int32_t* sculptCorners, const int32_t* uvCorners, int32_t n, int32_t pairing) const
+    // Whether the pairing that puts UV corner `start` on corner 0 and walks the UV face
+    // forwards (or backwards, `reversed`) lays every corner within the tolerance.
+    bool PairingFits(const int32_t* sculptCorners, const int32_t* uvCorners, int32_t n,
+        int32_t start, bool reversed) const
     {
+        int32_t j = start;
         for (int32_t i = 0; i < n; ++i) {
-            if (!Fits(sculptCorners[i], uvCorners[PairedCorner(pairing, i, n)]))
+            if (!Fits(sculptCorners[i], uvCorners[j]))
                 return false;
+            if (reversed)
+                j = j == 0 ? n - 1 : j - 1;
+            else
+                j = j + 1 == n ? 0 : j + 1;
         }
         return true;
     }
 
-    // Calls found(pairing) for each way UV face `f` lies on the sculpt face, in rising
-    // order of pairing, until found returns false. With an anchor corner (one whose
-    // vertex has a single UV vertex near it) only the pairings that put that UV vertex on
-    // it are tried.
+    // Calls found(pairing) for each way UV face `f` lies on the sculpt face, in no
+    // particular order, until found returns false. With an anchor corner (one whose vertex
+    // has a single UV vertex near it) only the pairings that put that UV vertex on it are
+    // tried.
     template <class Found>
     void ForEachFit(
         const int32_t* sculptCorners, int32_t n, int32_t anchor, int32_t f, Found&& found) const
     {
         const int32_t* uvCorners = m_uv.m_cornerVertices.GetData() + m_uv.FirstCorner(f);
         const int32_t target = anchor >= 0 ? m_near.GetData()[sculptCorners[anchor]] : -1;
-        for (int32_t r = 0; r < n; ++r) {
-            for (int32_t reversed = 0; reversed < 2; ++reversed) {
-                const int32_t pairing = 2 * r + reversed;
-                if (anchor >= 0 && uvCorners[PairedCorner(pairing, anchor, n)] != target)
-                    continue;
-                if (PairingFits(sculptCorners, uvCorners, n, pairing) && !found(pairing))
-                    return;
-            }
+        for (int32_t j = 0; j < n; ++j) {
+            if (anchor >= 0 && uvCorners[j] != target)
+                continue;
+            // Corner `anchor` (or 0) on UV corner j: forwards, UV corner j - anchor is on
+            // corner 0; backwards, UV corner j + anchor.
+            const int32_t a = anchor >= 0 ? anchor : 0;
+            const int32_t forward = (j - a + n) % n;
+            const int32_t backward = (j + a) % n;
+            if (PairingFits(sculptCorners, uvCorners, n, forward, false) && !found(2 * forward))
+                return;
+            if (PairingFits(sculptCorners, uvCorners, n, backward, true)
+                && !found(2 * backward + 1))
+                return;
         }
     }
 
@@ -165,6 +223,26 @@ private:
         return best;
     }
 
+    // The key of the UV vertices near the face's corners, when each has exactly one.
+    bool NearKey(int32_t face, uint64_t& key) const
+    {
+        const int32_t n = m_sculpt.CornerCount(face);
+        const int32_t* corners = m_sculpt.m_cornerVertices.GetData() + m_sculpt.FirstCorner(face);
+        const int32_t* near = m_near.GetData();
+        // Faces are mostly small; larger ones take the general path.
+        constexpr int32_t kMaxKeyed = 8;
+        if (n > kMaxKeyed)
+            return false;
+        int32_t mapped[kMaxKeyed];
+        for (int32_t i = 0; i < n; ++i) {
+            mapped[i] = near[corners[i]];
+            if (mapped[i] < 0)
+                return false;
+        }
+        key = CUvFaceTable::Key(mapped, n);
+        return true;
+    }
+
     PolyFaceMatch MatchFace(int32_t face) const
     {
         const int32_t n = m_sculpt.CornerCount(face);
@@ -179,7 +257,15 @@ private:
         }
         constexpr int32_t kNoFace = std::numeric_limits<int32_t>::max();
         int32_t best = kNoFace;
-        if (anchor >= 0) {
+        uint64_t key = 0;
+        if (NearKey(face, key)) {
+            // Every corner has a single UV vertex: only faces of exactly those can fit.
+            m_table.ForEachCandidate(key, [&](int32_t f) {
+                if (m_uv.CornerCount(f) == n && AnyFit(corners, n, anchor, f))
+                    best = f;
+                return best == kNoFace;
+            });
+        } else if (anchor >= 0) {
             best = FirstFitAt(near[corners[anchor]], corners, n, anchor, best);
         } else {
             // Every corner has several UV vertices near it: the candidates are the faces
@@ -190,16 +276,20 @@ private:
         if (best == kNoFace)
             return { -1, kPairingNone };
 
+        // UVs are equal or not, so comparing every fit with the first found is enough; the
+        // lowest pairing is kept so that the result does not depend on the search order.
         int32_t first = -1;
+        int32_t lowest = -1;
         bool differ = false;
         ForEachFit(corners, n, anchor, best, [&](int32_t pairing) {
             if (first < 0)
-                first = pairing;
+                first = lowest = pairing;
             else
                 differ = PairingsDiffer(m_sculpt, face, m_uv, best, first, pairing);
+            lowest = std::min(lowest, pairing);
             return !differ;
         });
-        return { best, differ ? kPairingAmbiguous : first };
+        return { best, differ ? kPairingAmbiguous : lowest };
     }
 
     void Summarise(CPolyMatch& match) const
@@ -226,14 +316,19 @@ private:
                 ++match.m_ambiguous;
             }
         }
-        for (int32_t f = 0, n = m_uv.FaceCount(); f < n; ++f)
-            match.m_unusedUvFaces += used.GetData()[f] == 0 && m_uv.HasTexture(f) ? 1 : 0;
+        for (int32_t f = 0, n = m_uv.FaceCount(); f < n; ++f) {
+            if (!m_uv.HasTexture(f))
+                ++match.m_uvFacesWithoutTexture;
+            else if (used.GetData()[f] == 0)
+                ++match.m_unusedUvFaces;
+        }
     }
 
     const CPolyMesh& m_sculpt;
     const CPolyMesh& m_uv;
     double m_tolerance;
     CPointGrid m_grid;
+    CUvFaceTable m_table;
     // Per sculpt vertex: the one UV vertex within the tolerance, kNearNone or kNearSeveral.
     CArray<int32_t> m_near;
     CArray<int32_t> m_vertexFaceStarts;

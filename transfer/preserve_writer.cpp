@@ -33,11 +33,15 @@ public:
                 p += 3;
             }
         }
+        // Lines copied as they stand are gathered into one run per block of the file.
+        m_copyFrom = p;
         ForEachObjLine(p, end, [&](const ObjLine& line) { Line(line); });
+        CopyPending(end);
     }
 
     void Finish()
     {
+        m_copyFrom = nullptr;
         if (m_faces != m_sculpt.FaceCount() || m_positions != m_sculpt.m_positions.GetCount())
             Changed();
         if (!m_texWritten && !m_uv.m_texLineEnds.IsEmpty()) {
@@ -53,6 +57,13 @@ public:
     }
 
 private:
+    void CopyPending(const char* upTo)
+    {
+        if (m_copyFrom != nullptr && upTo > m_copyFrom)
+            m_out.Append(m_copyFrom, static_cast<std::size_t>(upTo - m_copyFrom));
+        m_copyFrom = nullptr;
+    }
+
     void Line(const ObjLine& line)
     {
         const char* content = line.begin;
@@ -65,13 +76,17 @@ private:
         const char* rest = nullptr;
         switch (ClassifyObjStatement(content, contentEnd, &rest)) {
         case ObjKeyword::kTexCoord:
+            CopyPending(line.begin);
             if (!m_texWritten)
                 WriteTexLines();
+            m_copyFrom = line.next;
             return;
         case ObjKeyword::kFace:
+            CopyPending(line.begin);
             if (!m_texWritten)
                 WriteTexLines();
             WriteFace(rest, contentEnd, line);
+            m_copyFrom = line.next;
             return;
         case ObjKeyword::kPosition:
             ++m_positions;
@@ -82,7 +97,6 @@ private:
         case ObjKeyword::kOther:
             break;
         }
-        m_out.Append(line.begin, static_cast<std::size_t>(line.next - line.begin));
     }
 
     void WriteTexLines()
@@ -160,6 +174,8 @@ private:
     const char* m_lineEnd;
     CArray<char> m_joined;
     CArray<char> m_face;
+    // Start of the lines read but not yet copied.
+    const char* m_copyFrom = nullptr;
     bool m_first = true;
     bool m_texWritten = false;
     int32_t m_faces = 0;

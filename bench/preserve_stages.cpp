@@ -1,0 +1,94 @@
+// Times each stage of the keep-everything conversion on one sculpt / UV pair, in one
+// process and on one core unless a stage uses two by itself, and prints Markdown rows.
+//
+//   veltrano-preserve-stages [--reps N] SCULPT.obj UV.obj OUT.obj
+#include "mesh/poly_reader.h"
+#include "transfer/poly_match.h"
+#include "transfer/preserve_writer.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Timing {
+    double wall;
+    double cpu;
+};
+
+// Medians of wall time and of the process's CPU time (both cores' sum): on a shared
+// machine the second moves far less with the load of others.
+Timing Median(int reps, const std::function<void()>& work)
+{
+    std::vector<double> walls;
+    std::vector<double> cpus;
+    for (int i = 0; i < reps; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        const std::clock_t cpuStart = std::clock();
+        work();
+        cpus.push_back(static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC);
+        walls.push_back(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(walls.begin(), walls.end());
+    std::sort(cpus.begin(), cpus.end());
+    return { walls[walls.size() / 2], cpus[cpus.size() / 2] };
+}
+
+void Read(const std::string& path, CPolyMesh& mesh, bool keepTexture)
+{
+    PolyReadOptions options;
+    options.keepTexture = keepTexture;
+    PolyReadError error;
+    if (ReadPolyObjFile(path, mesh, options, error) != PolyRead::kRead) {
+        std::fprintf(stderr, "%s:%llu: %s\n", path.c_str(),
+            static_cast<unsigned long long>(error.line), error.message.c_str());
+        std::exit(1);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int reps = 3;
+    std::vector<std::string> paths;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--reps") == 0 && i + 1 < argc)
+            reps = std::max(1, std::atoi(argv[++i]));
+        else
+            paths.emplace_back(argv[i]);
+    }
+    if (paths.size() != 3) {
+        std::fputs(
+            "usage: veltrano-preserve-stages [--reps N] SCULPT.obj UV.obj OUT.obj\n", stderr);
+        return 2;
+    }
+    CPolyMesh sculpt;
+    CPolyMesh uv;
+    CPolyMatch match;
+    const Timing readSculpt = Median(reps, [&] { Read(paths[0], sculpt, false); });
+    const Timing readUv = Median(reps, [&] { Read(paths[1], uv, true); });
+    const Timing matching
+        = Median(reps, [&] { MatchPolyFaces(sculpt, uv, kPreserveTolerance, match); });
+    const Timing writing = Median(reps, [&] {
+        if (!SavePreservedObj(paths[0], sculpt, uv, match, paths[2]))
+            std::exit(1);
+    });
+    const int32_t faces = sculpt.FaceCount();
+    const auto row = [&](const char* stage, Timing t) {
+        std::printf("| %d faces | %s | %.3f | %.3f |\n", faces, stage, t.wall, t.cpu);
+    };
+    row("read sculpt", readSculpt);
+    row("read UV file", readUv);
+    row("match (two cores)", matching);
+    row("write, with flush", writing);
+    return 0;
+}
