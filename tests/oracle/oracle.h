@@ -23,3 +23,11 @@ bool LoadObjFileSscanf(CObjMesh& mesh, const std::string& path);
 // file cannot be created or fully written. The C library's "%6.6f" may round differently
 // from the product and writes infinities its own way.
 bool SaveMergedObjSnprintf(const CObjMesh& merged, const std::string& path);
+
+// The keep-everything mode's matching, literally: every sculpt face against every UV face
+// in file order, every rotation in both directions, corner by corner. Fills uvFace and
+// pairing (the lowest fitting one, or kPairingAmbiguous) of every face and the two counts.
+class CPolyMesh;
+class CPolyMatch;
+void MatchPolyFacesBrute(
+    const CPolyMesh& sculpt, const CPolyMesh& uv, double tolerance, CPolyMatch& match);
