@@ -1,0 +1,161 @@
+#!/usr/bin/env bash
+# End-to-end tests of --preserve and --report: golden output bytes, the messages for bad
+# input, and the exit-code contract. Usage: preserve_test.sh DATA_DIR COMMAND... (as
+# cli_test.sh). Prints "N passed, N failed".
+set -uo pipefail
+data=$(cd "$1" && pwd)
+shift
+cli=()
+for part in "$@"; do
+  if [ -e "$part" ]; then part=$(realpath "$part"); fi
+  cli+=("$part")
+done
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+passed=0
+failed=0
+fail() { echo "FAIL: $*"; failed=$((failed + 1)); }
+pass() { passed=$((passed + 1)); }
+
+run() {
+  "${cli[@]}" "$@" >out.raw 2>err.raw
+  code=$?
+  tr -d '\r' <out.raw >out.txt
+  tr -d '\r' <err.raw >err.txt
+}
+
+expect_code() {
+  local want=$1 what=$2
+  if [ "$code" -ne "$want" ]; then
+    fail "$what: exit code $code, expected $want"; sed 's/^/  /' err.txt; return 1
+  fi
+  return 0
+}
+
+expect_text() {
+  local file=$1 text=$2 what=$3
+  if ! grep -qF -- "$text" "$file"; then
+    fail "$what: '$text' not in $file:"; sed 's/^/  /' "$file"; return 1
+  fi
+  return 0
+}
+
+# --- golden output: the sculpt file line for line, the UV file's texture coordinates -----
+for dir in "$data"/preserve/*/; do
+  name=$(basename "$dir")
+  cp "$dir/sculpt.obj" "$dir/uv.obj" .
+  rm -f out.obj
+  run --preserve sculpt.obj uv.obj out.obj
+  if expect_code 0 "golden $name"; then
+    # cmp names the first differing byte.
+    if cmp "$dir/expected.obj" out.obj; then pass; else fail "golden $name: output differs"; fi
+  fi
+done
+
+# --- the summary line and the report -------------------------------------------------
+cp "$data/preserve/normals-crlf/sculpt.obj" sculpt.obj
+cp "$data/preserve/normals-crlf/uv.obj" uv.obj
+run --preserve --report report.json sculpt.obj uv.obj out.obj
+if expect_code 0 "report" && expect_text out.txt "2 faces, 1 of them with UVs from uv.obj, 1 without" "summary"; then
+  ok=1
+  for field in '"sculpt_faces": 2' '"matched_faces": 1' '"unmatched_faces": [2]' '"ambiguous_faces": []' \
+               '"tolerance": 1e-04' '"unused_uv_faces": 0' '"vertices_with_one_uv_vertex": 4'; do
+    expect_text report.json "$field" "report" || ok=0
+  done
+  [ $ok = 1 ] && pass
+fi
+# Exact positions only: the jittered corner no longer lies on its spot.
+run --preserve --tolerance=0 sculpt.obj uv.obj out.obj
+expect_code 0 "--tolerance=0" && expect_text out.txt "0 of them with UVs" "--tolerance=0" && pass
+run --preserve --tolerance 0.5 -- sculpt.obj uv.obj out.obj
+expect_code 0 "--tolerance 0.5" && expect_text out.txt "1 of them with UVs" "--tolerance 0.5" && pass
+
+# The plain mode reports too, with its own tolerance.
+cp "$data/golden/mixed/sculpt.obj" plain-sculpt.obj
+cp "$data/golden/mixed/uv.obj" plain-uv.obj
+run --report plain.json plain-sculpt.obj plain-uv.obj plain-out.obj
+if expect_code 0 "plain report"; then
+  ok=1
+  for field in '"mode": "plain"' '"sculpt_faces": 4' '"unmatched_faces": [' '"tolerance": 1e-06'; do
+    expect_text plain.json "$field" "plain report" || ok=0
+  done
+  [ $ok = 1 ] && pass
+fi
+
+# --- bad input: FILE:LINE: what is wrong, exit 1, nothing written ----------------------
+tri='v 0 0 0\nv 1 0 0\nv 1 1 0\n'
+good_uv="${tri}vt 0 0\nf 1/1 2/1 3/1\n"
+# which file | its bytes (printf format) | the message
+bad_inputs=(
+  "sculpt|${tri}f 1 2\n|sculpt.obj:4: a face needs at least 3 corners, this one has 2"
+  "sculpt|${tri}f 1 2 9\n|sculpt.obj:4: '9' refers to position 9, but the file has 3"
+  "sculpt|${tri}f -1 -2 -4\n|sculpt.obj:4: '-4' refers to position -4, but only 3 come before this line"
+  "sculpt|f -1 1 2\n${tri}|sculpt.obj:1: '-1' refers to position -1, but only 0 come before this line"
+  "sculpt|${tri}f 0 1 2\n|sculpt.obj:4: '0' holds the index 0; indices start at 1"
+  "sculpt|${tri}f 1//2 2//1 3//1\nvn 0 0 1\n|sculpt.obj:4: '1//2' refers to normal 2, but the file has 1"
+  "sculpt|${tri}f 1/2/3/4 2 3\n|sculpt.obj:4: '1/2/3/4' is not a face corner (v, v/vt, v//vn or v/vt/vn)"
+  "sculpt|${tri}f 1 2 3x\n|sculpt.obj:4: '3x' is not a face corner (v, v/vt, v//vn or v/vt/vn)"
+  "sculpt|v 1 2 x\n|sculpt.obj:1: 'x' is not a number"
+  "sculpt|v 1 2 1e999\n|sculpt.obj:1: '1e999' is not a number"
+  "sculpt|v 1 2 nan\n|sculpt.obj:1: 'nan' is not a number"
+  "sculpt|v 1 2\n|sculpt.obj:1: a position needs three numbers, this one has 2"
+  "sculpt|v 0 0 \\\\\n0\r\n# two lines above\r\nv 1 \\\\\n\r\n|sculpt.obj:4: a position needs three numbers, this one has 1"
+  "uv|${tri}vt\n|uv.obj:4: a texture coordinate needs at least one number"
+  "uv|${tri}vt 0 0\nf 1/1 2/5 3/1\n|uv.obj:5: '2/5' refers to texture coordinate 5, but the file has 1"
+  "uv|${tri}vt 0,5 0\n|uv.obj:4: '0,5' is not a number"
+)
+printf 'old output\n' >keep.obj
+for row in "${bad_inputs[@]}"; do
+  which=${row%%|*}
+  rest=${row#*|}
+  bytes=${rest%|*}
+  message=${rest##*|}
+  printf "${tri}f 1 2 3\n" >sculpt.obj
+  printf "$good_uv" >uv.obj
+  # shellcheck disable=SC2059
+  printf "$bytes" >"$which.obj"
+  run --preserve sculpt.obj uv.obj keep.obj
+  if expect_code 1 "bad input '$message'"; then
+    if [ "$(cat err.txt)" != "$message" ]; then
+      fail "bad input: stderr '$(cat err.txt)', expected '$message'"
+    elif [ "$(cat keep.obj)" != "old output" ] || [ "$(ls | grep -c tmp)" != 0 ]; then
+      fail "bad input '$message': output touched"
+    else
+      pass
+    fi
+  fi
+done
+
+# --- the rest of the contract ---------------------------------------------------------
+printf "${tri}f 1 2 3\n" >sculpt.obj
+printf "$good_uv" >uv.obj
+run --preserve missing.obj uv.obj out.obj
+expect_code 1 "missing sculpt" && expect_text err.txt "missing.obj: cannot be opened" "missing sculpt" && pass
+run --preserve sculpt.obj uv.obj no/such/dir/out.obj
+expect_code 1 "missing directory" && expect_text err.txt "no/such/dir/out.obj: cannot be written" "missing directory" && pass
+run --preserve --report no/such/dir/r.json sculpt.obj uv.obj out.obj
+expect_code 1 "report in a missing directory" && expect_text err.txt "r.json: cannot be written" "report" && pass
+for args in "--tolerance 1 sculpt.obj uv.obj out.obj" "--preserve --tolerance -1 sculpt.obj uv.obj out.obj" \
+            "--preserve --tolerance abc sculpt.obj uv.obj out.obj" "--preserve sculpt.obj uv.obj out.obj --report" \
+            "--preserve --tolerance" "--preserve sculpt.obj uv.obj"; do
+  # shellcheck disable=SC2086
+  run $args
+  expect_code 2 "usage '$args'" && expect_text err.txt "usage:" "usage '$args'" && pass
+done
+# Written over its own sculpt input: the input is read again while the output is written
+# beside it, and replaced only at the end.
+printf "${tri}g keep\nf 1 2 3\n" >self.obj
+run --preserve self.obj uv.obj self.obj
+if expect_code 0 "output over the sculpt"; then
+  expected=$(printf "${tri}g keep\nvt 0 0\nf 1/1 2/1 3/1")
+  if [ "$(cat self.obj)" = "$expected" ]; then pass; else fail "output over the sculpt: $(cat self.obj)"; fi
+fi
+# The same file for both inputs: every face is its own partner.
+printf "${tri}vt 0.5 0.5\nf 1/1 2/1 3/1\n" >both.obj
+run --preserve both.obj both.obj out.obj
+expect_code 0 "same file for both inputs" && expect_text out.txt "1 of them with UVs" "same file" && pass
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]

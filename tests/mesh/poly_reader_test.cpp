@@ -1,0 +1,160 @@
+#include "mesh/poly_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+PolyRead ReadText(
+    const std::string& text, uint32_t blockSize, CPolyMesh& mesh, PolyReadError& error)
+{
+    std::size_t at = 0;
+    return ReadPolyObjStream(
+        static_cast<uint32_t>(text.size()),
+        [&](char* to, uint32_t count) {
+            const std::size_t n = std::min<std::size_t>(count, text.size() - at);
+            std::memcpy(to, text.data() + at, n);
+            at += n;
+            return static_cast<uint32_t>(n);
+        },
+        [&] { at = 0; }, blockSize, mesh, {}, error);
+}
+
+template <class T> std::vector<T> Elements(const CArray<T>& array)
+{
+    return std::vector<T>(array.GetData(), array.GetData() + array.GetCount());
+}
+
+std::string TexText(const CPolyMesh& mesh)
+{
+    std::string text;
+    int32_t start = 0;
+    for (int32_t i = 0; i < mesh.m_texLineEnds.GetCount(); ++i) {
+        text.append(mesh.m_texLineText.GetData() + start,
+            static_cast<std::size_t>(mesh.m_texLineEnds[i] - start));
+        text += '|';
+        start = mesh.m_texLineEnds[i];
+    }
+    return text;
+}
+
+// Every file is read through blocks of many sizes: lines, continued lines and CR LF pairs
+// cut between blocks must read the same as whole.
+TEST(PolyReaderTest, ReadsEveryFormOfFaceAndLine)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<int32_t> starts;
+        std::vector<int32_t> vertices;
+        std::vector<int32_t> tex;
+        int32_t positions;
+        std::string texText;
+    };
+    const std::string square = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n";
+    const Case cases[] = {
+        { "corner forms",
+            square
+                + "vt 0 0\nvt 1 0\nvn 0 0 1\nf 1 2 3\nf 1/1 2/2 3/1\nf 1//1 2//1 3//1\nf 1/2/1 "
+                  "2/1/1 3/2/1 4/1/1\n",
+            { 0, 3, 6, 9, 13 }, { 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 3 },
+            { -1, -1, -1, 0, 1, 0, -1, -1, -1, 1, 0, 1, 0 }, 4, "vt 0 0|vt 1 0|" },
+        { "relative indices count back from the line",
+            "v 0 0 0\nv 1 0 0\nv 1 1 0\nvt 0 0\nf -3/-1 -2/-1 -1/-1\nv 0 1 0\nf -4 -2 -1\n",
+            { 0, 3, 6 }, { 0, 1, 2, 0, 2, 3 }, { 0, 0, 0, -1, -1, -1 }, 4, "vt 0 0|" },
+        { "positions named before they stand", "f 1 2 3\nv 0 0 0\nv 1 0 0\nv 1 1 0\n", { 0, 3 },
+            { 0, 1, 2 }, { -1, -1, -1 }, 3, "" },
+        { "CR LF, byte-order mark, tabs, blanks before the keyword",
+            "\xEF\xBB\xBFv\t0 0 0\r\n  v 1\t0 0\r\nv 1 1 0 \r\nvt\t0.5\r\n\tf 1/1\t2/1 3/1\r\n",
+            { 0, 3 }, { 0, 1, 2 }, { 0, 0, 0 }, 3, "vt\t0.5|" },
+        { "continued lines",
+            "v 0 \\\n0 0\nv 1 0 0\nv 1 1 0\nvt 0 \\\r\n 1\r\nf 1/1 \\\n2/1 \\\n3/1\n", { 0, 3 },
+            { 0, 1, 2 }, { 0, 0, 0 }, 3, "vt 0 \\\r\n 1|" },
+        { "other lines of every kind are passed over",
+            "# comment\no thing\ng a b\nusemtl m\ns off\n#MRGB ff00ff00\nl 1 2\nvp 0.5\nmtllib "
+            "x.mtl\n"
+                + square + "f 1 2 3 4",
+            { 0, 4 }, { 0, 1, 2, 3 }, { -1, -1, -1, -1 }, 4, "" },
+        { "numbers of every spelling and colours after positions",
+            "v +1 -.5 1e-3\nv 1. 0 0 0.5 0.25 1\nv 0x 0 0\n", {}, {}, {}, 3, "" },
+    };
+    for (const Case& c : cases) {
+        for (const uint32_t blockSize : { 1u, 2u, 3u, 7u, 64u, 1u << 18 }) {
+            SCOPED_TRACE(std::string(c.name) + ", blocks of " + std::to_string(blockSize));
+            CPolyMesh mesh;
+            PolyReadError error;
+            const PolyRead result = ReadText(c.text, blockSize, mesh, error);
+            if (std::string(c.name).rfind("numbers", 0) == 0) {
+                // "0x" is not a number: the third line is refused.
+                ASSERT_EQ(result, PolyRead::kBadInput);
+                EXPECT_EQ(error.line, 3u);
+                continue;
+            }
+            ASSERT_EQ(result, PolyRead::kRead) << error.line << ": " << error.message;
+            EXPECT_EQ(mesh.m_positions.GetCount(), c.positions);
+            std::vector<int32_t> starts = c.starts;
+            if (starts.empty())
+                starts = { 0 };
+            EXPECT_EQ(Elements(mesh.m_faceStarts), starts);
+            EXPECT_EQ(Elements(mesh.m_cornerVertices), c.vertices);
+            EXPECT_EQ(Elements(mesh.m_cornerTex), c.tex);
+            EXPECT_EQ(TexText(mesh), c.texText);
+        }
+    }
+}
+
+TEST(PolyReaderTest, NumbersAreCorrectlyRounded)
+{
+    CPolyMesh mesh;
+    PolyReadError error;
+    ASSERT_EQ(
+        ReadText("v 0.1 -2.5e-5 1234.5678\nv +1 -.5 1e-3 0.5 0.25 1\nvt 0.3\n", 64, mesh, error),
+        PolyRead::kRead);
+    EXPECT_EQ(mesh.m_positions[0].x, 0.1);
+    EXPECT_EQ(mesh.m_positions[0].y, -2.5e-5);
+    EXPECT_EQ(mesh.m_positions[0].z, 1234.5678);
+    EXPECT_EQ(mesh.m_positions[1].x, 1.0);
+    EXPECT_EQ(mesh.m_positions[1].y, -0.5);
+    EXPECT_EQ(mesh.m_positions[1].z, 1e-3);
+    EXPECT_EQ(mesh.m_texCoords[0].u, 0.3f);
+    EXPECT_EQ(mesh.m_texCoords[0].v, 0.0f);
+}
+
+TEST(PolyReaderTest, LineEndsOfTheFileAreNoted)
+{
+    struct Case {
+        std::string text;
+        bool crlf;
+        bool unterminated;
+    };
+    for (const Case& c : { Case { "v 0 0 0\r\nv 1 1 1\n", true, false },
+             Case { "\xEF\xBB\xBFv 0 0 0\nv 1 1 1\r\n", false, false },
+             Case { "v 0 0 0\nv 1 1 1", false, true }, Case { "v 0 0 0", false, true } }) {
+        SCOPED_TRACE(c.text);
+        CPolyMesh mesh;
+        PolyReadError error;
+        ASSERT_EQ(ReadText(c.text, 3, mesh, error), PolyRead::kRead);
+        EXPECT_EQ(mesh.m_crlf, c.crlf);
+        EXPECT_EQ(mesh.m_unterminated, c.unterminated);
+    }
+}
+
+TEST(PolyReaderTest, RefusedFileLeavesTheMeshEmpty)
+{
+    CPolyMesh mesh;
+    PolyReadError error;
+    ASSERT_EQ(ReadText("v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 3\n# two lines\n# later\nf 1 2\n", 5, mesh,
+                  error),
+        PolyRead::kBadInput);
+    EXPECT_EQ(error.line, 7u);
+    EXPECT_EQ(error.message, "a face needs at least 3 corners, this one has 2");
+    EXPECT_EQ(mesh.m_positions.GetCount(), 0);
+    EXPECT_EQ(mesh.FaceCount(), 0);
+    EXPECT_EQ(mesh.m_cornerVertices.GetCount(), 0);
+}
+
+} // namespace
