@@ -1,16 +1,19 @@
 // The benchmark pairs are only worth their figures if the UV source really is the sculpt
 // in another package's clothes; this checks a small pair the way the product will use it.
-#define VELTRANO_GEN_NO_MAIN
-#include "bench/gen_obj.cpp"
+#include "bench/gen_obj.h"
 
+#include "mesh/obj_mesh.h"
+#include "mesh/poly_reader.h"
 #include "oracle/oracle.h"
 #include "support/test_support.h"
+#include "transfer/poly_match.h"
 #include "transfer/uv_merge.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <map>
+#include <string>
 
 namespace {
 
@@ -110,6 +113,51 @@ TEST(GenObjTest, UvSourceIsTheSculptReorderedAndEveryFaceFindsItsTwin)
     EXPECT_EQ(MergeUVsLiteral(sculpt, uv, merged, kFaceMatchTolerance), 384);
     for (int32_t i = 0; i < merged.m_faces.GetCount(); ++i)
         ASSERT_EQ(Vertices(merged.m_faces[i]), Vertices(sculpt.m_faces[i])) << "face " << i;
+}
+
+// The UV-package form: what the keep-everything mode is for, and what it must see in it.
+TEST(GenObjTest, PackageFormIsTheSculptAsAnotherPackageWritesIt)
+{
+    ScratchDir dir;
+    const std::string sculptPath = dir.File("sculpt.obj");
+    const std::string uvPath = dir.File("uv.obj");
+    GenOptions options;
+    options.package = true;
+    ASSERT_TRUE(GenerateObjPair(2400, 5, sculptPath.c_str(), uvPath.c_str(), options));
+
+    const std::string uvBytes = ReadBytes(uvPath);
+    EXPECT_NE(uvBytes.find("\r\nv 0.0"), std::string::npos);
+    EXPECT_EQ(uvBytes.find("00000 "), std::string::npos) << "positions with four decimals";
+
+    CPolyMesh sculpt;
+    CPolyMesh uv;
+    PolyReadError error;
+    ASSERT_EQ(ReadPolyObjFile(sculptPath, sculpt, {}, error), PolyRead::kRead) << error.message;
+    ASSERT_EQ(ReadPolyObjFile(uvPath, uv, {}, error), PolyRead::kRead) << error.message;
+    std::map<int32_t, int32_t> sizes;
+    for (int32_t f = 0; f < sculpt.FaceCount(); ++f)
+        ++sizes[sculpt.CornerCount(f)];
+    EXPECT_GT(sizes[3], 0);
+    EXPECT_GT(sizes[4], 0);
+    EXPECT_GT(sizes[6], 0);
+    EXPECT_EQ(sizes.size(), 3u);
+    EXPECT_EQ(uv.m_normalCount, uv.m_positions.GetCount());
+    EXPECT_LT(uv.FaceCount(), sculpt.FaceCount()) << "a few faces left out";
+
+    int32_t renumbered = 0;
+    for (int32_t v = 0; v < sculpt.m_positions.GetCount(); ++v) {
+        const ObjPoint s = sculpt.m_positions[v];
+        const ObjPoint u = uv.m_positions[v];
+        renumbered += s.x != u.x || s.y != u.y || s.z != u.z ? 1 : 0;
+    }
+    EXPECT_GT(renumbered, sculpt.m_positions.GetCount() / 2);
+
+    // Every face the UV file kept is found, and only those.
+    CPolyMatch match;
+    MatchPolyFaces(sculpt, uv, kPreserveTolerance, match);
+    EXPECT_EQ(match.m_matched, uv.FaceCount());
+    EXPECT_EQ(match.m_ambiguous, 0);
+    EXPECT_EQ(match.m_vertices.one, sculpt.m_positions.GetCount());
 }
 
 } // namespace
