@@ -21,6 +21,24 @@ out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 stages=$out/stages.md
 cli=$out/cli.md
+preserve=$out/preserve.md
+preserve_stages=$out/preserve-stages.md
+
+# time_cli ARGS...: median wall and CPU time of $reps runs and the peak memory, as
+# "wall cpu peak_kb".
+time_cli() {
+  local times=() cpus=() peak=0 secs kb user sys
+  build-bench/bin/veltrano-cli "$@" >/dev/null
+  for _ in $(seq "$reps"); do
+    read -r secs kb user sys < <( { /usr/bin/time -f "%e %M %U %S" build-bench/bin/veltrano-cli \
+      "$@" >/dev/null; } 2>&1 | tail -n 1)
+    times+=("$secs")
+    cpus+=("$(awk -v u="$user" -v s="$sys" 'BEGIN { printf "%.2f", u + s }')")
+    [ "$kb" -gt "$peak" ] && peak=$kb
+  done
+  echo "$(printf '%s\n' "${times[@]}" | sort -n | sed -n "$(( (reps + 1) / 2 ))p")" \
+    "$(printf '%s\n' "${cpus[@]}" | sort -n | sed -n "$(( (reps + 1) / 2 ))p")" "$peak"
+}
 
 for quads in "$@"; do
   sculpt=bench/data/sculpt-$quads.obj
@@ -46,6 +64,17 @@ for quads in "$@"; do
   out_mb=$(( $(stat -c %s "$out/merged.obj") / 1000000 ))
   per_quad=$(awk -v s="$median" -v q="$quads" 'BEGIN { printf "%.0f", s / q * 1e9 }')
   echo "| $quads | $in_mb MB | $out_mb MB | $median s | $cpu s | $per_quad ns | $(( peak / 1024 )) MB |" | tee -a "$cli" >&2
+
+  # --preserve on the UV-package pair of the same size, against the plain run above.
+  psculpt=bench/data/sculpt-package-$quads.obj
+  puv=bench/data/uv-package-$quads.obj
+  build-bench/bin/veltrano-preserve-stages --reps "$reps" "$psculpt" "$puv" "$out/preserved.obj" \
+    | tee -a "$preserve_stages" >&2
+  read -r pwall pcpu ppeak < <(time_cli --preserve "$psculpt" "$puv" "$out/preserved.obj")
+  pin_mb=$(( ($(stat -c %s "$psculpt") + $(stat -c %s "$puv")) / 1000000 ))
+  echo "| $quads | $pin_mb MB | $pwall s | $pcpu s | $(( ppeak / 1024 )) MB |" \
+    "$(awk -v p="$pwall" -v m="$median" 'BEGIN { printf "%.2f×", p / m }') |" \
+    "$(awk -v p="$ppeak" -v m="$peak" 'BEGIN { printf "%.2f×", p / m }') |" | tee -a "$preserve" >&2
 done
 
 {
@@ -74,5 +103,19 @@ done
   echo "| size | stage | time (s) | MB/s | vs floor | reference (s) |"
   echo "|---|---|---|---|---|---|"
   cat "$stages"
+  echo
+  echo "## Keep-everything mode (\`--preserve\`) end to end"
+  echo
+  echo "On the UV-package pair of each size (\`veltrano-gen --package\`: triangles and hexagons among"
+  echo "the quads, UV file renumbered, four decimals, \`v/vt/vn\`), against the plain run on the plain"
+  echo "pair of the same size above. Stages in process, wall and CPU time (both cores' sum)."
+  echo
+  echo "| quads | inputs | time | CPU time | peak memory | time vs plain | memory vs plain |"
+  echo "|---|---|---|---|---|---|---|"
+  cat "$preserve"
+  echo
+  echo "| size | stage | time (s) | CPU time (s) |"
+  echo "|---|---|---|---|"
+  cat "$preserve_stages"
 } >docs/benchmarks.md
 echo "wrote docs/benchmarks.md" >&2

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-ObjKeyword ClassifyObjStatement(const char* p, const char* end, const char** rest)
+ObjKeyword ClassifyObjStatementSlow(const char* p, const char* end, const char** rest)
 {
     p = SkipObjBlanks(p, end);
     const char* word = p;

@@ -20,7 +20,26 @@ inline const char* SkipObjBlanks(const char* p, const char* end)
 }
 
 // The keyword after any leading blanks; `*rest` gets the first byte after it.
-ObjKeyword ClassifyObjStatement(const char* p, const char* end, const char** rest);
+ObjKeyword ClassifyObjStatementSlow(const char* p, const char* end, const char** rest);
+
+// The same, with the spellings nearly every line has ("v ", "vt ", "f ") decided inline.
+inline ObjKeyword ClassifyObjStatement(const char* p, const char* end, const char** rest)
+{
+    if (end - p >= 2 && p[1] == ' ') {
+        *rest = p + 1;
+        if (p[0] == 'v')
+            return ObjKeyword::kPosition;
+        if (p[0] == 'f')
+            return ObjKeyword::kFace;
+    } else if (end - p >= 3 && p[0] == 'v' && p[2] == ' ') {
+        *rest = p + 2;
+        if (p[1] == 't')
+            return ObjKeyword::kTexCoord;
+        if (p[1] == 'n')
+            return ObjKeyword::kNormal;
+    }
+    return ClassifyObjStatementSlow(p, end, rest);
+}
 
 // One number starting at p, correctly rounded to double: an optional sign, digits with an
 // optional point and exponent. It must be finite and end at a blank or at `end`. Returns

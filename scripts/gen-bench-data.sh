@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Generates the benchmark pairs (sculpt and UV source) at 100k, 1M, 2M and 4M quads under
-# bench/data/, which git ignores. Existing files are kept: the generator is deterministic,
+# bench/data/, which git ignores, each also in the UV-package form for --preserve
+# (sculpt-package-N.obj, uv-package-N.obj). Existing files are kept: the generator is deterministic,
 # so a pair once written never changes. Pass sizes to make only those (e.g. 100000).
 #   scripts/gen-bench-data.sh [QUADS...]
 set -euo pipefail
@@ -17,15 +18,17 @@ fi
 [ $# -gt 0 ] || set -- 100000 1000000 2000000 4000000
 mkdir -p "$data"
 for quads in "$@"; do
-  sculpt=$data/sculpt-$quads.obj
-  uv=$data/uv-$quads.obj
-  if [ -f "$sculpt" ] && [ -f "$uv" ]; then
-    continue
-  fi
-  # Written beside the targets and moved into place, so that an interrupted run never
-  # leaves a half-written pair that later runs would take for a cached one.
-  "$gen" --quads "$quads" --seed "$seed" "$sculpt.part" "$uv.part"
-  mv -f "$uv.part" "$uv"
-  mv -f "$sculpt.part" "$sculpt"
-  echo "generated $sculpt and $uv"
+  for form in "" package; do
+    sculpt=$data/sculpt-${form:+$form-}$quads.obj
+    uv=$data/uv-${form:+$form-}$quads.obj
+    if [ -f "$sculpt" ] && [ -f "$uv" ]; then
+      continue
+    fi
+    # Written beside the targets and moved into place, so that an interrupted run never
+    # leaves a half-written pair that later runs would take for a cached one.
+    "$gen" --quads "$quads" --seed "$seed" ${form:+--$form} "$sculpt.part" "$uv.part"
+    mv -f "$uv.part" "$uv"
+    mv -f "$sculpt.part" "$sculpt"
+    echo "generated $sculpt and $uv"
+  done
 done

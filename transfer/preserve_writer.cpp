@@ -131,6 +131,9 @@ private:
         m_face.SetSize(1 + 36 * n);
         char* out = m_face.GetData();
         *out++ = 'f';
+        // The UV corner on corner 0, and the way round the UV face goes.
+        int32_t uvCorner = match.pairing >> 1;
+        const bool reversed = (match.pairing & 1) != 0;
         int32_t corner = 0;
         for (p = SkipObjBlanks(p, end); p < end; p = SkipObjBlanks(p, end)) {
             ObjCornerRef ref {};
@@ -146,7 +149,11 @@ private:
             out = PutIndex(out, vertex);
             if (tex != nullptr) {
                 *out++ = '/';
-                out = PutIndex(out, tex[PairedCorner(match.pairing, corner, n)]);
+                out = PutIndex(out, tex[uvCorner]);
+                if (reversed)
+                    uvCorner = uvCorner == 0 ? n - 1 : uvCorner - 1;
+                else
+                    uvCorner = uvCorner + 1 == n ? 0 : uvCorner + 1;
             }
             if (ref.normal != 0) {
                 const int32_t normal
