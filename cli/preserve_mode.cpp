@@ -54,8 +54,11 @@ int RunPreserveMode(const CliOptions& options)
     CSideTask uvLoader([&] { uvResult = ReadPolyObjFile(uvPath, uv, {}, uvError); });
     PolyReadOptions sculptOptions;
     sculptOptions.keepTexture = false;
-    const PolyRead sculptResult = ReadPolyObjFile(sculptPath, sculpt, sculptOptions, sculptError);
+    PolyRead sculptResult = ReadPolyObjFile(sculptPath, sculpt, sculptOptions, sculptError);
     uvLoader.Join();
+    // The UV load may have held the same file when the sculpt load tried it.
+    if (sculptResult == PolyRead::kCannotOpen)
+        sculptResult = ReadPolyObjFile(sculptPath, sculpt, sculptOptions, sculptError);
     if (const int code = Check(sculptResult, sculptPath, sculptError); code != kExitWritten)
         return code;
     if (uvResult == PolyRead::kCannotOpen)
