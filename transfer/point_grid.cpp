@@ -66,17 +66,23 @@ void CPointGrid::Build(const ObjPoint* points, int32_t count, double tolerance)
             CellOf((p.y - m_origin[1]) * m_inverseCell, 1),
             CellOf((p.z - m_origin[2]) * m_inverseCell, 2));
     };
+    // Each point's bucket, worked out once for both passes.
+    CArray<uint32_t> bucketOfPoint;
+    bucketOfPoint.SetSize(count);
+    uint32_t* pointBuckets = bucketOfPoint.GetData();
     m_starts.SetSize(buckets + 1);
     int32_t* starts = m_starts.GetData();
-    for (int32_t i = 0; i < count; ++i)
-        ++starts[bucketOf(points[i]) + 1];
+    for (int32_t i = 0; i < count; ++i) {
+        pointBuckets[i] = bucketOf(points[i]);
+        ++starts[pointBuckets[i] + 1];
+    }
     for (int32_t b = 0; b < buckets; ++b)
         starts[b + 1] += starts[b];
     m_entries.SetSize(count);
     GridPoint* entries = m_entries.GetData();
     // Filled from the back, so that each bucket lists its points in index order.
     for (int32_t i = count - 1; i >= 0; --i)
-        entries[--starts[bucketOf(points[i]) + 1]] = { points[i], i, 0 };
+        entries[--starts[pointBuckets[i] + 1]] = { points[i], i, 0 };
     // starts[b + 1] now holds where bucket b begins.
     for (int32_t b = 0; b < buckets; ++b)
         starts[b] = starts[b + 1];
