@@ -213,10 +213,14 @@ void WritePreservedObj(CFile& out, CFile& sculptFile, const CPolyMesh& sculpt, c
 bool SavePreservedObj(const std::string& sculptPath, const CPolyMesh& sculpt, const CPolyMesh& uv,
     const CPolyMatch& match, const std::string& outPath)
 {
-    CFile sculptFile;
-    CFileException::Cause cause = CFileException::generic;
-    if (!sculptFile.Open(sculptPath, CFile::modeRead, &cause))
-        AfxThrowFileException(cause, AfxFullPath(sculptPath));
-    return AfxSaveFile(
-        outPath, [&](CFile& out) { WritePreservedObj(out, sculptFile, sculpt, uv, match); });
+    // The sculpt file is opened only once the output is, and closed before the output takes
+    // its place: where files are opened exclusively, the output may be the sculpt itself.
+    return AfxSaveFile(outPath, [&](CFile& out) {
+        CFile sculptFile;
+        CFileException::Cause cause = CFileException::generic;
+        if (!sculptFile.Open(sculptPath, CFile::modeRead, &cause))
+            AfxThrowFileException(cause, AfxFullPath(sculptPath));
+        WritePreservedObj(out, sculptFile, sculpt, uv, match);
+        sculptFile.Close();
+    });
 }
