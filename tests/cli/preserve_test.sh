@@ -157,5 +157,20 @@ printf "${tri}vt 0.5 0.5\nf 1/1 2/1 3/1\n" >both.obj
 run --preserve both.obj both.obj out.obj
 expect_code 0 "same file for both inputs" && expect_text out.txt "1 of them with UVs" "same file" && pass
 
+# Large enough for matching on two cores: a 300 x 300 grid of quads, as both inputs.
+awk 'BEGIN {
+  n = 300
+  for (j = 0; j <= n; j++) for (i = 0; i <= n; i++) printf "v %d %d 0\n", i, j
+  for (j = 0; j <= n; j++) for (i = 0; i <= n; i++) printf "vt %.4f %.4f\n", i / n, j / n
+  for (j = 0; j < n; j++) for (i = 0; i < n; i++) {
+    a = j * (n + 1) + i + 1
+    printf "f %d/%d %d/%d %d/%d %d/%d\n", a, a, a + 1, a + 1, a + n + 2, a + n + 2, a + n + 1, a + n + 1
+  }
+}' >grid.obj
+run --preserve grid.obj grid.obj grid-out.obj
+if expect_code 0 "large grid" && expect_text out.txt "90000 faces, 90000 of them with UVs" "large grid"; then
+  if cmp grid.obj grid-out.obj; then pass; else fail "large grid: output differs from its input"; fi
+fi
+
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
