@@ -7,6 +7,7 @@
 #include "number/number_print.h"
 #include "transfer/output_buffer.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -113,6 +114,36 @@ private:
         }
     }
 
+    // The texture references of a batch of faces, gathered in loops of their own: partners
+    // come in another order, and only in such a plain loop can the processor have many of
+    // those scattered loads in flight at once.
+    void GatherBatch(int32_t first)
+    {
+        constexpr int32_t kBatch = 4096;
+        const int32_t faces = m_sculpt.FaceCount();
+        m_batchFirst = first;
+        m_batchEnd = std::min(faces, first + kBatch);
+        m_batchCornerBase = m_sculpt.FirstCorner(first);
+        const PolyFaceMatch* matches = m_match.m_faces.GetData();
+        m_batchUvCorner.SetSize(m_batchEnd - first);
+        int32_t* uvCorner = m_batchUvCorner.GetData();
+        for (int32_t f = first; f < m_batchEnd; ++f)
+            uvCorner[f - first]
+                = matches[f].pairing >= 0 ? m_uv.FirstCorner(matches[f].uvFace) : -1;
+        m_batchTex.SetSize(m_sculpt.FirstCorner(m_batchEnd) - m_batchCornerBase);
+        int32_t* out = m_batchTex.GetData();
+        const int32_t* tex = m_uv.m_cornerTex.GetData();
+        for (int32_t f = first; f < m_batchEnd; ++f) {
+            const int32_t n = m_sculpt.CornerCount(f);
+            int32_t* faceOut = out + (m_sculpt.FirstCorner(f) - m_batchCornerBase);
+            if (uvCorner[f - first] < 0)
+                continue;
+            const int32_t* faceTex = tex + uvCorner[f - first];
+            for (int32_t c = 0; c < n; ++c)
+                faceOut[c] = faceTex[PairedCorner(matches[f].pairing, c, n)];
+        }
+    }
+
     static char* PutIndex(char* out, int32_t zeroBased) { return FormatInt(zeroBased + 1, out); }
 
     void WriteFace(const char* p, const char* end, const ObjLine& line)
@@ -120,20 +151,19 @@ private:
         if (m_faces >= m_sculpt.FaceCount())
             Changed();
         const int32_t face = m_faces++;
+        if (face >= m_batchEnd)
+            GatherBatch(face);
         const int32_t n = m_sculpt.CornerCount(face);
         const int32_t* vertices = m_sculpt.m_cornerVertices.GetData() + m_sculpt.FirstCorner(face);
         const PolyFaceMatch match = m_match.m_faces.GetData()[face];
         const int32_t* tex = match.pairing >= 0
-            ? m_uv.m_cornerTex.GetData() + m_uv.FirstCorner(match.uvFace)
+            ? m_batchTex.GetData() + (m_sculpt.FirstCorner(face) - m_batchCornerBase)
             : nullptr;
         // "f", then per corner a blank and three indices of at most 11 characters and two
         // slashes.
         m_face.SetSize(1 + 36 * n);
         char* out = m_face.GetData();
         *out++ = 'f';
-        // The UV corner on corner 0, and the way round the UV face goes.
-        int32_t uvCorner = match.pairing >> 1;
-        const bool reversed = (match.pairing & 1) != 0;
         int32_t corner = 0;
         for (p = SkipObjBlanks(p, end); p < end; p = SkipObjBlanks(p, end)) {
             ObjCornerRef ref {};
@@ -149,11 +179,7 @@ private:
             out = PutIndex(out, vertex);
             if (tex != nullptr) {
                 *out++ = '/';
-                out = PutIndex(out, tex[uvCorner]);
-                if (reversed)
-                    uvCorner = uvCorner == 0 ? n - 1 : uvCorner - 1;
-                else
-                    uvCorner = uvCorner + 1 == n ? 0 : uvCorner + 1;
+                out = PutIndex(out, tex[corner]);
             }
             if (ref.normal != 0) {
                 const int32_t normal
@@ -181,6 +207,11 @@ private:
     const char* m_lineEnd;
     CArray<char> m_joined;
     CArray<char> m_face;
+    int32_t m_batchFirst = 0;
+    int32_t m_batchEnd = 0;
+    int32_t m_batchCornerBase = 0;
+    CArray<int32_t> m_batchUvCorner;
+    CArray<int32_t> m_batchTex;
     // Start of the lines read but not yet copied.
     const char* m_copyFrom = nullptr;
     bool m_first = true;
