@@ -48,27 +48,61 @@ int RunPreserveMode(const CliOptions& options)
     CPolyMesh uv;
     PolyReadError sculptError;
     PolyReadError uvError;
-    // As in the plain mode: the UV file loads on a second core, and whatever kept it from
-    // loading there (an exclusive open of the same file, memory) is tried again after.
+    // The UV file loads on a second core while the sculpt loads and the start of the output
+    // (everything before the first texture or face line, mostly positions) is written.
     PolyRead uvResult = PolyRead::kCannotOpen;
     CSideTask uvLoader([&] { uvResult = ReadPolyObjFile(uvPath, uv, {}, uvError); });
     PolyReadOptions sculptOptions;
     sculptOptions.keepTexture = false;
     PolyRead sculptResult = ReadPolyObjFile(sculptPath, sculpt, sculptOptions, sculptError);
-    uvLoader.Join();
-    // The UV load may have held the same file when the sculpt load tried it.
-    if (sculptResult == PolyRead::kCannotOpen)
+    if (sculptResult == PolyRead::kCannotOpen) {
+        // The UV load may have held the same file (opened exclusively on Windows).
+        uvLoader.Join();
         sculptResult = ReadPolyObjFile(sculptPath, sculpt, sculptOptions, sculptError);
+    }
     if (const int code = Check(sculptResult, sculptPath, sculptError); code != kExitWritten)
         return code;
-    if (uvResult == PolyRead::kCannotOpen)
-        uvResult = ReadPolyObjFile(uvPath, uv, {}, uvError);
-    if (const int code = Check(uvResult, uvPath, uvError); code != kExitWritten)
-        return code;
 
+    enum class UvState { kPending, kMatched, kRefused, kReadAgain };
+    UvState state = UvState::kPending;
     CPolyMatch match;
-    MatchPolyFaces(sculpt, uv, tolerance, match);
-    if (!SavePreservedObj(sculptPath, sculpt, uv, match, outPath))
+    const auto settle = [&] {
+        uvLoader.Join();
+        if (uvResult == PolyRead::kCannotOpen)
+            state = UvState::kReadAgain;
+        else if (Check(uvResult, uvPath, uvError) != kExitWritten)
+            state = UvState::kRefused;
+        else {
+            MatchPolyFaces(sculpt, uv, tolerance, match);
+            state = UvState::kMatched;
+        }
+    };
+    // Thrown through the save, which then leaves nothing behind.
+    struct StopSave { };
+    bool saved = false;
+    try {
+        saved = SavePreservedObj(sculptPath, sculpt, uv, match, outPath, [&] {
+            settle();
+            if (state != UvState::kMatched)
+                throw StopSave {};
+        });
+    } catch (const StopSave&) {
+    }
+    // A bad UV file is reported before an output that cannot be written.
+    if (state == UvState::kPending)
+        settle();
+    if (state == UvState::kRefused)
+        return kExitFailed;
+    if (state == UvState::kReadAgain) {
+        // Held by the sculpt load or the save (one file for both inputs, opened exclusively
+        // on Windows): once more, one thing after the other.
+        uvResult = ReadPolyObjFile(uvPath, uv, {}, uvError);
+        if (const int code = Check(uvResult, uvPath, uvError); code != kExitWritten)
+            return code;
+        MatchPolyFaces(sculpt, uv, tolerance, match);
+        saved = SavePreservedObj(sculptPath, sculpt, uv, match, outPath);
+    }
+    if (!saved)
         return Refused(outPath, "cannot be written");
     if (!options.reportPath.empty() && !SavePreserveReport(options.reportPath, sculpt, uv, match))
         return Refused(options.reportPath, "cannot be written");

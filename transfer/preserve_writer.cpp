@@ -15,8 +15,9 @@ namespace {
 class CPreservingWriter {
 public:
     CPreservingWriter(COutputBuffer& out, const CFile& sculptFile, const CPolyMesh& sculpt,
-        const CPolyMesh& uv, const CPolyMatch& match)
+        const CPolyMesh& uv, const CPolyMatch& match, const std::function<void()>& ready)
         : m_out(out)
+        , m_ready(ready)
         , m_sculptFile(sculptFile)
         , m_sculpt(sculpt)
         , m_uv(uv)
@@ -45,6 +46,7 @@ public:
         m_copyFrom = nullptr;
         if (m_faces != m_sculpt.FaceCount() || m_positions != m_sculpt.m_positions.GetCount())
             Changed();
+        Ready();
         if (!m_texWritten && !m_uv.m_texLineEnds.IsEmpty()) {
             if (m_sculpt.m_unterminated)
                 m_out.Append(m_lineEnd, std::strlen(m_lineEnd));
@@ -58,6 +60,17 @@ public:
     }
 
 private:
+    // Before the first line that needs the UV file or the matching.
+    void Ready()
+    {
+        if (m_readyCalled)
+            return;
+        // The bytes before this line are out of the way first: the wait may be long.
+        m_readyCalled = true;
+        if (m_ready)
+            m_ready();
+    }
+
     void CopyPending(const char* upTo)
     {
         if (m_copyFrom != nullptr && upTo > m_copyFrom)
@@ -78,12 +91,14 @@ private:
         switch (ClassifyObjStatement(content, contentEnd, &rest)) {
         case ObjKeyword::kTexCoord:
             CopyPending(line.begin);
+            Ready();
             if (!m_texWritten)
                 WriteTexLines();
             m_copyFrom = line.next;
             return;
         case ObjKeyword::kFace:
             CopyPending(line.begin);
+            Ready();
             if (!m_texWritten)
                 WriteTexLines();
             WriteFace(rest, contentEnd, line);
@@ -200,6 +215,8 @@ private:
     }
 
     COutputBuffer& m_out;
+    const std::function<void()>& m_ready;
+    bool m_readyCalled = false;
     const CFile& m_sculptFile;
     const CPolyMesh& m_sculpt;
     const CPolyMesh& m_uv;
@@ -224,10 +241,10 @@ private:
 } // namespace
 
 void WritePreservedObj(CFile& out, CFile& sculptFile, const CPolyMesh& sculpt, const CPolyMesh& uv,
-    const CPolyMatch& match)
+    const CPolyMatch& match, const std::function<void()>& ready)
 {
     COutputBuffer buffer(out);
-    CPreservingWriter writer(buffer, sculptFile, sculpt, uv, match);
+    CPreservingWriter writer(buffer, sculptFile, sculpt, uv, match, ready);
     const uint64_t length = sculptFile.GetLength();
     if (length > 0xFFFFFFFFull)
         writer.Changed();
@@ -242,7 +259,7 @@ void WritePreservedObj(CFile& out, CFile& sculptFile, const CPolyMesh& sculpt, c
 }
 
 bool SavePreservedObj(const std::string& sculptPath, const CPolyMesh& sculpt, const CPolyMesh& uv,
-    const CPolyMatch& match, const std::string& outPath)
+    const CPolyMatch& match, const std::string& outPath, const std::function<void()>& ready)
 {
     // The sculpt file is opened only once the output is, and closed before the output takes
     // its place: where files are opened exclusively, the output may be the sculpt itself.
@@ -251,7 +268,7 @@ bool SavePreservedObj(const std::string& sculptPath, const CPolyMesh& sculpt, co
         CFileException::Cause cause = CFileException::generic;
         if (!sculptFile.Open(sculptPath, CFile::modeRead, &cause))
             AfxThrowFileException(cause, AfxFullPath(sculptPath));
-        WritePreservedObj(out, sculptFile, sculpt, uv, match);
+        WritePreservedObj(out, sculptFile, sculpt, uv, match, ready);
         sculptFile.Close();
     });
 }

@@ -15,16 +15,20 @@
 #include "mesh/poly_mesh.h"
 #include "transfer/poly_match.h"
 
+#include <functional>
 #include <string>
 
 // Writes the output to `out`, reading the sculpt file again from `sculptFile` (opened,
 // at its start). Raises CFileException naming the sculpt file when it no longer holds
-// what `sculpt` was read from.
+// what `sculpt` was read from. `ready`, when set, is called once before the first line that
+// needs `uv` or `match`, which may be filled until then: the lines before it (mostly the
+// positions) are written while the UV file is still being read and matched. Whatever it
+// raises stops the write.
 void WritePreservedObj(CFile& out, CFile& sculptFile, const CPolyMesh& sculpt, const CPolyMesh& uv,
-    const CPolyMatch& match);
+    const CPolyMatch& match, const std::function<void()>& ready = {});
 
 // Saves through the framework's save piece: false when the output could not be created
 // (nothing written, any file at `outPath` untouched); write failures raise and leave the
 // file at `outPath` as it was.
 bool SavePreservedObj(const std::string& sculptPath, const CPolyMesh& sculpt, const CPolyMesh& uv,
-    const CPolyMatch& match, const std::string& outPath);
+    const CPolyMatch& match, const std::string& outPath, const std::function<void()>& ready = {});

@@ -135,6 +135,10 @@ run --preserve missing.obj uv.obj out.obj
 expect_code 1 "missing sculpt" && expect_text err.txt "missing.obj: cannot be opened" "missing sculpt" && pass
 run --preserve sculpt.obj uv.obj no/such/dir/out.obj
 expect_code 1 "missing directory" && expect_text err.txt "no/such/dir/out.obj: cannot be written" "missing directory" && pass
+# A bad UV file is reported before an output that cannot be written.
+printf "${tri}vt x\n" >bad-uv.obj
+run --preserve sculpt.obj bad-uv.obj no/such/dir/out.obj
+expect_code 1 "bad UV file and no output" && expect_text err.txt "bad-uv.obj:4: 'x' is not a number" "bad UV first" && pass
 run --preserve --report no/such/dir/r.json sculpt.obj uv.obj out.obj
 expect_code 1 "report in a missing directory" && expect_text err.txt "r.json: cannot be written" "report" && pass
 for args in "--tolerance 1 sculpt.obj uv.obj out.obj" "--preserve --tolerance -1 sculpt.obj uv.obj out.obj" \
