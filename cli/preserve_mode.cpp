@@ -2,6 +2,7 @@
 // coordinates in it.
 #include "cli/modes.h"
 
+#include "framework/save_target.h"
 #include "framework/side_task.h"
 #include "mesh/poly_reader.h"
 #include "transfer/match_report.h"
@@ -107,10 +108,12 @@ int RunPreserveMode(const CliOptions& options)
     if (!options.reportPath.empty() && !SavePreserveReport(options.reportPath, sculpt, uv, match))
         return Refused(options.reportPath, "cannot be written");
     const int32_t faces = sculpt.FaceCount();
-    std::printf("%s: %d faces, %d of them with UVs from %s, %d without", outPath.c_str(), faces,
-        match.m_matched, uvPath.c_str(), faces - match.m_matched);
+    // As in the plain mode: saved into standard output, the summary goes to stderr.
+    std::FILE* summary = AfxIsStandardOutput(outPath) ? stderr : stdout;
+    std::fprintf(summary, "%s: %d faces, %d of them with UVs from %s, %d without", outPath.c_str(),
+        faces, match.m_matched, uvPath.c_str(), faces - match.m_matched);
     if (match.m_ambiguous > 0)
-        std::printf(" (%d of those ambiguous)", match.m_ambiguous);
-    std::printf("\n");
+        std::fprintf(summary, " (%d of those ambiguous)", match.m_ambiguous);
+    std::fprintf(summary, "\n");
     return kExitWritten;
 }

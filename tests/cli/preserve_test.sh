@@ -161,6 +161,22 @@ printf "${tri}vt 0.5 0.5\nf 1/1 2/1 3/1\n" >both.obj
 run --preserve both.obj both.obj out.obj
 expect_code 0 "same file for both inputs" && expect_text out.txt "1 of them with UVs" "same file" && pass
 
+case "${cli[${#cli[@]}-1]}" in
+  *.exe) ;;
+  *)
+    # Disk failures as in the plain mode, and an output into a pipe with the summary kept
+    # out of it.
+    run --preserve sculpt.obj uv.obj /dev/full
+    expect_code 3 "disk full" && expect_text err.txt "Disk full while accessing /dev/full." "disk full" && pass
+    "${cli[@]}" --preserve sculpt.obj uv.obj /dev/stdout 2>err.txt | cat >piped.obj
+    if [ "$(cat piped.obj)" = "$(printf "${tri}vt 0 0\nf 1/1 2/1 3/1")" ] && grep -q "1 of them with UVs" err.txt; then
+      pass
+    else
+      fail "output into a pipe: $(cat piped.obj)"
+    fi
+    ;;
+esac
+
 # Large enough for matching on two cores: a 300 x 300 grid of quads, as both inputs.
 awk 'BEGIN {
   n = 300
