@@ -1,7 +1,7 @@
 #include "transfer/match_report.h"
 
 #include "framework/save_file.h"
-#include "transfer/output_buffer.h"
+#include "transfer/block_writer.h"
 
 #include <charconv>
 #include <cstring>
@@ -11,7 +11,7 @@ namespace {
 // One JSON object, a member per line; lists of numbers on one line each.
 class CJsonObject {
 public:
-    explicit CJsonObject(COutputBuffer& out)
+    explicit CJsonObject(CBlockWriter& out)
         : m_out(out)
     {
         Put("{");
@@ -56,14 +56,14 @@ public:
 private:
     void Put(const char* text) { m_out.Append(text, std::strlen(text)); }
 
-    COutputBuffer& m_out;
+    CBlockWriter& m_out;
     int m_members = 0;
 };
 
 template <class Fill> bool SaveJson(const std::string& path, Fill&& fill)
 {
     return AfxSaveFile(path, [&](CFile& file) {
-        COutputBuffer out(file);
+        CBlockWriter out(file);
         CJsonObject json(out);
         fill(json);
         json.Close();

@@ -5,7 +5,7 @@
 #include "mesh/obj_lines.h"
 #include "mesh/obj_statement.h"
 #include "number/number_print.h"
-#include "transfer/output_buffer.h"
+#include "transfer/block_writer.h"
 
 #include <algorithm>
 #include <cstring>
@@ -14,7 +14,7 @@ namespace {
 
 class CPreservingWriter {
 public:
-    CPreservingWriter(COutputBuffer& out, const CFile& sculptFile, const CPolyMesh& sculpt,
+    CPreservingWriter(CBlockWriter& out, const CFile& sculptFile, const CPolyMesh& sculpt,
         const CPolyMesh& uv, const CPolyMatch& match, const std::function<void()>& ready)
         : m_out(out)
         , m_ready(ready)
@@ -214,7 +214,7 @@ private:
         m_out.Append(line.contentEnd, static_cast<std::size_t>(line.next - line.contentEnd));
     }
 
-    COutputBuffer& m_out;
+    CBlockWriter& m_out;
     const std::function<void()>& m_ready;
     bool m_readyCalled = false;
     const CFile& m_sculptFile;
@@ -243,7 +243,7 @@ private:
 void WritePreservedObj(CFile& out, CFile& sculptFile, const CPolyMesh& sculpt, const CPolyMesh& uv,
     const CPolyMatch& match, const std::function<void()>& ready)
 {
-    COutputBuffer buffer(out);
+    CBlockWriter buffer(out);
     CPreservingWriter writer(buffer, sculptFile, sculpt, uv, match, ready);
     const uint64_t length = sculptFile.GetLength();
     if (length > 0xFFFFFFFFull)
