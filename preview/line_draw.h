@@ -1,0 +1,10 @@
+// One-pixel lines for the UV layout and its grid.
+#pragma once
+
+#include "preview/preview_image.h"
+
+// Colours the pixels of the segment from (x0, y0) to (x1, y1), in picture coordinates
+// (pixel (x, y) is the square [x, x + 1) x [y, y + 1)), inside `clip`: one pixel per step
+// along the longer axis. Segments that are not finite draw nothing.
+void DrawLine(
+    PreviewImage& image, PixelRect clip, double x0, double y0, double x1, double y1, Rgb colour);

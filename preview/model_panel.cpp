@@ -1,0 +1,182 @@
+#include "preview/model_panel.h"
+
+#include "framework/side_task.h"
+#include "preview/preview_palette.h"
+#include "preview/raster.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+struct Bounds {
+    double low[3];
+    double high[3];
+};
+
+Bounds FiniteBounds(const ObjVec3* positions, int32_t count)
+{
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    Bounds b = { { kInf, kInf, kInf }, { -kInf, -kInf, -kInf } };
+    for (int32_t i = 0; i < count; ++i) {
+        const ObjVec3& p = positions[i];
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+            continue;
+        const double xyz[3] = { p.x, p.y, p.z };
+        for (int axis = 0; axis < 3; ++axis) {
+            b.low[axis] = std::min(b.low[axis], xyz[axis]);
+            b.high[axis] = std::max(b.high[axis], xyz[axis]);
+        }
+    }
+    return b;
+}
+
+// Model space to one view. The back view is the front view turned half a turn about the
+// vertical axis: x and depth change sign.
+struct ViewProjection {
+    double side; // 1 front, -1 back
+    double scale;
+    double centreX;
+    double centreY;
+    double modelX;
+    double modelY;
+
+    RasterPoint operator()(double x, double y, double z) const
+    {
+        // Finite positions lie in the fitted box, so these stay within a few view widths.
+        return { static_cast<float>(centreX + side * (x - modelX) * scale),
+            static_cast<float>(centreY - (y - modelY) * scale), static_cast<float>(side * z) };
+    }
+    RasterPoint operator()(const ObjVec3& p) const { return (*this)(p.x, p.y, p.z); }
+};
+
+ViewProjection FitView(const Bounds& b, int32_t width, int32_t height, bool back)
+{
+    const double margin = std::max(2.0, 0.05 * std::min(width, height));
+    const double room = std::max(1.0, width - 2 * margin);
+    const double roomDown = std::max(1.0, height - 2 * margin);
+    const double across = b.high[0] - b.low[0];
+    const double down = b.high[1] - b.low[1];
+    double scale = std::min(across > 0 ? room / across : std::numeric_limits<double>::infinity(),
+        down > 0 ? roomDown / down : std::numeric_limits<double>::infinity());
+    if (!std::isfinite(scale))
+        scale = 1;
+    const bool any = b.low[0] <= b.high[0];
+    return { back ? -1.0 : 1.0, scale, width / 2.0, height / 2.0,
+        any ? (b.low[0] + b.high[0]) / 2 : 0, any ? (b.low[1] + b.high[1]) / 2 : 0 };
+}
+
+// A face's corners, checked: false when one lies outside the positions. `normal` gets
+// Newell's normal (any polygon, any winding), not finite when a position is not.
+bool FaceNormal(const PreviewInput& input, int32_t first, int32_t end, double normal[3])
+{
+    const PreviewCorner* corners = input.corners.GetData();
+    const int32_t count = input.positionCount;
+    normal[0] = normal[1] = normal[2] = 0;
+    for (int32_t c = first; c < end; ++c) {
+        if (corners[c].vertex < 0 || corners[c].vertex >= count)
+            return false;
+    }
+    const ObjVec3* previous = &input.positions[corners[end - 1].vertex];
+    for (int32_t c = first; c < end; ++c) {
+        const ObjVec3* p = &input.positions[corners[c].vertex];
+        normal[0] += (double { previous->y } - p->y) * (double { previous->z } + p->z);
+        normal[1] += (double { previous->z } - p->z) * (double { previous->x } + p->x);
+        normal[2] += (double { previous->x } - p->x) * (double { previous->y } + p->y);
+        previous = p;
+    }
+    return true;
+}
+
+// Light from over the viewer's left shoulder, on both sides of every face; 0 to 1.
+double Light(const double normal[3], double side)
+{
+    constexpr double kX = -0.40;
+    constexpr double kY = 0.50;
+    constexpr double kZ = 0.768;
+    const double length
+        = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
+    if (!(length > 0))
+        return 1;
+    const double dot = side * normal[0] * kX + normal[1] * kY + side * normal[2] * kZ;
+    return std::min(1.0, std::fabs(dot) / length);
+}
+
+// Fills the polygon as a fan from its first corner; true when it took any pixel.
+bool FillFace(RasterView& view, const ViewProjection& project, const PreviewInput& input,
+    int32_t first, int32_t end, Rgb colour)
+{
+    const PreviewCorner* corners = input.corners.GetData();
+    const RasterPoint anchor = project(input.positions[corners[first].vertex]);
+    RasterPoint previous = project(input.positions[corners[first + 1].vertex]);
+    bool took = false;
+    for (int32_t c = first + 2; c < end; ++c) {
+        const RasterPoint next = project(input.positions[corners[c].vertex]);
+        took |= view.FillTriangle(anchor, previous, next, colour);
+        previous = next;
+    }
+    return took;
+}
+
+// The face's centre, for a face too small (or too thin) to take a pixel of its own.
+RasterPoint FaceCentre(
+    const ViewProjection& project, const PreviewInput& input, int32_t first, int32_t end)
+{
+    const PreviewCorner* corners = input.corners.GetData();
+    double sum[3] = { 0, 0, 0 };
+    for (int32_t c = first; c < end; ++c) {
+        const ObjVec3& p = input.positions[corners[c].vertex];
+        sum[0] += p.x;
+        sum[1] += p.y;
+        sum[2] += p.z;
+    }
+    const double n = end - first;
+    return project(sum[0] / n, sum[1] / n, sum[2] / n);
+}
+
+void DrawView(
+    const PreviewInput& input, PreviewImage& image, PixelRect rect, const Bounds& bounds, bool back)
+{
+    RasterView view(image, rect);
+    const ViewProjection project = FitView(bounds, rect.width, rect.height, back);
+    const int32_t* start = input.faceStart.GetData();
+    const uint8_t* matched = input.matched.GetData();
+    double normal[3];
+
+    for (int32_t f = 0, n = input.FaceCount(); f < n; ++f) {
+        if (!matched[f] || start[f + 1] - start[f] < 3)
+            continue;
+        if (!FaceNormal(input, start[f], start[f + 1], normal))
+            continue;
+        FillFace(
+            view, project, input, start[f], start[f + 1], ShadedGrey(Light(normal, project.side)));
+    }
+
+    // Unmatched faces go over everything, with a depth test only among themselves.
+    view.ClearDepth();
+    for (int32_t f = 0, n = input.FaceCount(); f < n; ++f) {
+        const int32_t first = start[f];
+        const int32_t end = start[f + 1];
+        if (matched[f] || end == first || !FaceNormal(input, first, end, normal))
+            continue;
+        const Rgb colour = ShadedRed(Light(normal, project.side));
+        if (end - first < 3 || !FillFace(view, project, input, first, end, colour))
+            view.FillPoint(FaceCentre(project, input, first, end), colour);
+    }
+}
+
+} // namespace
+
+void DrawModelPanel(const PreviewInput& input, PreviewImage& image, PixelRect rect)
+{
+    const Bounds bounds = FiniteBounds(input.positions, input.positionCount);
+    const int32_t frontWidth = rect.width / 2;
+    const PixelRect front = { rect.left, rect.top, frontWidth, rect.height };
+    const PixelRect back
+        = { rect.left + frontWidth, rect.top, rect.width - frontWidth, rect.height };
+    // The views share nothing but the input, and each writes only its own half.
+    CSideTask backView([&] { DrawView(input, image, back, bounds, true); });
+    DrawView(input, image, front, bounds, false);
+    backView.Rethrow();
+}

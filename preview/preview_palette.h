@@ -1,0 +1,29 @@
+// The picture's colours. Pure red tones (R >= 200, G <= 80, B <= 80) mean "this face found
+// no UVs" and nothing else, so no other colour here may be one.
+#pragma once
+
+#include "preview/preview_image.h"
+
+inline constexpr Rgb kBackground = { 38, 40, 44 };
+inline constexpr Rgb kGridLine = { 58, 61, 67 };
+inline constexpr Rgb kTileOutline = { 120, 124, 134 };
+inline constexpr Rgb kUvEdge = { 150, 205, 245 };
+
+// Model surfaces: grey with a touch of blue, `light` in [0, 1].
+inline Rgb ShadedGrey(double light)
+{
+    const auto v = static_cast<uint8_t>(70 + 170 * light);
+    return { v, v, static_cast<uint8_t>(v + 12) };
+}
+
+// Faces that found no UVs: red from 200 to 255, `light` in [0, 1].
+inline Rgb ShadedRed(double light)
+{
+    return { static_cast<uint8_t>(200 + 55 * light), static_cast<uint8_t>(28 * light),
+        static_cast<uint8_t>(28 * light) };
+}
+
+inline bool IsUnmatchedRed(Rgb c)
+{
+    return c.r >= 200 && c.g <= 80 && c.b <= 80;
+}

@@ -1,0 +1,33 @@
+#include "preview/preview_render.h"
+
+#include "preview/model_panel.h"
+#include "preview/uv_panel.h"
+
+namespace {
+
+void CheckSize(int32_t width, int32_t height)
+{
+    if (width < kPreviewMinSide || width > kPreviewMaxSide || height < kPreviewMinSide
+        || height > kPreviewMaxSide)
+        AfxThrowInvalidArgException();
+}
+
+} // namespace
+
+PixelRect UvPanelRect(int32_t width, int32_t height)
+{
+    CheckSize(width, height);
+    return { 0, 0, width / 3, height };
+}
+
+PixelRect ModelPanelRect(int32_t width, int32_t height)
+{
+    CheckSize(width, height);
+    return { width / 3, 0, width - width / 3, height };
+}
+
+void RenderPreview(const PreviewInput& input, PreviewImage& image)
+{
+    DrawUvPanel(input, image, UvPanelRect(image.Width(), image.Height()));
+    DrawModelPanel(input, image, ModelPanelRect(image.Width(), image.Height()));
+}

@@ -1,0 +1,134 @@
+// Our triangle fill: an edge-function test at pixel centres over a float depth buffer.
+//
+// Fill rule. View coordinates run x to the right and y downwards; pixel (x, y) is the
+// square [x, x + 1) x [y, y + 1) and is sampled at its centre (x + 0.5, y + 0.5). A pixel
+// belongs to a triangle when its centre lies strictly inside, or exactly on a top edge (a
+// horizontal edge with the triangle below it) or a left edge (an edge with the triangle
+// to its right). Triangles that share an edge therefore never both take a pixel on it,
+// and leave no pixel out between them; a triangle of zero area takes no pixel.
+#pragma once
+
+#include "framework/array.h"
+#include "preview/preview_image.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <utility>
+
+// A projected point: view coordinates and a depth, larger being nearer the viewer.
+struct RasterPoint {
+    float x;
+    float y;
+    float depth;
+};
+
+namespace raster_detail {
+
+// Edge from u to v of a triangle whose corners run a, b, c with a positive EdgeValue(a,
+// b, c) (clockwise on the screen, y being down).
+inline bool TopOrLeft(const RasterPoint& u, const RasterPoint& v)
+{
+    return v.y < u.y || (v.y == u.y && v.x > u.x);
+}
+
+// Twice the signed area of (u, v, p): positive when p lies to the right of u -> v.
+inline double EdgeValue(const RasterPoint& u, const RasterPoint& v, double px, double py)
+{
+    return (double { v.x } - u.x) * (py - u.y) - (double { v.y } - u.y) * (px - u.x);
+}
+
+// First and last pixel whose centre lies in [low, high], cut to [0, size).
+inline bool PixelSpan(double low, double high, int32_t size, int32_t& first, int32_t& last)
+{
+    const double from = std::max(std::ceil(low - 0.5), 0.0);
+    const double to = std::min(std::floor(high - 0.5), static_cast<double>(size) - 1);
+    if (!(from <= to))
+        return false;
+    first = static_cast<int32_t>(from);
+    last = static_cast<int32_t>(to);
+    return true;
+}
+
+} // namespace raster_detail
+
+// Calls visit(x, y, depth) for every pixel of a width x height view that the triangle
+// takes under the fill rule, with the depth interpolated at the pixel's centre. Returns
+// whether it took any. Points that are not finite take none.
+template <class Visit>
+bool RasterizeTriangle(
+    RasterPoint a, RasterPoint b, RasterPoint c, int32_t width, int32_t height, Visit&& visit)
+{
+    using namespace raster_detail;
+    double area = EdgeValue(a, b, c.x, c.y);
+    if (!std::isfinite(area) || area == 0)
+        return false;
+    if (area < 0) {
+        std::swap(b, c);
+        area = -area;
+    }
+    int32_t x0;
+    int32_t x1;
+    int32_t y0;
+    int32_t y1;
+    if (!PixelSpan(std::min({ a.x, b.x, c.x }), std::max({ a.x, b.x, c.x }), width, x0, x1)
+        || !PixelSpan(std::min({ a.y, b.y, c.y }), std::max({ a.y, b.y, c.y }), height, y0, y1))
+        return false;
+    const bool inclusiveAB = TopOrLeft(a, b);
+    const bool inclusiveBC = TopOrLeft(b, c);
+    const bool inclusiveCA = TopOrLeft(c, a);
+    const double depthScale = 1 / area;
+    bool took = false;
+    for (int32_t y = y0; y <= y1; ++y) {
+        const double py = y + 0.5;
+        for (int32_t x = x0; x <= x1; ++x) {
+            const double px = x + 0.5;
+            const double wAB = EdgeValue(a, b, px, py);
+            const double wBC = EdgeValue(b, c, px, py);
+            const double wCA = EdgeValue(c, a, px, py);
+            if ((wAB > 0 || (wAB == 0 && inclusiveAB)) && (wBC > 0 || (wBC == 0 && inclusiveBC))
+                && (wCA > 0 || (wCA == 0 && inclusiveCA))) {
+                // Each corner weighs as much as the edge opposite it.
+                const double depth = (wBC * a.depth + wCA * b.depth + wAB * c.depth) * depthScale;
+                visit(x, y, static_cast<float>(depth));
+                took = true;
+            }
+        }
+    }
+    return took;
+}
+
+// One view: a rectangle of the picture with a depth buffer of its own. Points are in the
+// view's coordinates (0, 0 at its top left corner).
+class RasterView {
+public:
+    RasterView(PreviewImage& image, PixelRect rect);
+
+    int32_t Width() const { return m_rect.width; }
+    int32_t Height() const { return m_rect.height; }
+
+    // Everything far away again: what is drawn next goes over what is there.
+    void ClearDepth();
+    // Colours the pixels the triangle takes where it is nearer than what is there. True
+    // when it took any pixel, hidden or not.
+    bool FillTriangle(const RasterPoint& a, const RasterPoint& b, const RasterPoint& c, Rgb colour);
+    // Colours the pixel under `p`, or the nearest pixel of the view when `p` lies outside,
+    // where it is nearer than what is there. Nothing for a point that is not finite.
+    void FillPoint(const RasterPoint& p, Rgb colour);
+
+private:
+    void Put(int32_t x, int32_t y, float depth, Rgb colour)
+    {
+        float& nearest
+            = m_depth.GetData()[static_cast<std::size_t>(y) * static_cast<std::size_t>(m_rect.width)
+                + static_cast<std::size_t>(x)];
+        if (depth > nearest) {
+            nearest = depth;
+            m_image.Put(m_rect.left + x, m_rect.top + y, colour);
+        }
+    }
+
+    PreviewImage& m_image;
+    PixelRect m_rect;
+    CArray<float> m_depth;
+};
