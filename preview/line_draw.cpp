@@ -25,31 +25,41 @@ bool ClipAxis(double p, double d, double low, double high, double& t0, double& t
 void DrawLine(
     PreviewImage& image, PixelRect clip, double x0, double y0, double x1, double y1, Rgb colour)
 {
-    if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1))
-        return;
-    // Clipped first, so that a wild coordinate costs no more steps than the panel is wide.
-    const double dx = x1 - x0;
-    const double dy = y1 - y0;
-    double t0 = 0;
-    double t1 = 1;
-    const double right = static_cast<double>(clip.left) + clip.width;
-    const double bottom = static_cast<double>(clip.top) + clip.height;
-    if (!ClipAxis(x0, dx, clip.left, right, t0, t1) || !ClipAxis(y0, dy, clip.top, bottom, t0, t1))
-        return;
-    const double ax = x0 + t0 * dx;
-    const double ay = y0 + t0 * dy;
-    const double bx = x0 + t1 * dx;
-    const double by = y0 + t1 * dy;
-
-    const double steps = std::ceil(std::max(std::fabs(bx - ax), std::fabs(by - ay)));
-    const auto count = static_cast<int32_t>(steps);
+    const double left = clip.left;
+    const double top = clip.top;
+    const double right = left + clip.width;
+    const double bottom = top + clip.height;
+    // Most segments of a dense layout lie inside and within one pixel; only the others
+    // are clipped (so that a wild coordinate costs no more steps than the panel is wide).
+    if (!(x0 >= left && x0 < right && y0 >= top && y0 < bottom && x1 >= left && x1 < right
+            && y1 >= top && y1 < bottom)) {
+        if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1))
+            return;
+        const double dx = x1 - x0;
+        const double dy = y1 - y0;
+        double t0 = 0;
+        double t1 = 1;
+        if (!ClipAxis(x0, dx, left, right, t0, t1) || !ClipAxis(y0, dy, top, bottom, t0, t1))
+            return;
+        x1 = x0 + t1 * dx;
+        y1 = y0 + t1 * dy;
+        x0 += t0 * dx;
+        y0 += t0 * dy;
+    }
     const int32_t lastX = clip.left + clip.width - 1;
     const int32_t lastY = clip.top + clip.height - 1;
-    for (int32_t i = 0; i <= count; ++i) {
-        const double t = count == 0 ? 0 : static_cast<double>(i) / count;
-        // A point on the clip's far border belongs to its last pixel.
-        const auto x = std::min(static_cast<int32_t>(std::floor(ax + t * (bx - ax))), lastX);
-        const auto y = std::min(static_cast<int32_t>(std::floor(ay + t * (by - ay))), lastY);
-        image.Put(std::max(x, clip.left), std::max(y, clip.top), colour);
+    // A point on the clip's far border belongs to its last pixel.
+    auto pixelX = [&](double x) { return std::clamp(static_cast<int32_t>(x), clip.left, lastX); };
+    auto pixelY = [&](double y) { return std::clamp(static_cast<int32_t>(y), clip.top, lastY); };
+    const double dx = x1 - x0;
+    const double dy = y1 - y0;
+    const auto steps = static_cast<int32_t>(std::ceil(std::max(std::fabs(dx), std::fabs(dy))));
+    if (steps == 0) {
+        image.Put(pixelX(x0), pixelY(y0), colour);
+        return;
     }
+    const double stepX = dx / steps;
+    const double stepY = dy / steps;
+    for (int32_t i = 0; i <= steps; ++i)
+        image.Put(pixelX(x0 + i * stepX), pixelY(y0 + i * stepY), colour);
 }

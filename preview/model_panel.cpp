@@ -1,5 +1,6 @@
 #include "preview/model_panel.h"
 
+#include "framework/prefetch.h"
 #include "framework/side_task.h"
 #include "preview/preview_palette.h"
 #include "preview/raster.h"
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -67,17 +69,72 @@ ViewProjection FitView(const Bounds& b, int32_t width, int32_t height, bool back
         any ? (b.low[0] + b.high[0]) / 2 : 0, any ? (b.low[1] + b.high[1]) / 2 : 0 };
 }
 
-// A face's corners, checked: false when one lies outside the positions. `normal` gets
-// Newell's normal (any polygon, any winding), not finite when a position is not.
-bool FaceNormal(const PreviewInput& input, int32_t first, int32_t end, double normal[3])
+// A face's corners projected into one view, with the pixels their bounding box spans.
+class ProjectedFace {
+public:
+    // False when a corner lies outside the positions.
+    bool Project(const PreviewInput& input, const ViewProjection& project, int32_t first,
+        int32_t end, int32_t width, int32_t height)
+    {
+        const PreviewCorner* corners = input.corners.GetData();
+        m_points.clear();
+        for (int32_t c = first; c < end; ++c) {
+            const int32_t v = corners[c].vertex;
+            if (v < 0 || v >= input.positionCount)
+                return false;
+            m_points.push_back(project(input.positions[v]));
+        }
+        float low[2] = { m_points[0].x, m_points[0].y };
+        float high[2] = { low[0], low[1] };
+        for (const RasterPoint& p : m_points) {
+            low[0] = std::min(low[0], p.x);
+            low[1] = std::min(low[1], p.y);
+            high[0] = std::max(high[0], p.x);
+            high[1] = std::max(high[1], p.y);
+        }
+        int32_t first0;
+        int32_t last0;
+        m_anyPixel = raster_detail::PixelSpan(low[0], high[0], width, first0, last0)
+            && raster_detail::PixelSpan(low[1], high[1], height, first0, last0);
+        return true;
+    }
+
+    // Whether the box around the corners holds any pixel centre (else no pixel is taken).
+    bool AnyPixel() const { return m_anyPixel; }
+
+    // Fills the polygon as a fan from its first corner; true when it took any pixel.
+    bool Fill(RasterView& view, Rgb colour) const
+    {
+        bool took = false;
+        for (std::size_t c = 2; c < m_points.size(); ++c)
+            took |= view.FillTriangle(m_points[0], m_points[c - 1], m_points[c], colour);
+        return took;
+    }
+
+    // The centre of the corners, for a face too small (or too thin) to take a pixel.
+    RasterPoint Centre() const
+    {
+        double sum[3] = { 0, 0, 0 };
+        for (const RasterPoint& p : m_points) {
+            sum[0] += p.x;
+            sum[1] += p.y;
+            sum[2] += p.depth;
+        }
+        const auto n = static_cast<double>(m_points.size());
+        return { static_cast<float>(sum[0] / n), static_cast<float>(sum[1] / n),
+            static_cast<float>(sum[2] / n) };
+    }
+
+private:
+    std::vector<RasterPoint> m_points;
+    bool m_anyPixel = false;
+};
+
+// Newell's normal of a face whose corners were checked (any polygon, any winding).
+void FaceNormal(const PreviewInput& input, int32_t first, int32_t end, double normal[3])
 {
     const PreviewCorner* corners = input.corners.GetData();
-    const int32_t count = input.positionCount;
     normal[0] = normal[1] = normal[2] = 0;
-    for (int32_t c = first; c < end; ++c) {
-        if (corners[c].vertex < 0 || corners[c].vertex >= count)
-            return false;
-    }
     const ObjVec3* previous = &input.positions[corners[end - 1].vertex];
     for (int32_t c = first; c < end; ++c) {
         const ObjVec3* p = &input.positions[corners[c].vertex];
@@ -86,7 +143,6 @@ bool FaceNormal(const PreviewInput& input, int32_t first, int32_t end, double no
         normal[2] += (double { previous->x } - p->x) * (double { previous->y } + p->y);
         previous = p;
     }
-    return true;
 }
 
 // Light from over the viewer's left shoulder, on both sides of every face; 0 to 1.
@@ -103,36 +159,19 @@ double Light(const double normal[3], double side)
     return std::min(1.0, std::fabs(dot) / length);
 }
 
-// Fills the polygon as a fan from its first corner; true when it took any pixel.
-bool FillFace(RasterView& view, const ViewProjection& project, const PreviewInput& input,
-    int32_t first, int32_t end, Rgb colour)
+// Positions are read in the faces' order, which jumps about the list; they are asked for a
+// few faces ahead.
+void PrefetchFace(const PreviewInput& input, int32_t f)
 {
+    constexpr int32_t kLookAhead = 32;
+    if (f + kLookAhead >= input.FaceCount())
+        return;
+    const int32_t* start = input.faceStart.GetData();
     const PreviewCorner* corners = input.corners.GetData();
-    const RasterPoint anchor = project(input.positions[corners[first].vertex]);
-    RasterPoint previous = project(input.positions[corners[first + 1].vertex]);
-    bool took = false;
-    for (int32_t c = first + 2; c < end; ++c) {
-        const RasterPoint next = project(input.positions[corners[c].vertex]);
-        took |= view.FillTriangle(anchor, previous, next, colour);
-        previous = next;
+    for (int32_t c = start[f + kLookAhead]; c < start[f + kLookAhead + 1]; ++c) {
+        if (corners[c].vertex >= 0 && corners[c].vertex < input.positionCount)
+            Prefetch(input.positions + corners[c].vertex);
     }
-    return took;
-}
-
-// The face's centre, for a face too small (or too thin) to take a pixel of its own.
-RasterPoint FaceCentre(
-    const ViewProjection& project, const PreviewInput& input, int32_t first, int32_t end)
-{
-    const PreviewCorner* corners = input.corners.GetData();
-    double sum[3] = { 0, 0, 0 };
-    for (int32_t c = first; c < end; ++c) {
-        const ObjVec3& p = input.positions[corners[c].vertex];
-        sum[0] += p.x;
-        sum[1] += p.y;
-        sum[2] += p.z;
-    }
-    const double n = end - first;
-    return project(sum[0] / n, sum[1] / n, sum[2] / n);
 }
 
 void DrawView(
@@ -142,15 +181,19 @@ void DrawView(
     const ViewProjection project = FitView(bounds, rect.width, rect.height, back);
     const int32_t* start = input.faceStart.GetData();
     const uint8_t* matched = input.matched.GetData();
+    ProjectedFace face;
     double normal[3];
 
     for (int32_t f = 0, n = input.FaceCount(); f < n; ++f) {
-        if (!matched[f] || start[f + 1] - start[f] < 3)
+        PrefetchFace(input, f);
+        const int32_t first = start[f];
+        const int32_t end = start[f + 1];
+        if (!matched[f] || end - first < 3
+            || !face.Project(input, project, first, end, rect.width, rect.height)
+            || !face.AnyPixel())
             continue;
-        if (!FaceNormal(input, start[f], start[f + 1], normal))
-            continue;
-        FillFace(
-            view, project, input, start[f], start[f + 1], ShadedGrey(Light(normal, project.side)));
+        FaceNormal(input, first, end, normal);
+        face.Fill(view, ShadedGrey(Light(normal, project.side)));
     }
 
     // Unmatched faces go over everything, with a depth test only among themselves.
@@ -158,11 +201,13 @@ void DrawView(
     for (int32_t f = 0, n = input.FaceCount(); f < n; ++f) {
         const int32_t first = start[f];
         const int32_t end = start[f + 1];
-        if (matched[f] || end == first || !FaceNormal(input, first, end, normal))
+        if (matched[f] || end == first
+            || !face.Project(input, project, first, end, rect.width, rect.height))
             continue;
+        FaceNormal(input, first, end, normal);
         const Rgb colour = ShadedRed(Light(normal, project.side));
-        if (end - first < 3 || !FillFace(view, project, input, first, end, colour))
-            view.FillPoint(FaceCentre(project, input, first, end), colour);
+        if (!face.AnyPixel() || !face.Fill(view, colour))
+            view.FillPoint(face.Centre(), colour);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "preview/plain_preview_input.h"
 
+#include "framework/prefetch.h"
 #include "transfer/uv_merge.h"
 
 #include <cstdint>
@@ -20,22 +21,30 @@ void BuildPlainPreviewInput(const CObjMesh& sculpt, const CObjMesh& uvSource,
     input.matched.RemoveAll();
     if (faceCount == 0)
         return;
-    // Reserved at their final size and appended to: a zero fill first would be one more
-    // pass over fresh memory.
+    // Sized for four corners a face and cut to what was used at the end.
     if (faceCount > INT32_MAX / 4)
         AfxThrowMemoryException();
-    input.faceStart.Reserve(faceCount + 1);
-    input.corners.Reserve(faceCount * 4);
-    input.matched.Reserve(faceCount);
+    input.faceStart.SetSize(faceCount + 1);
+    input.corners.SetSize(faceCount * 4);
+    input.matched.SetSize(faceCount);
 
     const ObjQuad* faces = sculpt.m_faces.GetData();
     const ObjQuad* uvFaces = uvSource.m_faces.GetData();
     const int32_t uvFaceCount = uvSource.m_faces.GetCount();
     const int32_t* partner = partners.GetData();
+    int32_t* start = input.faceStart.GetData();
+    PreviewCorner* corners = input.corners.GetData();
+    uint8_t* matched = input.matched.GetData();
+    // UV-source faces come in another order; ask for them a few faces ahead.
+    constexpr int32_t kLookAhead = 16;
+    int32_t used = 0;
     for (int32_t i = 0; i < faceCount; ++i) {
-        input.faceStart.Add(input.corners.GetCount());
+        if (i + kLookAhead < faceCount && partner[i + kLookAhead] >= 0
+            && partner[i + kLookAhead] < uvFaceCount)
+            Prefetch(uvFaces + partner[i + kLookAhead]);
+        start[i] = used;
         const bool found = partner[i] >= 0 && partner[i] < uvFaceCount;
-        input.matched.Add(found ? 1 : 0);
+        matched[i] = found ? 1 : 0;
         ObjQuad face = faces[i];
         if (found)
             CopyCornerUVs(face, faces[i], uvFaces[partner[i]]);
@@ -43,8 +52,9 @@ void BuildPlainPreviewInput(const CObjMesh& sculpt, const CObjMesh& uvSource,
             // The merged file leaves such a corner out (a triangle's fourth).
             if (face.Vertex(k) == -1 && face.Tex(k) == -1)
                 continue;
-            input.corners.Add({ face.Vertex(k), found ? face.Tex(k) : -1 });
+            corners[used++] = { face.Vertex(k), found ? face.Tex(k) : -1 };
         }
     }
-    input.faceStart.Add(input.corners.GetCount());
+    start[faceCount] = used;
+    input.corners.SetSize(used);
 }

@@ -28,6 +28,10 @@ void WriteEncoded(void* context, void* data, int size)
 
 void WritePng(CFile& file, const PreviewImage& image)
 {
+    // stb tries all five row filters on every row by default, which took longer than the
+    // compression itself; "up" alone made the smallest files of our pictures, as fast.
+    constexpr int kFilterUp = 2;
+    stbi_write_force_png_filter = kFilterUp;
     PngSink sink = { &file, nullptr };
     const int written = stbi_write_png_to_func(
         WriteEncoded, &sink, image.Width(), image.Height(), 3, image.Data(), image.Width() * 3);

@@ -1,5 +1,6 @@
 #include "preview/uv_panel.h"
 
+#include "framework/prefetch.h"
 #include "preview/line_draw.h"
 #include "preview/preview_palette.h"
 
@@ -86,20 +87,37 @@ void DrawUvPanel(const PreviewInput& input, PreviewImage& image, PixelRect rect)
     const int32_t* start = input.faceStart.GetData();
     const PreviewCorner* corners = input.corners.GetData();
     const ObjVec3* uvs = input.uvs;
-    const auto uvCount = input.uvCount;
-    for (int32_t f = 0, n = input.FaceCount(); f < n; ++f) {
+    const int32_t uvCount = input.uvCount;
+    const int32_t faceCount = input.FaceCount();
+    // Texture indices are numbered in the UV package's own order, so the coordinates are
+    // read all over the list; they are asked for a few faces ahead.
+    constexpr int32_t kLookAhead = 8;
+    for (int32_t f = 0; f < faceCount; ++f) {
+        if (f + kLookAhead < faceCount) {
+            for (int32_t c = start[f + kLookAhead]; c < start[f + kLookAhead + 1]; ++c) {
+                if (corners[c].uv >= 0 && corners[c].uv < uvCount)
+                    Prefetch(uvs + corners[c].uv);
+            }
+        }
         const int32_t first = start[f];
         const int32_t end = start[f + 1];
         if (end - first < 2)
             continue;
         // Each edge runs from the previous corner to this one, closing at the first.
         int32_t previous = corners[end - 1].uv;
+        bool hasPrevious = previous >= 0 && previous < uvCount;
+        double previousX = hasPrevious ? frame.X(uvs[previous].x) : 0;
+        double previousY = hasPrevious ? frame.Y(uvs[previous].y) : 0;
         for (int32_t c = first; c < end; ++c) {
             const int32_t uv = corners[c].uv;
-            if (uv >= 0 && uv < uvCount && previous >= 0 && previous < uvCount)
-                DrawLine(image, rect, frame.X(uvs[previous].x), frame.Y(uvs[previous].y),
-                    frame.X(uvs[uv].x), frame.Y(uvs[uv].y), kUvEdge);
-            previous = uv;
+            const bool has = uv >= 0 && uv < uvCount;
+            const double x = has ? frame.X(uvs[uv].x) : 0;
+            const double y = has ? frame.Y(uvs[uv].y) : 0;
+            if (has && hasPrevious)
+                DrawLine(image, rect, previousX, previousY, x, y, kUvEdge);
+            hasPrevious = has;
+            previousX = x;
+            previousY = y;
         }
     }
 }
