@@ -38,6 +38,42 @@ bool ParseSide(const char* p, const char* end, int32_t& side)
     return true;
 }
 
+// The full path with "." and ".." segments and doubled separators taken out, so that
+// "./out.obj" and "out.obj" compare equal (the Windows form comes out that way already,
+// and compares without case).
+std::string ComparablePath(const std::string& path)
+{
+    const std::string full = AfxFullPath(path);
+#ifdef _WIN32
+    std::string folded = full;
+    for (char& c : folded) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return folded;
+#else
+    std::vector<std::string> segments;
+    std::size_t from = 0;
+    while (from <= full.size()) {
+        std::size_t to = full.find('/', from);
+        if (to == std::string::npos)
+            to = full.size();
+        const std::string segment = full.substr(from, to - from);
+        if (segment == "..") {
+            if (!segments.empty())
+                segments.pop_back();
+        } else if (!segment.empty() && segment != ".") {
+            segments.push_back(segment);
+        }
+        from = to + 1;
+    }
+    std::string normal;
+    for (const std::string& segment : segments)
+        normal += "/" + segment;
+    return normal;
+#endif
+}
+
 bool ParseSize(const char* text, PreviewRequest& request)
 {
     const char* end = text + std::strlen(text);
@@ -105,9 +141,9 @@ bool CheckPreviewRequest(
     if (!request.Wanted())
         return true;
     // The picture written over an input or over the merged file would destroy it.
-    const std::string picture = AfxFullPath(request.path);
+    const std::string picture = ComparablePath(request.path);
     for (const std::string& path : paths) {
-        if (AfxFullPath(path) == picture) {
+        if (ComparablePath(path) == picture) {
             error = "--preview names " + path + ", one of the other files";
             return false;
         }

@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# End-to-end tests of the command line's --preview: the picture's size and its red, the
+# option's errors, and the merged file staying in place when the picture fails. Usage:
+# preview_test.sh DATA_DIR COMMAND... (as cli_test.sh). Reads the pictures back with
+# ImageMagick. Prints "N passed, N failed".
+set -uo pipefail
+data=$(cd "$1" && pwd)
+shift
+cli=()
+for part in "$@"; do
+  if [ -e "$part" ]; then part=$(realpath "$part"); fi
+  cli+=("$part")
+done
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+passed=0
+failed=0
+fail() { echo "FAIL: $*"; failed=$((failed + 1)); }
+pass() { passed=$((passed + 1)); }
+
+run() {
+  "${cli[@]}" "$@" >out.raw 2>err.raw
+  code=$?
+  tr -d '\r' <out.raw >out.txt
+  tr -d '\r' <err.raw >err.txt
+}
+
+expect_code() {
+  if [ "$code" -ne "$1" ]; then
+    fail "$2: exit code $code, expected $1"; sed 's/^/  /' err.txt; return 1
+  fi
+}
+
+# "WIDTH HEIGHT REDPIXELS" of a PNG; red as the picture reserves it for unmatched faces.
+picture() {
+  local size
+  size=$(identify -format '%w %h' "$1") || return 1
+  echo "$size $(stream -map rgb -storage-type char "$1" - | od -An -v -tu1 -w3 |
+    awk '$1 >= 200 && $2 <= 80 && $3 <= 80 { n++ } END { print n + 0 }')"
+}
+
+expect_picture() {
+  local file=$1 width=$2 height=$3 red=$4 what=$5 got
+  got=$(picture "$file") || { fail "$what: $file is no picture"; return 1; }
+  read -r w h r <<<"$got"
+  if [ "$w $h" != "$width $height" ]; then fail "$what: picture is ${w}x$h, expected ${width}x$height"; return 1; fi
+  if [ "$red" = yes ] && [ "$r" -eq 0 ]; then fail "$what: no red pixel"; return 1; fi
+  if [ "$red" = no ] && [ "$r" -ne 0 ]; then fail "$what: $r red pixels"; return 1; fi
+  return 0
+}
+
+run --version
+contact=$(sed -n 's/^contact: //p' out.txt)
+for name in mixed rotated triangle; do
+  cp "$data/golden/$name/sculpt.obj" "$name-sculpt.obj"
+  cp "$data/golden/$name/uv.obj" "$name-uv.obj"
+  sed "s|@CONTACT@|$contact|" "$data/golden/$name/expected.obj" >"$name-expected.obj"
+done
+
+# One of the four faces of "mixed" finds no UVs, the triangle finds none (its UV file has
+# no faces), the rotated quad finds its own: red exactly in the first two. The merged file
+# is the same with or without a picture.
+for row in "mixed yes" "triangle yes" "rotated no"; do
+  read -r name red <<<"$row"
+  rm -f merged.obj picture.png
+  run --preview picture.png "$name-sculpt.obj" "$name-uv.obj" merged.obj
+  if expect_code 0 "picture of $name"; then
+    if ! cmp -s "$name-expected.obj" merged.obj; then fail "picture of $name: merged file differs"
+    elif [ "$(wc -l <out.txt)" -ne 1 ]; then fail "picture of $name: not one summary line"; cat out.txt
+    elif expect_picture picture.png 1536 512 "$red" "picture of $name"; then pass; fi
+  fi
+done
+
+# Both spellings, a chosen size, options after the paths, and a picture replacing an
+# older file with nothing left beside it.
+mkdir -p pictures
+printf 'old\n' >pictures/p.png
+run mixed-sculpt.obj mixed-uv.obj merged.obj --preview-size=300x200 --preview=pictures/p.png
+if expect_code 0 "--preview=FILE --preview-size=WxH" \
+   && expect_picture pictures/p.png 300 200 yes "--preview-size 300x200"; then
+  if [ "$(ls pictures)" = p.png ]; then pass; else fail "files left beside the picture: $(ls pictures | tr '\n' ' ')"; fi
+fi
+run --preview-size 16x4000 --preview tall.png -- mixed-sculpt.obj mixed-uv.obj merged.obj
+expect_code 0 "smallest width" && expect_picture tall.png 16 4000 yes "16x4000" && pass
+
+# Usage errors: exit 2, the usage text, and nothing written.
+for args in "--preview" "--preview-size 300x200" "--preview-size" \
+            "--preview p.png --preview-size 15x100" "--preview p.png --preview-size 100x8193" \
+            "--preview p.png --preview-size 100" "--preview p.png --preview-size 100x100x" \
+            "--preview p.png --preview-size x100" "--preview p.png --preview-size +100x100" \
+            "--preview p.png --preview-size 0100x0" "--preview= " \
+            "--preview merged.obj" "--preview ./mixed-uv.obj" "--preview pictures/../mixed-sculpt.obj"; do
+  rm -f merged.obj p.png
+  cp "$data/golden/mixed/sculpt.obj" mixed-sculpt.obj
+  # shellcheck disable=SC2086
+  run $args mixed-sculpt.obj mixed-uv.obj merged.obj
+  if expect_code 2 "usage '$args'"; then
+    if ! grep -q "usage:" err.txt; then fail "usage '$args': no usage text"
+    elif [ -e merged.obj ] || [ -e p.png ]; then fail "usage '$args': something written"
+    elif ! cmp -s "$data/golden/mixed/sculpt.obj" mixed-sculpt.obj; then fail "usage '$args': input changed"
+    else pass; fi
+  fi
+done
+
+# A picture that cannot be written fails the run after the merged file is in place.
+rm -f merged.obj
+run --preview no/such/dir/p.png mixed-sculpt.obj mixed-uv.obj merged.obj
+if expect_code 1 "picture in a missing directory"; then
+  if ! grep -qF "Something went wrong :(" err.txt || ! grep -qF "saving the preview" err.txt; then
+    fail "picture in a missing directory: stderr"; sed 's/^/  /' err.txt
+  elif ! cmp -s mixed-expected.obj merged.obj; then fail "picture in a missing directory: merged file not in place"
+  else pass; fi
+fi
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
