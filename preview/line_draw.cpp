@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 
 namespace {
 
@@ -51,13 +52,19 @@ void DrawLine(
     // A point on the clip's far border belongs to its last pixel.
     auto pixelX = [&](double x) { return std::clamp(static_cast<int32_t>(x), clip.left, lastX); };
     auto pixelY = [&](double y) { return std::clamp(static_cast<int32_t>(y), clip.top, lastY); };
+    const int32_t firstX = pixelX(x0);
+    const int32_t firstY = pixelY(y0);
+    const int32_t lastPixelX = pixelX(x1);
+    const int32_t lastPixelY = pixelY(y1);
+    // Ends in the same or neighbouring pixels: nothing lies between them.
+    if (std::abs(lastPixelX - firstX) <= 1 && std::abs(lastPixelY - firstY) <= 1) {
+        image.Put(firstX, firstY, colour);
+        image.Put(lastPixelX, lastPixelY, colour);
+        return;
+    }
     const double dx = x1 - x0;
     const double dy = y1 - y0;
     const auto steps = static_cast<int32_t>(std::ceil(std::max(std::fabs(dx), std::fabs(dy))));
-    if (steps == 0) {
-        image.Put(pixelX(x0), pixelY(y0), colour);
-        return;
-    }
     const double stepX = dx / steps;
     const double stepY = dy / steps;
     for (int32_t i = 0; i <= steps; ++i)

@@ -1,5 +1,6 @@
 #include "preview/preview_render.h"
 
+#include "framework/side_task.h"
 #include "preview/model_panel.h"
 #include "preview/uv_panel.h"
 
@@ -28,6 +29,10 @@ PixelRect ModelPanelRect(int32_t width, int32_t height)
 
 void RenderPreview(const PreviewInput& input, PreviewImage& image)
 {
-    DrawUvPanel(input, image, UvPanelRect(image.Width(), image.Height()));
-    DrawModelPanel(input, image, ModelPanelRect(image.Width(), image.Height()));
+    const PixelRect uvRect = UvPanelRect(image.Width(), image.Height());
+    const PixelRect modelRect = ModelPanelRect(image.Width(), image.Height());
+    // The panels share nothing but the input, and each writes only its own rectangle.
+    CSideTask uvPanel([&] { DrawUvPanel(input, image, uvRect); });
+    DrawModelPanel(input, image, modelRect);
+    uvPanel.Rethrow();
 }
