@@ -7,18 +7,61 @@
 
 namespace {
 
-// Liang-Barsky: narrows [t0, t1] to where p + t * d stays within [low, high].
-bool ClipAxis(double p, double d, double low, double high, double& t0, double& t1)
+enum Outside : unsigned { kLeft = 1, kRight = 2, kAbove = 4, kBelow = 8 };
+
+struct Bounds {
+    double left;
+    double top;
+    double right;
+    double bottom;
+
+    unsigned Code(double x, double y) const
+    {
+        return (x < left ? kLeft : 0u) | (x > right ? kRight : 0u) | (y < top ? kAbove : 0u)
+            | (y > bottom ? kBelow : 0u);
+    }
+};
+
+// Cohen-Sutherland: moves each end lying outside along the segment onto the border. The
+// slopes are taken once from the whole segment, which keeps the direction of a very long
+// one (a parameter along it would lose the clip's few pixels to rounding). False when
+// the segment misses the bounds.
+bool Clip(const Bounds& b, double& x0, double& y0, double& x1, double& y1)
 {
-    if (d == 0)
-        return p >= low && p <= high;
-    double enter = (low - p) / d;
-    double leave = (high - p) / d;
-    if (enter > leave)
-        std::swap(enter, leave);
-    t0 = std::max(t0, enter);
-    t1 = std::min(t1, leave);
-    return t0 <= t1;
+    const double dx = x1 - x0;
+    const double dy = y1 - y0;
+    for (int pass = 0; pass < 8; ++pass) {
+        const unsigned code0 = b.Code(x0, y0);
+        const unsigned code1 = b.Code(x1, y1);
+        if ((code0 | code1) == 0)
+            break;
+        if ((code0 & code1) != 0)
+            return false;
+        const unsigned code = code0 != 0 ? code0 : code1;
+        double& x = code0 != 0 ? x0 : x1;
+        double& y = code0 != 0 ? y0 : y1;
+        // An end outside on one side while the other is not makes that axis's delta
+        // non-zero.
+        if ((code & (kLeft | kRight)) != 0) {
+            const double edge = (code & kLeft) != 0 ? b.left : b.right;
+            y += (edge - x) * (dy / dx);
+            x = edge;
+        } else {
+            const double edge = (code & kAbove) != 0 ? b.top : b.bottom;
+            x += (edge - y) * (dx / dy);
+            y = edge;
+        }
+    }
+    // A slope beyond the double range (a segment both near-vertical and astronomically
+    // long) gives up rather than make up a direction.
+    if (std::isnan(x0 + y0 + x1 + y1))
+        return false;
+    // Rounding may still leave an end a little outside.
+    x0 = std::clamp(x0, b.left, b.right);
+    x1 = std::clamp(x1, b.left, b.right);
+    y0 = std::clamp(y0, b.top, b.bottom);
+    y1 = std::clamp(y1, b.top, b.bottom);
+    return true;
 }
 
 } // namespace
@@ -36,22 +79,14 @@ void DrawLine(
             && y1 >= top && y1 < bottom)) {
         if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1))
             return;
-        const double dx = x1 - x0;
-        const double dy = y1 - y0;
-        double t0 = 0;
-        double t1 = 1;
-        if (!ClipAxis(x0, dx, left, right, t0, t1) || !ClipAxis(y0, dy, top, bottom, t0, t1))
+        if (!Clip({ left, top, right, bottom }, x0, y0, x1, y1))
             return;
-        x1 = x0 + t1 * dx;
-        y1 = y0 + t1 * dy;
-        x0 += t0 * dx;
-        y0 += t0 * dy;
     }
-    const int32_t lastX = clip.left + clip.width - 1;
-    const int32_t lastY = clip.top + clip.height - 1;
     // A point on the clip's far border belongs to its last pixel.
-    auto pixelX = [&](double x) { return std::clamp(static_cast<int32_t>(x), clip.left, lastX); };
-    auto pixelY = [&](double y) { return std::clamp(static_cast<int32_t>(y), clip.top, lastY); };
+    const auto lastX = static_cast<double>(clip.left + clip.width - 1);
+    const auto lastY = static_cast<double>(clip.top + clip.height - 1);
+    auto pixelX = [&](double x) { return static_cast<int32_t>(std::min(x, lastX)); };
+    auto pixelY = [&](double y) { return static_cast<int32_t>(std::min(y, lastY)); };
     const int32_t firstX = pixelX(x0);
     const int32_t firstY = pixelY(y0);
     const int32_t lastPixelX = pixelX(x1);
@@ -68,5 +103,6 @@ void DrawLine(
     const double stepX = dx / steps;
     const double stepY = dy / steps;
     for (int32_t i = 0; i <= steps; ++i)
-        image.Put(pixelX(x0 + i * stepX), pixelY(y0 + i * stepY), colour);
+        image.Put(
+            pixelX(std::max(x0 + i * stepX, left)), pixelY(std::max(y0 + i * stepY, top)), colour);
 }
