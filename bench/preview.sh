@@ -11,8 +11,8 @@ reps=${REPS:-5}
 [ $# -gt 0 ] || set -- 100000 1000000 4000000
 
 VELTRANO_NO_WINE=1 scripts/setup.sh
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build-bench -j"$(nproc)" --target veltrano-cli veltrano-gen veltrano-preview-stages >/dev/null
+cmake --preset bench >/dev/null
+cmake --build --preset bench -j"$(nproc)" --target veltrano-cli veltrano-gen veltrano-preview-stages >/dev/null
 VELTRANO_GEN=$root/build-bench/bin/veltrano-gen scripts/gen-bench-data.sh "$@" >/dev/null
 
 out=$(mktemp -d)

@@ -114,5 +114,27 @@ if expect_code 1 "picture in a missing directory"; then
   else pass; fi
 fi
 
+# Devices are written in place: a full disk is the usual raised failure (after the merged
+# file is in place), and a picture piped out of standard output arrives whole, with the
+# summary moved out of its way. The Windows program has neither.
+case "${cli[${#cli[@]}-1]}" in
+  *.exe) ;;
+  *)
+    rm -f merged.obj
+    run --preview /dev/full mixed-sculpt.obj mixed-uv.obj merged.obj
+    if expect_code 3 "picture onto /dev/full"; then
+      if ! grep -qF "Disk full while accessing /dev/full." err.txt; then fail "picture onto /dev/full: stderr"; sed 's/^/  /' err.txt
+      elif ! cmp -s mixed-expected.obj merged.obj; then fail "picture onto /dev/full: merged file not in place"
+      else pass; fi
+    fi
+    "${cli[@]}" --preview /dev/stdout mixed-sculpt.obj mixed-uv.obj merged.obj 2>err.txt | cat >piped.png
+    if grep -qF "3 of them with UVs" err.txt && expect_picture piped.png 1536 512 yes "picture into a pipe"; then
+      pass
+    else
+      fail "picture into a pipe"; sed 's/^/  /' err.txt
+    fi
+    ;;
+esac
+
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
