@@ -163,7 +163,6 @@ double Light(const double normal[3], double side)
 // few faces ahead.
 void PrefetchFace(const PreviewInput& input, int32_t f)
 {
-    constexpr int32_t kLookAhead = 32;
     if (f + kLookAhead >= input.FaceCount())
         return;
     const int32_t* start = input.faceStart.GetData();

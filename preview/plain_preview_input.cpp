@@ -36,7 +36,6 @@ void BuildPlainPreviewInput(const CObjMesh& sculpt, const CObjMesh& uvSource,
     PreviewCorner* corners = input.corners.GetData();
     uint8_t* matched = input.matched.GetData();
     // UV-source faces come in another order; ask for them a few faces ahead.
-    constexpr int32_t kLookAhead = 16;
     int32_t used = 0;
     for (int32_t i = 0; i < faceCount; ++i) {
         if (i + kLookAhead < faceCount && partner[i + kLookAhead] >= 0

@@ -91,7 +91,6 @@ void DrawUvPanel(const PreviewInput& input, PreviewImage& image, PixelRect rect)
     const int32_t faceCount = input.FaceCount();
     // Texture indices are numbered in the UV package's own order, so the coordinates are
     // read all over the list; they are asked for a few faces ahead.
-    constexpr int32_t kLookAhead = 8;
     for (int32_t f = 0; f < faceCount; ++f) {
         if (f + kLookAhead < faceCount) {
             for (int32_t c = start[f + kLookAhead]; c < start[f + kLookAhead + 1]; ++c) {
