@@ -1,13 +1,17 @@
 #include "cli/cli_options.h"
 
+#include "cli/preview_option.h"
 #include "mesh/obj_statement.h"
+#include "preview/preview_render.h"
 
 #include <cstring>
 
 const char kUsage[]
-    = "usage: veltrano-cli [--report REPORT.json] [--] SCULPT.obj UV.obj OUT.obj\n"
-      "       veltrano-cli --preserve [--tolerance D] [--report REPORT.json] [--] SCULPT.obj "
-      "UV.obj OUT.obj\n"
+    = "usage: veltrano-cli [--report REPORT.json] [--preview PICTURE.png] [--] SCULPT.obj UV.obj "
+      "OUT.obj\n"
+      "       veltrano-cli --preserve [--tolerance D] [--report REPORT.json] [--preview "
+      "PICTURE.png]\n"
+      "                    [--] SCULPT.obj UV.obj OUT.obj\n"
       "       veltrano-cli --help | --version\n"
       "\n"
       "Writes OUT.obj: the positions and faces of SCULPT.obj carrying the texture\n"
@@ -19,7 +23,12 @@ const char kUsage[]
       "                    may number its vertices its own way\n"
       "  --tolerance D     with --preserve: how far each coordinate of two corners may\n"
       "                    differ, in the files' units (default 0.0001)\n"
-      "  --report FILE     write which faces took UVs and which did not, as JSON\n";
+      "  --report FILE     write which faces took UVs and which did not, as JSON\n"
+      "  --preview FILE    also write a PNG of the result: the UV layout, and the model\n"
+      "                    from the front and the back with the faces that found no UVs\n"
+      "                    in red\n"
+      "  --preview-size WIDTHxHEIGHT\n"
+      "                    its size in pixels (default 1536x512, each side 16 to 8192)\n";
 
 namespace {
 
@@ -31,6 +40,12 @@ bool ParseTolerance(const std::string& text, double& value)
 }
 
 } // namespace
+
+CliOptions::CliOptions()
+    : previewWidth(kPreviewDefaultWidth)
+    , previewHeight(kPreviewDefaultHeight)
+{
+}
 
 CliOptions ParseCliOptions(int argc, char** argv)
 {
@@ -81,13 +96,28 @@ CliOptions ParseCliOptions(int argc, char** argv)
             if (!takeValue() || value.empty())
                 return usageError("--report needs a file name");
             options.reportPath = value;
+        } else if (name == "--preview") {
+            if (!takeValue() || value.empty())
+                return usageError("--preview needs a file name");
+            options.previewPath = value;
+        } else if (name == "--preview-size") {
+            if (!takeValue()
+                || !ParsePreviewSize(value, options.previewWidth, options.previewHeight))
+                return usageError(
+                    "--preview-size wants WIDTHxHEIGHT, each side 16 to 8192, not '" + value + "'");
+            options.previewSizeGiven = true;
         } else {
             return usageError("unknown option '" + arg + "'");
         }
     }
+    if (options.previewSizeGiven && options.previewPath.empty())
+        return usageError("--preview-size goes with --preview");
     if (options.toleranceGiven && !options.preserve)
         return usageError("--tolerance goes with --preserve");
     if (options.paths.size() != 3)
         return usageError("expected 3 paths, got " + std::to_string(options.paths.size()));
+    // The picture written over an input or over the output would destroy it.
+    if (!options.previewPath.empty() && !PreviewPathFree(options.previewPath, options.paths))
+        return usageError("--preview names " + options.previewPath + ", one of the other files");
     return options;
 }

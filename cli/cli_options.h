@@ -1,6 +1,7 @@
 // The command line, parsed in one place: every option and how it is spelt.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@ enum ExitCode {
 extern const char kUsage[];
 
 struct CliOptions {
+    CliOptions();
+
     enum Action { kRun, kHelp, kVersion, kUsageError };
 
     Action action = kRun;
@@ -24,6 +27,11 @@ struct CliOptions {
     bool toleranceGiven = false;
     double tolerance = 0.0;
     std::string reportPath;
+    // --preview: empty for no picture.
+    std::string previewPath;
+    bool previewSizeGiven = false;
+    int32_t previewWidth;
+    int32_t previewHeight;
     // SCULPT.obj UV.obj OUT.obj
     std::vector<std::string> paths;
 };

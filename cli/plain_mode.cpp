@@ -1,6 +1,8 @@
 // The dialog's path: load the sculpt mesh, load the UV-source mesh, save the merged mesh.
 #include "cli/modes.h"
 
+#include "cli/preview_option.h"
+
 #include "framework/save_target.h"
 #include "framework/side_task.h"
 #include "mesh/obj_mesh.h"
@@ -45,7 +47,7 @@ int RunPlainMode(const CliOptions& options)
         return Failed("loading the UV-source mesh", uvPath);
     MergeSummary summary;
     CArray<int32_t> partners;
-    if (!options.reportPath.empty())
+    if (!options.reportPath.empty() || !options.previewPath.empty())
         summary.partners = &partners;
     if (!SaveMergedObj(sculpt, uvSource, outPath, kFaceMatchTolerance, &summary))
         return Failed("saving the merged mesh", outPath);
@@ -53,9 +55,16 @@ int RunPlainMode(const CliOptions& options)
         && !SavePlainReport(
             options.reportPath, partners, uvSource.m_faces.GetCount(), kFaceMatchTolerance))
         return Failed("saving the report", options.reportPath);
+    if (!options.previewPath.empty()
+        && !SavePlainPreview(options.previewPath, options.previewWidth, options.previewHeight,
+            sculpt, uvSource, partners))
+        return Failed("saving the preview", options.previewPath);
     // Saved into standard output (/dev/stdout into a pipe), the summary must not end up
-    // in the saved content.
-    std::FILE* summaryStream = AfxIsStandardOutput(outPath) ? stderr : stdout;
+    // in the saved content, the merged file's or the picture's.
+    std::FILE* summaryStream = AfxIsStandardOutput(outPath)
+            || (!options.previewPath.empty() && AfxIsStandardOutput(options.previewPath))
+        ? stderr
+        : stdout;
     std::fprintf(summaryStream,
         "%s: %d positions, %d texture coordinates, %d faces, %d of them with UVs from %s\n",
         outPath.c_str(), summary.positions, summary.texCoords, summary.faces, summary.matchedFaces,

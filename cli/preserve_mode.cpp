@@ -2,6 +2,8 @@
 // coordinates in it.
 #include "cli/modes.h"
 
+#include "cli/preview_option.h"
+
 #include "framework/save_target.h"
 #include "framework/side_task.h"
 #include "mesh/poly_reader.h"
@@ -107,9 +109,16 @@ int RunPreserveMode(const CliOptions& options)
         return Refused(outPath, "cannot be written");
     if (!options.reportPath.empty() && !SavePreserveReport(options.reportPath, sculpt, uv, match))
         return Refused(options.reportPath, "cannot be written");
+    if (!options.previewPath.empty()
+        && !SavePreservePreview(
+            options.previewPath, options.previewWidth, options.previewHeight, sculpt, uv, match))
+        return Refused(options.previewPath, "cannot be written");
     const int32_t faces = sculpt.FaceCount();
     // As in the plain mode: saved into standard output, the summary goes to stderr.
-    std::FILE* summary = AfxIsStandardOutput(outPath) ? stderr : stdout;
+    std::FILE* summary = AfxIsStandardOutput(outPath)
+            || (!options.previewPath.empty() && AfxIsStandardOutput(options.previewPath))
+        ? stderr
+        : stdout;
     std::fprintf(summary, "%s: %d faces, %d of them with UVs from %s, %d without", outPath.c_str(),
         faces, match.m_matched, uvPath.c_str(), faces - match.m_matched);
     if (match.m_ambiguous > 0)

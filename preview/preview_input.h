@@ -23,6 +23,10 @@ struct PreviewInput {
     int32_t positionCount = 0;
     const ObjVec3* uvs = nullptr;
     int32_t uvCount = 0;
+    // Where a mode's meshes hold them in another form, the builder keeps its float copies
+    // here and points the two above at them.
+    CArray<ObjVec3> ownPositions;
+    CArray<ObjVec3> ownUvs;
 
     // Face i has the corners [faceStart[i], faceStart[i + 1]); faceStart has one entry
     // more than there are faces (none at all for no faces).

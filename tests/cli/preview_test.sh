@@ -73,6 +73,22 @@ for row in "mixed yes" "triangle yes" "rotated no"; do
   fi
 done
 
+# The keep-everything mode draws the same faces red: its output differs, its picture's red
+# does not; a picture it cannot write fails the run after the output is in place.
+for row in "mixed yes" "rotated no"; do
+  read -r name red <<<"$row"
+  rm -f merged.obj picture.png
+  run --preserve --preview picture.png "$name-sculpt.obj" "$name-uv.obj" merged.obj
+  expect_code 0 "--preserve picture of $name" && [ -s merged.obj ] \
+    && expect_picture picture.png 1536 512 "$red" "--preserve picture of $name" && pass
+done
+rm -f merged.obj
+run --preserve --preview no/such/dir/p.png mixed-sculpt.obj mixed-uv.obj merged.obj
+if expect_code 1 "--preserve picture in a missing directory"; then
+  if grep -qF "no/such/dir/p.png: cannot be written" err.txt && [ -s merged.obj ]; then pass
+  else fail "--preserve picture in a missing directory"; sed 's/^/  /' err.txt; fi
+fi
+
 # Both spellings, a chosen size, options after the paths, and a picture replacing an
 # older file with nothing left beside it.
 mkdir -p pictures
