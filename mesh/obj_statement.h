@@ -60,6 +60,8 @@ inline constexpr int64_t kObjIndexTooLarge = int64_t { 1 } << 40;
 // `end`. Returns the first byte after it, or nullptr when it is not a corner. A reference
 // written as 0 is returned as 0, for the caller to report.
 const char* ScanObjCorner(const char* p, const char* end, ObjCornerRef& corner, bool& zero);
+// The same, a byte at a time: what ScanObjCorner's faster reading is held equal to.
+const char* ScanObjCornerExact(const char* p, const char* end, ObjCornerRef& corner, bool& zero);
 
 // A reference resolved against `seen` elements read so far and `total` in the file:
 // the zero-based index, or -1 when it names no element.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 namespace {
@@ -34,6 +35,43 @@ TEST(ObjStatementTest, FastKeywordTestAgreesWithTheFullOne)
                 ASSERT_EQ(fastRest, slowRest);
             }
         }
+    }
+}
+
+// Corners are read eight bytes at a time where that many can be read: on tokens of every
+// shape (digit runs around the eight-byte and the clamping lengths, signs, slashes, bytes
+// beside '0' and '9', and ends that cut them short) both readings must agree.
+TEST(ObjStatementTest, FastCornerReadingAgreesWithTheExactOne)
+{
+    const std::string pieces[]
+        = { "0", "1", "7", "9", "/", "//", "-", " ", "\t", ":", ".", "\xFA", "\xFF", "1234567",
+              "12345678", "99999999", "1099511627776", "1099511627777", "12345678901234567890" };
+    std::mt19937 random(14);
+    std::string text;
+    for (int round = 0; round < 200000; ++round) {
+        text.clear();
+        const auto count = random() % 8;
+        for (uint32_t i = 0; i < count; ++i)
+            text += pieces[random() % std::size(pieces)];
+        SCOPED_TRACE("'" + text + "'");
+        // Bytes after the end are there to be misread.
+        const std::size_t length = text.size();
+        text += "12345678/9";
+        const char* p = text.data();
+        const char* end = p + length;
+        ObjCornerRef fast {};
+        ObjCornerRef exact {};
+        bool fastZero = false;
+        bool exactZero = false;
+        const char* fastNext = ScanObjCorner(p, end, fast, fastZero);
+        const char* exactNext = ScanObjCornerExact(p, end, exact, exactZero);
+        ASSERT_EQ(fastNext, exactNext);
+        if (exactNext == nullptr)
+            continue;
+        ASSERT_EQ(fast.vertex, exact.vertex);
+        ASSERT_EQ(fast.tex, exact.tex);
+        ASSERT_EQ(fast.normal, exact.normal);
+        ASSERT_EQ(fastZero, exactZero);
     }
 }
 
