@@ -30,19 +30,6 @@ template <class Work> void InHalves(int32_t count, Work&& work)
     second.Rethrow();
 }
 
-// Runs first() and second() at once, second() on a second core, for `count` items.
-template <class First, class Second> void SideBySide(int32_t count, First&& first, Second&& second)
-{
-    if (count < kSplitThreshold) {
-        first();
-        second();
-        return;
-    }
-    CSideTask side([&] { second(); });
-    first();
-    side.Rethrow();
-}
-
 class CFaceMatcher {
 public:
     CFaceMatcher(const CPolyMesh& sculpt, const CPolyMesh& uv, double tolerance)
@@ -54,16 +41,11 @@ public:
 
     void Run(CPolyMatch& match)
     {
-        // Both indexes need only the UV file, and each alone was a stretch of one busy core.
-        SideBySide(
-            m_uv.FaceCount(),
-            [&] {
-                m_grid.Build(m_uv.m_positions.GetData(), m_uv.m_positions.GetCount(), m_tolerance);
-                m_near.SetSize(m_sculpt.m_positions.GetCount());
-            },
-            [&] { m_table.Build(m_uv); });
+        m_grid.Build(m_uv.m_positions.GetData(), m_uv.m_positions.GetCount(), m_tolerance);
+        m_near.SetSize(m_sculpt.m_positions.GetCount());
         InHalves(m_sculpt.m_positions.GetCount(),
             [&](int32_t begin, int32_t end) { FindNear(begin, end); });
+        m_table.Build(m_uv);
         // The walk around vertices is needed only for faces with a corner that has several
         // UV vertices near it.
         bool anySeveral = false;
