@@ -3,44 +3,7 @@
 # input, and the exit-code contract. Usage: preserve_test.sh DATA_DIR COMMAND... (as
 # cli_test.sh). Prints "N passed, N failed".
 set -uo pipefail
-data=$(cd "$1" && pwd)
-shift
-cli=()
-for part in "$@"; do
-  if [ -e "$part" ]; then part=$(realpath "$part"); fi
-  cli+=("$part")
-done
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-
-passed=0
-failed=0
-fail() { echo "FAIL: $*"; failed=$((failed + 1)); }
-pass() { passed=$((passed + 1)); }
-
-run() {
-  "${cli[@]}" "$@" >out.raw 2>err.raw
-  code=$?
-  tr -d '\r' <out.raw >out.txt
-  tr -d '\r' <err.raw >err.txt
-}
-
-expect_code() {
-  local want=$1 what=$2
-  if [ "$code" -ne "$want" ]; then
-    fail "$what: exit code $code, expected $want"; sed 's/^/  /' err.txt; return 1
-  fi
-  return 0
-}
-
-expect_text() {
-  local file=$1 text=$2 what=$3
-  if ! grep -qF -- "$text" "$file"; then
-    fail "$what: '$text' not in $file:"; sed 's/^/  /' "$file"; return 1
-  fi
-  return 0
-}
+. "$(dirname "${BASH_SOURCE[0]}")/cli_lib.sh" "$@"
 
 # --- golden output: the sculpt file line for line, the UV file's texture coordinates -----
 for dir in "$data"/preserve/*/; do
@@ -192,5 +155,4 @@ if expect_code 0 "large grid" && expect_text out.txt "90000 faces, 90000 of them
   if cmp grid.obj grid-out.obj; then pass; else fail "large grid: output differs from its input"; fi
 fi
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+cli_summary

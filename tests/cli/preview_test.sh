@@ -4,34 +4,7 @@
 # preview_test.sh DATA_DIR COMMAND... (as cli_test.sh). Reads the pictures back with
 # ImageMagick. Prints "N passed, N failed".
 set -uo pipefail
-data=$(cd "$1" && pwd)
-shift
-cli=()
-for part in "$@"; do
-  if [ -e "$part" ]; then part=$(realpath "$part"); fi
-  cli+=("$part")
-done
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-
-passed=0
-failed=0
-fail() { echo "FAIL: $*"; failed=$((failed + 1)); }
-pass() { passed=$((passed + 1)); }
-
-run() {
-  "${cli[@]}" "$@" >out.raw 2>err.raw
-  code=$?
-  tr -d '\r' <out.raw >out.txt
-  tr -d '\r' <err.raw >err.txt
-}
-
-expect_code() {
-  if [ "$code" -ne "$1" ]; then
-    fail "$2: exit code $code, expected $1"; sed 's/^/  /' err.txt; return 1
-  fi
-}
+. "$(dirname "${BASH_SOURCE[0]}")/cli_lib.sh" "$@"
 
 # "WIDTH HEIGHT REDPIXELS" of a PNG; red as the picture reserves it for unmatched faces.
 picture() {
@@ -152,5 +125,4 @@ case "${cli[${#cli[@]}-1]}" in
     ;;
 esac
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+cli_summary
