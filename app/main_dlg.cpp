@@ -80,13 +80,13 @@ void CMainDlg::OnBnClickedOpenSculpt()
 
 void CMainDlg::OnBnClickedOpenUV()
 {
-    OpenInto(m_uvMesh, m_bUVLoaded);
+    OpenInto(m_uvMesh, m_bUVLoaded, ObjLoadParts::withoutPositions);
 }
 
-void CMainDlg::OpenInto(CObjMesh& mesh, bool& loaded)
+void CMainDlg::OpenInto(CObjMesh& mesh, bool& loaded, ObjLoadParts parts)
 {
     if (const auto path = AskObjPath(m_hWnd, FileRequest::importObj)) {
-        loaded = mesh.LoadObjFile(*path);
+        loaded = mesh.LoadObjFile(*path, parts);
         if (!loaded)
             MessageBox(kFailedText, kFailedCaption, MB_ICONERROR);
     }

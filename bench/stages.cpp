@@ -130,7 +130,9 @@ int main(int argc, char** argv)
 
     CObjMesh sculpt;
     CObjMesh uvSource;
-    if (!sculpt.LoadObjFile(sculptPath) || !uvSource.LoadObjFile(uvPath)) {
+    // The UV source is loaded as the program loads it.
+    const ObjLoadParts uvParts = ObjLoadParts::withoutPositions;
+    if (!sculpt.LoadObjFile(sculptPath) || !uvSource.LoadObjFile(uvPath, uvParts)) {
         std::fputs("cannot load the inputs\n", stderr);
         return 1;
     }
@@ -148,7 +150,7 @@ int main(int argc, char** argv)
     const double floorWriteNoFlush = Median(reps, [&] { WriteBytes(outPath, outBytes, false); });
 
     const double loadSculpt = Median(reps, [&] { sculpt.LoadObjFile(sculptPath); });
-    const double loadUV = Median(reps, [&] { uvSource.LoadObjFile(uvPath); });
+    const double loadUV = Median(reps, [&] { uvSource.LoadObjFile(uvPath, uvParts); });
     const double oracleLoad = Median(std::min(reps, 3), [&] {
         CObjMesh a;
         CObjMesh b;
@@ -186,7 +188,7 @@ int main(int argc, char** argv)
         CObjMesh a;
         CObjMesh b;
         a.LoadObjFile(sculptPath);
-        b.LoadObjFile(uvPath);
+        b.LoadObjFile(uvPath, uvParts);
         SaveMergedObj(a, b, outPath, kFaceMatchTolerance);
     });
 

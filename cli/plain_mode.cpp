@@ -37,13 +37,15 @@ int RunPlainMode(const CliOptions& options)
     // exclusively (one file given as both inputs on Windows), and running both at once
     // needs more memory than one after the other.
     bool uvLoaded = false;
-    CSideTask uvLoader([&] { uvLoaded = uvSource.LoadObjFile(uvPath); });
+    // The merge reads positions from the sculpt mesh alone.
+    const ObjLoadParts uvParts = ObjLoadParts::withoutPositions;
+    CSideTask uvLoader([&] { uvLoaded = uvSource.LoadObjFile(uvPath, uvParts); });
     const bool sculptLoaded = sculpt.LoadObjFile(sculptPath);
     // A failure there is not reported: the load is simply done again below.
     uvLoader.Join();
     if (!sculptLoaded)
         return Failed("loading the sculpt mesh", sculptPath);
-    if (!uvLoaded && !uvSource.LoadObjFile(uvPath))
+    if (!uvLoaded && !uvSource.LoadObjFile(uvPath, uvParts))
         return Failed("loading the UV-source mesh", uvPath);
     MergeSummary summary;
     CArray<int32_t> partners;

@@ -28,6 +28,10 @@ struct ObjQuad {
 };
 static_assert(sizeof(ObjQuad) == 32);
 
+// What a load keeps. The merge reads every position from the sculpt mesh, so the UV
+// source's need not be stored: their lines are still recognised, and then passed over.
+enum class ObjLoadParts { everything, withoutPositions };
+
 class CObjMesh {
 public:
     CObjMesh() = default;
@@ -41,7 +45,7 @@ public:
     // Replaces the mesh with the contents of an OBJ file. False when the file cannot be
     // opened, is empty or is 4 GiB or larger, or could not be read whole; the mesh is
     // then empty. Raises CFileException / CMemoryException on deeper faults.
-    bool LoadObjFile(std::string path);
+    bool LoadObjFile(std::string path, ObjLoadParts parts = ObjLoadParts::everything);
     // Appends at most one element for one line (which ends at its first zero byte).
     void ParseObjLine(const char* line);
 

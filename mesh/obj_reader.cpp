@@ -45,11 +45,15 @@ template <class T> void ReserveMore(CArray<T>& array, uint64_t more)
 
 } // namespace
 
-void ParseObjLineRange(CObjMesh& mesh, const char* p, const char* end)
+namespace {
+
+template <bool kPositions> void ParseLine(CObjMesh& mesh, const char* p, const char* end)
 {
     if (end - p < 3)
         return;
     if (p[0] == 'v' && p[1] == ' ') {
+        if constexpr (!kPositions)
+            return;
         float xyz[3] = { 0.0f, 0.0f, 0.0f };
         ScanKeywordFloats(p, end, xyz);
         mesh.m_vertices.Add({ xyz[0], xyz[1], xyz[2] });
@@ -68,6 +72,13 @@ void ParseObjLineRange(CObjMesh& mesh, const char* p, const char* end)
     }
 }
 
+} // namespace
+
+void ParseObjLineRange(CObjMesh& mesh, const char* p, const char* end)
+{
+    ParseLine<true>(mesh, p, end);
+}
+
 void CObjMesh::ParseObjLine(const char* line)
 {
     ParseObjLineRange(*this, line, line + std::strlen(line));
@@ -80,9 +91,10 @@ char* SkipByteOrderMark(char* p, char* end)
     return end - p >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0 ? p + 3 : p;
 }
 
-void ReserveFor(CObjMesh& mesh, const LineKindCounts& counts)
+void ReserveFor(CObjMesh& mesh, const LineKindCounts& counts, bool positions)
 {
-    ReserveMore(mesh.m_vertices, counts.vertices);
+    if (positions)
+        ReserveMore(mesh.m_vertices, counts.vertices);
     ReserveMore(mesh.m_texCoords, counts.texCoords);
     ReserveMore(mesh.m_faces, counts.faces);
 }
@@ -95,13 +107,13 @@ void Add(LineKindCounts& sum, const LineKindCounts& more)
 }
 
 // Every line of [p, end), the last one with or without its line feed.
-void ParseObjLines(CObjMesh& mesh, char* p, char* const end)
+template <bool kPositions> void ParseObjLines(CObjMesh& mesh, char* p, char* const end)
 {
     while (p < end) {
         char* stop = const_cast<char*>(FindLineStop(p, end));
         if (stop + 1 < end && stop[0] == '\r' && stop[1] == '\n') {
             // CR LF, as most packages other than the sculpting program write: no copy.
-            ParseObjLineRange(mesh, p, stop);
+            ParseLine<kPositions>(mesh, p, stop);
             p = stop + 2;
             continue;
         }
@@ -110,11 +122,11 @@ void ParseObjLines(CObjMesh& mesh, char* p, char* const end)
             char* lf
                 = static_cast<char*>(std::memchr(stop, '\n', static_cast<std::size_t>(end - stop)));
             char* lineEnd = lf != nullptr ? lf : end;
-            ParseObjLineRange(mesh, p, CompactLine(p, lineEnd));
+            ParseLine<kPositions>(mesh, p, CompactLine(p, lineEnd));
             p = lf != nullptr ? lf + 1 : end;
             continue;
         }
-        ParseObjLineRange(mesh, p, stop);
+        ParseLine<kPositions>(mesh, p, stop);
         if (stop == end)
             break;
         p = stop + 1;
@@ -127,13 +139,14 @@ void ParseObjBuffer(CObjMesh& mesh, char* data, std::size_t size)
 {
     char* const end = data + size;
     char* const p = SkipByteOrderMark(data, end);
-    ReserveFor(mesh, CountLineKinds(p, end));
-    ParseObjLines(mesh, p, end);
+    ReserveFor(mesh, CountLineKinds(p, end), true);
+    ParseObjLines<true>(mesh, p, end);
 }
 
 bool LoadObjStream(CObjMesh& mesh, uint32_t size, const ObjStreamRead& read,
-    const ObjStreamRewind& rewind, uint32_t blockSize)
+    const ObjStreamRewind& rewind, uint32_t blockSize, ObjLoadParts parts)
 {
+    const bool positions = parts == ObjLoadParts::everything;
     CLineBlocks blocks(blockSize);
     try {
         // Two passes: counting the lines first lets every array be allocated once, at its
@@ -147,13 +160,17 @@ bool LoadObjStream(CObjMesh& mesh, uint32_t size, const ObjStreamRead& read,
             mesh.Clear();
             return false;
         }
-        ReserveFor(mesh, counts);
+        ReserveFor(mesh, counts, positions);
         rewind();
         first = true;
         // A file that shrank between the length query and the read is not loaded from the
         // part that arrived.
         if (!blocks.Walk(size, read, [&](char* p, char* end) {
-                ParseObjLines(mesh, first ? SkipByteOrderMark(p, end) : p, end);
+                char* const from = first ? SkipByteOrderMark(p, end) : p;
+                if (positions)
+                    ParseObjLines<true>(mesh, from, end);
+                else
+                    ParseObjLines<false>(mesh, from, end);
                 first = false;
             })) {
             mesh.Clear();
@@ -167,7 +184,7 @@ bool LoadObjStream(CObjMesh& mesh, uint32_t size, const ObjStreamRead& read,
     }
 }
 
-bool CObjMesh::LoadObjFile(std::string path)
+bool CObjMesh::LoadObjFile(std::string path, ObjLoadParts parts)
 {
     Clear();
     CFile file;
@@ -181,7 +198,7 @@ bool CObjMesh::LoadObjFile(std::string path)
     const bool loaded = LoadObjStream(
         *this, static_cast<uint32_t>(length),
         [&](char* to, uint32_t count) { return file.Read(to, count); }, [&] { file.SeekToBegin(); },
-        CLineBlocks::kDefaultBlockSize);
+        CLineBlocks::kDefaultBlockSize, parts);
     file.Close();
     return loaded;
 }

@@ -21,8 +21,10 @@ void ParseObjLineRange(CObjMesh& mesh, const char* p, const char* end);
 // The file loader's core, for any stream of `size` bytes: read(to, count) delivers up to
 // `count` bytes, rewind() starts the stream over. Parses what ParseObjBuffer would parse
 // of the same bytes, reading them twice through a buffer of about `blockSize` bytes.
-// False, with the mesh emptied, when the stream ends early.
+// False, with the mesh emptied, when the stream ends early. Without positions, `v` lines
+// append nothing.
 using ObjStreamRead = std::function<uint32_t(char* to, uint32_t count)>;
 using ObjStreamRewind = std::function<void()>;
 bool LoadObjStream(CObjMesh& mesh, uint32_t size, const ObjStreamRead& read,
-    const ObjStreamRewind& rewind, uint32_t blockSize);
+    const ObjStreamRewind& rewind, uint32_t blockSize,
+    ObjLoadParts parts = ObjLoadParts::everything);

@@ -65,19 +65,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     // runs of whole lines wherever the blocks happen to end.
     if (size > 0 && size <= 0xFFFFFFFFu) {
         const uint32_t blockSize = 1 + data[size - 1] % 64;
-        std::size_t at = 0;
+        auto load = [&](CObjMesh& mesh, ObjLoadParts parts) {
+            std::size_t at = 0;
+            return LoadObjStream(
+                mesh, static_cast<uint32_t>(size),
+                [&](char* to, uint32_t count) {
+                    const std::size_t n = std::min<std::size_t>(count, size - at);
+                    std::memcpy(to, data + at, n);
+                    at += n;
+                    return static_cast<uint32_t>(n);
+                },
+                [&] { at = 0; }, blockSize, parts);
+        };
         CObjMesh streamed;
-        const bool loaded = LoadObjStream(
-            streamed, static_cast<uint32_t>(size),
-            [&](char* to, uint32_t count) {
-                const std::size_t n = std::min<std::size_t>(count, size - at);
-                std::memcpy(to, data + at, n);
-                at += n;
-                return static_cast<uint32_t>(n);
-            },
-            [&] { at = 0; }, blockSize);
-        if (!loaded || !SameMesh(whole, streamed))
+        if (!load(streamed, ObjLoadParts::everything) || !SameMesh(whole, streamed))
             FuzzFail("LoadObjStream differs from ParseObjBuffer");
+        // Passed over, positions leave everything else as it was.
+        CObjMesh withoutPositions;
+        whole.m_vertices.RemoveAll();
+        if (!load(withoutPositions, ObjLoadParts::withoutPositions)
+            || !SameMesh(whole, withoutPositions))
+            FuzzFail("LoadObjStream without positions differs from ParseObjBuffer");
     }
     return 0;
 }

@@ -199,8 +199,9 @@ struct MemoryStream {
     size_t shortAfter = std::string::npos;
     size_t at = 0;
 
-    bool Load(CObjMesh& mesh, uint32_t blockSize)
+    bool Load(CObjMesh& mesh, uint32_t blockSize, ObjLoadParts parts = ObjLoadParts::everything)
     {
+        at = 0;
         return LoadObjStream(
             mesh, static_cast<uint32_t>(bytes.size()),
             [this](char* to, uint32_t count) {
@@ -210,7 +211,7 @@ struct MemoryStream {
                 at += n;
                 return static_cast<uint32_t>(n);
             },
-            [this] { at = 0; }, blockSize);
+            [this] { at = 0; }, blockSize, parts);
     }
 };
 
@@ -239,6 +240,11 @@ TEST(LoadObjStreamTest, EveryBlockSizeParsesAsTheWholeBuffer)
             CObjMesh blocks;
             ASSERT_TRUE(stream.Load(blocks, blockSize));
             ExpectContents(Snapshot(whole), blocks);
+            // Passing over positions must not shift what the other lines become.
+            Contents withoutPositions = Snapshot(whole);
+            withoutPositions.vertices.clear();
+            ASSERT_TRUE(stream.Load(blocks, blockSize, ObjLoadParts::withoutPositions));
+            ExpectContents(withoutPositions, blocks);
         }
     }
 }
@@ -279,6 +285,9 @@ TEST_F(LoadObjFileTest, LoadsAndReplaces)
         { { { 1, 2, 3 }, { 4, 5, 6 } }, { { 0, 1, 0 } }, { { 0, 0, 1, 0, 0, 0, 1, 0 } } }, mesh);
     ASSERT_TRUE(mesh.LoadObjFile(Write("b.obj", "v 7 8 9\n")));
     ExpectContents({ { { 7, 8, 9 } }, {}, {} }, mesh);
+    ASSERT_TRUE(mesh.LoadObjFile(Write("c.obj", "v 1 2 3\nvt 0 1\nv x\nf 1/1 2/1 1/1 2/1\n"),
+        ObjLoadParts::withoutPositions));
+    ExpectContents({ {}, { { 0, 1, 0 } }, { { 0, 0, 1, 0, 0, 0, 1, 0 } } }, mesh);
 }
 
 TEST_F(LoadObjFileTest, FilesThatDoNotLoad)
