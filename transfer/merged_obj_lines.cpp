@@ -63,15 +63,14 @@ void WriteHeadAndCoordinates(CBlockWriter& out, const CArray<ObjVec3>& vertices,
     }
 }
 
-void WriteFacesAndEnd(CBlockWriter& out, const CArray<ObjQuad>& faceList, const int32_t* partner,
-    const ObjQuad* uvFaces)
+void WriteFaces(CBlockWriter& out, const ObjQuad* faces, int32_t first, int32_t last,
+    const int32_t* partner, const ObjQuad* uvFaces)
 {
-    const ObjQuad* faces = faceList.GetData();
-    for (int32_t i = 0, n = faceList.GetCount(); i < n; ++i) {
+    for (int32_t i = first; i < last; ++i) {
         ObjQuad face = faces[i];
         if (partner != nullptr) {
             // UV-source faces come in another order; ask for them a few lines ahead.
-            if (i + kLookAhead < n && partner[i + kLookAhead] >= 0)
+            if (i + kLookAhead < last && partner[i + kLookAhead] >= 0)
                 Prefetch(uvFaces + partner[i + kLookAhead]);
             if (partner[i] >= 0)
                 CopyCornerUVs(face, faces[i], uvFaces[partner[i]]);
@@ -93,9 +92,19 @@ void WriteFacesAndEnd(CBlockWriter& out, const CArray<ObjQuad>& faceList, const 
         *line++ = '\n';
         out.Commit(line);
     }
+}
 
+void WriteEnd(CBlockWriter& out)
+{
     // An empty last line and a zero byte close every file this program writes.
     const char closing[2] = { '\n', '\0' };
     out.Append(closing, sizeof closing);
     out.Drain();
+}
+
+void WriteFacesAndEnd(
+    CBlockWriter& out, const CArray<ObjQuad>& faces, const int32_t* partner, const ObjQuad* uvFaces)
+{
+    WriteFaces(out, faces.GetData(), 0, faces.GetCount(), partner, uvFaces);
+    WriteEnd(out);
 }

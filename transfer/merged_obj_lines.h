@@ -14,8 +14,15 @@
 void WriteHeadAndCoordinates(CBlockWriter& out, const CArray<ObjVec3>& vertices,
     const CArray<ObjVec3>& texCoords, int32_t faceCount);
 
-// The face lines, then the closing bytes; drains the writer. With `partner`, each face
-// first takes the texture indices of its UV-source face `uvFaces[partner[i]]` (where
-// partner[i] >= 0), as the merge would have put them there.
+// The face lines of faces[first .. last). With `partner`, each face first takes the
+// texture indices of its UV-source face `uvFaces[partner[i]]` (where partner[i] >= 0), as
+// the merge would have put them there; only partner[first .. last) is read.
+void WriteFaces(CBlockWriter& out, const ObjQuad* faces, int32_t first, int32_t last,
+    const int32_t* partner, const ObjQuad* uvFaces);
+
+// The closing bytes; drains the writer.
+void WriteEnd(CBlockWriter& out);
+
+// Every face line (as WriteFaces), then the closing bytes.
 void WriteFacesAndEnd(CBlockWriter& out, const CArray<ObjQuad>& faces, const int32_t* partner,
     const ObjQuad* uvFaces);

@@ -4,9 +4,11 @@
 #include "framework/side_task.h"
 #include "transfer/block_writer.h"
 #include "transfer/merged_obj_lines.h"
+#include "transfer/settled_faces.h"
 #include "transfer/uv_merge.h"
 
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -20,25 +22,53 @@ std::optional<CBlockWriter> StartWriting(CSaveFile& save, const std::string& pat
         if (save.Open(path))
             return std::optional<CBlockWriter>(std::in_place, save.File());
     } catch (...) {
-        match();
+        match(nullptr);
         throw;
     }
-    match();
+    match(nullptr);
     return std::nullopt;
 }
 
 // Positions and texture coordinates do not depend on the matching, so they are formatted
-// and written on a second core while the faces are matched. Returns what `match` returns.
+// and written on a second core while the matcher builds its index; that core then writes
+// each face as soon as the matching has settled it, so that little is left to write once
+// the matching is done. Returns what `match` returns.
 template <class Match>
-int32_t WriteCoordinatesWhileMatching(
-    CBlockWriter& out, const CObjMesh& sculpt, const CObjMesh& uvSource, Match& match)
+int32_t WriteWhileMatching(CBlockWriter& out, const CObjMesh& sculpt, const CObjMesh& uvSource,
+    const CArray<int32_t>& partners, Match& match)
 {
-    CSideTask coordinates([&] {
-        WriteHeadAndCoordinates(
-            out, sculpt.m_vertices, uvSource.m_texCoords, sculpt.m_faces.GetCount());
+    const ObjQuad* faces = sculpt.m_faces.GetData();
+    const ObjQuad* uvFaces = uvSource.m_faces.GetData();
+    const int32_t faceCount = sculpt.m_faces.GetCount();
+    CSettledFaces settled;
+    int32_t written = 0;
+    const std::thread::id caller = std::this_thread::get_id();
+    CSideTask writer([&] {
+        WriteHeadAndCoordinates(out, sculpt.m_vertices, uvSource.m_texCoords, faceCount);
+        // Run in place, for want of a thread, the matching has not begun: the faces are
+        // then left to the caller.
+        if (std::this_thread::get_id() == caller)
+            return;
+        while (written < faceCount) {
+            const int32_t ready = settled.WaitBeyond(written);
+            if (ready < 0)
+                return;
+            // The partner list is sized by the matching, before any face settles.
+            WriteFaces(out, faces, written, ready, partners.GetData(), uvFaces);
+            written = ready;
+        }
     });
-    const int32_t matched = match();
-    coordinates.Rethrow();
+    int32_t matched = 0;
+    try {
+        matched = match(&settled);
+    } catch (...) {
+        settled.Abandon();
+        throw;
+    }
+    settled.Settled(faceCount);
+    writer.Rethrow();
+    WriteFaces(out, faces, written, faceCount, partners.GetData(), uvFaces);
+    WriteEnd(out);
     return matched;
 }
 
@@ -68,16 +98,16 @@ bool SaveMergedObj(const CObjMesh& sculpt, const CObjMesh& uvSource, std::string
     CArray<int32_t> ownPartners;
     CArray<int32_t>& partners
         = summary != nullptr && summary->partners != nullptr ? *summary->partners : ownPartners;
-    auto match = [&] {
-        return MatchFaces(sculpt.m_vertices, sculpt.m_faces, uvSource.m_faces, partners, tolerance);
+    auto match = [&](CMatchProgress* progress) {
+        return MatchFaces(
+            sculpt.m_vertices, sculpt.m_faces, uvSource.m_faces, partners, tolerance, progress);
     };
 
     CSaveFile save;
     std::optional<CBlockWriter> out = StartWriting(save, path, match);
     if (!out)
         return false;
-    const int32_t matched = WriteCoordinatesWhileMatching(*out, sculpt, uvSource, match);
-    WriteFacesAndEnd(*out, sculpt.m_faces, partners.GetData(), uvSource.m_faces.GetData());
+    const int32_t matched = WriteWhileMatching(*out, sculpt, uvSource, partners, match);
     out.reset();
     if (!save.Commit())
         return false;

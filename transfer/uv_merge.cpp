@@ -115,6 +115,8 @@ private:
 
 enum class TestResult { differ, coincide, raises };
 
+constexpr int32_t kProgressStep = 4096;
+
 // FacesCoincide for a UV-source face whose vertex indices are all in range, reading the
 // positions unchecked. Its only possible failure is then a sculpt corner out of range,
 // reported where FacesCoincide would look it up; the caller reruns the real test there to
@@ -152,7 +154,8 @@ TestResult TestCandidate(const ObjQuad& a, const ObjQuad& b, const ObjVec3* posi
 // with FacesCoincide's decisions gives the same outcome. If none stops it, the loop reaches
 // firstBad and raises there, or runs out of faces. Faces above firstBad are never reached.
 int32_t MatchFaces(const CArray<ObjVec3>& positions, const CArray<ObjQuad>& sculptFaceList,
-    const CArray<ObjQuad>& uvFaceList, CArray<int32_t>& partnerList, float tolerance)
+    const CArray<ObjQuad>& uvFaceList, CArray<int32_t>& partnerList, float tolerance,
+    CMatchProgress* progress)
 {
     const int32_t faceCount = sculptFaceList.GetCount();
     const int32_t uvFaceCount = uvFaceList.GetCount();
@@ -203,6 +206,10 @@ int32_t MatchFaces(const CArray<ObjVec3>& positions, const CArray<ObjQuad>& scul
         } else if (firstBad < uvFaceCount) {
             RaiseAsTheTestDoes(a, uvFaces[firstBad], positions, tolerance);
         }
+        // Often enough that a writer following on another core seldom waits, seldom
+        // enough that telling it costs nothing.
+        if (progress != nullptr && (i + 1) % kProgressStep == 0)
+            progress->Settled(i + 1);
     }
     return matched;
 }

@@ -21,11 +21,23 @@ inline constexpr float kFaceMatchTolerance = std::bit_cast<float>(0x358637BDu);
 int32_t MergeUVs(
     const CObjMesh& sculpt, const CObjMesh& uvSource, CObjMesh& merged, float tolerance);
 
+// Told, while faces are matched, how many leading sculpt faces have their partner settled.
+class CMatchProgress {
+public:
+    virtual void Settled(int32_t count) = 0;
+
+protected:
+    ~CMatchProgress() = default;
+};
+
 // MergeUVs's matching alone, through `positions`: `partner` gets one entry per sculpt
 // face, the index of the UV-source face it takes its texture indices from, or -1. Raises
-// where MergeUVs raises, with the faces before the raising one already settled.
+// where MergeUVs raises, with the faces before the raising one already settled. With
+// `progress`, reports settled faces every so many faces (not necessarily the last ones:
+// once it returns, all are).
 int32_t MatchFaces(const CArray<ObjVec3>& positions, const CArray<ObjQuad>& sculptFaces,
-    const CArray<ObjQuad>& uvFaces, CArray<int32_t>& partner, float tolerance);
+    const CArray<ObjQuad>& uvFaces, CArray<int32_t>& partner, float tolerance,
+    CMatchProgress* progress = nullptr);
 
 // True when every corner of `a` lies within the tolerance of some corner of `b`
 // (VertexDistance strictly below it). Vertex indices of both are looked up, checked, in

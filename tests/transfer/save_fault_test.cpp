@@ -67,20 +67,26 @@ private:
 
 class SaveFaultTest : public ::testing::Test {
 protected:
-    void SetUp() override
+    void SetUp() override { MakeGrid(3); }
+
+    // An n x n grid of quads; the UV source lists them backwards, each starting at
+    // another corner, so that every face is found through the matcher's index.
+    void MakeGrid(int n)
     {
-        // A 3 x 3 grid of quads; the UV source lists them backwards, each starting at
-        // another corner, so that every face is found through the matcher's index.
-        for (int y = 0; y < 4; ++y) {
-            for (int x = 0; x < 4; ++x)
+        m_sculpt.Clear();
+        m_uv.Clear();
+        for (int y = 0; y <= n; ++y) {
+            for (int x = 0; x <= n; ++x)
                 m_sculpt.m_vertices.Add({ static_cast<float>(x), static_cast<float>(y), 0 });
         }
-        for (int i = 0; i < 16; ++i)
-            m_uv.m_texCoords.Add({ static_cast<float>(i) / 16, 0.5f, 0 });
-        for (int y = 0; y < 3; ++y) {
-            for (int x = 0; x < 3; ++x) {
-                const int32_t v = 4 * y + x;
-                AddQuad(m_sculpt, { v, 0, v + 1, 0, v + 5, 0, v + 4, 0 });
+        const int32_t vertexCount = m_sculpt.m_vertices.GetCount();
+        for (int32_t i = 0; i < vertexCount; ++i)
+            m_uv.m_texCoords.Add(
+                { static_cast<float>(i) / static_cast<float>(vertexCount), 0.5f, 0 });
+        for (int y = 0; y < n; ++y) {
+            for (int x = 0; x < n; ++x) {
+                const int32_t v = (n + 1) * y + x;
+                AddQuad(m_sculpt, { v, 0, v + 1, 0, v + n + 2, 0, v + n + 1, 0 });
             }
         }
         for (int32_t i = m_sculpt.m_faces.GetCount() - 1; i >= 0; --i) {
@@ -90,6 +96,9 @@ protected:
                     f.Vertex(0), f.Vertex(0) });
         }
     }
+
+    // Faces over several megabytes of output, written while later ones are still matched.
+    void MakeManyFaces() { MakeGrid(200); }
 
     // Enough positions that the output needs a second block.
     void MakeLarge()
@@ -103,7 +112,11 @@ protected:
     std::string Expected()
     {
         CObjMesh merged;
-        MergeUVsLiteral(m_sculpt, m_uv, merged, kFaceMatchTolerance);
+        // The literal loop is quadratic; on many faces the matcher held equal to it stands in.
+        if (m_sculpt.m_faces.GetCount() > 1000)
+            MergeUVs(m_sculpt, m_uv, merged, kFaceMatchTolerance);
+        else
+            MergeUVsLiteral(m_sculpt, m_uv, merged, kFaceMatchTolerance);
         ScratchDir elsewhere;
         return MergedObjBytes(merged, elsewhere.File("out.obj"));
     }
@@ -199,27 +212,33 @@ TEST_F(SaveFaultTest, OutOfMemoryOrDiskFullKeepsTheOldFile)
     // disk is full from (kLastByte: the output's last, the closing zero byte).
     constexpr long kEveryAllocation = -1;
     constexpr long kLastByte = -2;
+    enum class Size { small, large, manyFaces };
     struct Row {
         const char* name;
-        bool large;
+        Size size;
         Fault fault;
         long at;
     };
     const Row rows[] = {
-        { "out of memory, one block", false, Fault::memory, kEveryAllocation },
+        { "out of memory, one block", Size::small, Fault::memory, kEveryAllocation },
 #ifndef _WIN32
-        { "disk full at the first byte", false, Fault::disk, 0 },
-        { "disk full inside the header", false, Fault::disk, 20 },
-        { "disk full at the last byte", false, Fault::disk, kLastByte },
-        { "disk full inside the second block", true, Fault::disk, (1 << 20) + 100 },
-        { "disk full at the last byte of two blocks", true, Fault::disk, kLastByte },
+        { "disk full at the first byte", Size::small, Fault::disk, 0 },
+        { "disk full inside the header", Size::small, Fault::disk, 20 },
+        { "disk full at the last byte", Size::small, Fault::disk, kLastByte },
+        { "disk full inside the second block", Size::large, Fault::disk, (1 << 20) + 100 },
+        { "disk full at the last byte of two blocks", Size::large, Fault::disk, kLastByte },
+        { "disk full among the faces", Size::manyFaces, Fault::disk, (3 << 20) + 100 },
+        { "disk full at the last byte of many faces", Size::manyFaces, Fault::disk, kLastByte },
 #endif
-        { "out of memory, two blocks", true, Fault::memory, kEveryAllocation },
+        { "out of memory, two blocks", Size::large, Fault::memory, kEveryAllocation },
+        { "out of memory, many faces", Size::manyFaces, Fault::memory, kEveryAllocation },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        if (row.large && m_sculpt.m_vertices.GetCount() < 1000)
+        if (row.size == Size::large && m_sculpt.m_vertices.GetCount() < 1000)
             MakeLarge();
+        if (row.size == Size::manyFaces && m_sculpt.m_faces.GetCount() < 1000)
+            MakeManyFaces();
         const std::string expected = Expected();
         std::vector<long> faultsAt;
         if (row.at == kEveryAllocation) {
@@ -261,6 +280,26 @@ TEST_F(SaveFaultTest, OutOfMemoryOrDiskFullKeepsTheOldFile)
         }
         EXPECT_TRUE(BytesEqual(expected, ReadBytes(m_target)));
         EXPECT_EQ(ReadBytes(m_stale), kStale);
+    }
+}
+
+TEST_F(SaveFaultTest, MergeRaisingAfterManyFacesKeepsTheOldFile)
+{
+    // Faces are written while later ones are still matched: a face that raises near the
+    // end, or at the very start, still leaves the old file and nothing beside it.
+    MakeManyFaces();
+    const int32_t faceCount = m_sculpt.m_faces.GetCount();
+    for (const int32_t bad : { faceCount - 1, faceCount / 2, 0 }) {
+        SCOPED_TRACE(bad);
+        const ObjQuad kept = m_sculpt.m_faces[bad];
+        m_sculpt.m_faces[bad].Vertex(0) = m_sculpt.m_vertices.GetCount();
+        WriteBytes(m_target, kOld);
+        WriteBytes(m_stale, kStale);
+        const std::vector<std::string> before = DirEntries(m_dir.Path());
+        EXPECT_THROW(
+            SaveMergedObj(m_sculpt, m_uv, m_target, kFaceMatchTolerance), CInvalidArgException);
+        ExpectUntouched(before);
+        m_sculpt.m_faces[bad] = kept;
     }
 }
 
