@@ -74,6 +74,19 @@ public:
         Reallocate(capacity);
     }
 
+    // Count `newSize` in fresh storage whose contents are left undefined, for callers that
+    // write every element straight away: the zero fill SetSize does would be wasted. The
+    // old contents are dropped; the array is unchanged when the allocation fails.
+    void SetSizeForOverwrite(int32_t newSize)
+    {
+        if (newSize < 0)
+            AfxThrowInvalidArgException();
+        T* data = newSize == 0 ? nullptr : static_cast<T*>(AfxAlloc(Bytes(newSize)));
+        AfxFree(m_pData);
+        m_pData = data;
+        m_nSize = m_nMaxSize = newSize;
+    }
+
     void SetSize(int32_t newSize)
     {
         if (newSize < 0)

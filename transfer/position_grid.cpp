@@ -41,13 +41,13 @@ void CPositionGrid::Build(
     // four bytes per position.
     m_bucketCount = finiteCount;
     m_bucketStart.SetSize(m_bucketCount + 1);
-    m_entries.SetSize(finiteCount);
+    m_entries.SetSizeForOverwrite(finiteCount);
     int32_t* start = m_bucketStart.GetData();
 
     // Each position's bucket, once (-1: not indexed), so that the sort's passes know their
     // targets ahead of time.
     CArray<int32_t> bucketOfId;
-    bucketOfId.SetSize(idCount);
+    bucketOfId.SetSizeForOverwrite(idCount);
     int32_t* bucket = bucketOfId.GetData();
     for (int32_t n = 0; n < idCount; ++n) {
         const ObjVec3& p = positions[ids[n]];

@@ -159,7 +159,7 @@ int32_t MatchFaces(const CArray<ObjVec3>& positions, const CArray<ObjQuad>& scul
 {
     const int32_t faceCount = sculptFaceList.GetCount();
     const int32_t uvFaceCount = uvFaceList.GetCount();
-    partnerList.SetSize(faceCount);
+    partnerList.SetSizeForOverwrite(faceCount);
     int32_t* partner = partnerList.GetData();
     std::fill(partner, partner + faceCount, -1);
     if (faceCount == 0 || uvFaceCount == 0)

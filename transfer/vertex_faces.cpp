@@ -38,7 +38,7 @@ void CVertexFaces::Build(const ObjQuad* faces, int32_t faceCount, int32_t vertex
     const int32_t total = CountByKey(faceCount, start, vertexCount, verticesOf);
     if (total == 0)
         return;
-    m_faces.SetSize(total);
+    m_faces.SetSizeForOverwrite(total);
     PlaceByKey(
         faceCount, start, vertexCount, m_faces.GetData(), verticesOf, [](int32_t j) { return j; });
 }
@@ -53,7 +53,7 @@ void CVertexFaces::UsedVertices(CArray<int32_t>& out) const
         used += start[v + 1] > start[v] ? 1 : 0;
     if (used == 0)
         return;
-    out.SetSize(used);
+    out.SetSizeForOverwrite(used);
     int32_t* ids = out.GetData();
     int32_t n = 0;
     for (int32_t v = 0; v < vertexCount; ++v) {

@@ -82,6 +82,31 @@ TEST(ArrayTest, NewSlotsAreZeroFilled)
     EXPECT_EQ(array[1].a, 0) << "a slot that comes back into use is zeroed again";
 }
 
+TEST(ArrayTest, SizeForOverwriteStartsOverAtExactlyThatSize)
+{
+    CArray<Rec> array;
+    for (int32_t i = 0; i < 7; ++i)
+        array.Add({ i, 0 });
+    array.SetSizeForOverwrite(3);
+    EXPECT_EQ(array.GetCount(), 3);
+    EXPECT_EQ(array.GetCapacity(), 3);
+    for (int32_t i = 0; i < 3; ++i)
+        array[i] = { i + 10, 0 };
+    array.Add({ 13, 0 }); // grows from there by the usual rule
+    EXPECT_EQ(array.GetCapacity(), 7);
+    EXPECT_EQ(array[3].a, 13);
+    {
+        FailAllocations failAll(0);
+        EXPECT_THROW(array.SetSizeForOverwrite(100), CMemoryException);
+    }
+    EXPECT_EQ(array.GetCount(), 4);
+    EXPECT_EQ(array[0].a, 10);
+    EXPECT_THROW(array.SetSizeForOverwrite(-1), CInvalidArgException);
+    array.SetSizeForOverwrite(0);
+    EXPECT_EQ(array.GetData(), nullptr);
+    EXPECT_EQ(array.GetCapacity(), 0);
+}
+
 TEST(ArrayTest, ReserveKeepsContentsAndSkipsGrowthSteps)
 {
     CArray<Rec> array;
