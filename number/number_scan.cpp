@@ -423,9 +423,49 @@ const char* ScanFloat(const char* p, const char* end, float& out)
 
 namespace {
 
+// The digits of an integer: accumulated modulo 2^32, one byte at a time.
+inline const char* AccumulateDigits(const char* p, const char* end, uint32_t& value)
+{
+    for (; p != end && IsDigit(*p); ++p)
+        value = value * 10u + DigitOf(*p);
+    return p;
+}
+
+// The same for a run of one to seven digits that ends within the eight bytes at p (all
+// before end), taken in one go: the common index of a face line. Returns nullptr, with
+// nothing read, when the run does not end there (or on a big-endian machine).
+inline const char* ShortDigitRun(const char* p, const char* end, uint32_t& value)
+{
+    if constexpr (std::endian::native != std::endian::little) {
+        return nullptr;
+    } else {
+        if (end - p < 8)
+            return nullptr;
+        uint64_t bytes = 0;
+        std::memcpy(&bytes, p, 8);
+        // A byte is a digit when its high nibble is 3 and stays 3 with 6 added. A carry
+        // out of a byte (only from 0xFA up, never a digit) can only spoil the bytes after
+        // the first non-digit, which are not looked at.
+        constexpr uint64_t kHigh = 0xF0F0F0F0F0F0F0F0u;
+        constexpr uint64_t kThrees = 0x3030303030303030u;
+        const uint64_t notDigit
+            = ((bytes & kHigh) ^ kThrees) | (((bytes + 0x0606060606060606u) & kHigh) ^ kThrees);
+        if (notDigit == 0)
+            return nullptr;
+        const int digits = std::countr_zero(notDigit) / 8;
+        // The run moved to the top, zero bytes (read as leading zeros) below it, then the
+        // digits are paired, the pairs paired, and the quads joined.
+        uint64_t v = (bytes << (64 - 8 * digits)) & 0x0F0F0F0F0F0F0F0Fu;
+        v = (v * 2561u) >> 8;
+        v = ((v & 0x00FF00FF00FF00FFu) * 6553601u) >> 16;
+        value = static_cast<uint32_t>(((v & 0x0000FFFF0000FFFFu) * 42949672960001u) >> 32);
+        return p + digits;
+    }
+}
+
 // ScanInt's body, inlined into the face-line scanner, which reads eight of them a line
 // (measured: loading 5 to 7% faster than calling ScanInt there).
-inline const char* ScanIntInline(const char* p, const char* end, int32_t& out)
+template <bool kFast> inline const char* ScanIntInline(const char* p, const char* end, int32_t& out)
 {
     p = SkipSpace(p, end);
     bool negative = false;
@@ -436,8 +476,8 @@ inline const char* ScanIntInline(const char* p, const char* end, int32_t& out)
     if (p == end || !IsDigit(*p))
         return nullptr;
     uint32_t value = 0;
-    for (; p != end && IsDigit(*p); ++p)
-        value = value * 10u + DigitOf(*p);
+    const char* quick = kFast ? ShortDigitRun(p, end, value) : nullptr;
+    p = quick != nullptr ? quick : AccumulateDigits(p, end, value);
     if (negative)
         value = 0u - value;
     out = static_cast<int32_t>(value);
@@ -448,7 +488,12 @@ inline const char* ScanIntInline(const char* p, const char* end, int32_t& out)
 
 const char* ScanInt(const char* p, const char* end, int32_t& out)
 {
-    return ScanIntInline(p, end, out);
+    return ScanIntInline<true>(p, end, out);
+}
+
+const char* ScanIntExact(const char* p, const char* end, int32_t& out)
+{
+    return ScanIntInline<false>(p, end, out);
 }
 
 namespace {
@@ -491,7 +536,7 @@ int ScanKeywordFacePairs(const char* p, const char* end, int32_t out[8])
                 return i;
             ++p;
         }
-        p = ScanIntInline(p, end, out[i]);
+        p = ScanIntInline<true>(p, end, out[i]);
         if (p == nullptr)
             return i;
     }

@@ -34,6 +34,8 @@ const char* ScanFloatExact(const char* p, const char* end, float& out);
 // "%d": skips white space, reads an optionally signed decimal integer accumulated modulo
 // 2^32 and negated for a leading minus. nullptr (out untouched) when no digit follows.
 const char* ScanInt(const char* p, const char* end, int32_t& out);
+// Same contract, one digit at a time: the reference for ScanInt's shortcut.
+const char* ScanIntExact(const char* p, const char* end, int32_t& out);
 
 // Callers pass the line up to its first zero byte, where the formatted-input functions
 // stop; inside the range a zero byte is just another non-blank character. A missing

@@ -1,6 +1,6 @@
 // "%f" scanning: the fast path against the exact big-integer reference on fuzzed text,
-// number after number through the buffer, with the integer and keyword scanners run over
-// the same bytes for out-of-bounds reads.
+// number after number through the buffer; "%d" scanning against its digit-by-digit
+// reference; the keyword scanners run over the same bytes for out-of-bounds reads.
 #include "fuzz_input.h"
 
 #include "number/number_scan.h"
@@ -31,9 +31,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         p = fastNext != nullptr ? fastNext : p + 1;
     }
 
-    int32_t value = 0;
-    for (const char* q = text.Begin(); q < end && q < text.Begin() + 64; ++q)
-        (void)ScanInt(q, end, value);
+    for (const char* q = text.Begin(); q < end && q < text.Begin() + 64; ++q) {
+        int32_t fast = 99;
+        int32_t exact = 99;
+        if (ScanInt(q, end, fast) != ScanIntExact(q, end, exact) || fast != exact)
+            FuzzFail("ScanInt and ScanIntExact differ");
+    }
     float floats[3] = {};
     int32_t ints[8] = {};
     (void)ScanKeywordFloats(text.Begin(), end, floats);

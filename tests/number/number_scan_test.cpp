@@ -326,6 +326,35 @@ TEST(ScanIntTest, AccumulatesModulo2To32)
     }
 }
 
+TEST(ScanIntTest, ShortcutEqualsExactWhereverTheRunEnds)
+{
+    // Runs of every length up to past the eight bytes read at once, ended by every byte
+    // that is not a digit or by the end of the range, with and without a sign.
+    const std::string digits = "98765432101234";
+    for (int byte = -1; byte < 256; ++byte) {
+        if (byte >= '0' && byte <= '9')
+            continue;
+        for (std::size_t run = 0; run <= digits.size(); ++run) {
+            for (const char* sign : { "", "-", " +" }) {
+                for (const char* rest : { "1234567", "/12 34/56" }) {
+                    std::string text = sign + digits.substr(0, run);
+                    if (byte >= 0)
+                        text += static_cast<char>(byte) + std::string(rest);
+                    SCOPED_TRACE(testing::Message()
+                        << "byte " << byte << ", " << run << " digits, then " << rest);
+                    const ExactBuffer buffer(text);
+                    int32_t fast = 99;
+                    int32_t exact = 99;
+                    const char* p = ScanInt(buffer.Begin(), buffer.End(), fast);
+                    const char* q = ScanIntExact(buffer.Begin(), buffer.End(), exact);
+                    ASSERT_EQ(p, q);
+                    ASSERT_EQ(fast, exact);
+                }
+            }
+        }
+    }
+}
+
 TEST(ScanKeywordTest, FloatLinesStoreWhatTheyRead)
 {
     struct Case {
