@@ -332,6 +332,70 @@ const char* ScanFloatExact(const char* p, const char* end, float& out)
     return p;
 }
 
+namespace {
+
+// The digits of an integer: accumulated modulo 2^32, one byte at a time.
+inline const char* AccumulateDigits(const char* p, const char* end, uint32_t& value)
+{
+    for (; p != end && IsDigit(*p); ++p)
+        value = value * 10u + DigitOf(*p);
+    return p;
+}
+
+// The same for a run of up to seven digits that ends within the eight bytes at p (all
+// before end), taken in one go: the common index of a face line, the common fraction of
+// a coordinate. Returns nullptr, with nothing read, when the run does not end there (or
+// on a big-endian machine).
+inline const char* ShortDigitRun(const char* p, const char* end, uint32_t& value)
+{
+    if constexpr (std::endian::native != std::endian::little) {
+        return nullptr;
+    } else {
+        if (end - p < 8)
+            return nullptr;
+        uint64_t bytes = 0;
+        std::memcpy(&bytes, p, 8);
+        // A byte is a digit when its high nibble is 3 and stays 3 with 6 added. A carry
+        // out of a byte (only from 0xFA up, never a digit) can only spoil the bytes after
+        // the first non-digit, which are not looked at.
+        constexpr uint64_t kHigh = 0xF0F0F0F0F0F0F0F0u;
+        constexpr uint64_t kThrees = 0x3030303030303030u;
+        const uint64_t notDigit
+            = ((bytes & kHigh) ^ kThrees) | (((bytes + 0x0606060606060606u) & kHigh) ^ kThrees);
+        if (notDigit == 0)
+            return nullptr;
+        const int digits = std::countr_zero(notDigit) / 8;
+        if (digits == 0) {
+            value = 0;
+            return p;
+        }
+        // The run moved to the top, zero bytes (read as leading zeros) below it, then the
+        // digits are paired, the pairs paired, and the quads joined.
+        uint64_t v = (bytes << (64 - 8 * digits)) & 0x0F0F0F0F0F0F0F0Fu;
+        v = (v * 2561u) >> 8;
+        v = ((v & 0x00FF00FF00FF00FFu) * 6553601u) >> 16;
+        value = static_cast<uint32_t>(((v & 0x0000FFFF0000FFFFu) * 42949672960001u) >> 32);
+        return p + digits;
+    }
+}
+
+constexpr uint64_t kPow10Small[8] = { 1, 10, 100, 1000, 10000, 100000, 1000000, 10000000 };
+
+// A run of digits appended to `mantissa` (modulo 2^64, like the digit loop).
+inline const char* AppendDigits(const char* p, const char* lim, uint64_t& mantissa)
+{
+    uint32_t run = 0;
+    if (const char* q = ShortDigitRun(p, lim, run)) {
+        mantissa = mantissa * kPow10Small[q - p] + run;
+        return q;
+    }
+    for (; p != lim && IsDigit(*p); ++p)
+        mantissa = mantissa * 10 + DigitOf(*p);
+    return p;
+}
+
+} // namespace
+
 const char* ScanFloat(const char* p, const char* end, float& out)
 {
     const char* const start = p;
@@ -346,14 +410,12 @@ const char* ScanFloat(const char* p, const char* end, float& out)
     // unsigned arithmetic) are read again keeping only their first 19 significant digits.
     const char* const number = p;
     uint64_t mantissa = 0;
-    for (; p != lim && IsDigit(*p); ++p)
-        mantissa = mantissa * 10 + DigitOf(*p);
+    p = AppendDigits(p, lim, mantissa);
     const char* const integerEnd = p;
     const char* fractionStart = p;
     if (p != lim && *p == '.') {
         fractionStart = ++p;
-        for (; p != lim && IsDigit(*p); ++p)
-            mantissa = mantissa * 10 + DigitOf(*p);
+        p = AppendDigits(p, lim, mantissa);
     }
     const int32_t fractionDigits = static_cast<int32_t>(p - fractionStart);
     const int32_t digitCount = static_cast<int32_t>(integerEnd - number) + fractionDigits;
@@ -422,46 +484,6 @@ const char* ScanFloat(const char* p, const char* end, float& out)
 }
 
 namespace {
-
-// The digits of an integer: accumulated modulo 2^32, one byte at a time.
-inline const char* AccumulateDigits(const char* p, const char* end, uint32_t& value)
-{
-    for (; p != end && IsDigit(*p); ++p)
-        value = value * 10u + DigitOf(*p);
-    return p;
-}
-
-// The same for a run of one to seven digits that ends within the eight bytes at p (all
-// before end), taken in one go: the common index of a face line. Returns nullptr, with
-// nothing read, when the run does not end there (or on a big-endian machine).
-inline const char* ShortDigitRun(const char* p, const char* end, uint32_t& value)
-{
-    if constexpr (std::endian::native != std::endian::little) {
-        return nullptr;
-    } else {
-        if (end - p < 8)
-            return nullptr;
-        uint64_t bytes = 0;
-        std::memcpy(&bytes, p, 8);
-        // A byte is a digit when its high nibble is 3 and stays 3 with 6 added. A carry
-        // out of a byte (only from 0xFA up, never a digit) can only spoil the bytes after
-        // the first non-digit, which are not looked at.
-        constexpr uint64_t kHigh = 0xF0F0F0F0F0F0F0F0u;
-        constexpr uint64_t kThrees = 0x3030303030303030u;
-        const uint64_t notDigit
-            = ((bytes & kHigh) ^ kThrees) | (((bytes + 0x0606060606060606u) & kHigh) ^ kThrees);
-        if (notDigit == 0)
-            return nullptr;
-        const int digits = std::countr_zero(notDigit) / 8;
-        // The run moved to the top, zero bytes (read as leading zeros) below it, then the
-        // digits are paired, the pairs paired, and the quads joined.
-        uint64_t v = (bytes << (64 - 8 * digits)) & 0x0F0F0F0F0F0F0F0Fu;
-        v = (v * 2561u) >> 8;
-        v = ((v & 0x00FF00FF00FF00FFu) * 6553601u) >> 16;
-        value = static_cast<uint32_t>(((v & 0x0000FFFF0000FFFFu) * 42949672960001u) >> 32);
-        return p + digits;
-    }
-}
 
 // ScanInt's body, inlined into the face-line scanner, which reads eight of them a line
 // (measured: loading 5 to 7% faster than calling ScanInt there).

@@ -266,17 +266,22 @@ TEST(ScanFloatTest, DigitRunsEndAtEveryOtherByte)
             continue;
         for (std::size_t run = 0; run <= 17; ++run) {
             for (const std::string& prefix : { std::string(), std::string("0.") }) {
-                const std::string text
-                    = prefix + digits.substr(0, run) + static_cast<char>(byte) + "57";
-                SCOPED_TRACE(testing::Message()
-                    << "byte " << byte << ", " << run << " digits after \"" << prefix << "\"");
-                const ExactBuffer buffer(text);
-                float fast = std::bit_cast<float>(kUntouched);
-                float exact = std::bit_cast<float>(kUntouched);
-                const char* p = ScanFloat(buffer.Begin(), buffer.End(), fast);
-                const char* q = ScanFloatExact(buffer.Begin(), buffer.End(), exact);
-                ASSERT_EQ(p, q);
-                ASSERT_EQ(Bits(fast), Bits(exact));
+                // Digits after the byte, or none for a while (the run then ends within the
+                // eight bytes the fast path reads at once).
+                for (const char* rest : { "57", " -0.5 1" }) {
+                    const std::string text
+                        = prefix + digits.substr(0, run) + static_cast<char>(byte) + rest;
+                    SCOPED_TRACE(testing::Message()
+                        << "byte " << byte << ", " << run << " digits after \"" << prefix
+                        << "\", then " << rest);
+                    const ExactBuffer buffer(text);
+                    float fast = std::bit_cast<float>(kUntouched);
+                    float exact = std::bit_cast<float>(kUntouched);
+                    const char* p = ScanFloat(buffer.Begin(), buffer.End(), fast);
+                    const char* q = ScanFloatExact(buffer.Begin(), buffer.End(), exact);
+                    ASSERT_EQ(p, q);
+                    ASSERT_EQ(Bits(fast), Bits(exact));
+                }
             }
         }
     }
