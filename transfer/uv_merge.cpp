@@ -94,7 +94,14 @@ public:
         : m_limit(limit)
         , m_surelyNear(limit > 0.0 ? 0.25 * limit * limit : -1.0)
         , m_surelyFar(limit > 0.0 ? 4.0 * limit * limit : 0.0)
+        , m_positive(limit > 0.0)
     {
+    }
+
+    // Within(p, p): the distance is 0 for a finite position and NaN otherwise.
+    bool WithinItself(const ObjVec3& p) const
+    {
+        return m_positive && std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
     }
 
     bool Within(const ObjVec3& p, const ObjVec3& q) const
@@ -111,6 +118,7 @@ private:
     double m_limit;
     double m_surelyNear;
     double m_surelyFar;
+    bool m_positive;
 };
 
 enum class TestResult { differ, coincide, raises };
@@ -126,10 +134,15 @@ TestResult TestCandidate(const ObjQuad& a, const ObjQuad& b, const ObjVec3* posi
     int32_t positionCount, const CDistanceTest& test)
 {
     for (int k = 0; k < 4; ++k) {
-        if (!IndexInRange(a.Vertex(k), positionCount))
+        const int32_t v = a.Vertex(k);
+        if (!IndexInRange(v, positionCount))
             return TestResult::raises;
-        const ObjVec3& p = positions[a.Vertex(k)];
-        bool found = false;
+        const ObjVec3& p = positions[v];
+        // Coinciding faces mostly share their vertex numbers: a corner of b on the very
+        // same vertex answers without any distance.
+        const bool shared
+            = b.Vertex(0) == v || b.Vertex(1) == v || b.Vertex(2) == v || b.Vertex(3) == v;
+        bool found = shared && test.WithinItself(p);
         for (int m = 0; m < 4 && !found; ++m)
             found = test.Within(p, positions[b.Vertex(m)]);
         if (!found)
