@@ -86,7 +86,8 @@ done
   echo "## Command-line program end to end (load, load, merge, write, flush)"
   echo
   echo "The two inputs load on two cores at once, and the save writes positions and texture"
-  echo "coordinates on the second core while faces are matched; CPU time is both cores' sum."
+  echo "coordinates on the second core while the matcher builds its index, then each face there as"
+  echo "soon as the matching has settled it; CPU time is both cores' sum."
   echo
   echo "| quads | inputs | output | time | CPU time | per quad | peak memory |"
   echo "|---|---|---|---|---|---|---|"
