@@ -243,8 +243,10 @@ TEST(LoadObjStreamTest, EveryBlockSizeParsesAsTheWholeBuffer)
             // Passing over positions must not shift what the other lines become.
             Contents withoutPositions = Snapshot(whole);
             withoutPositions.vertices.clear();
-            ASSERT_TRUE(stream.Load(blocks, blockSize, ObjLoadParts::withoutPositions));
-            ExpectContents(withoutPositions, blocks);
+            CObjMesh blocksWithoutPositions;
+            ASSERT_TRUE(
+                stream.Load(blocksWithoutPositions, blockSize, ObjLoadParts::withoutPositions));
+            ExpectContents(withoutPositions, blocksWithoutPositions);
         }
     }
 }
