@@ -3,7 +3,11 @@
 // range and says where it stopped.
 #pragma once
 
+#include <bit>
+#include <cfloat>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 enum class ObjKeyword { kOther, kPosition, kTexCoord, kNormal, kFace };
 
@@ -44,7 +48,45 @@ inline ObjKeyword ClassifyObjStatement(const char* p, const char* end, const cha
 // One number starting at p, correctly rounded to double: an optional sign, digits with an
 // optional point and exponent. It must be finite and end at a blank or at `end`. Returns
 // the first byte after it, or nullptr when there is no such number at p.
-const char* ScanObjReal(const char* p, const char* end, double& value);
+const char* ScanObjRealExact(const char* p, const char* end, double& value);
+
+// The same, with the numbers nearly every file has (an optional minus sign, at most 15
+// digits with an optional point, no exponent) read inline: their digits make an integer
+// below 2^53 and the power of ten they are divided by is exact, so one division rounds
+// correctly. Everything else goes the exact way. Reading numbers took a sixth of the
+// keep-everything mode's instructions through the general parser.
+inline const char* ScanObjReal(const char* p, const char* end, double& value)
+{
+#if FLT_EVAL_METHOD == 0
+    static constexpr double kPowersOfTen[16]
+        = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15 };
+    const char* q = p;
+    const bool negative = q < end && *q == '-';
+    if (negative)
+        ++q;
+    const char* digits = q;
+    uint64_t mantissa = 0;
+    // Unsigned, so that a run too long to fit wraps harmlessly before it is turned away.
+    while (q < end && static_cast<unsigned char>(*q - '0') < 10)
+        mantissa = mantissa * 10 + static_cast<unsigned char>(*q++ - '0');
+    std::ptrdiff_t count = q - digits;
+    std::ptrdiff_t fraction = 0;
+    if (q < end && *q == '.') {
+        const char* point = ++q;
+        while (q < end && static_cast<unsigned char>(*q - '0') < 10)
+            mantissa = mantissa * 10 + static_cast<unsigned char>(*q++ - '0');
+        fraction = q - point;
+        count += fraction;
+    }
+    if (count > 0 && count <= 15 && (q == end || IsObjBlank(*q))) {
+        const double magnitude
+            = static_cast<double>(mantissa) / kPowersOfTen[static_cast<std::size_t>(fraction)];
+        value = negative ? -magnitude : magnitude;
+        return q;
+    }
+#endif
+    return ScanObjRealExact(p, end, value);
+}
 
 // One face corner as written: vertex, texture and normal references, 0 where absent.
 // References keep their sign (negative ones count back from the last element read);
@@ -59,9 +101,11 @@ inline constexpr int64_t kObjIndexTooLarge = int64_t { 1 } << 40;
 // One corner token ("v", "v/t", "v//n", "v/t/n") starting at p and ending at a blank or
 // `end`. Returns the first byte after it, or nullptr when it is not a corner. A reference
 // written as 0 is returned as 0, for the caller to report.
-const char* ScanObjCorner(const char* p, const char* end, ObjCornerRef& corner, bool& zero);
+// Inline below: the face lines' corners are most of what both files hold.
+inline const char* ScanObjCorner(const char* p, const char* end, ObjCornerRef& corner, bool& zero);
 // The same, a byte at a time: what ScanObjCorner's faster reading is held equal to.
-const char* ScanObjCornerExact(const char* p, const char* end, ObjCornerRef& corner, bool& zero);
+inline const char* ScanObjCornerExact(
+    const char* p, const char* end, ObjCornerRef& corner, bool& zero);
 
 // A reference resolved against `seen` elements read so far and `total` in the file:
 // the zero-based index, or -1 when it names no element.
@@ -72,4 +116,113 @@ inline int32_t ResolveObjIndex(int64_t ref, int32_t seen, int32_t total)
     if (ref < 0)
         return -ref <= seen ? static_cast<int32_t>(seen + ref) : -1;
     return -1;
+}
+
+namespace obj_statement_detail {
+
+// An optional minus sign and at least one digit.
+inline const char* ScanReference(const char* p, const char* end, int64_t& ref)
+{
+    const bool negative = p < end && *p == '-';
+    if (negative)
+        ++p;
+    const char* digits = p;
+    int64_t magnitude = 0;
+    while (p < end && *p >= '0' && *p <= '9') {
+        if (magnitude < kObjIndexTooLarge)
+            magnitude = magnitude * 10 + (*p - '0');
+        ++p;
+    }
+    if (p == digits)
+        return nullptr;
+    if (magnitude > kObjIndexTooLarge)
+        magnitude = kObjIndexTooLarge;
+    ref = negative ? -magnitude : magnitude;
+    return p;
+}
+
+// The same, eight bytes at a time: corner references are most of a face line's bytes and
+// byte-at-a-time digit loops were a quarter of the mode's instructions. Takes references of
+// up to seven digits with eight bytes readable from the first digit; others go the exact way.
+inline const char* ScanReferenceFast(const char* p, const char* end, int64_t& ref)
+{
+    if constexpr (std::endian::native != std::endian::little)
+        return ScanReference(p, end, ref);
+    const bool negative = p < end && *p == '-';
+    const char* digits = negative ? p + 1 : p;
+    if (end - digits < 8)
+        return ScanReference(p, end, ref);
+    uint64_t chunk = 0;
+    std::memcpy(&chunk, digits, 8);
+    // A byte is a digit when its high half is 3 and stays 3 with 6 added. A carry out of a
+    // byte comes only from a non-digit, and only bytes after the first non-digit see it.
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    const uint64_t nonDigit = ((chunk & (0xF0 * kOnes)) ^ (0x30 * kOnes))
+        | (((chunk + 0x06 * kOnes) & (0xF0 * kOnes)) ^ (0x30 * kOnes));
+    if (nonDigit == 0)
+        return ScanReference(p, end, ref);
+    const int count = std::countr_zero(nonDigit) >> 3;
+    if (count == 0)
+        return nullptr;
+    // The digits to the top bytes, zero digits before them; a borrow from a non-digit below
+    // '0' only reaches the bytes shifted out.
+    uint64_t value = (chunk - 0x30 * kOnes) << (8 * (8 - count));
+    value = value * 10 + (value >> 8);
+    value = (((value & 0x000000FF000000FFull) * (100 + (1000000ull << 32)))
+                + (((value >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32))))
+        >> 32;
+    const auto magnitude = static_cast<int64_t>(static_cast<uint32_t>(value));
+    ref = negative ? -magnitude : magnitude;
+    return digits + count;
+}
+
+inline bool AtTokenEnd(const char* p, const char* end)
+{
+    return p == end || IsObjBlank(*p);
+}
+
+using ReferenceScan = const char* (*)(const char*, const char*, int64_t&);
+
+template <ReferenceScan Scan>
+inline const char* ScanCorner(const char* p, const char* end, ObjCornerRef& corner, bool& zero)
+{
+    corner = { 0, 0, 0 };
+    p = Scan(p, end, corner.vertex);
+    if (p == nullptr)
+        return nullptr;
+    zero = corner.vertex == 0;
+    if (AtTokenEnd(p, end))
+        return p;
+    if (*p++ != '/')
+        return nullptr;
+    if (p < end && *p != '/') {
+        p = Scan(p, end, corner.tex);
+        if (p == nullptr)
+            return nullptr;
+        zero = zero || corner.tex == 0;
+        if (AtTokenEnd(p, end))
+            return p;
+    }
+    if (p == end || *p++ != '/')
+        return nullptr;
+    p = Scan(p, end, corner.normal);
+    if (p == nullptr || !AtTokenEnd(p, end))
+        return nullptr;
+    zero = zero || corner.normal == 0;
+    return p;
+}
+
+} // namespace obj_statement_detail
+
+inline const char* ScanObjCorner(const char* p, const char* end, ObjCornerRef& corner, bool& zero)
+{
+    return obj_statement_detail::ScanCorner<obj_statement_detail::ScanReferenceFast>(
+        p, end, corner, zero);
+}
+
+inline const char* ScanObjCornerExact(
+    const char* p, const char* end, ObjCornerRef& corner, bool& zero)
+{
+    return obj_statement_detail::ScanCorner<obj_statement_detail::ScanReference>(
+        p, end, corner, zero);
 }

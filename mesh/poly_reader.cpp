@@ -246,8 +246,15 @@ private:
         const char* end)
     {
         const int32_t index = ResolveObjIndex(ref, seen, total);
-        if (index >= 0)
-            return index;
+        if (index < 0)
+            FailReference(ref, seen, total, what, token, end);
+        return index;
+    }
+
+    // Kept out of the corner loop, which runs for nearly every byte of a face line.
+    [[gnu::noinline, gnu::cold]] void FailReference(int64_t ref, int32_t seen, int32_t total,
+        const char* what, const char* token, const char* end)
+    {
         const std::string refText = std::to_string(ref);
         if (ref > 0) {
             Fail(Quoted(token, end) + " refers to " + what + " " + refText + ", but the file has "
@@ -256,7 +263,20 @@ private:
             Fail(Quoted(token, end) + " refers to " + what + " " + refText + ", but only "
                 + std::to_string(seen) + " come before this line");
         }
-        return -1;
+    }
+
+    [[gnu::noinline, gnu::cold]] void FailCorner(const char* p, const char* end, bool zero)
+    {
+        if (zero)
+            Fail(Quoted(p, end) + " holds the index 0; indices start at 1");
+        else
+            Fail(Quoted(p, end) + " is not a face corner (v, v/vt, v//vn or v/vt/vn)");
+    }
+
+    [[gnu::noinline, gnu::cold]] void FailCornerCount(int32_t corners)
+    {
+        // Its corners are already in the list; the mesh is dropped anyway.
+        Fail("a face needs at least 3 corners, this one has " + std::to_string(corners));
     }
 
     void ParseFace(const char* p, const char* end)
@@ -266,12 +286,8 @@ private:
             ObjCornerRef ref {};
             bool zero = false;
             const char* next = ScanObjCorner(p, end, ref, zero);
-            if (next == nullptr) {
-                Fail(Quoted(p, end) + " is not a face corner (v, v/vt, v//vn or v/vt/vn)");
-                return;
-            }
-            if (zero) {
-                Fail(Quoted(p, end) + " holds the index 0; indices start at 1");
+            if (next == nullptr || zero) {
+                FailCorner(p, end, next != nullptr);
                 return;
             }
             const int32_t vertex = Resolve(
@@ -295,8 +311,7 @@ private:
             p = next;
         }
         if (corners < 3) {
-            // Its corners are already in the list; the mesh is dropped anyway.
-            Fail("a face needs at least 3 corners, this one has " + std::to_string(corners));
+            FailCornerCount(corners);
             return;
         }
         m_mesh.m_faceStarts.Add(m_mesh.m_cornerVertices.GetCount());

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -72,6 +74,46 @@ TEST(ObjStatementTest, FastCornerReadingAgreesWithTheExactOne)
         ASSERT_EQ(fast.tex, exact.tex);
         ASSERT_EQ(fast.normal, exact.normal);
         ASSERT_EQ(fastZero, exactZero);
+    }
+}
+
+// Plain decimals are read inline: on numbers of every shape near the inline reading's
+// limits (15 and 16 digits, points first and last, signs, exponents, ends that cut them
+// short) both readings must give the same bits and stop at the same byte.
+TEST(ObjStatementTest, FastRealReadingAgreesWithTheExactOne)
+{
+    const std::string pieces[] = { "0", "1", "5", "9", "-", "+", ".", "e", "E", "e-3", " ", "\t",
+        "/", "x", "123456789", "999999999999999", "9007199254740993", "0000000", "inf", "nan" };
+    std::mt19937 random(15);
+    std::string text;
+    for (int round = 0; round < 300000; ++round) {
+        text.clear();
+        const auto count = random() % 7;
+        for (uint32_t i = 0; i < count; ++i)
+            text += pieces[random() % std::size(pieces)];
+        SCOPED_TRACE("'" + text + "'");
+        const std::size_t length = text.size();
+        text += "12345";
+        const char* p = text.data();
+        const char* end = p + length;
+        double fast = 0.0;
+        double exact = 0.0;
+        const char* fastNext = ScanObjReal(p, end, fast);
+        const char* exactNext = ScanObjRealExact(p, end, exact);
+        ASSERT_EQ(fastNext, exactNext);
+        if (exactNext != nullptr) {
+            ASSERT_EQ(std::bit_cast<uint64_t>(fast), std::bit_cast<uint64_t>(exact));
+        }
+    }
+    // Digits whose quotient lies next to a halfway point between two doubles.
+    for (const char* number : { "0.1", "-0.3", "0.617661", "8.000000000000001", "0.000000000000001",
+             "123456789012345", "-0", "-0.0", "4503599627370497.", "0.0000000000000000001" }) {
+        SCOPED_TRACE(number);
+        const char* end = number + std::strlen(number);
+        double fast = 0.0;
+        double exact = 0.0;
+        ASSERT_EQ(ScanObjReal(number, end, fast), ScanObjRealExact(number, end, exact));
+        ASSERT_EQ(std::bit_cast<uint64_t>(fast), std::bit_cast<uint64_t>(exact));
     }
 }
 
