@@ -11,9 +11,14 @@
 
 enum class ObjKeyword { kOther, kPosition, kTexCoord, kNormal, kFace };
 
+// Blank: ' ', '\t', '\r', '\v' or '\f', decided by one bit of a mask: this test runs for
+// nearly every byte the reader and the writer look at.
 inline bool IsObjBlank(char c)
 {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+    constexpr uint64_t kBlanks = (uint64_t { 1 } << ' ') | (uint64_t { 1 } << '\t')
+        | (uint64_t { 1 } << '\r') | (uint64_t { 1 } << '\v') | (uint64_t { 1 } << '\f');
+    const auto byte = static_cast<unsigned char>(c);
+    return byte <= ' ' && ((kBlanks >> byte) & 1) != 0;
 }
 
 inline const char* SkipObjBlanks(const char* p, const char* end)
@@ -21,6 +26,56 @@ inline const char* SkipObjBlanks(const char* p, const char* end)
     while (p < end && IsObjBlank(*p))
         ++p;
     return p;
+}
+
+// How many blank-separated tokens [p, end) holds, a byte at a time.
+inline uint32_t CountObjTokensExact(const char* p, const char* end)
+{
+    uint32_t count = 0;
+    for (p = SkipObjBlanks(p, end); p < end; p = SkipObjBlanks(p, end)) {
+        ++count;
+        while (p < end && !IsObjBlank(*p))
+            ++p;
+    }
+    return count;
+}
+
+// The same, eight bytes at a time: the first pass counts the corners of every face line
+// this way, and byte loops made it a tenth of the reader's instructions.
+inline uint32_t CountObjTokens(const char* p, const char* end)
+{
+    if constexpr (std::endian::native != std::endian::little)
+        return CountObjTokensExact(p, end);
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHigh = 0x80 * kOnes;
+    uint32_t count = 0;
+    // The high bit of each byte that is blank; `before` holds that of the byte before p.
+    uint64_t before = 0x80;
+    while (end - p >= 8) {
+        uint64_t chunk = 0;
+        std::memcpy(&chunk, p, 8);
+        // Bytes from 0x80 up are never blank; below it, each sum stays within its byte.
+        const uint64_t low = chunk & ~kHigh;
+        const uint64_t space = low ^ (0x20 * kOnes);
+        const uint64_t lineFeed = low ^ (0x0A * kOnes);
+        const uint64_t isSpace = ~((space + 0x7F * kOnes) | space) & kHigh;
+        const uint64_t isLineFeed = ~((lineFeed + 0x7F * kOnes) | lineFeed) & kHigh;
+        const uint64_t from9 = (low + 0x77 * kOnes) & kHigh;
+        const uint64_t below14 = ~(low + 0x72 * kOnes) & kHigh;
+        const uint64_t blank = (isSpace | (from9 & below14 & ~isLineFeed)) & ~chunk & kHigh;
+        const uint64_t starts = ~blank & kHigh & ((blank << 8) | before);
+        // One bit per byte: the multiplication sums them into the top byte (a library
+        // call where the processor has no bit count).
+        count += static_cast<uint32_t>(((starts >> 7) * kOnes) >> 56);
+        before = blank >> 56;
+        p += 8;
+    }
+    for (bool blankBefore = before != 0; p < end; ++p) {
+        const bool blank = IsObjBlank(*p);
+        count += static_cast<uint32_t>(blankBefore && !blank);
+        blankBefore = blank;
+    }
+    return count;
 }
 
 // The keyword after any leading blanks; `*rest` gets the first byte after it.

@@ -143,11 +143,7 @@ private:
                 break;
             case ObjKeyword::kFace:
                 ++m_counts.faces;
-                for (p = SkipObjBlanks(rest, end); p < end; p = SkipObjBlanks(p, end)) {
-                    ++m_counts.corners;
-                    while (p < end && !IsObjBlank(*p))
-                        ++p;
-                }
+                m_counts.corners += CountObjTokens(rest, end);
                 break;
             case ObjKeyword::kOther:
                 break;

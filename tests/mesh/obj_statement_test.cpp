@@ -78,12 +78,14 @@ TEST(ObjStatementTest, FastCornerReadingAgreesWithTheExactOne)
 }
 
 // Plain decimals are read inline: on numbers of every shape near the inline reading's
-// limits (15 and 16 digits, points first and last, signs, exponents, ends that cut them
-// short) both readings must give the same bits and stop at the same byte.
+// limits (15 and 16 digits, bytes beside '0' and '9', points first and last, signs,
+// exponents, ends that cut them short) both readings must give the same bits and stop at
+// the same byte.
 TEST(ObjStatementTest, FastRealReadingAgreesWithTheExactOne)
 {
-    const std::string pieces[] = { "0", "1", "5", "9", "-", "+", ".", "e", "E", "e-3", " ", "\t",
-        "/", "x", "123456789", "999999999999999", "9007199254740993", "0000000", "inf", "nan" };
+    const std::string pieces[]
+        = { "0", "1", "5", "9", "-", "+", ".", "e", "E", "e-3", " ", "\t", "/", ":", "x", "1234567",
+              "123456789", "999999999999999", "9007199254740993", "0000000", "inf", "nan" };
     std::mt19937 random(15);
     std::string text;
     for (int round = 0; round < 300000; ++round) {
@@ -114,6 +116,31 @@ TEST(ObjStatementTest, FastRealReadingAgreesWithTheExactOne)
         double exact = 0.0;
         ASSERT_EQ(ScanObjReal(number, end, fast), ScanObjRealExact(number, end, exact));
         ASSERT_EQ(std::bit_cast<uint64_t>(fast), std::bit_cast<uint64_t>(exact));
+    }
+}
+
+// Face corners are counted eight bytes at a time: on lines of every blank, near-blank and
+// high byte, with runs around the eight-byte steps, both counts must agree.
+TEST(ObjStatementTest, FastTokenCountAgreesWithTheExactOne)
+{
+    for (int byte = 0; byte < 256; ++byte) {
+        const char c = static_cast<char>(byte);
+        const bool blank = c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+        ASSERT_EQ(IsObjBlank(c), blank) << byte;
+    }
+    const std::string pieces[] = { " ", "\t", "\r", "\v", "\f", "\n", "\b", "\x0E", "\x1F", "!",
+        "\xA0", "\x89", "\x8D", "1", "12/34", "1234567", "         " };
+    std::mt19937 random(16);
+    std::string text;
+    for (int round = 0; round < 200000; ++round) {
+        text.clear();
+        const auto count = random() % 12;
+        for (uint32_t i = 0; i < count; ++i)
+            text += pieces[random() % std::size(pieces)];
+        SCOPED_TRACE(::testing::PrintToString(text));
+        const char* p = text.data();
+        const char* end = p + text.size();
+        ASSERT_EQ(CountObjTokens(p, end), CountObjTokensExact(p, end));
     }
 }
 
