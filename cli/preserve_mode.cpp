@@ -12,7 +12,10 @@
 #include "transfer/preserve_writer.h"
 
 #include <cinttypes>
+#include <condition_variable>
 #include <cstdio>
+#include <memory>
+#include <mutex>
 #include <string>
 
 namespace {
@@ -69,6 +72,15 @@ int RunPreserveMode(const CliOptions& options)
     enum class UvState { kPending, kMatched, kRefused, kReadAgain };
     UvState state = UvState::kPending;
     CPolyMatch match;
+    // Faces are matched in order on a second core while the first of them are written; the
+    // writer waits for each batch. The indexes are built first, on both cores.
+    std::unique_ptr<CPolyMatchSteps> steps;
+    std::mutex progressLock;
+    std::condition_variable progressMoved;
+    int32_t matchedFaces = 0;
+    bool matcherStopped = false;
+    // Declared last: joined before anything it uses goes away.
+    std::unique_ptr<CSideTask> faceMatcher;
     const auto settle = [&] {
         uvLoader.Join();
         if (uvResult == PolyRead::kCannotOpen)
@@ -76,24 +88,65 @@ int RunPreserveMode(const CliOptions& options)
         else if (Check(uvResult, uvPath, uvError) != kExitWritten)
             state = UvState::kRefused;
         else {
-            MatchPolyFaces(sculpt, uv, tolerance, match);
+            steps = std::make_unique<CPolyMatchSteps>(sculpt, uv, tolerance, match);
+            steps->Prepare();
+            faceMatcher = std::make_unique<CSideTask>([&] {
+                // Small enough that the writer seldom waits, large enough that the lock is
+                // taken rarely.
+                constexpr int32_t kChunk = 1 << 14;
+                const int32_t faces = sculpt.FaceCount();
+                try {
+                    for (int32_t begin = 0; begin < faces; begin += kChunk) {
+                        const int32_t end = faces - begin > kChunk ? begin + kChunk : faces;
+                        steps->MatchFaces(begin, end);
+                        {
+                            const std::lock_guard<std::mutex> lock(progressLock);
+                            matchedFaces = end;
+                        }
+                        progressMoved.notify_all();
+                    }
+                } catch (...) {
+                    {
+                        const std::lock_guard<std::mutex> lock(progressLock);
+                        matcherStopped = true;
+                    }
+                    progressMoved.notify_all();
+                    throw;
+                }
+            });
             state = UvState::kMatched;
         }
+    };
+    const auto awaitFaces = [&](int32_t faces) {
+        {
+            std::unique_lock<std::mutex> lock(progressLock);
+            progressMoved.wait(lock, [&] { return matchedFaces >= faces || matcherStopped; });
+            if (matchedFaces >= faces)
+                return;
+        }
+        faceMatcher->Rethrow();
     };
     // Thrown through the save, which then leaves nothing behind.
     struct StopSave { };
     bool saved = false;
     try {
-        saved = SavePreservedObj(sculptPath, sculpt, uv, match, outPath, [&] {
-            settle();
-            if (state != UvState::kMatched)
-                throw StopSave {};
-        });
+        saved = SavePreservedObj(
+            sculptPath, sculpt, uv, match, outPath,
+            [&] {
+                settle();
+                if (state != UvState::kMatched)
+                    throw StopSave {};
+            },
+            awaitFaces);
     } catch (const StopSave&) {
     }
     // A bad UV file is reported before an output that cannot be written.
     if (state == UvState::kPending)
         settle();
+    if (faceMatcher) {
+        faceMatcher->Rethrow();
+        steps->Finish();
+    }
     if (state == UvState::kRefused)
         return kExitFailed;
     if (state == UvState::kReadAgain) {

@@ -30,6 +30,8 @@ template <class Work> void InHalves(int32_t count, Work&& work)
     second.Rethrow();
 }
 
+} // namespace
+
 class CFaceMatcher {
 public:
     CFaceMatcher(const CPolyMesh& sculpt, const CPolyMesh& uv, double tolerance)
@@ -39,7 +41,8 @@ public:
     {
     }
 
-    void Run(CPolyMatch& match)
+    // The indexes, on two cores; sizes the face list.
+    void Prepare(CPolyMatch& match)
     {
         m_grid.Build(m_uv.m_positions.GetData(), m_uv.m_positions.GetCount(), m_tolerance);
         m_near.SetSize(m_sculpt.m_positions.GetCount());
@@ -53,45 +56,56 @@ public:
             anySeveral = m_near.GetData()[v] == kNearSeveral;
         if (anySeveral)
             IndexUvFaces();
-        const int32_t faces = m_sculpt.FaceCount();
-        match.m_faces.SetSize(faces);
-        PolyFaceMatch* out = match.m_faces.GetData();
-        InHalves(faces, [&](int32_t begin, int32_t end) {
-            // A face's bucket, the first face in it, and that face's corners are scattered
-            // loads that depend on each other: each is asked for a few faces ahead of the
-            // one before, so that many are in flight at once.
-            constexpr int32_t kRing = 32;
-            constexpr int32_t kBucketAhead = 24;
-            constexpr int32_t kHeadAhead = 12;
-            constexpr int32_t kCornersAhead = 4;
-            int64_t keys[kRing];
-            bool keyed[kRing] = {};
-            for (int32_t f = begin; f < end; ++f) {
-                if (f + kBucketAhead < end) {
-                    const int32_t slot = (f + kBucketAhead) % kRing;
-                    uint64_t key = 0;
-                    keyed[slot] = NearKey(f + kBucketAhead, key);
-                    keys[slot] = static_cast<int64_t>(key);
-                    if (keyed[slot])
-                        Prefetch(m_table.BucketAddress(key));
-                }
-                if (f + kHeadAhead < end && keyed[(f + kHeadAhead) % kRing]) {
-                    const int32_t head
-                        = m_table.Head(static_cast<uint64_t>(keys[(f + kHeadAhead) % kRing]));
-                    if (head >= 0) {
-                        Prefetch(m_table.LinkAddress(head));
-                        Prefetch(m_uv.m_faceStarts.GetData() + head);
-                    }
-                }
-                if (f + kCornersAhead < end && keyed[(f + kCornersAhead) % kRing]) {
-                    const int32_t head
-                        = m_table.Head(static_cast<uint64_t>(keys[(f + kCornersAhead) % kRing]));
-                    if (head >= 0)
-                        Prefetch(m_uv.m_cornerVertices.GetData() + m_uv.FirstCorner(head));
-                }
-                out[f] = MatchFace(f);
+        match.m_faces.SetSize(m_sculpt.FaceCount());
+    }
+
+    // Sculpt faces [begin, end), on the caller's core; ranges may run side by side.
+    void MatchRange(PolyFaceMatch* out, int32_t begin, int32_t end) const
+    {
+        // A face's bucket, the first face in it, and that face's corners are scattered
+        // loads that depend on each other: each is asked for a few faces ahead of the
+        // one before, so that many are in flight at once.
+        constexpr int32_t kRing = 32;
+        constexpr int32_t kBucketAhead = 24;
+        constexpr int32_t kHeadAhead = 12;
+        constexpr int32_t kCornersAhead = 4;
+        int64_t keys[kRing];
+        bool keyed[kRing] = {};
+        for (int32_t f = begin; f < end; ++f) {
+            if (f + kBucketAhead < end) {
+                const int32_t slot = (f + kBucketAhead) % kRing;
+                uint64_t key = 0;
+                keyed[slot] = NearKey(f + kBucketAhead, key);
+                keys[slot] = static_cast<int64_t>(key);
+                if (keyed[slot])
+                    Prefetch(m_table.BucketAddress(key));
             }
-        });
+            if (f + kHeadAhead < end && keyed[(f + kHeadAhead) % kRing]) {
+                const int32_t head
+                    = m_table.Head(static_cast<uint64_t>(keys[(f + kHeadAhead) % kRing]));
+                if (head >= 0) {
+                    Prefetch(m_table.LinkAddress(head));
+                    Prefetch(m_uv.m_faceStarts.GetData() + head);
+                }
+            }
+            if (f + kCornersAhead < end && keyed[(f + kCornersAhead) % kRing]) {
+                const int32_t head
+                    = m_table.Head(static_cast<uint64_t>(keys[(f + kCornersAhead) % kRing]));
+                if (head >= 0)
+                    Prefetch(m_uv.m_cornerVertices.GetData() + m_uv.FirstCorner(head));
+            }
+            out[f] = MatchFace(f);
+        }
+    }
+
+    void Finish(CPolyMatch& match) const { Summarise(match); }
+
+    void Run(CPolyMatch& match)
+    {
+        Prepare(match);
+        PolyFaceMatch* out = match.m_faces.GetData();
+        InHalves(
+            m_sculpt.FaceCount(), [&](int32_t begin, int32_t end) { MatchRange(out, begin, end); });
         Summarise(match);
     }
 
@@ -335,8 +349,6 @@ private:
     CArray<int32_t> m_vertexFaces;
 };
 
-} // namespace
-
 void MatchPolyFaces(
     const CPolyMesh& sculpt, const CPolyMesh& uv, double tolerance, CPolyMatch& match)
 {
@@ -348,6 +360,37 @@ void MatchPolyFaces(
     match.m_vertices = {};
     match.m_tolerance = tolerance;
     CFaceMatcher(sculpt, uv, tolerance).Run(match);
+}
+
+CPolyMatchSteps::CPolyMatchSteps(
+    const CPolyMesh& sculpt, const CPolyMesh& uv, double tolerance, CPolyMatch& match)
+    : m_matcher(std::make_unique<CFaceMatcher>(sculpt, uv, tolerance))
+    , m_match(match)
+{
+    match.m_faces.RemoveAll();
+    match.m_matched = 0;
+    match.m_ambiguous = 0;
+    match.m_unusedUvFaces = 0;
+    match.m_uvFacesWithoutTexture = 0;
+    match.m_vertices = {};
+    match.m_tolerance = tolerance;
+}
+
+CPolyMatchSteps::~CPolyMatchSteps() = default;
+
+void CPolyMatchSteps::Prepare()
+{
+    m_matcher->Prepare(m_match);
+}
+
+void CPolyMatchSteps::MatchFaces(int32_t begin, int32_t end)
+{
+    m_matcher->MatchRange(m_match.m_faces.GetData(), begin, end);
+}
+
+void CPolyMatchSteps::Finish()
+{
+    m_matcher->Finish(m_match);
 }
 
 int32_t MatchedTex(const CPolyMatch& match, const CPolyMesh& sculpt, const CPolyMesh& uv,

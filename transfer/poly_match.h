@@ -14,6 +14,7 @@
 #include "mesh/poly_mesh.h"
 
 #include <cstdint>
+#include <memory>
 
 // Each coordinate may differ by this much: twice what printing with four decimals loses
 // (5e-5), so such files still match on models from a tenth of a unit to thousands of
@@ -66,6 +67,28 @@ public:
 // Fills `match` for every face of `sculpt`. `uv` must hold texture references.
 void MatchPolyFaces(
     const CPolyMesh& sculpt, const CPolyMesh& uv, double tolerance, CPolyMatch& match);
+
+// The same in steps, for a caller that writes the first faces while later ones are still
+// being matched: Prepare (on two cores; sizes match.m_faces), MatchFaces over ranges that
+// together cover every face once (ranges may run on different threads), then Finish for
+// the counts. The meshes must outlive it.
+class CFaceMatcher;
+class CPolyMatchSteps {
+public:
+    CPolyMatchSteps(
+        const CPolyMesh& sculpt, const CPolyMesh& uv, double tolerance, CPolyMatch& match);
+    ~CPolyMatchSteps();
+    CPolyMatchSteps(const CPolyMatchSteps&) = delete;
+    CPolyMatchSteps& operator=(const CPolyMatchSteps&) = delete;
+
+    void Prepare();
+    void MatchFaces(int32_t begin, int32_t end);
+    void Finish();
+
+private:
+    std::unique_ptr<CFaceMatcher> m_matcher;
+    CPolyMatch& m_match;
+};
 
 // The zero-based texture coordinate of `uv` that corner `corner` of sculpt face `face`
 // takes, or -1 when the face takes none.

@@ -15,9 +15,11 @@ namespace {
 class CPreservingWriter {
 public:
     CPreservingWriter(CBlockWriter& out, const CFile& sculptFile, const CPolyMesh& sculpt,
-        const CPolyMesh& uv, const CPolyMatch& match, const std::function<void()>& ready)
+        const CPolyMesh& uv, const CPolyMatch& match, const std::function<void()>& ready,
+        const PolyFacesAwait& awaitFaces)
         : m_out(out)
         , m_ready(ready)
+        , m_awaitFaces(awaitFaces)
         , m_sculptFile(sculptFile)
         , m_sculpt(sculpt)
         , m_uv(uv)
@@ -139,6 +141,8 @@ private:
         m_batchFirst = first;
         m_batchEnd = std::min(faces, first + kBatch);
         m_batchCornerBase = m_sculpt.FirstCorner(first);
+        if (m_awaitFaces)
+            m_awaitFaces(m_batchEnd);
         const PolyFaceMatch* matches = m_match.m_faces.GetData();
         m_batchUvCorner.SetSize(m_batchEnd - first);
         int32_t* uvCorner = m_batchUvCorner.GetData();
@@ -216,6 +220,7 @@ private:
 
     CBlockWriter& m_out;
     const std::function<void()>& m_ready;
+    const PolyFacesAwait& m_awaitFaces;
     bool m_readyCalled = false;
     const CFile& m_sculptFile;
     const CPolyMesh& m_sculpt;
@@ -241,10 +246,10 @@ private:
 } // namespace
 
 void WritePreservedObj(CFile& out, CFile& sculptFile, const CPolyMesh& sculpt, const CPolyMesh& uv,
-    const CPolyMatch& match, const std::function<void()>& ready)
+    const CPolyMatch& match, const std::function<void()>& ready, const PolyFacesAwait& awaitFaces)
 {
     CBlockWriter buffer(out);
-    CPreservingWriter writer(buffer, sculptFile, sculpt, uv, match, ready);
+    CPreservingWriter writer(buffer, sculptFile, sculpt, uv, match, ready, awaitFaces);
     const uint64_t length = sculptFile.GetLength();
     if (length > 0xFFFFFFFFull)
         writer.Changed();
@@ -259,7 +264,8 @@ void WritePreservedObj(CFile& out, CFile& sculptFile, const CPolyMesh& sculpt, c
 }
 
 bool SavePreservedObj(const std::string& sculptPath, const CPolyMesh& sculpt, const CPolyMesh& uv,
-    const CPolyMatch& match, const std::string& outPath, const std::function<void()>& ready)
+    const CPolyMatch& match, const std::string& outPath, const std::function<void()>& ready,
+    const PolyFacesAwait& awaitFaces)
 {
     // The sculpt file is opened only once the output is, and closed before the output takes
     // its place: where files are opened exclusively, the output may be the sculpt itself.
@@ -268,7 +274,7 @@ bool SavePreservedObj(const std::string& sculptPath, const CPolyMesh& sculpt, co
         CFileException::Cause cause = CFileException::generic;
         if (!sculptFile.Open(sculptPath, CFile::modeRead, &cause))
             AfxThrowFileException(cause, AfxFullPath(sculptPath));
-        WritePreservedObj(out, sculptFile, sculpt, uv, match, ready);
+        WritePreservedObj(out, sculptFile, sculpt, uv, match, ready, awaitFaces);
         sculptFile.Close();
     });
 }

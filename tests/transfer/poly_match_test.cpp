@@ -10,6 +10,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -49,6 +50,31 @@ void ExpectSameAsBrute(
     }
     EXPECT_EQ(fast.m_matched, brute.m_matched);
     EXPECT_EQ(fast.m_ambiguous, brute.m_ambiguous);
+    // In steps, over uneven ranges on another thread, the result must be the same to the
+    // last count.
+    CPolyMatch stepped;
+    CPolyMatchSteps steps(sculpt, uv, tolerance, stepped);
+    steps.Prepare();
+    std::thread([&] {
+        const int32_t faces = sculpt.FaceCount();
+        for (int32_t begin = 0, size = 1; begin < faces; begin += size, size = size % 7 + 1)
+            steps.MatchFaces(begin, std::min(faces, begin + size));
+    }).join();
+    steps.Finish();
+    ASSERT_EQ(stepped.m_faces.GetCount(), fast.m_faces.GetCount());
+    for (int32_t f = 0; f < fast.m_faces.GetCount(); ++f) {
+        ASSERT_EQ(stepped.m_faces[f].uvFace, fast.m_faces[f].uvFace) << "face " << f;
+        ASSERT_EQ(stepped.m_faces[f].pairing, fast.m_faces[f].pairing) << "face " << f;
+    }
+    EXPECT_EQ(stepped.m_matched, fast.m_matched);
+    EXPECT_EQ(stepped.m_ambiguous, fast.m_ambiguous);
+    EXPECT_EQ(stepped.m_unusedUvFaces, fast.m_unusedUvFaces);
+    EXPECT_EQ(stepped.m_uvFacesWithoutTexture, fast.m_uvFacesWithoutTexture);
+    EXPECT_EQ(stepped.m_vertices.one, fast.m_vertices.one);
+    EXPECT_EQ(stepped.m_vertices.sameNumber, fast.m_vertices.sameNumber);
+    EXPECT_EQ(stepped.m_vertices.several, fast.m_vertices.several);
+    EXPECT_EQ(stepped.m_vertices.none, fast.m_vertices.none);
+    EXPECT_EQ(stepped.m_tolerance, fast.m_tolerance);
     if (outcomes != nullptr) {
         outcomes->matched += fast.m_matched;
         outcomes->ambiguous += fast.m_ambiguous;
