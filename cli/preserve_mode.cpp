@@ -105,6 +105,7 @@ int RunPreserveMode(const CliOptions& options)
                         }
                         progressMoved.notify_all();
                     }
+                    steps->Finish();
                 } catch (...) {
                     {
                         const std::lock_guard<std::mutex> lock(progressLock);
@@ -143,10 +144,8 @@ int RunPreserveMode(const CliOptions& options)
     // A bad UV file is reported before an output that cannot be written.
     if (state == UvState::kPending)
         settle();
-    if (faceMatcher) {
+    if (faceMatcher)
         faceMatcher->Rethrow();
-        steps->Finish();
-    }
     if (state == UvState::kRefused)
         return kExitFailed;
     if (state == UvState::kReadAgain) {

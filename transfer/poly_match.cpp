@@ -391,6 +391,9 @@ void CPolyMatchSteps::MatchFaces(int32_t begin, int32_t end)
 void CPolyMatchSteps::Finish()
 {
     m_matcher->Finish(m_match);
+    // The indexes' pages go back now, while the output is still being written, rather than
+    // at the end.
+    m_matcher.reset();
 }
 
 int32_t MatchedTex(const CPolyMatch& match, const CPolyMesh& sculpt, const CPolyMesh& uv,

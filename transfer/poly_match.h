@@ -71,7 +71,7 @@ void MatchPolyFaces(
 // The same in steps, for a caller that writes the first faces while later ones are still
 // being matched: Prepare (on two cores; sizes match.m_faces), MatchFaces over ranges that
 // together cover every face once (ranges may run on different threads), then Finish for
-// the counts. The meshes must outlive it.
+// the counts, which also frees the indexes. The meshes must outlive it.
 class CFaceMatcher;
 class CPolyMatchSteps {
 public:
