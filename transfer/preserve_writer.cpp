@@ -8,6 +8,7 @@
 #include "transfer/block_writer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -165,6 +166,29 @@ private:
 
     static char* PutIndex(char* out, int32_t zeroBased) { return FormatInt(zeroBased + 1, out); }
 
+    // A vertex reference the file already wrote as the positive index without leading
+    // zeros is copied instead of printed again (printing was a tenth of the writer's
+    // instructions): eight bytes at once, of which its digits are kept. `ref` is the
+    // reference as read from `token`, `zeroBased` what it resolved to.
+    static char* PutVertex(
+        char* out, int32_t zeroBased, int64_t ref, const char* token, const char* end)
+    {
+        if constexpr (std::endian::native == std::endian::little) {
+            if (ref > 0 && end - token >= 8 && *token != '0') {
+                uint64_t chunk = 0;
+                std::memcpy(&chunk, token, 8);
+                constexpr uint64_t kOnes = 0x0101010101010101ull;
+                const uint64_t nonDigit = ((chunk & (0xF0 * kOnes)) ^ (0x30 * kOnes))
+                    | (((chunk + 0x06 * kOnes) & (0xF0 * kOnes)) ^ (0x30 * kOnes));
+                if (nonDigit != 0) {
+                    std::memcpy(out, &chunk, 8);
+                    return out + (std::countr_zero(nonDigit) >> 3);
+                }
+            }
+        }
+        return PutIndex(out, zeroBased);
+    }
+
     void WriteFace(const char* p, const char* end, const ObjLine& line)
     {
         if (m_faces >= m_sculpt.FaceCount())
@@ -187,6 +211,7 @@ private:
         for (p = SkipObjBlanks(p, end); p < end; p = SkipObjBlanks(p, end)) {
             ObjCornerRef ref {};
             bool zero = false;
+            const char* token = p;
             p = ScanObjCorner(p, end, ref, zero);
             if (p == nullptr || corner == n)
                 Changed();
@@ -195,7 +220,7 @@ private:
             if (vertex != vertices[corner])
                 Changed();
             *out++ = ' ';
-            out = PutIndex(out, vertex);
+            out = PutVertex(out, vertex, ref.vertex, token, end);
             if (tex != nullptr) {
                 *out++ = '/';
                 out = PutIndex(out, tex[corner]);
