@@ -128,6 +128,30 @@ inline const char* ScanObjReal(const char* p, const char* end, double& value)
     std::ptrdiff_t fraction = 0;
     if (q < end && *q == '.') {
         const char* point = ++q;
+        // Decimals come six or so at a time: eight bytes at once where eight are left.
+        if constexpr (std::endian::native == std::endian::little) {
+            if (end - q >= 8) {
+                uint64_t chunk = 0;
+                std::memcpy(&chunk, q, 8);
+                constexpr uint64_t kOnes = 0x0101010101010101ull;
+                const uint64_t nonDigit = ((chunk & (0xF0 * kOnes)) ^ (0x30 * kOnes))
+                    | (((chunk + 0x06 * kOnes) & (0xF0 * kOnes)) ^ (0x30 * kOnes));
+                const int decimals = nonDigit == 0 ? 8 : std::countr_zero(nonDigit) >> 3;
+                if (decimals > 0 && decimals < 8) {
+                    static constexpr uint64_t kScales[8]
+                        = { 1, 10, 100, 1000, 10000, 100000, 1000000, 10000000 };
+                    // The digits to the top bytes; a borrow from a non-digit below '0' only
+                    // reaches the bytes shifted out.
+                    uint64_t run = (chunk - 0x30 * kOnes) << (8 * (8 - decimals));
+                    run = run * 10 + (run >> 8);
+                    run = (((run & 0x000000FF000000FFull) * (100 + (1000000ull << 32)))
+                              + (((run >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32))))
+                        >> 32;
+                    mantissa = mantissa * kScales[decimals] + static_cast<uint32_t>(run);
+                    q += decimals;
+                }
+            }
+        }
         while (q < end && static_cast<unsigned char>(*q - '0') < 10)
             mantissa = mantissa * 10 + static_cast<unsigned char>(*q++ - '0');
         fraction = q - point;

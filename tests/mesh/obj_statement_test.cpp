@@ -77,10 +77,10 @@ TEST(ObjStatementTest, FastCornerReadingAgreesWithTheExactOne)
     }
 }
 
-// Plain decimals are read inline: on numbers of every shape near the inline reading's
-// limits (15 and 16 digits, bytes beside '0' and '9', points first and last, signs,
-// exponents, ends that cut them short) both readings must give the same bits and stop at
-// the same byte.
+// Plain decimals are read inline, their decimals eight bytes at a time where eight are
+// left: on numbers of every shape near those limits (runs of 7 to 9 decimals, 15 and 16
+// digits, bytes beside '0' and '9', points first and last, signs, exponents, ends that cut
+// them short) both readings must give the same bits and stop at the same byte.
 TEST(ObjStatementTest, FastRealReadingAgreesWithTheExactOne)
 {
     const std::string pieces[]
