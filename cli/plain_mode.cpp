@@ -40,9 +40,15 @@ int RunPlainMode(const CliOptions& options)
     // The merge reads positions from the sculpt mesh alone.
     const ObjLoadParts uvParts = ObjLoadParts::withoutPositions;
     CSideTask uvLoader([&] { uvLoaded = uvSource.LoadObjFile(uvPath, uvParts); });
-    const bool sculptLoaded = sculpt.LoadObjFile(sculptPath);
+    bool sculptLoaded = sculpt.LoadObjFile(sculptPath);
     // A failure there is not reported: the load is simply done again below.
     uvLoader.Join();
+    if (!sculptLoaded) {
+        // The UV load may have held the same file: once more, in the dialog's order.
+        uvSource.Clear();
+        uvLoaded = false;
+        sculptLoaded = sculpt.LoadObjFile(sculptPath);
+    }
     if (!sculptLoaded)
         return Failed("loading the sculpt mesh", sculptPath);
     if (!uvLoaded && !uvSource.LoadObjFile(uvPath, uvParts))
