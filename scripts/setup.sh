@@ -9,7 +9,7 @@ packages=(
   g++ cmake make googletest libbenchmark-dev
   g++-mingw-w64-i686-posix binutils-mingw-w64-i686
   clang-14 libclang-rt-14-dev
-  xvfb imagemagick x11-utils hyperfine clang-format
+  xvfb imagemagick x11-utils hyperfine clang-format time
   libfast-float-dev libstb-dev
 )
 
