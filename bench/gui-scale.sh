@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # The Windows program at scale: drives Veltrano.exe under Wine through Open, Open, Save on
 # the generated pair of each size, prints the times and the program's peak memory, and
-# writes them as a table to docs/benchmarks-windows.md.
+# writes them as a table into its part of docs/benchmarks-windows.md.
 #   bench/gui-scale.sh [QUADS...]      default: 2000000 4000000
 # A run that does not finish within TIMEOUT seconds (default 900) is started again, up to
 # TRIES times (default 4): under the emulator a lost Wine process is not unheard of.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
+. scripts/lib.sh
 [ $# -gt 0 ] || set -- 2000000 4000000
 timeout_s=${TIMEOUT:-900}
 tries=${TRIES:-4}
@@ -58,8 +59,6 @@ for quads in "$@"; do
 done
 
 {
-  echo "# The Windows program at scale"
-  echo
   echo "Made by \`bench/gui-scale.sh $*\` on $(date -u +%Y-%m-%d): the 32-bit \`Veltrano.exe\`"
   echo "driven through its dialogs (Open, Open, Save) by \`tests/gui\`, under Wine on qemu-i386"
   echo "user-mode emulation (this machine cannot run 32-bit x86 code natively), so every time"
@@ -69,5 +68,7 @@ done
   echo "| quads | inputs | sculpt loaded | UV source loaded | saved | peak working set | result |"
   echo "|---|---|---|---|---|---|---|"
   cat "$rows"
-} >docs/benchmarks-windows.md
+} >"$out/section.md"
+[ -f docs/benchmarks-windows.md ] || printf '# The Windows program at scale\n\n' >docs/benchmarks-windows.md
+veltrano_replace_section docs/benchmarks-windows.md gui-scale "$out/section.md"
 echo "wrote docs/benchmarks-windows.md"
