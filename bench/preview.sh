@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # What --preview adds to a conversion: the command-line program with and without it
 # (runs alternating, so that both see the same machine), and the preview's stages in
-# process. Prints Markdown tables for docs/benchmarks.md.
+# process, written as tables into their part of docs/benchmarks.md.
 #   bench/preview.sh [QUADS...]      default: 100000 1000000 4000000
 # Environment: REPS (runs per figure, default 5).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
+. scripts/lib.sh
 reps=${REPS:-5}
 [ $# -gt 0 ] || set -- 100000 1000000 4000000
 
@@ -40,12 +41,17 @@ for quads in "$@"; do
     | tee -a "$stages" >&2
 done
 
-echo "Made by \`bench/preview.sh $*\` on $(date -u +%Y-%m-%d), median of $reps runs, load average $(cut -d' ' -f1 /proc/loadavg)."
-echo
-echo "| quads | without --preview | with --preview | added |"
-echo "|---|---|---|---|"
-cat "$cli"
-echo
-echo "| size | stage | time (s) | CPU time, all threads (s) |"
-echo "|---|---|---|---|"
-cat "$stages"
+{
+  echo "Made by \`bench/preview.sh $*\` on $(date -u +%Y-%m-%d), median of $reps runs, load average $(cut -d' ' -f1 /proc/loadavg)."
+  echo
+  echo "| quads | without --preview | with --preview | added |"
+  echo "|---|---|---|---|"
+  cat "$cli"
+  echo
+  echo "| size | stage | time (s) | CPU time, all threads (s) |"
+  echo "|---|---|---|---|"
+  cat "$stages"
+} >"$out/section.md"
+[ -f docs/benchmarks.md ] || printf '# Benchmarks\n\n' >docs/benchmarks.md
+veltrano_replace_section docs/benchmarks.md preview "$out/section.md"
+echo "wrote docs/benchmarks.md" >&2

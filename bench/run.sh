@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # The benchmark suite: generates (and caches) realistic pairs, times every stage against
 # the floor and the reference implementations, times the command-line program end to end
-# with its peak memory, and writes the table to docs/benchmarks.md.
+# with its peak memory, and writes the tables into their part of docs/benchmarks.md (the
+# hand-written notes around it stay).
 #   bench/run.sh [QUADS...]      default: 100000 1000000 4000000
 # Environment: REPS (runs per figure, default 5), LITERAL_MAX (largest face count for the
 # literal matching loop, default 20000: it is quadratic).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
+. scripts/lib.sh
 reps=${REPS:-5}
 literal_max=${LITERAL_MAX:-20000}
 [ $# -gt 0 ] || set -- 100000 1000000 4000000
@@ -78,8 +80,6 @@ for quads in "$@"; do
 done
 
 {
-  echo "# Benchmarks"
-  echo
   echo "Made by \`bench/run.sh $*\` on $(date -u +%Y-%m-%d): $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs),"
   echo "$(nproc) cores, $(awk '/MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo); page cache warm; median of $reps runs."
   echo
@@ -118,5 +118,7 @@ done
   echo "| size | stage | time (s) | CPU time (s) |"
   echo "|---|---|---|---|"
   cat "$preserve_stages"
-} >docs/benchmarks.md
+} >"$out/section.md"
+[ -f docs/benchmarks.md ] || printf '# Benchmarks\n\n' >docs/benchmarks.md
+veltrano_replace_section docs/benchmarks.md run "$out/section.md"
 echo "wrote docs/benchmarks.md" >&2
