@@ -75,7 +75,7 @@ HCURSOR CMainDlg::OnQueryDragIcon()
 
 void CMainDlg::OnBnClickedOpenSculpt()
 {
-    OpenInto(m_sculptMesh, m_bSculptLoaded);
+    OpenInto(m_sculptMesh, m_bSculptLoaded, ObjLoadParts::withoutTexCoords);
 }
 
 void CMainDlg::OnBnClickedOpenUV()

@@ -130,9 +130,10 @@ int main(int argc, char** argv)
 
     CObjMesh sculpt;
     CObjMesh uvSource;
-    // The UV source is loaded as the program loads it.
+    // Both are loaded as the program loads them.
+    const ObjLoadParts sculptParts = ObjLoadParts::withoutTexCoords;
     const ObjLoadParts uvParts = ObjLoadParts::withoutPositions;
-    if (!sculpt.LoadObjFile(sculptPath) || !uvSource.LoadObjFile(uvPath, uvParts)) {
+    if (!sculpt.LoadObjFile(sculptPath, sculptParts) || !uvSource.LoadObjFile(uvPath, uvParts)) {
         std::fputs("cannot load the inputs\n", stderr);
         return 1;
     }
@@ -149,7 +150,7 @@ int main(int argc, char** argv)
     const double floorWrite = Median(reps, [&] { WriteBytes(outPath, outBytes, true); });
     const double floorWriteNoFlush = Median(reps, [&] { WriteBytes(outPath, outBytes, false); });
 
-    const double loadSculpt = Median(reps, [&] { sculpt.LoadObjFile(sculptPath); });
+    const double loadSculpt = Median(reps, [&] { sculpt.LoadObjFile(sculptPath, sculptParts); });
     const double loadUV = Median(reps, [&] { uvSource.LoadObjFile(uvPath, uvParts); });
     const double oracleLoad = Median(std::min(reps, 3), [&] {
         CObjMesh a;
@@ -187,7 +188,7 @@ int main(int argc, char** argv)
     const double whole = Median(reps, [&] {
         CObjMesh a;
         CObjMesh b;
-        a.LoadObjFile(sculptPath);
+        a.LoadObjFile(sculptPath, sculptParts);
         b.LoadObjFile(uvPath, uvParts);
         SaveMergedObj(a, b, outPath, kFaceMatchTolerance);
     });

@@ -37,17 +37,19 @@ int RunPlainMode(const CliOptions& options)
     // exclusively (one file given as both inputs on Windows), and running both at once
     // needs more memory than one after the other.
     bool uvLoaded = false;
-    // The merge reads positions from the sculpt mesh alone.
+    // The merge reads positions from the sculpt mesh alone, texture coordinates from the
+    // UV source alone.
     const ObjLoadParts uvParts = ObjLoadParts::withoutPositions;
+    const ObjLoadParts sculptParts = ObjLoadParts::withoutTexCoords;
     CSideTask uvLoader([&] { uvLoaded = uvSource.LoadObjFile(uvPath, uvParts); });
-    bool sculptLoaded = sculpt.LoadObjFile(sculptPath);
+    bool sculptLoaded = sculpt.LoadObjFile(sculptPath, sculptParts);
     // A failure there is not reported: the load is simply done again below.
     uvLoader.Join();
     if (!sculptLoaded) {
         // The UV load may have held the same file: once more, in the dialog's order.
         uvSource.Clear();
         uvLoaded = false;
-        sculptLoaded = sculpt.LoadObjFile(sculptPath);
+        sculptLoaded = sculpt.LoadObjFile(sculptPath, sculptParts);
     }
     if (!sculptLoaded)
         return Failed("loading the sculpt mesh", sculptPath);

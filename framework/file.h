@@ -44,6 +44,10 @@ public:
     void Write(const void* buffer, uint32_t count);
     // Forces the written data to the storage device.
     void Flush();
+    // Asks for [offset, offset + count) to be on its way to the storage device, without
+    // waiting for it, so that a Flush at the end finds little left to write. Only a hint:
+    // nothing is reported, and where the system has no such request it does nothing.
+    void StartWriteBack(uint64_t offset, uint64_t count) noexcept;
     // A failed close raises with no file name (the handle is gone by then).
     void Close();
     // Closes and ignores any error.

@@ -154,6 +154,18 @@ void CFile::Flush()
         ThrowLastError();
 }
 
+void CFile::StartWriteBack(uint64_t offset, uint64_t count) noexcept
+{
+#if defined(__linux__)
+    // Fails harmlessly (and is ignored) on pipes and devices.
+    (void)::sync_file_range(
+        Fd(m_hFile), static_cast<off_t>(offset), static_cast<off_t>(count), SYNC_FILE_RANGE_WRITE);
+#else
+    (void)offset;
+    (void)count;
+#endif
+}
+
 void CFile::Close()
 {
     if (!IsOpen())

@@ -112,6 +112,10 @@ void CFile::Write(const void* buffer, uint32_t count)
         AfxThrowFileException(CFileException::diskFull, m_strFilePath);
 }
 
+void CFile::StartWriteBack(uint64_t, uint64_t) noexcept
+{
+}
+
 void CFile::Flush()
 {
     // Devices and pipes hold nothing to flush, and some refuse being asked.

@@ -28,9 +28,10 @@ struct ObjQuad {
 };
 static_assert(sizeof(ObjQuad) == 32);
 
-// What a load keeps. The merge reads every position from the sculpt mesh, so the UV
-// source's need not be stored: their lines are still recognised, and then passed over.
-enum class ObjLoadParts { everything, withoutPositions };
+// What a load keeps. The merge reads every position from the sculpt mesh and every texture
+// coordinate from the UV source, so neither mesh needs the other's: their lines are still
+// recognised, and then passed over.
+enum class ObjLoadParts { everything, withoutPositions, withoutTexCoords };
 
 class CObjMesh {
 public:

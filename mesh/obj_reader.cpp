@@ -47,17 +47,19 @@ template <class T> void ReserveMore(CArray<T>& array, uint64_t more)
 
 namespace {
 
-template <bool kPositions> void ParseLine(CObjMesh& mesh, const char* p, const char* end)
+template <ObjLoadParts kParts> void ParseLine(CObjMesh& mesh, const char* p, const char* end)
 {
     if (end - p < 3)
         return;
     if (p[0] == 'v' && p[1] == ' ') {
-        if constexpr (!kPositions)
+        if constexpr (kParts == ObjLoadParts::withoutPositions)
             return;
         float xyz[3] = { 0.0f, 0.0f, 0.0f };
         ScanKeywordFloats(p, end, xyz);
         mesh.m_vertices.Add({ xyz[0], xyz[1], xyz[2] });
     } else if (p[0] == 'v' && p[1] == 't' && p[2] == ' ') {
+        if constexpr (kParts == ObjLoadParts::withoutTexCoords)
+            return;
         float uvw[3] = { 0.0f, 0.0f, 0.0f };
         ScanKeywordFloats(p, end, uvw);
         mesh.m_texCoords.Add({ uvw[0], uvw[1], uvw[2] });
@@ -76,7 +78,7 @@ template <bool kPositions> void ParseLine(CObjMesh& mesh, const char* p, const c
 
 void ParseObjLineRange(CObjMesh& mesh, const char* p, const char* end)
 {
-    ParseLine<true>(mesh, p, end);
+    ParseLine<ObjLoadParts::everything>(mesh, p, end);
 }
 
 void CObjMesh::ParseObjLine(const char* line)
@@ -91,11 +93,12 @@ char* SkipByteOrderMark(char* p, char* end)
     return end - p >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0 ? p + 3 : p;
 }
 
-void ReserveFor(CObjMesh& mesh, const LineKindCounts& counts, bool positions)
+void ReserveFor(CObjMesh& mesh, const LineKindCounts& counts, ObjLoadParts parts)
 {
-    if (positions)
+    if (parts != ObjLoadParts::withoutPositions)
         ReserveMore(mesh.m_vertices, counts.vertices);
-    ReserveMore(mesh.m_texCoords, counts.texCoords);
+    if (parts != ObjLoadParts::withoutTexCoords)
+        ReserveMore(mesh.m_texCoords, counts.texCoords);
     ReserveMore(mesh.m_faces, counts.faces);
 }
 
@@ -107,13 +110,13 @@ void Add(LineKindCounts& sum, const LineKindCounts& more)
 }
 
 // Every line of [p, end), the last one with or without its line feed.
-template <bool kPositions> void ParseObjLines(CObjMesh& mesh, char* p, char* const end)
+template <ObjLoadParts kParts> void ParseObjLines(CObjMesh& mesh, char* p, char* const end)
 {
     while (p < end) {
         char* stop = const_cast<char*>(FindLineStop(p, end));
         if (stop + 1 < end && stop[0] == '\r' && stop[1] == '\n') {
             // CR LF, as most packages other than the sculpting program write: no copy.
-            ParseLine<kPositions>(mesh, p, stop);
+            ParseLine<kParts>(mesh, p, stop);
             p = stop + 2;
             continue;
         }
@@ -122,11 +125,11 @@ template <bool kPositions> void ParseObjLines(CObjMesh& mesh, char* p, char* con
             char* lf
                 = static_cast<char*>(std::memchr(stop, '\n', static_cast<std::size_t>(end - stop)));
             char* lineEnd = lf != nullptr ? lf : end;
-            ParseLine<kPositions>(mesh, p, CompactLine(p, lineEnd));
+            ParseLine<kParts>(mesh, p, CompactLine(p, lineEnd));
             p = lf != nullptr ? lf + 1 : end;
             continue;
         }
-        ParseLine<kPositions>(mesh, p, stop);
+        ParseLine<kParts>(mesh, p, stop);
         if (stop == end)
             break;
         p = stop + 1;
@@ -139,14 +142,13 @@ void ParseObjBuffer(CObjMesh& mesh, char* data, std::size_t size)
 {
     char* const end = data + size;
     char* const p = SkipByteOrderMark(data, end);
-    ReserveFor(mesh, CountLineKinds(p, end), true);
-    ParseObjLines<true>(mesh, p, end);
+    ReserveFor(mesh, CountLineKinds(p, end), ObjLoadParts::everything);
+    ParseObjLines<ObjLoadParts::everything>(mesh, p, end);
 }
 
 bool LoadObjStream(CObjMesh& mesh, uint32_t size, const ObjStreamRead& read,
     const ObjStreamRewind& rewind, uint32_t blockSize, ObjLoadParts parts)
 {
-    const bool positions = parts == ObjLoadParts::everything;
     CLineBlocks blocks(blockSize);
     try {
         // Two passes: counting the lines first lets every array be allocated once, at its
@@ -160,17 +162,24 @@ bool LoadObjStream(CObjMesh& mesh, uint32_t size, const ObjStreamRead& read,
             mesh.Clear();
             return false;
         }
-        ReserveFor(mesh, counts, positions);
+        ReserveFor(mesh, counts, parts);
         rewind();
         first = true;
         // A file that shrank between the length query and the read is not loaded from the
         // part that arrived.
         if (!blocks.Walk(size, read, [&](char* p, char* end) {
                 char* const from = first ? SkipByteOrderMark(p, end) : p;
-                if (positions)
-                    ParseObjLines<true>(mesh, from, end);
-                else
-                    ParseObjLines<false>(mesh, from, end);
+                switch (parts) {
+                case ObjLoadParts::everything:
+                    ParseObjLines<ObjLoadParts::everything>(mesh, from, end);
+                    break;
+                case ObjLoadParts::withoutPositions:
+                    ParseObjLines<ObjLoadParts::withoutPositions>(mesh, from, end);
+                    break;
+                case ObjLoadParts::withoutTexCoords:
+                    ParseObjLines<ObjLoadParts::withoutTexCoords>(mesh, from, end);
+                    break;
+                }
                 first = false;
             })) {
             mesh.Clear();

@@ -22,7 +22,7 @@ void ParseObjLineRange(CObjMesh& mesh, const char* p, const char* end);
 // `count` bytes, rewind() starts the stream over. Parses what ParseObjBuffer would parse
 // of the same bytes, reading them twice through a buffer of about `blockSize` bytes.
 // False, with the mesh emptied, when the stream ends early. Without positions, `v` lines
-// append nothing.
+// append nothing; without texture coordinates, `vt` lines.
 using ObjStreamRead = std::function<uint32_t(char* to, uint32_t count)>;
 using ObjStreamRewind = std::function<void()>;
 bool LoadObjStream(CObjMesh& mesh, uint32_t size, const ObjStreamRead& read,

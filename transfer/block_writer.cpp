@@ -28,7 +28,12 @@ void CBlockWriter::Drain()
 {
     if (m_used > 0)
         m_file.Write(m_block.get(), static_cast<uint32_t>(m_used));
+    m_drained += m_used;
     m_used = 0;
+    if (m_drained - m_sentOn >= kWriteBackStep) {
+        m_file.StartWriteBack(m_sentOn, m_drained - m_sentOn);
+        m_sentOn = m_drained;
+    }
 }
 
 void CBlockWriter::Deleter::operator()(char* block) const noexcept

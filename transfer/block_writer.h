@@ -36,7 +36,14 @@ private:
     struct Deleter {
         void operator()(char* block) const noexcept;
     };
+    // The file is synced when saved, and syncing a hundred megabytes at the end took as
+    // long as formatting them: what is written is sent on its way every few blocks, so
+    // the disk works while the rest is formatted.
+    static constexpr uint64_t kWriteBackStep = uint64_t { 8 } << 20;
+
     CFile& m_file;
     std::unique_ptr<char, Deleter> m_block;
     std::size_t m_used = 0;
+    uint64_t m_drained = 0;
+    uint64_t m_sentOn = 0;
 };

@@ -22,40 +22,12 @@ void CFaceCandidates::Build(const ObjVec3* positions, int32_t positionCount, con
     m_faces = faces;
     m_limit = static_cast<double>(tolerance);
     m_facesOf.Build(faces, faceCount, positionCount);
-    {
-        CArray<int32_t> used;
-        m_facesOf.UsedVertices(used);
-        m_grid.Build(positions, used.GetData(), used.GetCount(), tolerance);
-    }
-
-    // Most vertices stand alone. Settling that once, in the grid's own order where the
-    // neighbour queries stay in memory just read, spares the per-face queries that would
-    // each land somewhere random.
+    // Most vertices stand alone: settled once for all of them, their own face list is the
+    // whole answer, and only the others need the grid.
     m_alone.RemoveAll();
     if (positionCount > 0)
-        m_alone.SetSize(positionCount);
-    uint8_t* alone = m_alone.GetData();
-    for (int32_t b = 0; b < m_grid.BucketCount(); ++b) {
-        const CPositionGrid::Entry* const first = m_grid.BucketBegin(b);
-        const CPositionGrid::Entry* const last = m_grid.BucketEnd(b);
-        for (const CPositionGrid::Entry* e = first; e != last; ++e) {
-            const ObjVec3 p = PositionOf(*e);
-            auto near = [&](const CPositionGrid::Entry& other) {
-                return other.id != e->id && VertexDistance(p, PositionOf(other)) < m_limit;
-            };
-            bool crowded = false;
-            if (m_grid.InOneCell(p)) {
-                for (const CPositionGrid::Entry* o = first; o != last && !crowded; ++o)
-                    crowded = near(*o);
-            } else {
-                m_grid.ForEachNear(p, [&](const CPositionGrid::Entry& other) {
-                    crowded = near(other);
-                    return !crowded;
-                });
-            }
-            alone[e->id] = crowded ? 0 : 1;
-        }
-    }
+        m_alone.SetSizeForOverwrite(positionCount);
+    m_grid.BuildOverCrowded(positions, positionCount, tolerance, m_alone.GetData());
 }
 
 void CFaceCandidates::Prefetch(int32_t vertex) const

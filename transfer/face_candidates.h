@@ -51,8 +51,8 @@ private:
     double m_limit = 0.0;
     CVertexFaces m_facesOf;
     CPositionGrid m_grid;
-    // 1 where the vertex is indexed and no other indexed vertex coincides with it: its
-    // own face list is then the whole answer, with no grid query.
+    // 1 where no other vertex coincides with the vertex: its own face list is then the
+    // whole answer, with no grid query. The grid holds only the vertices that are not.
     CArray<uint8_t> m_alone;
     CScratch m_near;
     CScratch m_candidates;

@@ -2,16 +2,13 @@
 
 #include "transfer/counting_sort.h"
 
-void CPositionGrid::Build(
-    const ObjVec3* positions, const int32_t* ids, int32_t idCount, float tolerance)
-{
-    m_bucketCount = 0;
-    m_bucketStart.RemoveAll();
-    m_entries.RemoveAll();
+#include <cstring>
 
+bool CPositionGrid::SetCells(float tolerance)
+{
     const double limit = static_cast<double>(tolerance);
     if (!(limit > 0.0))
-        return;
+        return false;
     if (limit > 0x1p60) {
         // So wide a tolerance cannot be gridded usefully; one cell holding every finite
         // position is still a correct superset.
@@ -28,6 +25,17 @@ void CPositionGrid::Build(
         m_invCell = std::ldexp(1.0, -exponent);
         m_reach = 2.0 * limit * m_invCell;
     }
+    return true;
+}
+
+void CPositionGrid::Build(
+    const ObjVec3* positions, const int32_t* ids, int32_t idCount, float tolerance)
+{
+    m_bucketCount = 0;
+    m_bucketStart.RemoveAll();
+    m_entries.RemoveAll();
+    if (!SetCells(tolerance))
+        return;
 
     int32_t finiteCount = 0;
     for (int32_t n = 0; n < idCount; ++n) {
@@ -51,10 +59,7 @@ void CPositionGrid::Build(
     int32_t* bucket = bucketOfId.GetData();
     for (int32_t n = 0; n < idCount; ++n) {
         const ObjVec3& p = positions[ids[n]];
-        bucket[n] = IsFinite(p) ? Bucket(CellIndex(static_cast<double>(p.x) * m_invCell),
-                        CellIndex(static_cast<double>(p.y) * m_invCell),
-                        CellIndex(static_cast<double>(p.z) * m_invCell))
-                                : -1;
+        bucket[n] = IsFinite(p) ? HomeBucket(p) : -1;
     }
 
     auto bucketOf = [bucket](int32_t n, auto&& visit) {
@@ -66,4 +71,101 @@ void CPositionGrid::Build(
         const ObjVec3& p = positions[ids[n]];
         return Entry { p.x, p.y, p.z, ids[n] };
     });
+}
+
+namespace {
+
+// The occupied-cell table: a word per slot, 0 when empty, else a fingerprint of the cell's
+// key with kShared set once a second position falls into it. Two cells with one
+// fingerprint meeting in a probe sequence count as one, which can only make a position
+// look crowded: never alone when it is not.
+constexpr uint32_t kShared = 0x80000000u;
+
+uint32_t Fingerprint(uint64_t mixed)
+{
+    const uint32_t print = static_cast<uint32_t>(mixed) & ~kShared;
+    return print == 0 ? 1 : print;
+}
+
+} // namespace
+
+void CPositionGrid::BuildOverCrowded(
+    const ObjVec3* positions, int32_t count, float tolerance, uint8_t* alone)
+{
+    m_bucketCount = 0;
+    m_bucketStart.RemoveAll();
+    m_entries.RemoveAll();
+    if (count > 0)
+        std::memset(alone, 0, static_cast<std::size_t>(count));
+    if (!SetCells(tolerance))
+        return;
+    int32_t finiteCount = 0;
+    for (int32_t v = 0; v < count; ++v)
+        finiteCount += IsFinite(positions[v]) ? 1 : 0;
+    if (finiteCount == 0)
+        return;
+
+    // At least twice as many slots as positions, a power of two, keeps probing short.
+    int bits = 1;
+    while ((uint64_t { 1 } << bits) < 2 * static_cast<uint64_t>(finiteCount))
+        ++bits;
+    if (bits > 30)
+        AfxThrowMemoryException();
+    const uint64_t mask = (uint64_t { 1 } << bits) - 1;
+    CArray<uint32_t> cells;
+    cells.SetSize(static_cast<int32_t>(mask + 1));
+    uint32_t* table = cells.GetData();
+    // The slot of a cell's entry, or of the empty slot where it would go.
+    auto slotOf = [&](uint64_t mixed) {
+        const uint32_t print = Fingerprint(mixed);
+        uint64_t slot = mixed >> (64 - bits);
+        while (table[slot] != 0 && (table[slot] & ~kShared) != print)
+            slot = (slot + 1) & mask;
+        return slot;
+    };
+    auto mixedOf = [&](const ObjVec3& p) {
+        return Mixed(CellIndex(static_cast<double>(p.x) * m_invCell),
+            CellIndex(static_cast<double>(p.y) * m_invCell),
+            CellIndex(static_cast<double>(p.z) * m_invCell));
+    };
+    for (int32_t v = 0; v < count; ++v) {
+        const ObjVec3& p = positions[v];
+        if (!IsFinite(p))
+            continue;
+        const uint64_t mixed = mixedOf(p);
+        uint32_t& entry = table[slotOf(mixed)];
+        entry = entry == 0 ? Fingerprint(mixed) : entry | kShared;
+    }
+
+    // A position is alone when its own cell holds it alone and no other cell within its
+    // reach is occupied: its own entry is met, so more than one occupant means company.
+    // Another position closer than the tolerance lies in a cell within this one's reach,
+    // and this one in a cell within its reach: both are then indexed.
+    int32_t crowdedCount = 0;
+    for (int32_t v = 0; v < count; ++v) {
+        const ObjVec3& p = positions[v];
+        if (!IsFinite(p))
+            continue;
+        int occupants = 0;
+        ForEachCellNear(p, [&](int64_t kx, int64_t ky, int64_t kz) {
+            const uint32_t entry = table[slotOf(Mixed(kx, ky, kz))];
+            occupants += entry == 0 ? 0 : ((entry & kShared) != 0 ? 2 : 1);
+            return occupants < 2;
+        });
+        alone[v] = occupants < 2 ? 1 : 0;
+        crowdedCount += occupants < 2 ? 0 : 1;
+    }
+    cells.RemoveAll();
+
+    CArray<int32_t> crowded;
+    if (crowdedCount > 0) {
+        crowded.SetSizeForOverwrite(crowdedCount);
+        int32_t* ids = crowded.GetData();
+        int32_t n = 0;
+        for (int32_t v = 0; v < count; ++v) {
+            if (alone[v] == 0 && IsFinite(positions[v]))
+                ids[n++] = v;
+        }
+    }
+    Build(positions, crowded.GetData(), crowdedCount, tolerance);
 }

@@ -27,26 +27,18 @@ public:
     // all, so nothing is indexed.
     void Build(const ObjVec3* positions, const int32_t* ids, int32_t idCount, float tolerance);
 
+    // Sets alone[v], for v < count, to 1 where positions[v] is finite and no other of the
+    // positions can lie within the tolerance of it, else to 0, and indexes the finite
+    // positions that are not alone: a query for any position then visits every other one
+    // closer than the tolerance. Settled through a table of the occupied cells, which is
+    // far smaller than the grid, this spares indexing the many positions that stand alone
+    // in their cell with no neighbouring cell occupied: most of a real mesh.
+    void BuildOverCrowded(const ObjVec3* positions, int32_t count, float tolerance, uint8_t* alone);
+
     // Calls visit(entry), at most once per entry, for every indexed position that could be
     // closer than the tolerance to p, and possibly for some that are not; stops early when
     // visit returns false.
     template <class Visit> void ForEachNear(const ObjVec3& p, Visit&& visit) const;
-
-    // The entries bucket by bucket; walking them in this order keeps neighbour queries
-    // mostly inside memory that was just read.
-    int32_t BucketCount() const { return m_bucketCount; }
-    const Entry* BucketBegin(int32_t b) const
-    {
-        return m_entries.GetData() + m_bucketStart.GetData()[b];
-    }
-    const Entry* BucketEnd(int32_t b) const
-    {
-        return m_entries.GetData() + m_bucketStart.GetData()[b + 1];
-    }
-
-    // True when everything that could be close to p lies in p's own cell: for an indexed
-    // position, ForEachNear then visits exactly the entries of its own bucket.
-    bool InOneCell(const ObjVec3& p) const;
 
 private:
     static bool IsFinite(const ObjVec3& p)
@@ -55,6 +47,14 @@ private:
     }
     static int64_t CellIndex(double scaled);
     int32_t Bucket(int64_t kx, int64_t ky, int64_t kz) const;
+    static uint64_t Mixed(int64_t kx, int64_t ky, int64_t kz);
+    int32_t HomeBucket(const ObjVec3& p) const;
+    // Sets the cell size and reach for `tolerance`; false when no pair can coincide.
+    bool SetCells(float tolerance);
+    // Calls visit(kx, ky, kz) for the cells that could hold a point closer than the
+    // tolerance to the finite point p (at most 2 x 2 x 2, p's own among them), until visit
+    // returns false.
+    template <class Visit> void ForEachCellNear(const ObjVec3& p, Visit&& visit) const;
 
     double m_invCell = 0.0; // a power of two, so scaling a float by it is exact
     double m_reach = 0.0; // in cells, beyond how far a coinciding point can be
@@ -68,40 +68,40 @@ inline int64_t CPositionGrid::CellIndex(double scaled)
     // Clamping before the conversion keeps it defined for any finite input; it merges far
     // cells into one, which only adds candidates. The clamp is monotone, so two points in
     // neighbouring cells stay in neighbouring (or the same) cells.
+    // Truncated, then one less below a negative fraction: the floor, without the library
+    // call that std::floor costs where the build may not assume SSE4.1.
     constexpr double kLimit = 0x1p60;
-    const double cell = std::floor(scaled);
-    return static_cast<int64_t>(cell < -kLimit ? -kLimit : (cell > kLimit ? kLimit : cell));
+    const double clamped = scaled < -kLimit ? -kLimit : (scaled > kLimit ? kLimit : scaled);
+    const auto truncated = static_cast<int64_t>(clamped);
+    return static_cast<double>(truncated) > clamped ? truncated - 1 : truncated;
+}
+
+inline uint64_t CPositionGrid::Mixed(int64_t kx, int64_t ky, int64_t kz)
+{
+    // Only the low 21 bits of each cell index take part (aliasing far cells merely adds
+    // candidates). The multiply spreads neighbouring cells over the whole table.
+    constexpr uint64_t kMask = (uint64_t { 1 } << 21) - 1;
+    const uint64_t packed = (static_cast<uint64_t>(kx) & kMask)
+        | (static_cast<uint64_t>(ky) & kMask) << 21 | (static_cast<uint64_t>(kz) & kMask) << 42;
+    return (packed ^ packed >> 29) * 0xBF58476D1CE4E5B9u;
 }
 
 inline int32_t CPositionGrid::Bucket(int64_t kx, int64_t ky, int64_t kz) const
 {
-    // Only the low 21 bits of each cell index take part (aliasing far cells merely adds
-    // candidates). The multiply spreads neighbouring cells over the whole table, and its
-    // top bits, scaled to the bucket count, stand in for a slow 64-bit remainder.
-    constexpr uint64_t kMask = (uint64_t { 1 } << 21) - 1;
-    const uint64_t packed = (static_cast<uint64_t>(kx) & kMask)
-        | (static_cast<uint64_t>(ky) & kMask) << 21 | (static_cast<uint64_t>(kz) & kMask) << 42;
-    const uint64_t mixed = (packed ^ packed >> 29) * 0xBF58476D1CE4E5B9u;
+    // The top bits, scaled to the bucket count, stand in for a slow 64-bit remainder.
+    const uint64_t mixed = Mixed(kx, ky, kz);
     return static_cast<int32_t>(((mixed >> 32) * static_cast<uint64_t>(m_bucketCount)) >> 32);
 }
 
-inline bool CPositionGrid::InOneCell(const ObjVec3& p) const
+inline int32_t CPositionGrid::HomeBucket(const ObjVec3& p) const
 {
-    const double coord[3]
-        = { static_cast<double>(p.x), static_cast<double>(p.y), static_cast<double>(p.z) };
-    for (const double c : coord) {
-        const double scaled = c * m_invCell;
-        if (CellIndex(scaled - m_reach) != CellIndex(scaled + m_reach))
-            return false;
-    }
-    return true;
+    return Bucket(CellIndex(static_cast<double>(p.x) * m_invCell),
+        CellIndex(static_cast<double>(p.y) * m_invCell),
+        CellIndex(static_cast<double>(p.z) * m_invCell));
 }
 
-template <class Visit> void CPositionGrid::ForEachNear(const ObjVec3& p, Visit&& visit) const
+template <class Visit> void CPositionGrid::ForEachCellNear(const ObjVec3& p, Visit&& visit) const
 {
-    if (m_bucketCount == 0 || !IsFinite(p))
-        return;
-
     const double coord[3]
         = { static_cast<double>(p.x), static_cast<double>(p.y), static_cast<double>(p.z) };
     int64_t lo[3];
@@ -111,28 +111,37 @@ template <class Visit> void CPositionGrid::ForEachNear(const ObjVec3& p, Visit&&
         lo[axis] = CellIndex(scaled - m_reach);
         hi[axis] = CellIndex(scaled + m_reach);
     }
+    // The reach is far below one cell, so the box spans at most 2 x 2 x 2 cells.
+    for (int64_t kx = lo[0]; kx <= hi[0]; ++kx) {
+        for (int64_t ky = lo[1]; ky <= hi[1]; ++ky) {
+            for (int64_t kz = lo[2]; kz <= hi[2]; ++kz) {
+                if (!visit(kx, ky, kz))
+                    return;
+            }
+        }
+    }
+}
 
-    // The reach is far below one cell, so the box spans at most 2 x 2 x 2 cells; cells
-    // that share a bucket are walked once so that every entry is reported once.
+template <class Visit> void CPositionGrid::ForEachNear(const ObjVec3& p, Visit&& visit) const
+{
+    if (m_bucketCount == 0 || !IsFinite(p))
+        return;
+    // Cells that share a bucket are walked once, so that every entry is reported once.
     int32_t seen[8];
     int seenCount = 0;
     const int32_t* start = m_bucketStart.GetData();
     const Entry* entries = m_entries.GetData();
-    for (int64_t kx = lo[0]; kx <= hi[0]; ++kx) {
-        for (int64_t ky = lo[1]; ky <= hi[1]; ++ky) {
-            for (int64_t kz = lo[2]; kz <= hi[2]; ++kz) {
-                const int32_t bucket = Bucket(kx, ky, kz);
-                bool repeated = false;
-                for (int s = 0; s < seenCount; ++s)
-                    repeated = repeated || seen[s] == bucket;
-                if (repeated)
-                    continue;
-                seen[seenCount++] = bucket;
-                for (int32_t n = start[bucket]; n < start[bucket + 1]; ++n) {
-                    if (!visit(entries[n]))
-                        return;
-                }
-            }
+    ForEachCellNear(p, [&](int64_t kx, int64_t ky, int64_t kz) {
+        const int32_t bucket = Bucket(kx, ky, kz);
+        for (int s = 0; s < seenCount; ++s) {
+            if (seen[s] == bucket)
+                return true;
         }
-    }
+        seen[seenCount++] = bucket;
+        for (int32_t n = start[bucket]; n < start[bucket + 1]; ++n) {
+            if (!visit(entries[n]))
+                return false;
+        }
+        return true;
+    });
 }

@@ -42,22 +42,3 @@ void CVertexFaces::Build(const ObjQuad* faces, int32_t faceCount, int32_t vertex
     PlaceByKey(
         faceCount, start, vertexCount, m_faces.GetData(), verticesOf, [](int32_t j) { return j; });
 }
-
-void CVertexFaces::UsedVertices(CArray<int32_t>& out) const
-{
-    out.RemoveAll();
-    const int32_t vertexCount = m_start.GetCount() - 1;
-    const int32_t* start = m_start.GetData();
-    int32_t used = 0;
-    for (int32_t v = 0; v < vertexCount; ++v)
-        used += start[v + 1] > start[v] ? 1 : 0;
-    if (used == 0)
-        return;
-    out.SetSizeForOverwrite(used);
-    int32_t* ids = out.GetData();
-    int32_t n = 0;
-    for (int32_t v = 0; v < vertexCount; ++v) {
-        if (start[v + 1] > start[v])
-            ids[n++] = v;
-    }
-}

@@ -23,9 +23,6 @@ public:
         return m_faces.GetData() + m_start.GetData()[vertex + 1];
     }
 
-    // The vertices that at least one face uses, in increasing order.
-    void UsedVertices(CArray<int32_t>& out) const;
-
 private:
     CArray<int32_t> m_start; // vertexCount + 1 offsets into m_faces
     CArray<int32_t> m_faces;

@@ -80,7 +80,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         CObjMesh streamed;
         if (!load(streamed, ObjLoadParts::everything) || !SameMesh(whole, streamed))
             FuzzFail("LoadObjStream differs from ParseObjBuffer");
-        // Passed over, positions leave everything else as it was.
+        // Passed over, positions or texture coordinates leave everything else as it was.
+        CObjMesh withoutTexCoords;
+        if (!load(withoutTexCoords, ObjLoadParts::withoutTexCoords)
+            || !SameElements(whole.m_vertices, withoutTexCoords.m_vertices)
+            || !SameElements(whole.m_faces, withoutTexCoords.m_faces)
+            || !withoutTexCoords.m_texCoords.IsEmpty())
+            FuzzFail("LoadObjStream without texture coordinates differs from ParseObjBuffer");
         CObjMesh withoutPositions;
         whole.m_vertices.RemoveAll();
         if (!load(withoutPositions, ObjLoadParts::withoutPositions)

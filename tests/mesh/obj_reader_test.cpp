@@ -240,13 +240,20 @@ TEST(LoadObjStreamTest, EveryBlockSizeParsesAsTheWholeBuffer)
             CObjMesh blocks;
             ASSERT_TRUE(stream.Load(blocks, blockSize));
             ExpectContents(Snapshot(whole), blocks);
-            // Passing over positions must not shift what the other lines become.
+            // Passing over positions or texture coordinates must not shift what the other
+            // lines become.
             Contents withoutPositions = Snapshot(whole);
             withoutPositions.vertices.clear();
             CObjMesh blocksWithoutPositions;
             ASSERT_TRUE(
                 stream.Load(blocksWithoutPositions, blockSize, ObjLoadParts::withoutPositions));
             ExpectContents(withoutPositions, blocksWithoutPositions);
+            Contents withoutTexCoords = Snapshot(whole);
+            withoutTexCoords.texCoords.clear();
+            CObjMesh blocksWithoutTexCoords;
+            ASSERT_TRUE(
+                stream.Load(blocksWithoutTexCoords, blockSize, ObjLoadParts::withoutTexCoords));
+            ExpectContents(withoutTexCoords, blocksWithoutTexCoords);
         }
     }
 }
@@ -290,6 +297,9 @@ TEST_F(LoadObjFileTest, LoadsAndReplaces)
     ASSERT_TRUE(mesh.LoadObjFile(Write("c.obj", "v 1 2 3\nvt 0 1\nv x\nf 1/1 2/1 1/1 2/1\n"),
         ObjLoadParts::withoutPositions));
     ExpectContents({ {}, { { 0, 1, 0 } }, { { 0, 0, 1, 0, 0, 0, 1, 0 } } }, mesh);
+    ASSERT_TRUE(mesh.LoadObjFile(Write("d.obj", "v 1 2 3\nvt 0 1\nvt x\nf 1/1 2/1 1/1 2/1\n"),
+        ObjLoadParts::withoutTexCoords));
+    ExpectContents({ { { 1, 2, 3 } }, {}, { { 0, 0, 1, 0, 0, 0, 1, 0 } } }, mesh);
 }
 
 TEST_F(LoadObjFileTest, FilesThatDoNotLoad)

@@ -87,15 +87,16 @@ TEST(WriteMergedObjTest, EmptyMeshStillHasHeaderAndClosing)
         kGroupLine + "#Vertex Count 0\n#Face Count 0\n\n" + std::string(1, '\0'), Written(merged)));
 }
 
-TEST(WriteMergedObjTest, OutputLargerThanOneBlock)
+// Past the point where what is written is sent on to the disk ahead of the flush, too.
+TEST(WriteMergedObjTest, OutputOfManyBlocks)
 {
     CObjMesh merged;
     std::string expected;
-    for (int32_t i = 0; i < 60000; ++i) {
+    for (int32_t i = 0; i < 400000; ++i) {
         merged.m_vertices.Add({ static_cast<float>(i), 0.5f, -1.0f });
         expected += "v " + std::to_string(i) + ".000000 0.500000 -1.000000\n";
     }
-    expected = kGroupLine + "#Vertex Count 60000\n#Face Count 0\n" + expected + "\n"
+    expected = kGroupLine + "#Vertex Count 400000\n#Face Count 0\n" + expected + "\n"
         + std::string(1, '\0');
     EXPECT_TRUE(BytesEqual(expected, Written(merged)));
 }

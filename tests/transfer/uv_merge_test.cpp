@@ -265,6 +265,48 @@ TEST(UvMergeTest, PositionsCoincideOnlyStrictlyWithinTheTolerance)
     }
 }
 
+// Twins straddling a cell boundary (cells are powers of two in size, so 0 and 1 are
+// boundaries on every axis), among enough other vertices that few of them share a bucket
+// by chance: the one just across must still be found, the one just too far must not.
+TEST(UvMergeTest, TwinsAcrossACellBoundaryAmongManyVertices)
+{
+    MeshData sculptData;
+    for (int32_t i = 0; i < 4000; ++i)
+        sculptData.vertices.push_back({ 0.1f + 1e-3f * static_cast<float>(i), 0.3f, 0.7f });
+    MeshData uvData;
+    int32_t filler = 0;
+    int32_t expected = 0;
+    for (const float spot : { 0.0f, 1.0f, -1.0f }) {
+        for (int axis = 0; axis < 3; ++axis) {
+            for (const float half : { 0.3f, 0.6f }) {
+                // Each pair far from the others on the remaining axes.
+                const float elsewhere = 2.5f + 0.25f * static_cast<float>(filler);
+                ObjVec3 near = { elsewhere, elsewhere, elsewhere };
+                ObjVec3 across = near;
+                (&near.x)[axis] = spot - half * kFaceMatchTolerance;
+                (&across.x)[axis] = spot + half * kFaceMatchTolerance;
+                const auto v = static_cast<int32_t>(sculptData.vertices.size());
+                sculptData.vertices.push_back(near);
+                sculptData.vertices.push_back(across);
+                sculptData.faces.push_back(Quad(v, 0, filler, 0, filler + 1, 0, filler + 2, 0));
+                uvData.faces.push_back(Quad(filler + 1, 1, filler + 2, 2, v + 1, 3, filler, 4));
+                filler += 3;
+                expected += half < 0.5f ? 1 : 0;
+            }
+        }
+    }
+    uvData.texCoords.push_back({ 0.5f, 0.5f, 0 });
+    CObjMesh sculpt;
+    CObjMesh uv;
+    Fill(sculpt, sculptData);
+    Fill(uv, uvData);
+    CObjMesh literal;
+    CObjMesh indexed;
+    ASSERT_EQ(MergeUVsLiteral(sculpt, uv, literal, kFaceMatchTolerance), expected);
+    ASSERT_EQ(MergeUVs(sculpt, uv, indexed, kFaceMatchTolerance), expected);
+    EXPECT_EQ(Describe(Items(indexed.m_faces)), Describe(Items(literal.m_faces)));
+}
+
 // Coordinates that stress the comparisons: clustered near a few spots (zero, cell-like
 // powers of two, 1.0), huge and non-finite values.
 float RandomCoordinate(Lehmer& rng)
