@@ -38,6 +38,9 @@ public:
     uint64_t GetLength() const;
     // One request for `count` bytes; returns how many arrived (fewer only at end of file).
     uint32_t Read(void* buffer, uint32_t count);
+    // The same from byte `offset` on, for several threads reading one file at once; where
+    // a Read goes on afterwards is not defined.
+    uint32_t ReadAt(void* buffer, uint32_t count, uint64_t offset) const;
     // Back to the first byte, for another pass over the file.
     void SeekToBegin();
     // Writes all bytes or raises; a device that takes fewer raises the disk-full failure.

@@ -124,6 +124,25 @@ uint32_t CFile::Read(void* buffer, uint32_t count)
     return done;
 }
 
+uint32_t CFile::ReadAt(void* buffer, uint32_t count, uint64_t offset) const
+{
+    auto* out = static_cast<char*>(buffer);
+    uint32_t done = 0;
+    while (done < count) {
+        const ssize_t got
+            = ::pread(Fd(m_hFile), out + done, count - done, static_cast<off_t>(offset + done));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            ThrowLastError();
+        }
+        if (got == 0)
+            break;
+        done += static_cast<uint32_t>(got);
+    }
+    return done;
+}
+
 void CFile::SeekToBegin()
 {
     if (::lseek(Fd(m_hFile), 0, SEEK_SET) != 0)

@@ -96,6 +96,22 @@ uint32_t CFile::Read(void* buffer, uint32_t count)
     return got;
 }
 
+uint32_t CFile::ReadAt(void* buffer, uint32_t count, uint64_t offset) const
+{
+    // With an offset given, a handle opened for plain reads still reads from there; the
+    // system serialises requests on one handle.
+    OVERLAPPED at {};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD got = 0;
+    if (!::ReadFile(Handle(m_hFile), buffer, count, &got, &at)) {
+        if (::GetLastError() == ERROR_HANDLE_EOF)
+            return 0;
+        ThrowLastError();
+    }
+    return got;
+}
+
 void CFile::SeekToBegin()
 {
     LARGE_INTEGER zero {};

@@ -6,8 +6,13 @@
 #include "mesh/obj_statement.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <limits>
+#include <mutex>
+#include <vector>
 
 namespace {
 
@@ -20,7 +25,21 @@ struct StatementCounts {
     uint64_t faces = 0;
     uint64_t corners = 0;
     uint64_t texTextBytes = 0;
+    // Physical lines.
+    uint64_t lines = 0;
+
+    bool operator==(const StatementCounts&) const = default;
 };
+
+// Where a part of the file starts, and how much of everything comes before it.
+struct PartStart {
+    uint64_t offset;
+    StatementCounts before;
+};
+
+// A part is at least this many blocks long: long enough that taking one is rare, short
+// enough that two threads finish theirs close together.
+constexpr uint64_t kPartBlocks = 32;
 
 int32_t CheckedCount(uint64_t count)
 {
@@ -51,17 +70,31 @@ std::string Quoted(const char* p, const char* end)
     return "'" + text + "'";
 }
 
-class CPolyParser {
+// The statement's bytes: the line itself, or for a continued line a joined copy in
+// `joined`.
+template <class Use> void WithContent(const ObjLine& line, CArray<char>& joined, Use&& use)
+{
+    if (!line.continued) {
+        use(line.begin, line.contentEnd);
+        return;
+    }
+    joined.SetSize(static_cast<int32_t>(std::max<std::ptrdiff_t>(line.contentEnd - line.begin, 1)));
+    use(joined.GetData(), JoinObjLine(line, joined.GetData()));
+}
+
+// First pass: how many of everything, so that every array is allocated once, and where the
+// parts start.
+class CPolyCounter {
 public:
-    CPolyParser(CPolyMesh& mesh, const PolyReadOptions& options, PolyReadError& error)
+    CPolyCounter(CPolyMesh& mesh, uint64_t partSize)
         : m_mesh(mesh)
-        , m_keepTexture(options.keepTexture)
-        , m_error(error)
+        , m_partSize(partSize)
     {
+        m_parts.push_back({ 0, {} });
     }
 
-    // First pass: how many of everything, so that every array is allocated once.
-    void Count(char* p, char* end)
+    // One run of whole lines, ending `runEnd` bytes into the file.
+    void Count(char* p, char* end, uint64_t runEnd, uint64_t size)
     {
         if (m_first) {
             p = SkipByteOrderMark(p, end);
@@ -75,60 +108,18 @@ public:
         if (end > p)
             m_mesh.m_unterminated = end[-1] != '\n';
         ForEachObjLine(p, end, [&](const ObjLine& line) { CountLine(line); });
+        if (runEnd < size && runEnd - m_parts.back().offset >= m_partSize)
+            m_parts.push_back({ runEnd, m_counts });
     }
 
-    void Allocate()
-    {
-        m_mesh.m_positions.Reserve(CheckedCount(m_counts.positions));
-        m_mesh.m_faceStarts.Reserve(CheckedCount(m_counts.faces + 1));
-        m_mesh.m_cornerVertices.Reserve(CheckedCount(m_counts.corners));
-        m_totalPositions = CheckedCount(m_counts.positions);
-        m_totalTexCoords = CheckedCount(m_counts.texCoords);
-        m_totalNormals = CheckedCount(m_counts.normals);
-        if (m_keepTexture) {
-            m_mesh.m_texCoords.Reserve(m_totalTexCoords);
-            m_mesh.m_cornerTex.Reserve(CheckedCount(m_counts.corners));
-            m_mesh.m_texLineText.Reserve(CheckedCount(m_counts.texTextBytes));
-            m_mesh.m_texLineEnds.Reserve(m_totalTexCoords);
-        }
-        m_mesh.m_faceStarts.Add(0);
-        m_first = true;
-    }
-
-    // Second pass: the values, checked.
-    void Parse(char* p, char* end)
-    {
-        if (m_first) {
-            p = SkipByteOrderMark(p, end);
-            m_first = false;
-        }
-        ForEachObjLine(p, end, [&](const ObjLine& line) {
-            if (!m_failed)
-                ParseLine(line);
-            m_line += line.physicalLines;
-        });
-    }
-
-    bool Failed() const { return m_failed; }
-    void Finish() { m_mesh.m_normalCount = m_totalNormals; }
+    const StatementCounts& Totals() const { return m_counts; }
+    const std::vector<PartStart>& Parts() const { return m_parts; }
 
 private:
-    // The statement's bytes: the line itself, or for a continued line a joined copy.
-    template <class Use> void WithContent(const ObjLine& line, Use&& use)
-    {
-        if (!line.continued) {
-            use(line.begin, line.contentEnd);
-            return;
-        }
-        m_joined.SetSize(
-            static_cast<int32_t>(std::max<std::ptrdiff_t>(line.contentEnd - line.begin, 1)));
-        char* const joined = m_joined.GetData();
-        use(joined, JoinObjLine(line, joined));
-    }
-
     void CountLine(const ObjLine& line)
     {
-        WithContent(line, [&](const char* p, const char* end) {
+        m_counts.lines += line.physicalLines;
+        WithContent(line, m_joined, [&](const char* p, const char* end) {
             const char* rest = nullptr;
             switch (ClassifyObjStatement(p, end, &rest)) {
             case ObjKeyword::kPosition:
@@ -151,6 +142,54 @@ private:
         });
     }
 
+    CPolyMesh& m_mesh;
+    uint64_t m_partSize;
+    StatementCounts m_counts;
+    std::vector<PartStart> m_parts;
+    CArray<char> m_joined;
+    bool m_first = true;
+};
+
+// Second pass over one part: the values, checked, written where the count put them.
+class CPolyParser {
+public:
+    CPolyParser(CPolyMesh& mesh, bool keepTexture, const StatementCounts& totals,
+        const StatementCounts& before, const StatementCounts& after, bool first,
+        CArray<char>& joined, PolyReadError& error)
+        : m_mesh(mesh)
+        , m_keepTexture(keepTexture)
+        , m_error(error)
+        , m_joined(joined)
+        , m_at(before)
+        , m_end(after)
+        , m_first(first)
+        , m_line(before.lines + 1)
+        , m_totalPositions(static_cast<int32_t>(totals.positions))
+        , m_totalTexCoords(static_cast<int32_t>(totals.texCoords))
+        , m_totalNormals(static_cast<int32_t>(totals.normals))
+    {
+    }
+
+    void Parse(char* p, char* end)
+    {
+        if (m_first) {
+            p = SkipByteOrderMark(p, end);
+            m_first = false;
+        }
+        ForEachObjLine(p, end, [&](const ObjLine& line) {
+            if (!m_failed)
+                ParseLine(line);
+            m_at.lines += line.physicalLines;
+            m_line += line.physicalLines;
+        });
+    }
+
+    bool Failed() const { return m_failed && !m_changed; }
+    // Whether the part held what the count found in it: not so when the file changed
+    // between the two passes.
+    bool AsCounted() const { return !m_changed && (m_failed || m_at == m_end); }
+
+private:
     void Fail(std::string message)
     {
         m_failed = true;
@@ -158,9 +197,16 @@ private:
         m_error.message = std::move(message);
     }
 
+    // More of something than the count found: the file is not the one counted.
+    [[gnu::noinline, gnu::cold]] void Changed()
+    {
+        m_failed = true;
+        m_changed = true;
+    }
+
     void ParseLine(const ObjLine& line)
     {
-        WithContent(line, [&](const char* p, const char* end) {
+        WithContent(line, m_joined, [&](const char* p, const char* end) {
             const char* rest = nullptr;
             switch (ClassifyObjStatement(p, end, &rest)) {
             case ObjKeyword::kPosition:
@@ -170,7 +216,10 @@ private:
                 ParseTexCoord(rest, end, line);
                 break;
             case ObjKeyword::kNormal:
-                ++m_seenNormals;
+                if (m_at.normals == m_end.normals)
+                    Changed();
+                else
+                    ++m_at.normals;
                 break;
             case ObjKeyword::kFace:
                 ParseFace(rest, end);
@@ -211,7 +260,11 @@ private:
             Fail("a position needs three numbers, this one has " + std::to_string(count));
             return;
         }
-        m_mesh.m_positions.Add({ xyz[0], xyz[1], xyz[2] });
+        if (m_at.positions == m_end.positions) {
+            Changed();
+            return;
+        }
+        m_mesh.m_positions.GetData()[m_at.positions++] = { xyz[0], xyz[1], xyz[2] };
     }
 
     void ParseTexCoord(const char* p, const char* end, const ObjLine& line)
@@ -224,17 +277,20 @@ private:
             Fail("a texture coordinate needs at least one number");
             return;
         }
-        ++m_seenTexCoords;
+        const auto length = static_cast<uint64_t>(line.contentEnd - line.begin);
+        if (m_at.texCoords == m_end.texCoords || length > m_end.texTextBytes - m_at.texTextBytes) {
+            Changed();
+            return;
+        }
+        const uint64_t index = m_at.texCoords++;
+        const uint64_t at = m_at.texTextBytes;
+        m_at.texTextBytes += length;
         if (!m_keepTexture)
             return;
-        m_mesh.m_texCoords.Add({ static_cast<float>(uv[0]), static_cast<float>(uv[1]) });
-        // Room was reserved in the first pass, so this never reallocates.
-        CArray<char>& text = m_mesh.m_texLineText;
-        const int32_t at = text.GetCount();
-        const auto length = static_cast<int32_t>(line.contentEnd - line.begin);
-        text.SetSize(at + length);
-        std::memcpy(text.GetData() + at, line.begin, static_cast<std::size_t>(length));
-        m_mesh.m_texLineEnds.Add(text.GetCount());
+        m_mesh.m_texCoords.GetData()[index]
+            = { static_cast<float>(uv[0]), static_cast<float>(uv[1]) };
+        std::memcpy(m_mesh.m_texLineText.GetData() + at, line.begin, length);
+        m_mesh.m_texLineEnds.GetData()[index] = static_cast<int32_t>(m_at.texTextBytes);
     }
 
     // The zero-based index a reference names, or -1 after reporting why it names none.
@@ -271,12 +327,16 @@ private:
 
     [[gnu::noinline, gnu::cold]] void FailCornerCount(int32_t corners)
     {
-        // Its corners are already in the list; the mesh is dropped anyway.
         Fail("a face needs at least 3 corners, this one has " + std::to_string(corners));
     }
 
     void ParseFace(const char* p, const char* end)
     {
+        const auto seenPositions = static_cast<int32_t>(m_at.positions);
+        const auto seenTexCoords = static_cast<int32_t>(m_at.texCoords);
+        const auto seenNormals = static_cast<int32_t>(m_at.normals);
+        int32_t* const vertices = m_mesh.m_cornerVertices.GetData();
+        int32_t* const texRefs = m_mesh.m_cornerTex.GetData();
         int32_t corners = 0;
         for (p = SkipObjBlanks(p, end); p < end; p = SkipObjBlanks(p, end)) {
             ObjCornerRef ref {};
@@ -286,23 +346,28 @@ private:
                 FailCorner(p, end, next != nullptr);
                 return;
             }
-            const int32_t vertex = Resolve(
-                ref.vertex, m_mesh.m_positions.GetCount(), m_totalPositions, "position", p, end);
+            const int32_t vertex
+                = Resolve(ref.vertex, seenPositions, m_totalPositions, "position", p, end);
             if (vertex < 0)
                 return;
             int32_t tex = -1;
             if (ref.tex != 0) {
                 tex = Resolve(
-                    ref.tex, m_seenTexCoords, m_totalTexCoords, "texture coordinate", p, end);
+                    ref.tex, seenTexCoords, m_totalTexCoords, "texture coordinate", p, end);
                 if (tex < 0)
                     return;
             }
             if (ref.normal != 0
-                && Resolve(ref.normal, m_seenNormals, m_totalNormals, "normal", p, end) < 0)
+                && Resolve(ref.normal, seenNormals, m_totalNormals, "normal", p, end) < 0)
                 return;
-            m_mesh.m_cornerVertices.Add(vertex);
+            if (m_at.corners == m_end.corners) {
+                Changed();
+                return;
+            }
+            vertices[m_at.corners] = vertex;
             if (m_keepTexture)
-                m_mesh.m_cornerTex.Add(tex);
+                texRefs[m_at.corners] = tex;
+            ++m_at.corners;
             ++corners;
             p = next;
         }
@@ -310,22 +375,27 @@ private:
             FailCornerCount(corners);
             return;
         }
-        m_mesh.m_faceStarts.Add(m_mesh.m_cornerVertices.GetCount());
+        if (m_at.faces == m_end.faces) {
+            Changed();
+            return;
+        }
+        m_mesh.m_faceStarts.GetData()[++m_at.faces] = static_cast<int32_t>(m_at.corners);
     }
 
     CPolyMesh& m_mesh;
     bool m_keepTexture;
     PolyReadError& m_error;
-    StatementCounts m_counts;
-    CArray<char> m_joined;
-    bool m_first = true;
+    CArray<char>& m_joined;
+    // How much of everything is behind the line being parsed, and at the part's end.
+    StatementCounts m_at;
+    StatementCounts m_end;
+    bool m_first;
     bool m_failed = false;
-    uint64_t m_line = 1;
-    int32_t m_totalPositions = 0;
-    int32_t m_totalTexCoords = 0;
-    int32_t m_totalNormals = 0;
-    int32_t m_seenTexCoords = 0;
-    int32_t m_seenNormals = 0;
+    bool m_changed = false;
+    uint64_t m_line;
+    int32_t m_totalPositions;
+    int32_t m_totalTexCoords;
+    int32_t m_totalNormals;
 };
 
 void Empty(CPolyMesh& mesh)
@@ -342,58 +412,276 @@ void Empty(CPolyMesh& mesh)
     mesh.m_unterminated = false;
 }
 
+// How the parse of one part ended.
+struct PartOutcome {
+    bool parsed = false;
+    bool readWhole = false;
+    bool asCounted = false;
+    bool failed = false;
+    PolyReadError error;
+    std::exception_ptr fault;
+};
+
 } // namespace
 
-PolyRead ReadPolyObjStream(uint32_t size, const PolyStreamRead& read,
-    const PolyStreamRewind& rewind, uint32_t blockSize, CPolyMesh& mesh,
-    const PolyReadOptions& options, PolyReadError& error)
-{
-    Empty(mesh);
-    error = {};
-    CLineBlocks blocks(blockSize);
-    try {
-        CPolyParser parser(mesh, options, error);
-        const bool counted = blocks.Walk(
-            size, read, [&](char* p, char* end) { parser.Count(p, end); }, EndsObjLine);
-        if (counted) {
-            parser.Allocate();
-            rewind();
-        }
-        if (!counted
-            || !blocks.Walk(
-                size, read, [&](char* p, char* end) { parser.Parse(p, end); }, EndsObjLine)) {
-            Empty(mesh);
-            error = { 0, "the file could not be read whole" };
-            return PolyRead::kBadInput;
-        }
-        if (parser.Failed()) {
-            Empty(mesh);
-            return PolyRead::kBadInput;
-        }
-        parser.Finish();
-        return PolyRead::kRead;
-    } catch (...) {
+struct CPolyObjLoad::State {
+    State(CPolyMesh& target, const PolyReadOptions& options)
+        : mesh(target)
+        , keepTexture(options.keepTexture)
+    {
+    }
+
+    CPolyMesh& mesh;
+    bool keepTexture;
+    CFile file;
+    PolyStreamRead read;
+    uint32_t size = 0;
+    uint32_t blockSize = CLineBlocks::kDefaultBlockSize;
+    // Set when the load ends before any part is parsed.
+    bool settled = false;
+    PolyRead result = PolyRead::kCannotOpen;
+    PolyReadError error;
+    StatementCounts totals;
+    std::vector<PartStart> parts;
+    std::vector<PartOutcome> outcomes;
+    // Parts and outcomes are set before this is; Help reads them only after.
+    std::atomic<bool> counted { false };
+    std::atomic<int32_t> nextPart { 0 };
+    // A part failed: those after it need not be parsed.
+    std::atomic<bool> stop { false };
+    // Threads parsing parts. The last to find nothing left closes the file, which
+    // elsewhere no other opener may hold meanwhile (the other input may be the same file).
+    std::mutex helpers;
+    std::condition_variable idle;
+    int busy = 0;
+
+    void Settle(PolyRead outcome, PolyReadError why = {})
+    {
+        settled = true;
+        result = outcome;
+        error = std::move(why);
+    }
+
+    void Load()
+    {
         Empty(mesh);
+        try {
+            CLineBlocks blocks(blockSize);
+            CPolyCounter counter(mesh, kPartBlocks * blockSize);
+            uint64_t offset = 0;
+            // The bytes handed over in runs so far: a part may start after any of them.
+            uint64_t handed = 0;
+            const bool whole = blocks.Walk(
+                size,
+                [&](char* to, uint32_t count) {
+                    const uint32_t got = read(offset, to, count);
+                    offset += got;
+                    return got;
+                },
+                [&](char* p, char* end) {
+                    handed += static_cast<uint64_t>(end - p);
+                    counter.Count(p, end, handed, size);
+                },
+                EndsObjLine);
+            if (!whole) {
+                Empty(mesh);
+                Settle(PolyRead::kBadInput, { 0, "the file could not be read whole" });
+                return;
+            }
+            totals = counter.Totals();
+            parts = counter.Parts();
+            outcomes.resize(parts.size());
+            Allocate();
+        } catch (...) {
+            Empty(mesh);
+            throw;
+        }
+        counted.store(true, std::memory_order_release);
+    }
+
+    void Allocate()
+    {
+        mesh.m_positions.SetSizeForOverwrite(CheckedCount(totals.positions));
+        mesh.m_faceStarts.SetSizeForOverwrite(CheckedCount(totals.faces + 1));
+        mesh.m_cornerVertices.SetSizeForOverwrite(CheckedCount(totals.corners));
+        CheckedCount(totals.texCoords);
+        CheckedCount(totals.normals);
+        if (keepTexture) {
+            mesh.m_texCoords.SetSizeForOverwrite(CheckedCount(totals.texCoords));
+            mesh.m_cornerTex.SetSizeForOverwrite(CheckedCount(totals.corners));
+            mesh.m_texLineText.SetSizeForOverwrite(CheckedCount(totals.texTextBytes));
+            mesh.m_texLineEnds.SetSizeForOverwrite(CheckedCount(totals.texCoords));
+        }
+        mesh.m_faceStarts.GetData()[0] = 0;
+    }
+
+    void Help() noexcept
+    {
+        if (!counted.load(std::memory_order_acquire))
+            return;
+        {
+            const std::lock_guard<std::mutex> lock(helpers);
+            ++busy;
+        }
+        ParseParts();
+        const std::lock_guard<std::mutex> lock(helpers);
+        if (--busy == 0) {
+            file.Abort();
+            idle.notify_all();
+        }
+    }
+
+    void ParseParts()
+    {
+        const auto count = static_cast<int32_t>(parts.size());
+        CLineBlocks blocks(blockSize);
+        CArray<char> joined;
+        for (;;) {
+            if (stop.load(std::memory_order_relaxed))
+                return;
+            const int32_t part = nextPart.fetch_add(1, std::memory_order_relaxed);
+            if (part >= count)
+                return;
+            PartOutcome& outcome = outcomes[static_cast<std::size_t>(part)];
+            outcome.parsed = true;
+            try {
+                Parse(part, blocks, joined, outcome);
+            } catch (...) {
+                outcome.fault = std::current_exception();
+            }
+            if (outcome.fault || outcome.failed || !outcome.readWhole || !outcome.asCounted)
+                stop.store(true, std::memory_order_relaxed);
+        }
+    }
+
+    void Parse(int32_t part, CLineBlocks& blocks, CArray<char>& joined, PartOutcome& outcome)
+    {
+        const auto index = static_cast<std::size_t>(part);
+        const PartStart& start = parts[index];
+        const bool last = index + 1 == parts.size();
+        const uint64_t end = last ? size : parts[index + 1].offset;
+        const StatementCounts& after = last ? totals : parts[index + 1].before;
+        CPolyParser parser(
+            mesh, keepTexture, totals, start.before, after, part == 0, joined, outcome.error);
+        uint64_t offset = start.offset;
+        outcome.readWhole = blocks.Walk(
+            static_cast<uint32_t>(end - start.offset),
+            [&](char* to, uint32_t count) {
+                const uint32_t got = read(offset, to, count);
+                offset += got;
+                return got;
+            },
+            [&](char* p, char* runEnd) { parser.Parse(p, runEnd); }, EndsObjLine);
+        outcome.failed = parser.Failed();
+        outcome.asCounted = parser.AsCounted();
+    }
+
+    PolyRead Result(PolyReadError& why)
+    {
+        {
+            std::unique_lock<std::mutex> lock(helpers);
+            idle.wait(lock, [&] { return busy == 0; });
+        }
+        if (settled) {
+            why = error;
+            return result;
+        }
+        for (PartOutcome& outcome : outcomes) {
+            if (outcome.fault) {
+                Empty(mesh);
+                std::rethrow_exception(outcome.fault);
+            }
+        }
+        for (const PartOutcome& outcome : outcomes) {
+            if (outcome.parsed && (!outcome.readWhole || !outcome.asCounted)) {
+                Empty(mesh);
+                why = { 0, "the file could not be read whole" };
+                return PolyRead::kBadInput;
+            }
+        }
+        for (const PartOutcome& outcome : outcomes) {
+            if (outcome.failed) {
+                Empty(mesh);
+                why = outcome.error;
+                return PolyRead::kBadInput;
+            }
+        }
+        mesh.m_normalCount = static_cast<int32_t>(totals.normals);
+        why = {};
+        return PolyRead::kRead;
+    }
+};
+
+CPolyObjLoad::CPolyObjLoad(CPolyMesh& mesh, const PolyReadOptions& options)
+    : m_state(std::make_unique<State>(mesh, options))
+{
+}
+
+CPolyObjLoad::~CPolyObjLoad() = default;
+
+void CPolyObjLoad::LoadFile(const std::string& path)
+{
+    State& state = *m_state;
+    Empty(state.mesh);
+    if (!state.file.Open(path, CFile::modeRead)) {
+        state.Settle(PolyRead::kCannotOpen);
+        return;
+    }
+    const uint64_t length = state.file.GetLength();
+    if (length > kMaxFileLength) {
+        state.file.Abort();
+        state.Settle(PolyRead::kBadInput, { 0, "files of 4 GiB or more are not read" });
+        return;
+    }
+    state.size = static_cast<uint32_t>(length);
+    state.read = [&file = state.file](uint64_t offset, char* to, uint32_t count) {
+        return file.ReadAt(to, count, offset);
+    };
+    try {
+        state.Load();
+    } catch (...) {
+        state.file.Abort();
         throw;
     }
+    if (state.settled)
+        state.file.Abort();
+    else
+        state.Help();
+}
+
+void CPolyObjLoad::LoadStream(uint32_t size, const PolyStreamRead& read, uint32_t blockSize)
+{
+    State& state = *m_state;
+    state.size = size;
+    state.read = read;
+    state.blockSize = blockSize < 1 ? 1 : blockSize;
+    state.Load();
+    if (!state.settled)
+        state.Help();
+}
+
+void CPolyObjLoad::Help() noexcept
+{
+    m_state->Help();
+}
+
+PolyRead CPolyObjLoad::Result(PolyReadError& error)
+{
+    return m_state->Result(error);
+}
+
+PolyRead ReadPolyObjStream(uint32_t size, const PolyStreamRead& read, uint32_t blockSize,
+    CPolyMesh& mesh, const PolyReadOptions& options, PolyReadError& error)
+{
+    CPolyObjLoad load(mesh, options);
+    load.LoadStream(size, read, blockSize);
+    return load.Result(error);
 }
 
 PolyRead ReadPolyObjFile(
     const std::string& path, CPolyMesh& mesh, const PolyReadOptions& options, PolyReadError& error)
 {
-    Empty(mesh);
-    CFile file;
-    if (!file.Open(path, CFile::modeRead))
-        return PolyRead::kCannotOpen;
-    const uint64_t length = file.GetLength();
-    if (length > kMaxFileLength) {
-        error = { 0, "files of 4 GiB or more are not read" };
-        return PolyRead::kBadInput;
-    }
-    const PolyRead result = ReadPolyObjStream(
-        static_cast<uint32_t>(length),
-        [&](char* to, uint32_t count) { return file.Read(to, count); }, [&] { file.SeekToBegin(); },
-        CLineBlocks::kDefaultBlockSize, mesh, options, error);
-    file.Close();
-    return result;
+    CPolyObjLoad load(mesh, options);
+    load.LoadFile(path);
+    return load.Result(error);
 }

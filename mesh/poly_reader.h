@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 enum class PolyRead {
@@ -35,10 +36,34 @@ struct PolyReadOptions {
 PolyRead ReadPolyObjFile(
     const std::string& path, CPolyMesh& mesh, const PolyReadOptions& options, PolyReadError& error);
 
-// The same for any stream of `size` bytes, read twice through a buffer of about
-// `blockSize` bytes: read(to, count) delivers up to `count` bytes, rewind() starts over.
-using PolyStreamRead = std::function<uint32_t(char* to, uint32_t count)>;
-using PolyStreamRewind = std::function<void()>;
-PolyRead ReadPolyObjStream(uint32_t size, const PolyStreamRead& read,
-    const PolyStreamRewind& rewind, uint32_t blockSize, CPolyMesh& mesh,
-    const PolyReadOptions& options, PolyReadError& error);
+// The same for any stream of `size` bytes, read through buffers of about `blockSize`
+// bytes: read(offset, to, count) delivers up to `count` bytes from byte `offset` on.
+using PolyStreamRead = std::function<uint32_t(uint64_t offset, char* to, uint32_t count)>;
+PolyRead ReadPolyObjStream(uint32_t size, const PolyStreamRead& read, uint32_t blockSize,
+    CPolyMesh& mesh, const PolyReadOptions& options, PolyReadError& error);
+
+// A read that another thread can take a share of: the file is counted once, then parsed in
+// parts that each thread takes in turn, each part starting from what the count found
+// before it. The outcome is that of the reading functions above.
+class CPolyObjLoad {
+public:
+    CPolyObjLoad(CPolyMesh& mesh, const PolyReadOptions& options);
+    ~CPolyObjLoad();
+    CPolyObjLoad(const CPolyObjLoad&) = delete;
+    CPolyObjLoad& operator=(const CPolyObjLoad&) = delete;
+
+    // Counts, then parses parts until none is left. Raises CFileException /
+    // CMemoryException only while counting; the parts keep theirs for Result.
+    void LoadFile(const std::string& path);
+    // `read` must allow calls from several threads at once when Help is used.
+    void LoadStream(uint32_t size, const PolyStreamRead& read, uint32_t blockSize);
+    // On another thread while a load runs: parses parts nobody has taken yet. Returns at
+    // once when the count is not done, so a helper never waits for it.
+    void Help() noexcept;
+    // Once the load has returned; waits for the parts other threads are still parsing.
+    PolyRead Result(PolyReadError& error);
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};

@@ -14,16 +14,14 @@ namespace {
 PolyRead Read(
     const char* data, std::size_t size, uint32_t blockSize, CPolyMesh& mesh, PolyReadError& error)
 {
-    std::size_t at = 0;
     return ReadPolyObjStream(
         static_cast<uint32_t>(size),
-        [&](char* to, uint32_t count) {
-            const std::size_t n = std::min<std::size_t>(count, size - at);
-            std::memcpy(to, data + at, n);
-            at += n;
+        [&](uint64_t offset, char* to, uint32_t count) {
+            const std::size_t n = std::min<std::size_t>(count, size - offset);
+            std::memcpy(to, data + offset, n);
             return static_cast<uint32_t>(n);
         },
-        [&] { at = 0; }, blockSize, mesh, {}, error);
+        blockSize, mesh, {}, error);
 }
 
 void CheckReferences(const CPolyMesh& mesh)

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -12,16 +14,14 @@ namespace {
 PolyRead ReadText(
     const std::string& text, uint32_t blockSize, CPolyMesh& mesh, PolyReadError& error)
 {
-    std::size_t at = 0;
     return ReadPolyObjStream(
         static_cast<uint32_t>(text.size()),
-        [&](char* to, uint32_t count) {
-            const std::size_t n = std::min<std::size_t>(count, text.size() - at);
-            std::memcpy(to, text.data() + at, n);
-            at += n;
+        [&](uint64_t offset, char* to, uint32_t count) {
+            const std::size_t n = std::min<std::size_t>(count, text.size() - offset);
+            std::memcpy(to, text.data() + offset, n);
             return static_cast<uint32_t>(n);
         },
-        [&] { at = 0; }, blockSize, mesh, {}, error);
+        blockSize, mesh, {}, error);
 }
 
 template <class T> std::vector<T> Elements(const CArray<T>& array)
@@ -155,6 +155,94 @@ TEST(PolyReaderTest, RefusedFileLeavesTheMeshEmpty)
     EXPECT_EQ(mesh.m_positions.GetCount(), 0);
     EXPECT_EQ(mesh.FaceCount(), 0);
     EXPECT_EQ(mesh.m_cornerVertices.GetCount(), 0);
+}
+
+// Small blocks cut a file into many parts, each parsed from what the count found before
+// it: a fault far into the file names the same line, and the same counts, as read whole.
+TEST(PolyReaderTest, FaultsLateInTheFileReadTheSameInParts)
+{
+    // Eight physical lines, among them a continued one.
+    const std::string unit = "v 0 0 0\n# note\r\nv 1 0 \\\n0\nv 1 1 0\nvt 0 0\nvn 0 0 1\n"
+                             "f -3/-1 -2/-1 -1/-1/-1\n";
+    std::string body;
+    for (int i = 0; i < 40; ++i)
+        body += unit;
+    struct Case {
+        const char* tail;
+        const char* message;
+    };
+    const Case cases[] = {
+        { "f -121 1 2\n", "'-121' refers to position -121, but only 120 come before this line" },
+        { "f 1/81 2/1 3/1\n", "'1/81' refers to texture coordinate 81, but the file has 80" },
+        { "f 1//-41 2 3\n", "'1//-41' refers to normal -41, but only 40 come before this line" },
+        { "f 1 2 \\\n\n", "a face needs at least 3 corners, this one has 2" },
+        { "vt 0.5 x\n", "'x' is not a number" },
+    };
+    for (const Case& c : cases) {
+        const std::string text = body + c.tail + body;
+        for (const uint32_t blockSize : { 1u, 3u, 7u, 64u, 1u << 20 }) {
+            SCOPED_TRACE(std::string(c.tail) + ", blocks of " + std::to_string(blockSize));
+            CPolyMesh mesh;
+            PolyReadError error;
+            ASSERT_EQ(ReadText(text, blockSize, mesh, error), PolyRead::kBadInput);
+            EXPECT_EQ(error.line, 321u);
+            EXPECT_EQ(error.message, c.message);
+            EXPECT_EQ(mesh.m_positions.GetCount(), 0);
+        }
+    }
+}
+
+// Another thread taking parts of a read leaves the mesh one thread makes alone.
+TEST(PolyReaderTest, AHelperThreadReadsTheSameMesh)
+{
+    std::string text = "# a grid of quads\n";
+    constexpr int kSide = 60;
+    for (int y = 0; y <= kSide; ++y) {
+        for (int x = 0; x <= kSide; ++x) {
+            text += "v " + std::to_string(x) + " " + std::to_string(y) + ".25 0\n";
+            text += "vt 0." + std::to_string(x) + " 0." + std::to_string(y) + "\n";
+        }
+    }
+    for (int y = 0; y < kSide; ++y) {
+        for (int x = 0; x < kSide; ++x) {
+            const int a = y * (kSide + 1) + x + 1;
+            const int b = a + kSide + 1;
+            text += "f " + std::to_string(a) + "/" + std::to_string(a) + " " + std::to_string(a + 1)
+                + "/" + std::to_string(a + 1) + " " + std::to_string(b + 1) + "/"
+                + std::to_string(b + 1) + " " + std::to_string(b) + "/" + std::to_string(b) + "\n";
+        }
+    }
+    const auto read = [&](uint64_t offset, char* to, uint32_t count) {
+        const std::size_t n = std::min<std::size_t>(count, text.size() - offset);
+        std::memcpy(to, text.data() + offset, n);
+        return static_cast<uint32_t>(n);
+    };
+    constexpr uint32_t kBlock = 97;
+    CPolyMesh alone;
+    PolyReadError error;
+    ASSERT_EQ(ReadPolyObjStream(static_cast<uint32_t>(text.size()), read, kBlock, alone, {}, error),
+        PolyRead::kRead);
+    for (int round = 0; round < 4; ++round) {
+        CPolyMesh shared;
+        CPolyObjLoad load(shared, {});
+        std::atomic<bool> loaded { false };
+        std::thread helper([&] {
+            while (!loaded.load())
+                load.Help();
+        });
+        load.LoadStream(static_cast<uint32_t>(text.size()), read, kBlock);
+        loaded.store(true);
+        helper.join();
+        ASSERT_EQ(load.Result(error), PolyRead::kRead);
+        EXPECT_EQ(Elements(shared.m_faceStarts), Elements(alone.m_faceStarts));
+        EXPECT_EQ(Elements(shared.m_cornerVertices), Elements(alone.m_cornerVertices));
+        EXPECT_EQ(Elements(shared.m_cornerTex), Elements(alone.m_cornerTex));
+        EXPECT_EQ(TexText(shared), TexText(alone));
+        ASSERT_EQ(shared.m_positions.GetCount(), alone.m_positions.GetCount());
+        EXPECT_EQ(std::memcmp(shared.m_positions.GetData(), alone.m_positions.GetData(),
+                      sizeof(ObjPoint) * static_cast<std::size_t>(alone.m_positions.GetCount())),
+            0);
+    }
 }
 
 } // namespace
