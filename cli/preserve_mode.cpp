@@ -54,10 +54,45 @@ int RunPreserveMode(const CliOptions& options)
     CPolyMesh uv;
     PolyReadError sculptError;
     PolyReadError uvError;
-    // The UV file loads on a second core while the sculpt loads and the start of the output
-    // (everything before the first texture or face line, mostly positions) is written.
+    // Faces are matched in order on a second core while the first of them are written; the
+    // writer waits for each batch.
+    CPolyMatch match;
+    std::unique_ptr<CPolyMatchSteps> steps;
+    // The UV file loads on a second core while the sculpt loads; the first core then takes
+    // a share of the UV file's parts. The indexes of the UV file follow, one on each core,
+    // and the first core writes the start of the output (everything before the first
+    // texture or face line, mostly positions). The rest of the indexes are built on both
+    // cores once the writer needs them.
     PolyRead uvResult = PolyRead::kCannotOpen;
-    CSideTask uvLoader([&] { uvResult = ReadPolyObjFile(uvPath, uv, {}, uvError); });
+    CPolyObjLoad uvLoad(uv, {});
+    std::mutex uvLock;
+    std::condition_variable uvSettled;
+    bool uvKnown = false;
+    const auto settleUv = [&] {
+        {
+            const std::lock_guard<std::mutex> lock(uvLock);
+            uvKnown = true;
+        }
+        uvSettled.notify_all();
+    };
+    CSideTask uvLoader([&] {
+        try {
+            uvLoad.LoadFile(uvPath);
+            const PolyRead result = uvLoad.Result(uvError);
+            if (result == PolyRead::kRead)
+                steps = std::make_unique<CPolyMatchSteps>(sculpt, uv, tolerance, match);
+            // Set only once all went well: after a fault the UV file is read again, one
+            // thing after another.
+            uvResult = result;
+        } catch (...) {
+            settleUv();
+            throw;
+        }
+        settleUv();
+        // After a fault here, Prepare builds it again.
+        if (steps)
+            steps->PrepareGrid();
+    });
     PolyReadOptions sculptOptions;
     sculptOptions.keepTexture = false;
     PolyRead sculptResult = ReadPolyObjFile(sculptPath, sculpt, sculptOptions, sculptError);
@@ -68,13 +103,21 @@ int RunPreserveMode(const CliOptions& options)
     }
     if (const int code = Check(sculptResult, sculptPath, sculptError); code != kExitWritten)
         return code;
+    uvLoad.Help();
+    {
+        std::unique_lock<std::mutex> lock(uvLock);
+        uvSettled.wait(lock, [&] { return uvKnown; });
+    }
+    if (steps) {
+        try {
+            steps->PrepareTable();
+        } catch (...) {
+            // Built again by Prepare, which raises where a fault is reported.
+        }
+    }
 
     enum class UvState { kPending, kMatched, kRefused, kReadAgain };
     UvState state = UvState::kPending;
-    CPolyMatch match;
-    // Faces are matched in order on a second core while the first of them are written; the
-    // writer waits for each batch. The indexes are built first, on both cores.
-    std::unique_ptr<CPolyMatchSteps> steps;
     std::mutex progressLock;
     std::condition_variable progressMoved;
     int32_t matchedFaces = 0;
@@ -88,7 +131,8 @@ int RunPreserveMode(const CliOptions& options)
         else if (Check(uvResult, uvPath, uvError) != kExitWritten)
             state = UvState::kRefused;
         else {
-            steps = std::make_unique<CPolyMatchSteps>(sculpt, uv, tolerance, match);
+            if (!steps)
+                steps = std::make_unique<CPolyMatchSteps>(sculpt, uv, tolerance, match);
             steps->Prepare();
             faceMatcher = std::make_unique<CSideTask>([&] {
                 // Small enough that the writer seldom waits, large enough that the lock is

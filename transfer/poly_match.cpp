@@ -41,14 +41,30 @@ public:
     {
     }
 
-    // The indexes, on two cores; sizes the face list.
+    // The indexes of the UV file alone; the two may be built side by side.
+    void PrepareGrid()
+    {
+        m_gridBuilt = false;
+        m_grid.Build(m_uv.m_positions.GetData(), m_uv.m_positions.GetCount(), m_tolerance);
+        m_gridBuilt = true;
+    }
+    void PrepareTable()
+    {
+        m_tableBuilt = false;
+        m_table.Build(m_uv);
+        m_tableBuilt = true;
+    }
+
+    // The rest of the indexes, on two cores; sizes the face list.
     void Prepare(CPolyMatch& match)
     {
-        m_grid.Build(m_uv.m_positions.GetData(), m_uv.m_positions.GetCount(), m_tolerance);
+        if (!m_gridBuilt)
+            PrepareGrid();
+        if (!m_tableBuilt)
+            PrepareTable();
         m_near.SetSize(m_sculpt.m_positions.GetCount());
         InHalves(m_sculpt.m_positions.GetCount(),
             [&](int32_t begin, int32_t end) { FindNear(begin, end); });
-        m_table.Build(m_uv);
         // The walk around vertices is needed only for faces with a corner that has several
         // UV vertices near it.
         bool anySeveral = false;
@@ -341,6 +357,8 @@ private:
     const CPolyMesh& m_sculpt;
     const CPolyMesh& m_uv;
     double m_tolerance;
+    bool m_gridBuilt = false;
+    bool m_tableBuilt = false;
     CPointGrid m_grid;
     CUvFaceTable m_table;
     // Per sculpt vertex: the one UV vertex within the tolerance, kNearNone or kNearSeveral.
@@ -377,6 +395,16 @@ CPolyMatchSteps::CPolyMatchSteps(
 }
 
 CPolyMatchSteps::~CPolyMatchSteps() = default;
+
+void CPolyMatchSteps::PrepareGrid()
+{
+    m_matcher->PrepareGrid();
+}
+
+void CPolyMatchSteps::PrepareTable()
+{
+    m_matcher->PrepareTable();
+}
 
 void CPolyMatchSteps::Prepare()
 {

@@ -69,7 +69,9 @@ void MatchPolyFaces(
     const CPolyMesh& sculpt, const CPolyMesh& uv, double tolerance, CPolyMatch& match);
 
 // The same in steps, for a caller that writes the first faces while later ones are still
-// being matched: Prepare (on two cores; sizes match.m_faces), MatchFaces over ranges that
+// being matched: PrepareGrid and PrepareTable (the indexes of the UV file alone, which
+// may be built before the sculpt is read, on two threads), Prepare (the rest, on two
+// cores; sizes match.m_faces), MatchFaces over ranges that
 // together cover every face once (ranges may run on different threads), then Finish for
 // the counts, which also frees the indexes. The meshes must outlive it.
 class CFaceMatcher;
@@ -81,6 +83,8 @@ public:
     CPolyMatchSteps(const CPolyMatchSteps&) = delete;
     CPolyMatchSteps& operator=(const CPolyMatchSteps&) = delete;
 
+    void PrepareGrid();
+    void PrepareTable();
     void Prepare();
     void MatchFaces(int32_t begin, int32_t end);
     void Finish();
