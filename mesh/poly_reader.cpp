@@ -289,7 +289,8 @@ private:
             return;
         m_mesh.m_texCoords.GetData()[index]
             = { static_cast<float>(uv[0]), static_cast<float>(uv[1]) };
-        std::memcpy(m_mesh.m_texLineText.GetData() + at, line.begin, length);
+        std::memcpy(
+            m_mesh.m_texLineText.GetData() + at, line.begin, static_cast<std::size_t>(length));
         m_mesh.m_texLineEnds.GetData()[index] = static_cast<int32_t>(m_at.texTextBytes);
     }
 

@@ -17,8 +17,9 @@ PolyRead Read(
     return ReadPolyObjStream(
         static_cast<uint32_t>(size),
         [&](uint64_t offset, char* to, uint32_t count) {
-            const std::size_t n = std::min<std::size_t>(count, size - offset);
-            std::memcpy(to, data + offset, n);
+            const auto at = static_cast<std::size_t>(offset);
+            const std::size_t n = std::min<std::size_t>(count, size - at);
+            std::memcpy(to, data + at, n);
             return static_cast<uint32_t>(n);
         },
         blockSize, mesh, {}, error);

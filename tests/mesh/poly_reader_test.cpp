@@ -17,8 +17,9 @@ PolyRead ReadText(
     return ReadPolyObjStream(
         static_cast<uint32_t>(text.size()),
         [&](uint64_t offset, char* to, uint32_t count) {
-            const std::size_t n = std::min<std::size_t>(count, text.size() - offset);
-            std::memcpy(to, text.data() + offset, n);
+            const auto at = static_cast<std::size_t>(offset);
+            const std::size_t n = std::min<std::size_t>(count, text.size() - at);
+            std::memcpy(to, text.data() + at, n);
             return static_cast<uint32_t>(n);
         },
         blockSize, mesh, {}, error);
@@ -213,8 +214,9 @@ TEST(PolyReaderTest, AHelperThreadReadsTheSameMesh)
         }
     }
     const auto read = [&](uint64_t offset, char* to, uint32_t count) {
-        const std::size_t n = std::min<std::size_t>(count, text.size() - offset);
-        std::memcpy(to, text.data() + offset, n);
+        const auto at = static_cast<std::size_t>(offset);
+        const std::size_t n = std::min<std::size_t>(count, text.size() - at);
+        std::memcpy(to, text.data() + at, n);
         return static_cast<uint32_t>(n);
     };
     constexpr uint32_t kBlock = 97;
