@@ -104,42 +104,48 @@ uint64_t CFile::GetLength() const
     return static_cast<uint64_t>(info.st_size);
 }
 
-uint32_t CFile::Read(void* buffer, uint32_t count)
+namespace {
+
+// The kernel hands out at most about 2 GiB per call, so one request of ours may take
+// several system calls; it still stops early only at end of file. False, with errno set,
+// when a call fails.
+template <class ReadSome>
+bool ReadWhole(void* buffer, uint32_t count, uint32_t& done, ReadSome readSome)
 {
-    // The kernel hands out at most about 2 GiB per call, so one request of ours may take
-    // several system calls; it still stops early only at end of file.
     auto* out = static_cast<char*>(buffer);
-    uint32_t done = 0;
+    done = 0;
     while (done < count) {
-        const ssize_t got = ::read(Fd(m_hFile), out + done, count - done);
+        const ssize_t got = readSome(out + done, count - done, done);
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            ThrowLastError();
+            return false;
         }
         if (got == 0)
             break;
         done += static_cast<uint32_t>(got);
     }
+    return true;
+}
+
+} // namespace
+
+uint32_t CFile::Read(void* buffer, uint32_t count)
+{
+    uint32_t done = 0;
+    if (!ReadWhole(buffer, count, done,
+            [&](char* to, uint32_t size, uint32_t) { return ::read(Fd(m_hFile), to, size); }))
+        ThrowLastError();
     return done;
 }
 
 uint32_t CFile::ReadAt(void* buffer, uint32_t count, uint64_t offset) const
 {
-    auto* out = static_cast<char*>(buffer);
     uint32_t done = 0;
-    while (done < count) {
-        const ssize_t got
-            = ::pread(Fd(m_hFile), out + done, count - done, static_cast<off_t>(offset + done));
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            ThrowLastError();
-        }
-        if (got == 0)
-            break;
-        done += static_cast<uint32_t>(got);
-    }
+    if (!ReadWhole(buffer, count, done, [&](char* to, uint32_t size, uint32_t at) {
+            return ::pread(Fd(m_hFile), to, size, static_cast<off_t>(offset + at));
+        }))
+        ThrowLastError();
     return done;
 }
 

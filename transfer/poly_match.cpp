@@ -367,8 +367,9 @@ private:
     CArray<int32_t> m_vertexFaces;
 };
 
-void MatchPolyFaces(
-    const CPolyMesh& sculpt, const CPolyMesh& uv, double tolerance, CPolyMatch& match)
+namespace {
+
+void StartMatch(CPolyMatch& match, double tolerance)
 {
     match.m_faces.RemoveAll();
     match.m_matched = 0;
@@ -377,6 +378,14 @@ void MatchPolyFaces(
     match.m_uvFacesWithoutTexture = 0;
     match.m_vertices = {};
     match.m_tolerance = tolerance;
+}
+
+} // namespace
+
+void MatchPolyFaces(
+    const CPolyMesh& sculpt, const CPolyMesh& uv, double tolerance, CPolyMatch& match)
+{
+    StartMatch(match, tolerance);
     CFaceMatcher(sculpt, uv, tolerance).Run(match);
 }
 
@@ -385,13 +394,7 @@ CPolyMatchSteps::CPolyMatchSteps(
     : m_matcher(std::make_unique<CFaceMatcher>(sculpt, uv, tolerance))
     , m_match(match)
 {
-    match.m_faces.RemoveAll();
-    match.m_matched = 0;
-    match.m_ambiguous = 0;
-    match.m_unusedUvFaces = 0;
-    match.m_uvFacesWithoutTexture = 0;
-    match.m_vertices = {};
-    match.m_tolerance = tolerance;
+    StartMatch(match, tolerance);
 }
 
 CPolyMatchSteps::~CPolyMatchSteps() = default;
