@@ -242,18 +242,18 @@ TEST(LoadObjStreamTest, EveryBlockSizeParsesAsTheWholeBuffer)
             ExpectContents(Snapshot(whole), blocks);
             // Passing over positions or texture coordinates must not shift what the other
             // lines become.
-            Contents withoutPositions = Snapshot(whole);
-            withoutPositions.vertices.clear();
-            CObjMesh blocksWithoutPositions;
-            ASSERT_TRUE(
-                stream.Load(blocksWithoutPositions, blockSize, ObjLoadParts::withoutPositions));
-            ExpectContents(withoutPositions, blocksWithoutPositions);
-            Contents withoutTexCoords = Snapshot(whole);
-            withoutTexCoords.texCoords.clear();
-            CObjMesh blocksWithoutTexCoords;
-            ASSERT_TRUE(
-                stream.Load(blocksWithoutTexCoords, blockSize, ObjLoadParts::withoutTexCoords));
-            ExpectContents(withoutTexCoords, blocksWithoutTexCoords);
+            for (const ObjLoadParts parts :
+                { ObjLoadParts::withoutPositions, ObjLoadParts::withoutTexCoords }) {
+                SCOPED_TRACE(parts == ObjLoadParts::withoutPositions
+                        ? "without positions"
+                        : "without texture coordinates");
+                Contents expected = Snapshot(whole);
+                (parts == ObjLoadParts::withoutPositions ? expected.vertices : expected.texCoords)
+                    .clear();
+                CObjMesh partial;
+                ASSERT_TRUE(stream.Load(partial, blockSize, parts));
+                ExpectContents(expected, partial);
+            }
         }
     }
 }

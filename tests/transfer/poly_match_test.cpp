@@ -36,6 +36,18 @@ struct Outcomes {
     int32_t severalNear = 0;
 };
 
+// Face by face, then the totals both ways of matching count.
+void ExpectSameFaces(const CPolyMatch& got, const CPolyMatch& want)
+{
+    ASSERT_EQ(got.m_faces.GetCount(), want.m_faces.GetCount());
+    for (int32_t f = 0; f < want.m_faces.GetCount(); ++f) {
+        ASSERT_EQ(got.m_faces[f].uvFace, want.m_faces[f].uvFace) << "face " << f;
+        ASSERT_EQ(got.m_faces[f].pairing, want.m_faces[f].pairing) << "face " << f;
+    }
+    EXPECT_EQ(got.m_matched, want.m_matched);
+    EXPECT_EQ(got.m_ambiguous, want.m_ambiguous);
+}
+
 void ExpectSameAsBrute(
     const CPolyMesh& sculpt, const CPolyMesh& uv, double tolerance, Outcomes* outcomes = nullptr)
 {
@@ -43,13 +55,9 @@ void ExpectSameAsBrute(
     CPolyMatch brute;
     MatchPolyFaces(sculpt, uv, tolerance, fast);
     MatchPolyFacesBrute(sculpt, uv, tolerance, brute);
-    ASSERT_EQ(fast.m_faces.GetCount(), brute.m_faces.GetCount());
-    for (int32_t f = 0; f < fast.m_faces.GetCount(); ++f) {
-        ASSERT_EQ(fast.m_faces[f].uvFace, brute.m_faces[f].uvFace) << "face " << f;
-        ASSERT_EQ(fast.m_faces[f].pairing, brute.m_faces[f].pairing) << "face " << f;
-    }
-    EXPECT_EQ(fast.m_matched, brute.m_matched);
-    EXPECT_EQ(fast.m_ambiguous, brute.m_ambiguous);
+    ExpectSameFaces(fast, brute);
+    if (::testing::Test::HasFatalFailure())
+        return;
     // In steps, over uneven ranges on another thread, the result must be the same to the
     // last count.
     CPolyMatch stepped;
@@ -61,13 +69,9 @@ void ExpectSameAsBrute(
             steps.MatchFaces(begin, std::min(faces, begin + size));
     }).join();
     steps.Finish();
-    ASSERT_EQ(stepped.m_faces.GetCount(), fast.m_faces.GetCount());
-    for (int32_t f = 0; f < fast.m_faces.GetCount(); ++f) {
-        ASSERT_EQ(stepped.m_faces[f].uvFace, fast.m_faces[f].uvFace) << "face " << f;
-        ASSERT_EQ(stepped.m_faces[f].pairing, fast.m_faces[f].pairing) << "face " << f;
-    }
-    EXPECT_EQ(stepped.m_matched, fast.m_matched);
-    EXPECT_EQ(stepped.m_ambiguous, fast.m_ambiguous);
+    ExpectSameFaces(stepped, fast);
+    if (::testing::Test::HasFatalFailure())
+        return;
     EXPECT_EQ(stepped.m_unusedUvFaces, fast.m_unusedUvFaces);
     EXPECT_EQ(stepped.m_uvFacesWithoutTexture, fast.m_uvFacesWithoutTexture);
     EXPECT_EQ(stepped.m_vertices.one, fast.m_vertices.one);
