@@ -69,6 +69,5 @@ done
   echo "|---|---|---|---|---|---|---|"
   cat "$rows"
 } >"$out/section.md"
-[ -f docs/benchmarks-windows.md ] || printf '# The Windows program at scale\n\n' >docs/benchmarks-windows.md
-veltrano_replace_section docs/benchmarks-windows.md gui-scale "$out/section.md"
+veltrano_replace_section docs/benchmarks-windows.md gui-scale "$out/section.md" "The Windows program at scale"
 echo "wrote docs/benchmarks-windows.md"

@@ -52,6 +52,5 @@ done
   echo "|---|---|---|---|"
   cat "$stages"
 } >"$out/section.md"
-[ -f docs/benchmarks.md ] || printf '# Benchmarks\n\n' >docs/benchmarks.md
-veltrano_replace_section docs/benchmarks.md preview "$out/section.md"
+veltrano_replace_section docs/benchmarks.md preview "$out/section.md" "Benchmarks"
 echo "wrote docs/benchmarks.md" >&2

@@ -119,6 +119,5 @@ done
   echo "|---|---|---|---|"
   cat "$preserve_stages"
 } >"$out/section.md"
-[ -f docs/benchmarks.md ] || printf '# Benchmarks\n\n' >docs/benchmarks.md
-veltrano_replace_section docs/benchmarks.md run "$out/section.md"
+veltrano_replace_section docs/benchmarks.md run "$out/section.md" "Benchmarks"
 echo "wrote docs/benchmarks.md" >&2

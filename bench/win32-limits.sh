@@ -188,7 +188,6 @@ fit_text() {
   fit_text veltrano-cli.exe
   fit_text Veltrano.exe
 } >"$work/section.md"
-[ -f docs/benchmarks-windows.md ] || printf '# The Windows program at scale\n\n' >docs/benchmarks-windows.md
-veltrano_replace_section docs/benchmarks-windows.md win32-limits "$work/section.md"
+veltrano_replace_section docs/benchmarks-windows.md win32-limits "$work/section.md" "The Windows program at scale"
 cat "$work/section.md"
 echo "wrote docs/benchmarks-windows.md"

@@ -49,17 +49,19 @@ veltrano_wine_cache() {
 # Replaces the part of a Markdown file between the lines "<!-- NAME -->" and
 # "<!-- /NAME -->" with the contents of FILE (markers kept), or appends it with its markers
 # when there is none yet, so that scripts writing to one document leave each other's
-# parts alone:  veltrano_replace_section DOC NAME FILE
+# parts alone:  veltrano_replace_section DOC NAME FILE TITLE
+# A missing DOC is started with the heading "# TITLE".
 veltrano_replace_section() {
-  local doc=$1 name=$2 part=$3 tmp
+  local doc=$1 name=$2 part=$3 title=$4 tmp
+  [ -f "$doc" ] || printf '# %s\n\n' "$title" >"$doc"
   tmp=$(mktemp)
-  if [ -f "$doc" ] && grep -qx "<!-- $name -->" "$doc"; then
+  if grep -qx "<!-- $name -->" "$doc"; then
     awk -v begin="<!-- $name -->" -v end="<!-- /$name -->" -v part="$part" '
       $0 == begin { print; while ((getline line < part) > 0) print line; skip = 1; next }
       $0 == end { skip = 0 }
       !skip { print }' "$doc" >"$tmp"
   else
-    { [ -f "$doc" ] && cat "$doc" && echo; echo "<!-- $name -->"; cat "$part"; echo "<!-- /$name -->"; } >"$tmp"
+    { cat "$doc"; echo; echo "<!-- $name -->"; cat "$part"; echo "<!-- /$name -->"; } >"$tmp"
   fi
   cat "$tmp" >"$doc"
   rm -f "$tmp"
