@@ -2,45 +2,19 @@
 // process and on one core unless a stage uses two by itself, and prints Markdown rows.
 //
 //   veltrano-preserve-stages [--reps N] SCULPT.obj UV.obj OUT.obj
+#include "bench/stage_timer.h"
 #include "mesh/poly_reader.h"
 #include "transfer/poly_match.h"
 #include "transfer/preserve_writer.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
-#include <functional>
 #include <string>
 #include <vector>
 
 namespace {
-
-struct Timing {
-    double wall;
-    double cpu;
-};
-
-// Medians of wall time and of the process's CPU time (both cores' sum): on a shared
-// machine the second moves far less with the load of others.
-Timing Median(int reps, const std::function<void()>& work)
-{
-    std::vector<double> walls;
-    std::vector<double> cpus;
-    for (int i = 0; i < reps; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        const std::clock_t cpuStart = std::clock();
-        work();
-        cpus.push_back(static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC);
-        walls.push_back(
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(walls.begin(), walls.end());
-    std::sort(cpus.begin(), cpus.end());
-    return { walls[walls.size() / 2], cpus[cpus.size() / 2] };
-}
 
 void Read(const std::string& path, CPolyMesh& mesh, bool keepTexture)
 {
@@ -74,16 +48,16 @@ int main(int argc, char** argv)
     CPolyMesh sculpt;
     CPolyMesh uv;
     CPolyMatch match;
-    const Timing readSculpt = Median(reps, [&] { Read(paths[0], sculpt, false); });
-    const Timing readUv = Median(reps, [&] { Read(paths[1], uv, true); });
-    const Timing matching
-        = Median(reps, [&] { MatchPolyFaces(sculpt, uv, kPreserveTolerance, match); });
-    const Timing writing = Median(reps, [&] {
+    const StageTimes readSculpt = MedianTimes(reps, [&] { Read(paths[0], sculpt, false); });
+    const StageTimes readUv = MedianTimes(reps, [&] { Read(paths[1], uv, true); });
+    const StageTimes matching
+        = MedianTimes(reps, [&] { MatchPolyFaces(sculpt, uv, kPreserveTolerance, match); });
+    const StageTimes writing = MedianTimes(reps, [&] {
         if (!SavePreservedObj(paths[0], sculpt, uv, match, paths[2]))
             std::exit(1);
     });
     const int32_t faces = sculpt.FaceCount();
-    const auto row = [&](const char* stage, Timing t) {
+    const auto row = [&](const char* stage, StageTimes t) {
         std::printf("| %d faces | %s | %.3f | %.3f |\n", faces, stage, t.wall, t.cpu);
     };
     row("read sculpt", readSculpt);

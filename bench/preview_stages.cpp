@@ -1,7 +1,8 @@
-// Times what --preview adds to a conversion, stage by stage, on one sculpt / UV-source
+// StageTimes what --preview adds to a conversion, stage by stage, on one sculpt / UV-source
 // pair, and prints Markdown table rows (medians of several runs).
 //
 //   veltrano-preview-stages [--reps N] [--size WxH] SCULPT.obj UV.obj OUT.obj PICTURE.png
+#include "bench/stage_timer.h"
 #include "framework/file.h"
 #include "framework/save_file.h"
 #include "mesh/obj_mesh.h"
@@ -15,42 +16,15 @@
 #include "transfer/obj_writer.h"
 #include "transfer/uv_merge.h"
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
-#include <functional>
 #include <string>
 #include <vector>
 
 namespace {
 
-// Wall-clock and CPU time (all threads), each the median of `reps` runs.
-struct Times {
-    double wall;
-    double cpu;
-};
-
-Times Median(int reps, const std::function<void()>& work)
-{
-    std::vector<double> walls;
-    std::vector<double> cpus;
-    for (int i = 0; i < reps; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        const std::clock_t startCpu = std::clock();
-        work();
-        cpus.push_back(static_cast<double>(std::clock() - startCpu) / CLOCKS_PER_SEC);
-        walls.push_back(
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(walls.begin(), walls.end());
-    std::sort(cpus.begin(), cpus.end());
-    return { walls[walls.size() / 2], cpus[cpus.size() / 2] };
-}
-
-void Print(const std::string& size, const char* stage, Times times)
+void Print(const std::string& size, const char* stage, StageTimes times)
 {
     std::printf("| %s | %s | %.3f | %.3f |\n", size.c_str(), stage, times.wall, times.cpu);
     std::fflush(stdout);
@@ -88,28 +62,28 @@ int main(int argc, char** argv)
     CArray<int32_t> partners;
     MergeSummary summary;
     summary.partners = &partners;
-    const Times save = Median(
+    const StageTimes save = MedianTimes(
         reps, [&] { SaveMergedObj(sculpt, uvSource, paths[2], kFaceMatchTolerance, &summary); });
 
-    const Times input = Median(reps, [&] {
+    const StageTimes input = MedianTimes(reps, [&] {
         PreviewInput preview;
         BuildPlainPreviewInput(sculpt, uvSource, partners, preview);
     });
     PreviewInput preview;
     BuildPlainPreviewInput(sculpt, uvSource, partners, preview);
-    const Times uvPanel = Median(reps, [&] {
+    const StageTimes uvPanel = MedianTimes(reps, [&] {
         PreviewImage image(width, height, kBackground);
         DrawUvPanel(preview, image, UvPanelRect(width, height));
     });
-    const Times modelPanel = Median(reps, [&] {
+    const StageTimes modelPanel = MedianTimes(reps, [&] {
         PreviewImage image(width, height, kBackground);
         DrawModelPanel(preview, image, ModelPanelRect(width, height));
     });
     PreviewImage image(width, height, kBackground);
     RenderPreview(preview, image);
-    const Times png
-        = Median(reps, [&] { AfxSaveFile(paths[3], [&](CFile& file) { WritePng(file, image); }); });
-    const Times whole = Median(reps, [&] {
+    const StageTimes png = MedianTimes(
+        reps, [&] { AfxSaveFile(paths[3], [&](CFile& file) { WritePng(file, image); }); });
+    const StageTimes whole = MedianTimes(reps, [&] {
         PreviewInput fresh;
         BuildPlainPreviewInput(sculpt, uvSource, partners, fresh);
         SavePreviewPng(fresh, paths[3], width, height);
