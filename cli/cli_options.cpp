@@ -1,6 +1,7 @@
 #include "cli/cli_options.h"
 
 #include "cli/preview_option.h"
+#include "framework/save_target.h"
 #include "mesh/obj_statement.h"
 #include "preview/preview_render.h"
 
@@ -120,4 +121,12 @@ CliOptions ParseCliOptions(int argc, char** argv)
     if (!options.previewPath.empty() && !PreviewPathFree(options.previewPath, options.paths))
         return usageError("--preview names " + options.previewPath + ", one of the other files");
     return options;
+}
+
+std::FILE* SummaryStream(const CliOptions& options)
+{
+    return AfxIsStandardOutput(options.paths[2])
+            || (!options.previewPath.empty() && AfxIsStandardOutput(options.previewPath))
+        ? stderr
+        : stdout;
 }

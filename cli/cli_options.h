@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -39,3 +40,7 @@ struct CliOptions {
 // Options anywhere before "--"; "--help", "--version" and the first usage error end the
 // parse where they stand. Options with a value take it as the next argument or after '='.
 CliOptions ParseCliOptions(int argc, char** argv);
+
+// Where a mode's summary line goes: stderr when the output or the picture is being saved
+// into standard output (/dev/stdout into a pipe), so that it does not end up inside them.
+std::FILE* SummaryStream(const CliOptions& options);

@@ -3,7 +3,6 @@
 
 #include "cli/preview_option.h"
 
-#include "framework/save_target.h"
 #include "framework/side_task.h"
 #include "mesh/obj_mesh.h"
 #include "transfer/failed_text.h"
@@ -69,13 +68,7 @@ int RunPlainMode(const CliOptions& options)
         && !SavePlainPreview(options.previewPath, options.previewWidth, options.previewHeight,
             sculpt, uvSource, partners))
         return Failed("saving the preview", options.previewPath);
-    // Saved into standard output (/dev/stdout into a pipe), the summary must not end up
-    // in the saved content, the merged file's or the picture's.
-    std::FILE* summaryStream = AfxIsStandardOutput(outPath)
-            || (!options.previewPath.empty() && AfxIsStandardOutput(options.previewPath))
-        ? stderr
-        : stdout;
-    std::fprintf(summaryStream,
+    std::fprintf(SummaryStream(options),
         "%s: %d positions, %d texture coordinates, %d faces, %d of them with UVs from %s\n",
         outPath.c_str(), summary.positions, summary.texCoords, summary.faces, summary.matchedFaces,
         uvPath.c_str());

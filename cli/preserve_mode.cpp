@@ -4,7 +4,6 @@
 
 #include "cli/preview_option.h"
 
-#include "framework/save_target.h"
 #include "framework/side_task.h"
 #include "mesh/poly_reader.h"
 #include "transfer/match_report.h"
@@ -210,11 +209,7 @@ int RunPreserveMode(const CliOptions& options)
             options.previewPath, options.previewWidth, options.previewHeight, sculpt, uv, match))
         return Refused(options.previewPath, "cannot be written");
     const int32_t faces = sculpt.FaceCount();
-    // As in the plain mode: saved into standard output, the summary goes to stderr.
-    std::FILE* summary = AfxIsStandardOutput(outPath)
-            || (!options.previewPath.empty() && AfxIsStandardOutput(options.previewPath))
-        ? stderr
-        : stdout;
+    std::FILE* summary = SummaryStream(options);
     std::fprintf(summary, "%s: %d faces, %d of them with UVs from %s, %d without", outPath.c_str(),
         faces, match.m_matched, uvPath.c_str(), faces - match.m_matched);
     if (match.m_ambiguous > 0)

@@ -9,6 +9,15 @@
 #include <cstdint>
 #include <cstring>
 
+// The longest file a reader takes: its blocks are walked with 32-bit sizes.
+constexpr uint64_t kMaxFileLength = 0xFFFFFFFFull;
+
+// Past the UTF-8 byte-order mark at p, where the file starts with one.
+inline char* SkipByteOrderMark(char* p, char* end)
+{
+    return end - p >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0 ? p + 3 : p;
+}
+
 class CLineBlocks {
 public:
     // 256 KiB: as fast to fill from the page cache as larger buffers, and it stays in the

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr uint64_t kMaxFileLength = 0xFFFFFFFFull;
-
 // Drops carriage returns and cuts at the first zero byte, in place; returns the new end.
 char* CompactLine(char* p, char* end)
 {
@@ -87,11 +85,6 @@ void CObjMesh::ParseObjLine(const char* line)
 }
 
 namespace {
-
-char* SkipByteOrderMark(char* p, char* end)
-{
-    return end - p >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0 ? p + 3 : p;
-}
 
 void ReserveFor(CObjMesh& mesh, const LineKindCounts& counts, ObjLoadParts parts)
 {

@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr uint64_t kMaxFileLength = 0xFFFFFFFFull;
-
 struct StatementCounts {
     uint64_t positions = 0;
     uint64_t texCoords = 0;
@@ -47,11 +45,6 @@ int32_t CheckedCount(uint64_t count)
     if (count > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()))
         AfxThrowMemoryException();
     return static_cast<int32_t>(count);
-}
-
-char* SkipByteOrderMark(char* p, char* end)
-{
-    return end - p >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0 ? p + 3 : p;
 }
 
 // A token as it may be quoted in a message: at most 40 bytes, control bytes as '?'.
@@ -163,7 +156,6 @@ public:
         , m_at(before)
         , m_end(after)
         , m_first(first)
-        , m_line(before.lines + 1)
         , m_totalPositions(static_cast<int32_t>(totals.positions))
         , m_totalTexCoords(static_cast<int32_t>(totals.texCoords))
         , m_totalNormals(static_cast<int32_t>(totals.normals))
@@ -180,7 +172,6 @@ public:
             if (!m_failed)
                 ParseLine(line);
             m_at.lines += line.physicalLines;
-            m_line += line.physicalLines;
         });
     }
 
@@ -193,7 +184,7 @@ private:
     void Fail(std::string message)
     {
         m_failed = true;
-        m_error.line = m_line;
+        m_error.line = m_at.lines + 1;
         m_error.message = std::move(message);
     }
 
@@ -393,7 +384,6 @@ private:
     bool m_first;
     bool m_failed = false;
     bool m_changed = false;
-    uint64_t m_line;
     int32_t m_totalPositions;
     int32_t m_totalTexCoords;
     int32_t m_totalNormals;

@@ -33,10 +33,9 @@ public:
     {
         if (m_first) {
             m_first = false;
-            if (end - p >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0) {
-                m_out.Append(p, 3);
-                p += 3;
-            }
+            char* const text = SkipByteOrderMark(p, end);
+            m_out.Append(p, static_cast<std::size_t>(text - p));
+            p = text;
         }
         // Lines copied as they stand are gathered into one run per block of the file.
         m_copyFrom = p;
@@ -139,7 +138,6 @@ private:
     {
         constexpr int32_t kBatch = 4096;
         const int32_t faces = m_sculpt.FaceCount();
-        m_batchFirst = first;
         m_batchEnd = std::min(faces, first + kBatch);
         m_batchCornerBase = m_sculpt.FirstCorner(first);
         if (m_awaitFaces)
@@ -203,8 +201,10 @@ private:
             ? m_batchTex.GetData() + (m_sculpt.FirstCorner(face) - m_batchCornerBase)
             : nullptr;
         // "f", then per corner a blank and three indices of at most 11 characters and two
-        // slashes.
-        m_face.SetSize(1 + 36 * n);
+        // slashes. Only grown: the bytes are written before they are read, so a face of
+        // another size must not zero the buffer again.
+        if (m_face.GetCount() < 1 + 36 * n)
+            m_face.SetSize(1 + 36 * n);
         char* out = m_face.GetData();
         *out++ = 'f';
         int32_t corner = 0;
@@ -254,7 +254,6 @@ private:
     const char* m_lineEnd;
     CArray<char> m_joined;
     CArray<char> m_face;
-    int32_t m_batchFirst = 0;
     int32_t m_batchEnd = 0;
     int32_t m_batchCornerBase = 0;
     CArray<int32_t> m_batchUvCorner;
@@ -276,7 +275,7 @@ void WritePreservedObj(CFile& out, CFile& sculptFile, const CPolyMesh& sculpt, c
     CBlockWriter buffer(out);
     CPreservingWriter writer(buffer, sculptFile, sculpt, uv, match, ready, awaitFaces);
     const uint64_t length = sculptFile.GetLength();
-    if (length > 0xFFFFFFFFull)
+    if (length > kMaxFileLength)
         writer.Changed();
     CLineBlocks blocks;
     if (!blocks.Walk(
