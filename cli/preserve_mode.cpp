@@ -9,6 +9,7 @@
 #include "transfer/match_report.h"
 #include "transfer/poly_match.h"
 #include "transfer/preserve_writer.h"
+#include "transfer/settled_faces.h"
 
 #include <cinttypes>
 #include <condition_variable>
@@ -117,10 +118,7 @@ int RunPreserveMode(const CliOptions& options)
 
     enum class UvState { kPending, kMatched, kRefused, kReadAgain };
     UvState state = UvState::kPending;
-    std::mutex progressLock;
-    std::condition_variable progressMoved;
-    int32_t matchedFaces = 0;
-    bool matcherStopped = false;
+    CSettledFaces settled;
     // Declared last: joined before anything it uses goes away.
     std::unique_ptr<CSideTask> faceMatcher;
     const auto settle = [&] {
@@ -142,19 +140,15 @@ int RunPreserveMode(const CliOptions& options)
                     for (int32_t begin = 0; begin < faces; begin += kChunk) {
                         const int32_t end = faces - begin > kChunk ? begin + kChunk : faces;
                         steps->MatchFaces(begin, end);
-                        {
-                            const std::lock_guard<std::mutex> lock(progressLock);
-                            matchedFaces = end;
-                        }
-                        progressMoved.notify_all();
+                        if (end < faces)
+                            settled.Settled(end);
                     }
+                    // The last faces only once the match is whole: a failure there must
+                    // stop the save before the output takes its place.
                     steps->Finish();
+                    settled.Settled(faces);
                 } catch (...) {
-                    {
-                        const std::lock_guard<std::mutex> lock(progressLock);
-                        matcherStopped = true;
-                    }
-                    progressMoved.notify_all();
+                    settled.Abandon();
                     throw;
                 }
             });
@@ -162,13 +156,8 @@ int RunPreserveMode(const CliOptions& options)
         }
     };
     const auto awaitFaces = [&](int32_t faces) {
-        {
-            std::unique_lock<std::mutex> lock(progressLock);
-            progressMoved.wait(lock, [&] { return matchedFaces >= faces || matcherStopped; });
-            if (matchedFaces >= faces)
-                return;
-        }
-        faceMatcher->Rethrow();
+        if (settled.WaitBeyond(faces - 1) < 0)
+            faceMatcher->Rethrow();
     };
     // Thrown through the save, which then leaves nothing behind.
     struct StopSave { };
