@@ -101,10 +101,3 @@ void WriteEnd(CBlockWriter& out)
     out.Append(closing, sizeof closing);
     out.Drain();
 }
-
-void WriteFacesAndEnd(
-    CBlockWriter& out, const CArray<ObjQuad>& faces, const int32_t* partner, const ObjQuad* uvFaces)
-{
-    WriteFaces(out, faces.GetData(), 0, faces.GetCount(), partner, uvFaces);
-    WriteEnd(out);
-}

@@ -22,7 +22,3 @@ void WriteFaces(CBlockWriter& out, const ObjQuad* faces, int32_t first, int32_t 
 
 // The closing bytes; drains the writer.
 void WriteEnd(CBlockWriter& out);
-
-// Every face line (as WriteFaces), then the closing bytes.
-void WriteFacesAndEnd(CBlockWriter& out, const CArray<ObjQuad>& faces, const int32_t* partner,
-    const ObjQuad* uvFaces);

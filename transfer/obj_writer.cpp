@@ -87,7 +87,8 @@ void WriteMergedObj(CFile& file, const CObjMesh& merged)
 {
     CBlockWriter out(file);
     WriteHeadAndCoordinates(out, merged.m_vertices, merged.m_texCoords, merged.m_faces.GetCount());
-    WriteFacesAndEnd(out, merged.m_faces, nullptr, nullptr);
+    WriteFaces(out, merged.m_faces.GetData(), 0, merged.m_faces.GetCount(), nullptr, nullptr);
+    WriteEnd(out);
 }
 
 bool SaveMergedObj(const CObjMesh& sculpt, const CObjMesh& uvSource, std::string path,
