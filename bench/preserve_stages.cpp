@@ -53,7 +53,7 @@ int main(int argc, char** argv)
     const StageTimes matching
         = MedianTimes(reps, [&] { MatchPolyFaces(sculpt, uv, kPreserveTolerance, match); });
     const StageTimes writing = MedianTimes(reps, [&] {
-        if (!SavePreservedObj(paths[0], sculpt, uv, match, paths[2]))
+        if (!SavePreservedObj(paths[0], paths[1], sculpt, uv, match, paths[2]))
             std::exit(1);
     });
     const int32_t faces = sculpt.FaceCount();

@@ -164,7 +164,7 @@ int RunPreserveMode(const CliOptions& options)
     bool saved = false;
     try {
         saved = SavePreservedObj(
-            sculptPath, sculpt, uv, match, outPath,
+            sculptPath, uvPath, sculpt, uv, match, outPath,
             [&] {
                 settle();
                 if (state != UvState::kMatched)
@@ -187,7 +187,7 @@ int RunPreserveMode(const CliOptions& options)
         if (const int code = Check(uvResult, uvPath, uvError); code != kExitWritten)
             return code;
         MatchPolyFaces(sculpt, uv, tolerance, match);
-        saved = SavePreservedObj(sculptPath, sculpt, uv, match, outPath);
+        saved = SavePreservedObj(sculptPath, uvPath, sculpt, uv, match, outPath);
     }
     if (!saved)
         return Refused(outPath, "cannot be written");

@@ -22,6 +22,16 @@ struct ObjUV {
     float v;
 };
 
+// Whole lines [begin, end), in bytes from the start of the file (which the reader takes
+// only below 4 GiB), that hold `lines` lines of one kind.
+struct ObjLineRun {
+    uint32_t begin;
+    uint32_t end;
+    int32_t lines;
+
+    bool operator==(const ObjLineRun&) const = default;
+};
+
 class CPolyMesh {
 public:
     CPolyMesh() = default;
@@ -53,10 +63,10 @@ public:
     CArray<int32_t> m_cornerTex;
     int32_t m_normalCount = 0;
 
-    // The "vt" lines' own bytes, each without its line end, one after the other; line i
-    // ends at m_texLineEnds[i]. Empty when the reader was asked not to keep them.
-    CArray<char> m_texLineText;
-    CArray<int32_t> m_texLineEnds;
+    // Where the "vt" lines stand in the file, in runs of consecutive lines: they are
+    // copied to the output as they stand, so they are read again from the file then
+    // rather than held. Empty when the reader was asked not to keep texture coordinates.
+    CArray<ObjLineRun> m_texLineRuns;
 
     // Whether the file's first line ends with a carriage return and line feed.
     bool m_crlf = false;

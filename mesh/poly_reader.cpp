@@ -22,7 +22,6 @@ struct StatementCounts {
     uint64_t normals = 0;
     uint64_t faces = 0;
     uint64_t corners = 0;
-    uint64_t texTextBytes = 0;
     // Physical lines.
     uint64_t lines = 0;
 
@@ -120,7 +119,6 @@ private:
                 break;
             case ObjKeyword::kTexCoord:
                 ++m_counts.texCoords;
-                m_counts.texTextBytes += static_cast<uint64_t>(line.contentEnd - line.begin);
                 break;
             case ObjKeyword::kNormal:
                 ++m_counts.normals;
@@ -148,11 +146,12 @@ class CPolyParser {
 public:
     CPolyParser(CPolyMesh& mesh, bool keepTexture, const StatementCounts& totals,
         const StatementCounts& before, const StatementCounts& after, bool first,
-        CArray<char>& joined, PolyReadError& error)
+        CArray<char>& joined, CArray<ObjLineRun>& texLineRuns, PolyReadError& error)
         : m_mesh(mesh)
         , m_keepTexture(keepTexture)
         , m_error(error)
         , m_joined(joined)
+        , m_texLineRuns(texLineRuns)
         , m_at(before)
         , m_end(after)
         , m_first(first)
@@ -162,8 +161,11 @@ public:
     {
     }
 
-    void Parse(char* p, char* end)
+    // `offset`: where `p` is in the file.
+    void Parse(char* p, char* end, uint64_t offset)
     {
+        m_runStart = p;
+        m_runOffset = offset;
         if (m_first) {
             p = SkipByteOrderMark(p, end);
             m_first = false;
@@ -268,21 +270,36 @@ private:
             Fail("a texture coordinate needs at least one number");
             return;
         }
-        const auto length = static_cast<uint64_t>(line.contentEnd - line.begin);
-        if (m_at.texCoords == m_end.texCoords || length > m_end.texTextBytes - m_at.texTextBytes) {
+        if (m_at.texCoords == m_end.texCoords) {
             Changed();
             return;
         }
         const uint64_t index = m_at.texCoords++;
-        const uint64_t at = m_at.texTextBytes;
-        m_at.texTextBytes += length;
         if (!m_keepTexture)
             return;
         m_mesh.m_texCoords.GetData()[index]
             = { static_cast<float>(uv[0]), static_cast<float>(uv[1]) };
-        std::memcpy(
-            m_mesh.m_texLineText.GetData() + at, line.begin, static_cast<std::size_t>(length));
-        m_mesh.m_texLineEnds.GetData()[index] = static_cast<int32_t>(m_at.texTextBytes);
+        AddTexLine(line);
+    }
+
+    void AddTexLine(const ObjLine& line)
+    {
+        // Below 4 GiB: the reader takes no longer file.
+        const auto begin
+            = static_cast<uint32_t>(m_runOffset + static_cast<uint64_t>(line.begin - m_runStart));
+        const auto end
+            = static_cast<uint32_t>(m_runOffset + static_cast<uint64_t>(line.next - m_runStart));
+        const int32_t count = m_texLineRuns.GetCount();
+        if (count > 0 && m_texLineRuns.GetData()[count - 1].end == begin) {
+            ObjLineRun& run = m_texLineRuns.GetData()[count - 1];
+            run.end = end;
+            ++run.lines;
+            return;
+        }
+        // Doubling: a file may hold as many runs as lines.
+        if (count == m_texLineRuns.GetCapacity())
+            m_texLineRuns.Reserve(count < 8 ? 16 : 2 * count);
+        m_texLineRuns.Add({ begin, end, 1 });
     }
 
     // The zero-based index a reference names, or -1 after reporting why it names none.
@@ -378,6 +395,10 @@ private:
     bool m_keepTexture;
     PolyReadError& m_error;
     CArray<char>& m_joined;
+    CArray<ObjLineRun>& m_texLineRuns;
+    // The run of lines being parsed, and where it starts in the file.
+    const char* m_runStart = nullptr;
+    uint64_t m_runOffset = 0;
     // How much of everything is behind the line being parsed, and at the part's end.
     StatementCounts m_at;
     StatementCounts m_end;
@@ -396,8 +417,7 @@ void Empty(CPolyMesh& mesh)
     mesh.m_faceStarts.RemoveAll();
     mesh.m_cornerVertices.RemoveAll();
     mesh.m_cornerTex.RemoveAll();
-    mesh.m_texLineText.RemoveAll();
-    mesh.m_texLineEnds.RemoveAll();
+    mesh.m_texLineRuns.RemoveAll();
     mesh.m_normalCount = 0;
     mesh.m_crlf = false;
     mesh.m_unterminated = false;
@@ -435,6 +455,8 @@ struct CPolyObjLoad::State {
     StatementCounts totals;
     std::vector<PartStart> parts;
     std::vector<PartOutcome> outcomes;
+    // Each part's runs of "vt" lines, joined once all are parsed.
+    std::unique_ptr<CArray<ObjLineRun>[]> partTexLineRuns;
     // Parts and outcomes are set before this is; Help reads them only after.
     std::atomic<bool> counted { false };
     std::atomic<int32_t> nextPart { 0 };
@@ -482,6 +504,7 @@ struct CPolyObjLoad::State {
             totals = counter.Totals();
             parts = counter.Parts();
             outcomes.resize(parts.size());
+            partTexLineRuns = std::make_unique<CArray<ObjLineRun>[]>(parts.size());
             Allocate();
         } catch (...) {
             Empty(mesh);
@@ -500,8 +523,6 @@ struct CPolyObjLoad::State {
         if (keepTexture) {
             mesh.m_texCoords.SetSizeForOverwrite(CheckedCount(totals.texCoords));
             mesh.m_cornerTex.SetSizeForOverwrite(CheckedCount(totals.corners));
-            mesh.m_texLineText.SetSizeForOverwrite(CheckedCount(totals.texTextBytes));
-            mesh.m_texLineEnds.SetSizeForOverwrite(CheckedCount(totals.texCoords));
         }
         mesh.m_faceStarts.GetData()[0] = 0;
     }
@@ -552,9 +573,10 @@ struct CPolyObjLoad::State {
         const bool last = index + 1 == parts.size();
         const uint64_t end = last ? size : parts[index + 1].offset;
         const StatementCounts& after = last ? totals : parts[index + 1].before;
-        CPolyParser parser(
-            mesh, keepTexture, totals, start.before, after, part == 0, joined, outcome.error);
+        CPolyParser parser(mesh, keepTexture, totals, start.before, after, part == 0, joined,
+            partTexLineRuns[index], outcome.error);
         uint64_t offset = start.offset;
+        uint64_t parsed = start.offset;
         outcome.readWhole = blocks.Walk(
             static_cast<uint32_t>(end - start.offset),
             [&](char* to, uint32_t count) {
@@ -562,9 +584,37 @@ struct CPolyObjLoad::State {
                 offset += got;
                 return got;
             },
-            [&](char* p, char* runEnd) { parser.Parse(p, runEnd); }, EndsObjLine);
+            [&](char* p, char* runEnd) {
+                parser.Parse(p, runEnd, parsed);
+                parsed += static_cast<uint64_t>(runEnd - p);
+            },
+            EndsObjLine);
         outcome.failed = parser.Failed();
         outcome.asCounted = parser.AsCounted();
+    }
+
+    // One list in file order, a run cut by a part's end joined again.
+    void JoinTexLineRuns()
+    {
+        int64_t total = 0;
+        for (std::size_t part = 0; part < parts.size(); ++part)
+            total += partTexLineRuns[part].GetCount();
+        CArray<ObjLineRun>& runs = mesh.m_texLineRuns;
+        runs.Reserve(CheckedCount(static_cast<uint64_t>(total)));
+        for (std::size_t part = 0; part < parts.size(); ++part) {
+            const CArray<ObjLineRun>& own = partTexLineRuns[part];
+            for (int32_t i = 0; i < own.GetCount(); ++i) {
+                const ObjLineRun& run = own.GetData()[i];
+                const int32_t count = runs.GetCount();
+                if (count > 0 && runs.GetData()[count - 1].end == run.begin) {
+                    runs.GetData()[count - 1].end = run.end;
+                    runs.GetData()[count - 1].lines += run.lines;
+                } else {
+                    runs.Add(run);
+                }
+            }
+            partTexLineRuns[part].RemoveAll();
+        }
     }
 
     PolyRead Result(PolyReadError& why)
@@ -596,6 +646,12 @@ struct CPolyObjLoad::State {
                 why = outcome.error;
                 return PolyRead::kBadInput;
             }
+        }
+        try {
+            JoinTexLineRuns();
+        } catch (...) {
+            Empty(mesh);
+            throw;
         }
         mesh.m_normalCount = static_cast<int32_t>(totals.normals);
         why = {};

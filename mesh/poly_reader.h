@@ -25,7 +25,7 @@ struct PolyReadError {
 };
 
 struct PolyReadOptions {
-    // Texture references of faces, and the "vt" lines' values and text. The sculpt side
+    // Texture references of faces, and the "vt" lines' values and places. The sculpt side
     // needs none of them.
     bool keepTexture = true;
 };

@@ -15,13 +15,14 @@ namespace {
 
 class CPreservingWriter {
 public:
-    CPreservingWriter(CBlockWriter& out, const CFile& sculptFile, const CPolyMesh& sculpt,
-        const CPolyMesh& uv, const CPolyMatch& match, const std::function<void()>& ready,
-        const PolyFacesAwait& awaitFaces)
+    CPreservingWriter(CBlockWriter& out, const CFile& sculptFile, const std::string& uvPath,
+        const CPolyMesh& sculpt, const CPolyMesh& uv, const CPolyMatch& match,
+        const std::function<void()>& ready, const PolyFacesAwait& awaitFaces)
         : m_out(out)
         , m_ready(ready)
         , m_awaitFaces(awaitFaces)
         , m_sculptFile(sculptFile)
+        , m_uvPath(uvPath)
         , m_sculpt(sculpt)
         , m_uv(uv)
         , m_match(match)
@@ -49,7 +50,7 @@ public:
         if (m_faces != m_sculpt.FaceCount() || m_positions != m_sculpt.m_positions.GetCount())
             Changed();
         Ready();
-        if (!m_texWritten && !m_uv.m_texLineEnds.IsEmpty()) {
+        if (!m_texWritten && !m_uv.m_texLineRuns.IsEmpty()) {
             if (m_sculpt.m_unterminated)
                 m_out.Append(m_lineEnd, std::strlen(m_lineEnd));
             WriteTexLines();
@@ -59,6 +60,11 @@ public:
     [[noreturn]] void Changed() const
     {
         AfxThrowFileException(CFileException::generic, m_sculptFile.GetFilePath());
+    }
+
+    [[noreturn]] void UvChanged() const
+    {
+        AfxThrowFileException(CFileException::generic, AfxFullPath(m_uvPath));
     }
 
 private:
@@ -80,17 +86,24 @@ private:
         m_copyFrom = nullptr;
     }
 
-    void Line(const ObjLine& line)
+    // What the line states; `rest` and `contentEnd` bound what follows the keyword.
+    ObjKeyword Statement(const ObjLine& line, const char*& rest, const char*& contentEnd)
     {
         const char* content = line.begin;
-        const char* contentEnd = line.contentEnd;
+        contentEnd = line.contentEnd;
         if (line.continued) {
             m_joined.SetSize(static_cast<int32_t>(line.contentEnd - line.begin));
             content = m_joined.GetData();
             contentEnd = JoinObjLine(line, m_joined.GetData());
         }
+        return ClassifyObjStatement(content, contentEnd, &rest);
+    }
+
+    void Line(const ObjLine& line)
+    {
         const char* rest = nullptr;
-        switch (ClassifyObjStatement(content, contentEnd, &rest)) {
+        const char* contentEnd = nullptr;
+        switch (Statement(line, rest, contentEnd)) {
         case ObjKeyword::kTexCoord:
             CopyPending(line.begin);
             Ready();
@@ -117,17 +130,60 @@ private:
         }
     }
 
+    // The UV file, opened once its load has let go of it. Where files are opened
+    // exclusively and one file is both inputs, it cannot be opened beside the sculpt,
+    // which is then read for it.
+    const CFile& UvFile()
+    {
+        if (m_uvFile.IsOpen())
+            return m_uvFile;
+        CFileException::Cause cause = CFileException::generic;
+        if (m_uvFile.Open(m_uvPath, CFile::modeRead, &cause))
+            return m_uvFile;
+        const std::string uvPath = AfxFullPath(m_uvPath);
+        if (uvPath == m_sculptFile.GetFilePath())
+            return m_sculptFile;
+        AfxThrowFileException(cause, uvPath);
+    }
+
+    // The UV file's "vt" lines, read again from where the reader found them; each must
+    // still be one.
     void WriteTexLines()
     {
         m_texWritten = true;
-        const char* text = m_uv.m_texLineText.GetData();
-        const int32_t* ends = m_uv.m_texLineEnds.GetData();
+        if (m_uv.m_texLineRuns.IsEmpty())
+            return;
+        const CFile& from = UvFile();
         const std::size_t lineEndSize = std::strlen(m_lineEnd);
-        int32_t start = 0;
-        for (int32_t i = 0, n = m_uv.m_texLineEnds.GetCount(); i < n; ++i) {
-            m_out.Append(text + start, static_cast<std::size_t>(ends[i] - start));
-            m_out.Append(m_lineEnd, lineEndSize);
-            start = ends[i];
+        CLineBlocks blocks;
+        for (int32_t i = 0, n = m_uv.m_texLineRuns.GetCount(); i < n; ++i) {
+            const ObjLineRun run = m_uv.m_texLineRuns.GetData()[i];
+            if (run.end < run.begin)
+                UvChanged();
+            uint64_t offset = run.begin;
+            int32_t lines = 0;
+            const bool whole = blocks.Walk(
+                run.end - run.begin,
+                [&](char* to, uint32_t count) {
+                    const uint32_t got = from.ReadAt(to, count, offset);
+                    offset += got;
+                    return got;
+                },
+                [&](char* p, char* end) {
+                    ForEachObjLine(p, end, [&](const ObjLine& line) {
+                        const char* rest = nullptr;
+                        const char* contentEnd = nullptr;
+                        if (Statement(line, rest, contentEnd) != ObjKeyword::kTexCoord)
+                            UvChanged();
+                        m_out.Append(
+                            line.begin, static_cast<std::size_t>(line.contentEnd - line.begin));
+                        m_out.Append(m_lineEnd, lineEndSize);
+                        ++lines;
+                    });
+                },
+                EndsObjLine);
+            if (!whole || lines != run.lines)
+                UvChanged();
         }
     }
 
@@ -248,6 +304,8 @@ private:
     const PolyFacesAwait& m_awaitFaces;
     bool m_readyCalled = false;
     const CFile& m_sculptFile;
+    const std::string& m_uvPath;
+    CFile m_uvFile;
     const CPolyMesh& m_sculpt;
     const CPolyMesh& m_uv;
     const CPolyMatch& m_match;
@@ -269,26 +327,34 @@ private:
 
 } // namespace
 
-void WritePreservedObj(CFile& out, CFile& sculptFile, const CPolyMesh& sculpt, const CPolyMesh& uv,
-    const CPolyMatch& match, const std::function<void()>& ready, const PolyFacesAwait& awaitFaces)
+void WritePreservedObj(CFile& out, const CFile& sculptFile, const std::string& uvPath,
+    const CPolyMesh& sculpt, const CPolyMesh& uv, const CPolyMatch& match,
+    const std::function<void()>& ready, const PolyFacesAwait& awaitFaces)
 {
     CBlockWriter buffer(out);
-    CPreservingWriter writer(buffer, sculptFile, sculpt, uv, match, ready, awaitFaces);
+    CPreservingWriter writer(buffer, sculptFile, uvPath, sculpt, uv, match, ready, awaitFaces);
     const uint64_t length = sculptFile.GetLength();
     if (length > kMaxFileLength)
         writer.Changed();
     CLineBlocks blocks;
+    // Read at offsets: the UV file's lines may come through the same handle.
+    uint64_t offset = 0;
     if (!blocks.Walk(
             static_cast<uint32_t>(length),
-            [&](char* to, uint32_t count) { return sculptFile.Read(to, count); },
+            [&](char* to, uint32_t count) {
+                const uint32_t got = sculptFile.ReadAt(to, count, offset);
+                offset += got;
+                return got;
+            },
             [&](char* p, char* end) { writer.Run(p, end); }, EndsObjLine))
         writer.Changed();
     writer.Finish();
     buffer.Drain();
 }
 
-bool SavePreservedObj(const std::string& sculptPath, const CPolyMesh& sculpt, const CPolyMesh& uv,
-    const CPolyMatch& match, const std::string& outPath, const std::function<void()>& ready,
+bool SavePreservedObj(const std::string& sculptPath, const std::string& uvPath,
+    const CPolyMesh& sculpt, const CPolyMesh& uv, const CPolyMatch& match,
+    const std::string& outPath, const std::function<void()>& ready,
     const PolyFacesAwait& awaitFaces)
 {
     // The sculpt file is opened only once the output is, and closed before the output takes
@@ -298,7 +364,7 @@ bool SavePreservedObj(const std::string& sculptPath, const CPolyMesh& sculpt, co
         CFileException::Cause cause = CFileException::generic;
         if (!sculptFile.Open(sculptPath, CFile::modeRead, &cause))
             AfxThrowFileException(cause, AfxFullPath(sculptPath));
-        WritePreservedObj(out, sculptFile, sculpt, uv, match, ready, awaitFaces);
+        WritePreservedObj(out, sculptFile, uvPath, sculpt, uv, match, ready, awaitFaces);
         sculptFile.Close();
     });
 }

@@ -18,22 +18,24 @@
 #include <functional>
 #include <string>
 
-// Writes the output to `out`, reading the sculpt file again from `sculptFile` (opened,
-// at its start). Raises CFileException naming the sculpt file when it no longer holds
-// what `sculpt` was read from. `ready`, when set, is called once before the first line that
-// needs `uv` or `match`, which may be filled until then: the lines before it (mostly the
-// positions) are written while the UV file is still being read and matched. `awaitFaces`,
-// when set, is called with a face count before the matches of the faces below it are first
-// read, and returns once `match` holds them: later faces may be matched while the first
-// are written. Whatever either raises stops the write.
+// Writes the output to `out`, reading the sculpt file again from `sculptFile` (opened) and
+// the UV file's "vt" lines from `uvPath`, opened when they are first needed. Raises
+// CFileException naming the input that no longer holds what `sculpt` or `uv` was read
+// from. `ready`, when set, is called once before the first line that needs `uv` or
+// `match`, which may be filled until then: the lines before it (mostly the positions) are
+// written while the UV file is still being read and matched. `awaitFaces`, when set, is
+// called with a face count before the matches of the faces below it are first read, and
+// returns once `match` holds them: later faces may be matched while the first are
+// written. Whatever either raises stops the write.
 using PolyFacesAwait = std::function<void(int32_t faces)>;
-void WritePreservedObj(CFile& out, CFile& sculptFile, const CPolyMesh& sculpt, const CPolyMesh& uv,
-    const CPolyMatch& match, const std::function<void()>& ready = {},
-    const PolyFacesAwait& awaitFaces = {});
+void WritePreservedObj(CFile& out, const CFile& sculptFile, const std::string& uvPath,
+    const CPolyMesh& sculpt, const CPolyMesh& uv, const CPolyMatch& match,
+    const std::function<void()>& ready = {}, const PolyFacesAwait& awaitFaces = {});
 
 // Saves through the framework's save piece: false when the output could not be created
 // (nothing written, any file at `outPath` untouched); write failures raise and leave the
 // file at `outPath` as it was.
-bool SavePreservedObj(const std::string& sculptPath, const CPolyMesh& sculpt, const CPolyMesh& uv,
-    const CPolyMatch& match, const std::string& outPath, const std::function<void()>& ready = {},
+bool SavePreservedObj(const std::string& sculptPath, const std::string& uvPath,
+    const CPolyMesh& sculpt, const CPolyMesh& uv, const CPolyMatch& match,
+    const std::string& outPath, const std::function<void()>& ready = {},
     const PolyFacesAwait& awaitFaces = {});

@@ -25,7 +25,7 @@ PolyRead Read(
         blockSize, mesh, {}, error);
 }
 
-void CheckReferences(const CPolyMesh& mesh)
+void CheckReferences(const CPolyMesh& mesh, std::size_t size)
 {
     const int32_t faces = mesh.FaceCount();
     if (mesh.m_faceStarts.GetCount() > 0 && mesh.m_faceStarts[0] != 0)
@@ -44,7 +44,16 @@ void CheckReferences(const CPolyMesh& mesh)
         if (mesh.m_cornerTex[c] < -1 || mesh.m_cornerTex[c] >= mesh.m_texCoords.GetCount())
             FuzzFail("texture reference outside the texture coordinates");
     }
-    if (mesh.m_texLineEnds.GetCount() != mesh.m_texCoords.GetCount())
+    int64_t texLines = 0;
+    uint32_t after = 0;
+    for (int32_t i = 0; i < mesh.m_texLineRuns.GetCount(); ++i) {
+        const ObjLineRun& run = mesh.m_texLineRuns[i];
+        if (run.begin < after || run.end <= run.begin || run.end > size || run.lines < 1)
+            FuzzFail("texture line runs out of order or outside the file");
+        after = run.end + 1;
+        texLines += run.lines;
+    }
+    if (texLines != mesh.m_texCoords.GetCount())
         FuzzFail("texture lines and texture coordinates disagree");
 }
 
@@ -63,10 +72,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     if (a != b || wholeError.line != blocksError.line || wholeError.message != blocksError.message)
         FuzzFail("outcome depends on the block size");
     if (a == PolyRead::kRead) {
-        CheckReferences(whole);
+        CheckReferences(whole, size);
         if (!SameElements(whole.m_cornerVertices, blocks.m_cornerVertices)
             || !SameElements(whole.m_faceStarts, blocks.m_faceStarts)
-            || !SameElements(whole.m_texLineText, blocks.m_texLineText))
+            || !SameElements(whole.m_texLineRuns, blocks.m_texLineRuns))
             FuzzFail("mesh depends on the block size");
     } else if (whole.m_positions.GetCount() != 0 || whole.m_faceStarts.GetCount() != 0) {
         FuzzFail("refused file left a mesh behind");

@@ -1,5 +1,7 @@
 #include "mesh/poly_reader.h"
 
+#include "mesh/obj_lines.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,17 +32,22 @@ template <class T> std::vector<T> Elements(const CArray<T>& array)
     return std::vector<T>(array.GetData(), array.GetData() + array.GetCount());
 }
 
-std::string TexText(const CPolyMesh& mesh)
+// The "vt" lines where the runs say they stand in `text`, each followed by '|'.
+std::string TexText(const std::string& text, const CPolyMesh& mesh)
 {
-    std::string text;
-    int32_t start = 0;
-    for (int32_t i = 0; i < mesh.m_texLineEnds.GetCount(); ++i) {
-        text.append(mesh.m_texLineText.GetData() + start,
-            static_cast<std::size_t>(mesh.m_texLineEnds[i] - start));
-        text += '|';
-        start = mesh.m_texLineEnds[i];
+    std::string lines;
+    std::string copy = text;
+    for (int32_t i = 0; i < mesh.m_texLineRuns.GetCount(); ++i) {
+        const ObjLineRun& run = mesh.m_texLineRuns[i];
+        int32_t count = 0;
+        ForEachObjLine(copy.data() + run.begin, copy.data() + run.end, [&](const ObjLine& line) {
+            lines.append(line.begin, line.contentEnd);
+            lines += '|';
+            ++count;
+        });
+        EXPECT_EQ(count, run.lines) << "run " << i;
     }
-    return text;
+    return lines;
 }
 
 // Every file is read through blocks of many sizes: lines, continued lines and CR LF pairs
@@ -103,7 +110,7 @@ TEST(PolyReaderTest, ReadsEveryFormOfFaceAndLine)
             EXPECT_EQ(Elements(mesh.m_faceStarts), starts);
             EXPECT_EQ(Elements(mesh.m_cornerVertices), c.vertices);
             EXPECT_EQ(Elements(mesh.m_cornerTex), c.tex);
-            EXPECT_EQ(TexText(mesh), c.texText);
+            EXPECT_EQ(TexText(c.text, mesh), c.texText);
         }
     }
 }
@@ -239,7 +246,7 @@ TEST(PolyReaderTest, AHelperThreadReadsTheSameMesh)
         EXPECT_EQ(Elements(shared.m_faceStarts), Elements(alone.m_faceStarts));
         EXPECT_EQ(Elements(shared.m_cornerVertices), Elements(alone.m_cornerVertices));
         EXPECT_EQ(Elements(shared.m_cornerTex), Elements(alone.m_cornerTex));
-        EXPECT_EQ(TexText(shared), TexText(alone));
+        EXPECT_EQ(Elements(shared.m_texLineRuns), Elements(alone.m_texLineRuns));
         ASSERT_EQ(shared.m_positions.GetCount(), alone.m_positions.GetCount());
         EXPECT_EQ(std::memcmp(shared.m_positions.GetData(), alone.m_positions.GetData(),
                       sizeof(ObjPoint) * static_cast<std::size_t>(alone.m_positions.GetCount())),

@@ -1,0 +1,106 @@
+// The keep-everything writer reads both inputs again while it writes: what it finds there
+// must still be what was read and matched, or the save stops and the old output stays.
+#include "transfer/preserve_writer.h"
+
+#include "mesh/poly_reader.h"
+
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+const std::string kSculpt = "v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 3\n";
+// A continued line and a CR LF among the texture coordinates, a comment between them.
+const std::string kUv = "v 1 1 0\nv 0 0 0\nv 1 0 0\nvt 0 0\nvt 1 0\\\n 0.5\n# c\nvt 1 1\r\n"
+                        "f 2/1 3/2 1/3\n";
+
+TEST(PreserveWriterTest, InputsChangedBeforeTheWrite)
+{
+    struct Case {
+        const char* name;
+        std::string sculpt;
+        // Empty: the UV file is removed.
+        std::string uv;
+        // The input the failure names, or nullptr when the save goes through.
+        const char* changed;
+    };
+    const Case cases[] = {
+        { "unchanged", kSculpt, kUv, nullptr },
+        { "one texture line now another statement", kSculpt,
+            "v 1 1 0\nv 0 0 0\nv 1 0 0\nvt 0 0\nvn 1 0\\\n 0.5\n# c\nvt 1 1\r\nf 2/1 3/2 1/3\n",
+            "uv.obj" },
+        { "UV file cut short", kSculpt, kUv.substr(0, 30), "uv.obj" },
+        { "a texture line more before them", kSculpt,
+            "v 1 1 0\nv 0 0 0\nv 1 0 0\nvt 0 0\nvt 0 0\nvt 1 0\\\n 0.5\n# c\nvt 1 1\r\n",
+            "uv.obj" },
+        { "UV file gone", kSculpt, "", "uv.obj" },
+        { "a face more in the sculpt", kSculpt + "f 3 2 1\n", kUv, "sculpt.obj" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        const std::string sculptPath = dir.File("sculpt.obj");
+        const std::string uvPath = dir.File("uv.obj");
+        const std::string outPath = dir.File("out.obj");
+        WriteBytes(sculptPath, kSculpt);
+        WriteBytes(uvPath, kUv);
+        WriteBytes(outPath, "old");
+        CPolyMesh sculpt;
+        CPolyMesh uv;
+        PolyReadError error;
+        PolyReadOptions sculptOptions;
+        sculptOptions.keepTexture = false;
+        ASSERT_EQ(ReadPolyObjFile(sculptPath, sculpt, sculptOptions, error), PolyRead::kRead);
+        ASSERT_EQ(ReadPolyObjFile(uvPath, uv, {}, error), PolyRead::kRead);
+        CPolyMatch match;
+        MatchPolyFaces(sculpt, uv, kPreserveTolerance, match);
+        ASSERT_EQ(match.m_matched, 1);
+
+        WriteBytes(sculptPath, c.sculpt);
+        if (c.uv.empty())
+            std::filesystem::remove(uvPath);
+        else
+            WriteBytes(uvPath, c.uv);
+        std::string named;
+        try {
+            EXPECT_TRUE(SavePreservedObj(sculptPath, uvPath, sculpt, uv, match, outPath));
+        } catch (const CFileException& e) {
+            named = std::filesystem::path(e.GetFileName()).filename().string();
+        }
+        if (c.changed == nullptr) {
+            EXPECT_EQ(named, "");
+            EXPECT_TRUE(BytesEqual("v 0 0 0\nv 1 0 0\nv 1 1 0\nvt 0 0\nvt 1 0\\\n 0.5\nvt 1 1\n"
+                                   "f 1/1 2/2 3/3\n",
+                ReadBytes(outPath)));
+        } else {
+            EXPECT_EQ(named, c.changed);
+            EXPECT_EQ(ReadBytes(outPath), "old");
+        }
+    }
+}
+
+// One file as both inputs: its own texture coordinates come back, read where they stand.
+TEST(PreserveWriterTest, OneFileForBothInputs)
+{
+    ScratchDir dir;
+    const std::string path = dir.File("both.obj");
+    const std::string both = "v 0 0 0\nv 1 0 0\nv 1 1 0\r\nvt 0.25 0.5\nf 1/1 2/1 3/1\r\n";
+    WriteBytes(path, both);
+    CPolyMesh sculpt;
+    CPolyMesh uv;
+    PolyReadError error;
+    PolyReadOptions sculptOptions;
+    sculptOptions.keepTexture = false;
+    ASSERT_EQ(ReadPolyObjFile(path, sculpt, sculptOptions, error), PolyRead::kRead);
+    ASSERT_EQ(ReadPolyObjFile(path, uv, {}, error), PolyRead::kRead);
+    CPolyMatch match;
+    MatchPolyFaces(sculpt, uv, kPreserveTolerance, match);
+    const std::string outPath = dir.File("out.obj");
+    ASSERT_TRUE(SavePreservedObj(path, path, sculpt, uv, match, outPath));
+    EXPECT_TRUE(BytesEqual(both, ReadBytes(outPath)));
+}
+
+} // namespace
