@@ -6,7 +6,7 @@
 namespace {
 
 // Cells per tolerance at the least, and the most cells along any axis.
-constexpr double kCellsPerTolerance = 8.0;
+constexpr double kCellsPerTolerance = 16.0;
 constexpr double kMaxCellsPerAxis = 1048576.0;
 // Rounding of (x - origin) / cell is far below this, in cells, for any model that fits
 // in a double.
@@ -17,7 +17,7 @@ constexpr double kRoundingSlack = 1e-6;
 int32_t CPointGrid::CellOf(double t, int axis) const
 {
     // Past one cell beyond the indexed points' range, nothing can be within a tolerance
-    // (at most an eighth of a cell); this also keeps every cell number small.
+    // (at most a sixteenth of a cell); this also keeps every cell number small.
     if (!(t >= -1.0 && t <= m_limit[axis] + 1.0))
         return -1;
     return static_cast<int32_t>(std::floor(t)) + 2;

@@ -2,10 +2,13 @@
 // when each of their coordinates differs by at most the tolerance (the error of printing
 // with a fixed number of decimals is bounded per coordinate, not along a diagonal).
 //
-// Points are hashed by cubic cells of at least eight tolerances (more on large models, so
+// Points are hashed by cubic cells of at least sixteen tolerances (more on large models, so
 // that no axis has more than about a million cells): a point's neighbours then lie in its
-// own cell on each axis unless it sits within a tolerance of a cell wall, so most queries
-// look into one cell and none into more than eight. A cell's bucket is the low bits of its
+// own cell on each axis unless it sits within a tolerance of a cell wall, so two queries
+// in three look into one cell and none into more than eight. (At eight tolerances more
+// than half looked into several, each a cache miss of its own, and matching took a
+// fifth longer; even sculpts ten times denser than a million quads on a model two units
+// across hold only a few points to a cell.) A cell's bucket is the low bits of its
 // Morton code, and the grid keeps its own copy of the points in bucket order: queries for
 // points near each other (as consecutive vertices of a file mostly are) then read memory
 // near each other, instead of one cache miss per point in a file numbered another way.
