@@ -68,7 +68,7 @@ void CPointGrid::Build(const ObjPoint* points, int32_t count, double tolerance)
     };
     // Each point's bucket, worked out once for both passes.
     CArray<uint32_t> bucketOfPoint;
-    bucketOfPoint.SetSize(count);
+    bucketOfPoint.SetSizeForOverwrite(count);
     uint32_t* pointBuckets = bucketOfPoint.GetData();
     m_starts.SetSize(buckets + 1);
     int32_t* starts = m_starts.GetData();
@@ -78,7 +78,7 @@ void CPointGrid::Build(const ObjPoint* points, int32_t count, double tolerance)
     }
     for (int32_t b = 0; b < buckets; ++b)
         starts[b + 1] += starts[b];
-    m_entries.SetSize(count);
+    m_entries.SetSizeForOverwrite(count);
     GridPoint* entries = m_entries.GetData();
     // Filled from the back, so that each bucket lists its points in index order.
     for (int32_t i = count - 1; i >= 0; --i)

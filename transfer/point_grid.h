@@ -31,6 +31,12 @@ class CPointGrid {
 public:
     // Indexes `count` points. `tolerance` is finite and not negative.
     void Build(const ObjPoint* points, int32_t count, double tolerance);
+    // Frees the index; no point is near anything then.
+    void Release()
+    {
+        m_starts.RemoveAll();
+        m_entries.RemoveAll();
+    }
 
     // Calls visit(int32_t index) once for each indexed point within the tolerance of `p`,
     // in no particular order.

@@ -62,7 +62,8 @@ public:
             PrepareGrid();
         if (!m_tableBuilt)
             PrepareTable();
-        m_near.SetSize(m_sculpt.m_positions.GetCount());
+        // Arrays written whole are not zeroed first: a wasted pass over megabytes.
+        m_near.SetSizeForOverwrite(m_sculpt.m_positions.GetCount());
         InHalves(m_sculpt.m_positions.GetCount(),
             [&](int32_t begin, int32_t end) { FindNear(begin, end); });
         // The walk around vertices is needed only for faces with a corner that has several
@@ -70,9 +71,13 @@ public:
         bool anySeveral = false;
         for (int32_t v = 0, n = m_near.GetCount(); v < n && !anySeveral; ++v)
             anySeveral = m_near.GetData()[v] == kNearSeveral;
+        // The grid is searched again only from corners with several UV vertices near
+        // them; without any, its memory is better given back before the matching.
         if (anySeveral)
             IndexUvFaces();
-        match.m_faces.SetSize(m_sculpt.FaceCount());
+        else
+            m_grid.Release();
+        match.m_faces.SetSizeForOverwrite(m_sculpt.FaceCount());
     }
 
     // Sculpt faces [begin, end), on the caller's core; ranges may run side by side.
@@ -162,7 +167,7 @@ private:
         }
         for (int32_t v = 0; v < vertexCount; ++v)
             starts[v + 1] += starts[v];
-        m_vertexFaces.SetSize(entries);
+        m_vertexFaces.SetSizeForOverwrite(entries);
         int32_t* list = m_vertexFaces.GetData();
         for (int32_t f = faces - 1; f >= 0; --f) {
             if (!m_uv.HasTexture(f))

@@ -9,10 +9,10 @@ void CUvFaceTable::Build(const CPolyMesh& uv)
     while (bits < 30 && (int32_t { 1 } << bits) < faces)
         ++bits;
     m_shift = 64 - bits;
-    m_heads.SetSize(int32_t { 1 } << bits);
+    m_heads.SetSizeForOverwrite(int32_t { 1 } << bits);
     std::memset(
         m_heads.GetData(), 0xFF, sizeof(int32_t) * static_cast<std::size_t>(m_heads.GetCount()));
-    m_links.SetSize(faces);
+    m_links.SetSizeForOverwrite(faces);
     int32_t* heads = m_heads.GetData();
     Link* links = m_links.GetData();
     const int32_t* corners = uv.m_cornerVertices.GetData();
