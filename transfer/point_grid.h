@@ -40,34 +40,41 @@ public:
 
     // Calls visit(int32_t index) once for each indexed point within the tolerance of `p`,
     // in no particular order.
-    template <class Visit> void ForEachNear(const ObjPoint& p, Visit&& visit) const;
-
-    // Prefetching for loops over many queries: the bucket of `p`'s own cell, then (once
-    // that has arrived) its first points.
-    void PrefetchBucket(const ObjPoint& p) const
+    template <class Visit> void ForEachNear(const ObjPoint& p, Visit&& visit) const
     {
-        const uint32_t bucket = MainBucket(p);
-        if (bucket != kNoBucket)
-            Prefetch(m_starts.GetData() + bucket);
+        NearBuckets buckets {};
+        FindBuckets(p, buckets);
+        ForEachIn(buckets, p, visit);
     }
-    void PrefetchPoints(const ObjPoint& p) const
+
+    // The same in steps, for loops over many queries that ask for the memory of later
+    // ones while they search: the buckets a search from a point walks (up to eight cells,
+    // but two of them may share a bucket: each is listed once), then their starts, then
+    // (once those have arrived) their first points, then the search.
+    struct NearBuckets {
+        uint32_t bucket[8];
+        int count;
+    };
+    void FindBuckets(const ObjPoint& p, NearBuckets& buckets) const;
+    void PrefetchStarts(const NearBuckets& buckets) const
     {
-        const uint32_t bucket = MainBucket(p);
-        if (bucket != kNoBucket)
-            Prefetch(m_entries.GetData() + m_starts.GetData()[bucket]);
+        for (int i = 0; i < buckets.count; ++i)
+            Prefetch(m_starts.GetData() + buckets.bucket[i]);
+    }
+    void PrefetchPoints(const NearBuckets& buckets) const
+    {
+        for (int i = 0; i < buckets.count; ++i)
+            Prefetch(m_entries.GetData() + m_starts.GetData()[buckets.bucket[i]]);
+    }
+    // `p` is the point the buckets were found for.
+    template <class Visit>
+    void ForEachIn(const NearBuckets& buckets, const ObjPoint& p, Visit&& visit) const
+    {
+        for (int i = 0; i < buckets.count; ++i)
+            VisitBucket(buckets.bucket[i], p, visit);
     }
 
 private:
-    static constexpr uint32_t kNoBucket = 0xFFFFFFFFu;
-    uint32_t MainBucket(const ObjPoint& p) const
-    {
-        if (m_entries.IsEmpty())
-            return kNoBucket;
-        const int32_t cx = CellOf((p.x - m_origin[0]) * m_inverseCell, 0);
-        const int32_t cy = CellOf((p.y - m_origin[1]) * m_inverseCell, 1);
-        const int32_t cz = CellOf((p.z - m_origin[2]) * m_inverseCell, 2);
-        return cx < 0 || cy < 0 || cz < 0 ? kNoBucket : Bucket(cx, cy, cz);
-    }
     // The cell of coordinate `t` (in cells from the lowest point) with room to step one
     // cell to either side, or -1 when no indexed point can be near.
     int32_t CellOf(double t, int axis) const;
@@ -119,8 +126,9 @@ void CPointGrid::VisitBucket(uint32_t bucket, const ObjPoint& p, Visit& visit) c
     }
 }
 
-template <class Visit> void CPointGrid::ForEachNear(const ObjPoint& p, Visit&& visit) const
+inline void CPointGrid::FindBuckets(const ObjPoint& p, NearBuckets& buckets) const
 {
+    buckets.count = 0;
     if (m_entries.IsEmpty())
         return;
     const double coordinates[3] = { p.x, p.y, p.z };
@@ -135,20 +143,15 @@ template <class Visit> void CPointGrid::ForEachNear(const ObjPoint& p, Visit&& v
         low[axis] = offset < m_margin ? cell - 1 : cell;
         high[axis] = offset > 1.0 - m_margin ? cell + 1 : cell;
     }
-    // Up to eight cells, but two of them may share a bucket: each bucket is walked once.
-    uint32_t seen[8];
-    int seenCount = 0;
     for (int32_t cx = low[0]; cx <= high[0]; ++cx) {
         for (int32_t cy = low[1]; cy <= high[1]; ++cy) {
             for (int32_t cz = low[2]; cz <= high[2]; ++cz) {
                 const uint32_t bucket = Bucket(cx, cy, cz);
                 bool again = false;
-                for (int i = 0; i < seenCount; ++i)
-                    again = again || seen[i] == bucket;
-                if (again)
-                    continue;
-                seen[seenCount++] = bucket;
-                VisitBucket(bucket, p, visit);
+                for (int i = 0; i < buckets.count; ++i)
+                    again = again || buckets.bucket[i] == bucket;
+                if (!again)
+                    buckets.bucket[buckets.count++] = bucket;
             }
         }
     }

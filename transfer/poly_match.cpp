@@ -135,16 +135,27 @@ private:
     {
         const ObjPoint* positions = m_sculpt.m_positions.GetData();
         int32_t* near = m_near.GetData();
-        constexpr int32_t kBucketAhead = 16;
-        constexpr int32_t kPointsAhead = 8;
+        // Every bucket a search walks is a cache miss, then its first points another:
+        // both are asked for some vertices ahead, each vertex's buckets found once.
+        constexpr int32_t kRing = 32;
+        constexpr int32_t kStartsAhead = 24;
+        constexpr int32_t kPointsAhead = 12;
+        CPointGrid::NearBuckets ring[kRing] {};
+        for (int32_t v = begin; v < end && v < begin + kStartsAhead; ++v) {
+            m_grid.FindBuckets(positions[v], ring[v % kRing]);
+            m_grid.PrefetchStarts(ring[v % kRing]);
+        }
         for (int32_t v = begin; v < end; ++v) {
-            if (v + kBucketAhead < end)
-                m_grid.PrefetchBucket(positions[v + kBucketAhead]);
+            if (v + kStartsAhead < end) {
+                CPointGrid::NearBuckets& ahead = ring[(v + kStartsAhead) % kRing];
+                m_grid.FindBuckets(positions[v + kStartsAhead], ahead);
+                m_grid.PrefetchStarts(ahead);
+            }
             if (v + kPointsAhead < end)
-                m_grid.PrefetchPoints(positions[v + kPointsAhead]);
+                m_grid.PrefetchPoints(ring[(v + kPointsAhead) % kRing]);
             int32_t found = kNearNone;
-            m_grid.ForEachNear(
-                positions[v], [&](int32_t u) { found = found == kNearNone ? u : kNearSeveral; });
+            m_grid.ForEachIn(ring[v % kRing], positions[v],
+                [&](int32_t u) { found = found == kNearNone ? u : kNearSeveral; });
             near[v] = found;
         }
     }
