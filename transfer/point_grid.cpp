@@ -72,8 +72,14 @@ void CPointGrid::Build(const ObjPoint* points, int32_t count, double tolerance)
     uint32_t* pointBuckets = bucketOfPoint.GetData();
     m_starts.SetSize(buckets + 1);
     int32_t* starts = m_starts.GetData();
-    for (int32_t i = 0; i < count; ++i) {
+    for (int32_t i = 0; i < count; ++i)
         pointBuckets[i] = bucketOf(points[i]);
+    // Points of a file numbered its own way land all over both arrays: where they land
+    // is asked for some points ahead.
+    constexpr int32_t kAhead = 16;
+    for (int32_t i = 0; i < count; ++i) {
+        if (i + kAhead < count)
+            Prefetch(starts + pointBuckets[i + kAhead] + 1);
         ++starts[pointBuckets[i] + 1];
     }
     for (int32_t b = 0; b < buckets; ++b)
@@ -81,8 +87,13 @@ void CPointGrid::Build(const ObjPoint* points, int32_t count, double tolerance)
     m_entries.SetSizeForOverwrite(count);
     GridPoint* entries = m_entries.GetData();
     // Filled from the back, so that each bucket lists its points in index order.
-    for (int32_t i = count - 1; i >= 0; --i)
+    for (int32_t i = count - 1; i >= 0; --i) {
+        if (i >= 2 * kAhead)
+            Prefetch(starts + pointBuckets[i - 2 * kAhead] + 1);
+        if (i >= kAhead)
+            Prefetch(entries + starts[pointBuckets[i - kAhead] + 1] - 1);
         entries[--starts[pointBuckets[i] + 1]] = { points[i], i, 0 };
+    }
     // starts[b + 1] now holds where bucket b begins.
     for (int32_t b = 0; b < buckets; ++b)
         starts[b] = starts[b + 1];

@@ -1,5 +1,7 @@
 #include "transfer/uv_face_table.h"
 
+#include "framework/prefetch.h"
+
 #include <cstring>
 
 void CUvFaceTable::Build(const CPolyMesh& uv)
@@ -16,15 +18,36 @@ void CUvFaceTable::Build(const CPolyMesh& uv)
     int32_t* heads = m_heads.GetData();
     Link* links = m_links.GetData();
     const int32_t* corners = uv.m_cornerVertices.GetData();
+    // Every face's head is a cache miss once the table outgrows the cache: keys are
+    // worked out some faces ahead and their heads asked for then.
+    constexpr int32_t kRing = 32;
+    constexpr int32_t kAhead = 24;
+    struct Keyed {
+        uint64_t key;
+        bool textured;
+    };
+    Keyed ring[kRing] {};
+    const auto keyOf = [&](int32_t f) {
+        Keyed& keyed = ring[f % kRing];
+        keyed.textured = uv.HasTexture(f);
+        if (keyed.textured) {
+            keyed.key = Key(corners + uv.FirstCorner(f), uv.CornerCount(f));
+            Prefetch(heads + Bucket(keyed.key));
+        }
+    };
     // From the back, so that every chain runs in file order.
+    for (int32_t f = faces - 1; f >= 0 && f >= faces - kAhead; --f)
+        keyOf(f);
     for (int32_t f = faces - 1; f >= 0; --f) {
-        if (!uv.HasTexture(f)) {
+        if (f >= kAhead)
+            keyOf(f - kAhead);
+        const Keyed keyed = ring[f % kRing];
+        if (!keyed.textured) {
             links[f] = { -1, 0 };
             continue;
         }
-        const uint64_t key = Key(corners + uv.FirstCorner(f), uv.CornerCount(f));
-        const uint32_t bucket = Bucket(key);
-        links[f] = { heads[bucket], static_cast<uint32_t>(key) };
+        const uint32_t bucket = Bucket(keyed.key);
+        links[f] = { heads[bucket], static_cast<uint32_t>(keyed.key) };
         heads[bucket] = f;
     }
 }
