@@ -36,8 +36,11 @@ struct PolyFaceMatch {
 // 2r is the rotation by r, 2r + 1 the rotation by r of the reversed order.
 inline int32_t PairedCorner(int32_t pairing, int32_t corner, int32_t n)
 {
+    // Both sums lie in [0, 2n): a subtraction instead of a division, which the writer's
+    // loop over every corner felt.
     const int32_t r = pairing >> 1;
-    return (pairing & 1) == 0 ? (r + corner) % n : (r - corner + n) % n;
+    const int32_t j = (pairing & 1) == 0 ? r + corner : r - corner + n;
+    return j >= n ? j - n : j;
 }
 
 // How sculpt vertices correspond to UV vertices: how many have exactly one UV vertex

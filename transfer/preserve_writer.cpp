@@ -1,5 +1,6 @@
 #include "transfer/preserve_writer.h"
 
+#include "framework/prefetch.h"
 #include "framework/save_file.h"
 #include "mesh/line_blocks.h"
 #include "mesh/obj_lines.h"
@@ -201,13 +202,21 @@ private:
         const PolyFaceMatch* matches = m_match.m_faces.GetData();
         m_batchUvCorner.SetSize(m_batchEnd - first);
         int32_t* uvCorner = m_batchUvCorner.GetData();
-        for (int32_t f = first; f < m_batchEnd; ++f)
-            uvCorner[f - first]
-                = matches[f].pairing >= 0 ? m_uv.FirstCorner(matches[f].uvFace) : -1;
+        // Even so, each partner's corners are asked for some faces ahead: the loads took
+        // nearly half of the writer's time.
+        constexpr int32_t kAhead = 16;
+        const int32_t* uvFaceStarts = m_uv.m_faceStarts.GetData();
+        for (int32_t f = first; f < m_batchEnd; ++f) {
+            if (f + kAhead < m_batchEnd && matches[f + kAhead].pairing >= 0)
+                Prefetch(uvFaceStarts + matches[f + kAhead].uvFace);
+            uvCorner[f - first] = matches[f].pairing >= 0 ? uvFaceStarts[matches[f].uvFace] : -1;
+        }
         m_batchTex.SetSize(m_sculpt.FirstCorner(m_batchEnd) - m_batchCornerBase);
         int32_t* out = m_batchTex.GetData();
         const int32_t* tex = m_uv.m_cornerTex.GetData();
         for (int32_t f = first; f < m_batchEnd; ++f) {
+            if (f + kAhead < m_batchEnd && uvCorner[f + kAhead - first] >= 0)
+                Prefetch(tex + uvCorner[f + kAhead - first]);
             const int32_t n = m_sculpt.CornerCount(f);
             int32_t* faceOut = out + (m_sculpt.FirstCorner(f) - m_batchCornerBase);
             if (uvCorner[f - first] < 0)
