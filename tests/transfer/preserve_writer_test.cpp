@@ -82,6 +82,50 @@ TEST(PreserveWriterTest, InputsChangedBeforeTheWrite)
     }
 }
 
+// The inserted lines take the line end of the sculpt's first line, whatever theirs were;
+// a UV file's last line may have none.
+TEST(PreserveWriterTest, InsertedLinesTakeTheSculptsLineEnd)
+{
+    struct Case {
+        const char* name;
+        std::string sculptLineEnd;
+        std::string uvTexLines;
+        std::string written;
+    };
+    const Case cases[] = {
+        { "LF into LF", "\n", "vt 0 0\nvt 1 0\nvt 1 1\n", "vt 0 0\nvt 1 0\nvt 1 1\n" },
+        { "CR LF into LF", "\n", "vt 0 0\r\nvt 1 0\r\nvt 1 1\r\n", "vt 0 0\nvt 1 0\nvt 1 1\n" },
+        { "LF into CR LF", "\r\n", "vt 0 0\nvt 1 0\nvt 1 1\n", "vt 0 0\r\nvt 1 0\r\nvt 1 1\r\n" },
+        { "a lone CR ending the file, into LF", "\n", "vt 0 0\nvt 1 0\nvt 1 1\r",
+            "vt 0 0\nvt 1 0\nvt 1 1\n" },
+        { "mixed, last without", "\r\n", "vt 0 0\r\nvt 1 0\nvt 1 1",
+            "vt 0 0\r\nvt 1 0\r\nvt 1 1\r\n" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        const std::string& e = c.sculptLineEnd;
+        const std::string positions = "v 0 0 0" + e + "v 1 0 0" + e + "v 1 1 0" + e;
+        WriteBytes(dir.File("sculpt.obj"), positions + "f 1 2 3" + e);
+        // Its face refers forward to texture coordinates after it.
+        WriteBytes(dir.File("uv.obj"), "v 9 9 9\nv 8 8 8\nv 7 7 7\nf 1/1 2/2 3/3\n" + c.uvTexLines);
+        CPolyMesh sculpt;
+        CPolyMesh uv;
+        PolyReadError error;
+        PolyReadOptions sculptOptions;
+        sculptOptions.keepTexture = false;
+        ASSERT_EQ(
+            ReadPolyObjFile(dir.File("sculpt.obj"), sculpt, sculptOptions, error), PolyRead::kRead);
+        ASSERT_EQ(ReadPolyObjFile(dir.File("uv.obj"), uv, {}, error), PolyRead::kRead);
+        CPolyMatch match;
+        MatchPolyFaces(sculpt, uv, kPreserveTolerance, match);
+        ASSERT_TRUE(SavePreservedObj(
+            dir.File("sculpt.obj"), dir.File("uv.obj"), sculpt, uv, match, dir.File("out.obj")));
+        EXPECT_TRUE(
+            BytesEqual(positions + c.written + "f 1 2 3" + e, ReadBytes(dir.File("out.obj"))));
+    }
+}
+
 // One file as both inputs: its own texture coordinates come back, read where they stand.
 TEST(PreserveWriterTest, OneFileForBothInputs)
 {
