@@ -90,32 +90,33 @@ public:
         constexpr int32_t kBucketAhead = 24;
         constexpr int32_t kHeadAhead = 12;
         constexpr int32_t kCornersAhead = 4;
-        int64_t keys[kRing];
+        // Each face's key is worked out once, when it is first asked for.
+        uint64_t keys[kRing] = {};
         bool keyed[kRing] = {};
+        const auto keyAhead = [&](int32_t face) {
+            const int32_t slot = face % kRing;
+            keyed[slot] = NearKey(face, keys[slot]);
+            if (keyed[slot])
+                Prefetch(m_table.BucketAddress(keys[slot]));
+        };
+        for (int32_t f = begin; f < end && f < begin + kBucketAhead; ++f)
+            keyAhead(f);
         for (int32_t f = begin; f < end; ++f) {
-            if (f + kBucketAhead < end) {
-                const int32_t slot = (f + kBucketAhead) % kRing;
-                uint64_t key = 0;
-                keyed[slot] = NearKey(f + kBucketAhead, key);
-                keys[slot] = static_cast<int64_t>(key);
-                if (keyed[slot])
-                    Prefetch(m_table.BucketAddress(key));
-            }
+            if (f + kBucketAhead < end)
+                keyAhead(f + kBucketAhead);
             if (f + kHeadAhead < end && keyed[(f + kHeadAhead) % kRing]) {
-                const int32_t head
-                    = m_table.Head(static_cast<uint64_t>(keys[(f + kHeadAhead) % kRing]));
+                const int32_t head = m_table.Head(keys[(f + kHeadAhead) % kRing]);
                 if (head >= 0) {
                     Prefetch(m_table.LinkAddress(head));
                     Prefetch(m_uv.m_faceStarts.GetData() + head);
                 }
             }
             if (f + kCornersAhead < end && keyed[(f + kCornersAhead) % kRing]) {
-                const int32_t head
-                    = m_table.Head(static_cast<uint64_t>(keys[(f + kCornersAhead) % kRing]));
+                const int32_t head = m_table.Head(keys[(f + kCornersAhead) % kRing]);
                 if (head >= 0)
                     Prefetch(m_uv.m_cornerVertices.GetData() + m_uv.FirstCorner(head));
             }
-            out[f] = MatchFace(f);
+            out[f] = MatchFace(f, keyed[f % kRing], keys[f % kRing]);
         }
     }
 
@@ -289,7 +290,8 @@ private:
         return true;
     }
 
-    PolyFaceMatch MatchFace(int32_t face) const
+    // `keyed` and `key`: what NearKey gives for the face.
+    PolyFaceMatch MatchFace(int32_t face, bool keyed, uint64_t key) const
     {
         const int32_t n = m_sculpt.CornerCount(face);
         const int32_t* corners = m_sculpt.m_cornerVertices.GetData() + m_sculpt.FirstCorner(face);
@@ -303,8 +305,7 @@ private:
         }
         constexpr int32_t kNoFace = std::numeric_limits<int32_t>::max();
         int32_t best = kNoFace;
-        uint64_t key = 0;
-        if (NearKey(face, key)) {
+        if (keyed) {
             // Every corner has a single UV vertex: only faces of exactly those can fit.
             m_table.ForEachCandidate(key, [&](int32_t f) {
                 if (m_uv.CornerCount(f) == n && AnyFit(corners, n, anchor, f))
