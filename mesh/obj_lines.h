@@ -4,6 +4,8 @@
 // copies the file again, so that both split every file the same way.
 #pragma once
 
+#include "framework/array.h"
+
 #include <cstdint>
 #include <cstring>
 
@@ -55,3 +57,16 @@ template <class Visit> void ForEachObjLine(char* p, char* const end, Visit&& vis
 // A continued line's content with each backslash and the line end after it turned into
 // blanks, written to `out` (room for contentEnd - begin bytes); returns the new end.
 char* JoinObjLine(const ObjLine& line, char* out);
+
+// Calls use(const char* begin, const char* end) with the line's statement: the line itself,
+// or for a continued line its joined copy in `joined` (a continued line holds at least its
+// backslash and line feed, so the copy is never empty). Returns what `use` returns.
+template <class Use>
+decltype(auto) WithObjStatement(const ObjLine& line, CArray<char>& joined, Use&& use)
+{
+    if (!line.continued)
+        return use(static_cast<const char*>(line.begin), static_cast<const char*>(line.contentEnd));
+    joined.SetSize(static_cast<int32_t>(line.contentEnd - line.begin));
+    return use(static_cast<const char*>(joined.GetData()),
+        static_cast<const char*>(JoinObjLine(line, joined.GetData())));
+}

@@ -62,18 +62,6 @@ std::string Quoted(const char* p, const char* end)
     return "'" + text + "'";
 }
 
-// The statement's bytes: the line itself, or for a continued line a joined copy in
-// `joined`.
-template <class Use> void WithContent(const ObjLine& line, CArray<char>& joined, Use&& use)
-{
-    if (!line.continued) {
-        use(line.begin, line.contentEnd);
-        return;
-    }
-    joined.SetSize(static_cast<int32_t>(std::max<std::ptrdiff_t>(line.contentEnd - line.begin, 1)));
-    use(joined.GetData(), JoinObjLine(line, joined.GetData()));
-}
-
 // First pass: how many of everything, so that every array is allocated once, and where the
 // parts start.
 class CPolyCounter {
@@ -111,7 +99,7 @@ private:
     void CountLine(const ObjLine& line)
     {
         m_counts.lines += line.physicalLines;
-        WithContent(line, m_joined, [&](const char* p, const char* end) {
+        WithObjStatement(line, m_joined, [&](const char* p, const char* end) {
             const char* rest = nullptr;
             switch (ClassifyObjStatement(p, end, &rest)) {
             case ObjKeyword::kPosition:
@@ -199,7 +187,7 @@ private:
 
     void ParseLine(const ObjLine& line)
     {
-        WithContent(line, m_joined, [&](const char* p, const char* end) {
+        WithObjStatement(line, m_joined, [&](const char* p, const char* end) {
             const char* rest = nullptr;
             switch (ClassifyObjStatement(p, end, &rest)) {
             case ObjKeyword::kPosition:

@@ -90,14 +90,10 @@ private:
     // What the line states; `rest` and `contentEnd` bound what follows the keyword.
     ObjKeyword Statement(const ObjLine& line, const char*& rest, const char*& contentEnd)
     {
-        const char* content = line.begin;
-        contentEnd = line.contentEnd;
-        if (line.continued) {
-            m_joined.SetSize(static_cast<int32_t>(line.contentEnd - line.begin));
-            content = m_joined.GetData();
-            contentEnd = JoinObjLine(line, m_joined.GetData());
-        }
-        return ClassifyObjStatement(content, contentEnd, &rest);
+        return WithObjStatement(line, m_joined, [&](const char* p, const char* end) {
+            contentEnd = end;
+            return ClassifyObjStatement(p, end, &rest);
+        });
     }
 
     void Line(const ObjLine& line)
