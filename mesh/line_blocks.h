@@ -45,6 +45,20 @@ public:
     }
     template <class Read, class Visit, class EndsLine>
     bool Walk(uint32_t size, Read&& read, Visit&& visit, EndsLine&& endsLine);
+    // The same for `size` bytes from `offset` on of a stream read at offsets:
+    // readAt(uint64_t offset, char* to, uint32_t count) -> bytes delivered.
+    template <class ReadAt, class Visit, class EndsLine>
+    bool WalkAt(uint64_t offset, uint32_t size, ReadAt&& readAt, Visit&& visit, EndsLine&& endsLine)
+    {
+        return Walk(
+            size,
+            [&](char* to, uint32_t count) {
+                const uint32_t got = readAt(offset, to, count);
+                offset += got;
+                return got;
+            },
+            visit, endsLine);
+    }
 
 private:
     // Doubles the buffer (but to no more than `limit` bytes), keeping its first `held`.

@@ -469,16 +469,10 @@ struct CPolyObjLoad::State {
         try {
             CLineBlocks blocks(blockSize);
             CPolyCounter counter(mesh, kPartBlocks * blockSize);
-            uint64_t offset = 0;
             // The bytes handed over in runs so far: a part may start after any of them.
             uint64_t handed = 0;
-            const bool whole = blocks.Walk(
-                size,
-                [&](char* to, uint32_t count) {
-                    const uint32_t got = read(offset, to, count);
-                    offset += got;
-                    return got;
-                },
+            const bool whole = blocks.WalkAt(
+                0, size, read,
                 [&](char* p, char* end) {
                     handed += static_cast<uint64_t>(end - p);
                     counter.Count(p, end, handed, size);
@@ -563,15 +557,9 @@ struct CPolyObjLoad::State {
         const StatementCounts& after = last ? totals : parts[index + 1].before;
         CPolyParser parser(mesh, keepTexture, totals, start.before, after, part == 0, joined,
             partTexLineRuns[index], outcome.error);
-        uint64_t offset = start.offset;
         uint64_t parsed = start.offset;
-        outcome.readWhole = blocks.Walk(
-            static_cast<uint32_t>(end - start.offset),
-            [&](char* to, uint32_t count) {
-                const uint32_t got = read(offset, to, count);
-                offset += got;
-                return got;
-            },
+        outcome.readWhole = blocks.WalkAt(
+            start.offset, static_cast<uint32_t>(end - start.offset), read,
             [&](char* p, char* runEnd) {
                 parser.Parse(p, runEnd, parsed);
                 parsed += static_cast<uint64_t>(runEnd - p);

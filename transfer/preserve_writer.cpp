@@ -157,15 +157,10 @@ private:
             const ObjLineRun run = m_uv.m_texLineRuns.GetData()[i];
             if (run.end < run.begin)
                 UvChanged();
-            uint64_t offset = run.begin;
             int32_t lines = 0;
-            const bool whole = blocks.Walk(
-                run.end - run.begin,
-                [&](char* to, uint32_t count) {
-                    const uint32_t got = from.ReadAt(to, count, offset);
-                    offset += got;
-                    return got;
-                },
+            const bool whole = blocks.WalkAt(
+                run.begin, run.end - run.begin,
+                [&](uint64_t at, char* to, uint32_t count) { return from.ReadAt(to, count, at); },
                 [&](char* p, char* end) {
                     ForEachObjLine(p, end, [&](const ObjLine& line) {
                         const char* rest = nullptr;
@@ -343,14 +338,9 @@ void WritePreservedObj(CFile& out, const CFile& sculptFile, const std::string& u
         writer.Changed();
     CLineBlocks blocks;
     // Read at offsets: the UV file's lines may come through the same handle.
-    uint64_t offset = 0;
-    if (!blocks.Walk(
-            static_cast<uint32_t>(length),
-            [&](char* to, uint32_t count) {
-                const uint32_t got = sculptFile.ReadAt(to, count, offset);
-                offset += got;
-                return got;
-            },
+    if (!blocks.WalkAt(
+            0, static_cast<uint32_t>(length),
+            [&](uint64_t at, char* to, uint32_t count) { return sculptFile.ReadAt(to, count, at); },
             [&](char* p, char* end) { writer.Run(p, end); }, EndsObjLine))
         writer.Changed();
     writer.Finish();
