@@ -62,6 +62,17 @@ public:
         return index;
     }
 
+    // Add for lists whose length is not known ahead: the capacity doubles when it is
+    // full, where the growth rule would copy a long list over and over.
+    int32_t AddDoubling(const T& element)
+    {
+        if (m_nSize == m_nMaxSize && m_nSize > 0) {
+            constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+            Reserve(m_nSize > kMax / 2 ? kMax : 2 * m_nSize);
+        }
+        return Add(element);
+    }
+
     // Count 0, storage released.
     void RemoveAll() { SetSize(0); }
 

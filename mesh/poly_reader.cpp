@@ -284,10 +284,8 @@ private:
             ++run.lines;
             return;
         }
-        // Doubling: a file may hold as many runs as lines.
-        if (count == m_texLineRuns.GetCapacity())
-            m_texLineRuns.Reserve(count < 8 ? 16 : 2 * count);
-        m_texLineRuns.Add({ begin, end, 1 });
+        // A file may hold as many runs as lines.
+        m_texLineRuns.AddDoubling({ begin, end, 1 });
     }
 
     // The zero-based index a reference names, or -1 after reporting why it names none.

@@ -38,19 +38,12 @@ public:
         m_entries.RemoveAll();
     }
 
-    // Calls visit(int32_t index) once for each indexed point within the tolerance of `p`,
-    // in no particular order.
-    template <class Visit> void ForEachNear(const ObjPoint& p, Visit&& visit) const
-    {
-        NearBuckets buckets {};
-        FindBuckets(p, buckets);
-        ForEachIn(buckets, p, visit);
-    }
-
-    // The same in steps, for loops over many queries that ask for the memory of later
-    // ones while they search: the buckets a search from a point walks (up to eight cells,
-    // but two of them may share a bucket: each is listed once), then their starts, then
-    // (once those have arrived) their first points, then the search.
+    // The indexed points within the tolerance of a point, found in steps, so that loops
+    // over many points can ask for the memory of later ones while they search: the
+    // buckets a search from the point walks (up to eight cells, but two of them may share
+    // a bucket: each is listed once), then their starts, then (once those have arrived)
+    // their first points, then the search, which calls visit(int32_t index) once for each
+    // point within the tolerance, in no particular order.
     struct NearBuckets {
         uint32_t bucket[8];
         int count;

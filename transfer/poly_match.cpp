@@ -14,6 +14,12 @@ namespace {
 constexpr int32_t kNearNone = -1;
 constexpr int32_t kNearSeveral = -2;
 
+// A sculpt vertex with several UV vertices near it, and one of them.
+struct NearPair {
+    int32_t vertex;
+    int32_t uv;
+};
+
 // Below this many items, a second thread costs more than it saves.
 constexpr int32_t kSplitThreshold = 1 << 16;
 
@@ -64,19 +70,19 @@ public:
             PrepareTable();
         // Arrays written whole are not zeroed first: a wasted pass over megabytes.
         m_near.SetSizeForOverwrite(m_sculpt.m_positions.GetCount());
-        InHalves(m_sculpt.m_positions.GetCount(),
-            [&](int32_t begin, int32_t end) { FindNear(begin, end); });
+        CArray<NearPair> lowSeveral;
+        CArray<NearPair> highSeveral;
+        InHalves(m_sculpt.m_positions.GetCount(), [&](int32_t begin, int32_t end) {
+            FindNear(begin, end, begin == 0 ? lowSeveral : highSeveral);
+        });
+        // What the searches found is all the matching needs of the grid: its memory is
+        // given back before the faces are matched.
+        m_grid.Release();
+        JoinSeveral(lowSeveral, highSeveral);
         // The walk around vertices is needed only for faces with a corner that has several
         // UV vertices near it.
-        bool anySeveral = false;
-        for (int32_t v = 0, n = m_near.GetCount(); v < n && !anySeveral; ++v)
-            anySeveral = m_near.GetData()[v] == kNearSeveral;
-        // The grid is searched again only from corners with several UV vertices near
-        // them; without any, its memory is better given back before the matching.
-        if (anySeveral)
+        if (!m_several.IsEmpty())
             IndexUvFaces();
-        else
-            m_grid.Release();
         match.m_faces.SetSizeForOverwrite(m_sculpt.FaceCount());
     }
 
@@ -132,7 +138,9 @@ public:
     }
 
 private:
-    void FindNear(int32_t begin, int32_t end)
+    // Fills near[] for sculpt vertices [begin, end), and `several` (in vertex order) with
+    // the UV vertices of those that have several.
+    void FindNear(int32_t begin, int32_t end, CArray<NearPair>& several)
     {
         const ObjPoint* positions = m_sculpt.m_positions.GetData();
         int32_t* near = m_near.GetData();
@@ -155,10 +163,26 @@ private:
             if (v + kPointsAhead < end)
                 m_grid.PrefetchPoints(ring[(v + kPointsAhead) % kRing]);
             int32_t found = kNearNone;
-            m_grid.ForEachIn(ring[v % kRing], positions[v],
-                [&](int32_t u) { found = found == kNearNone ? u : kNearSeveral; });
+            m_grid.ForEachIn(ring[v % kRing], positions[v], [&](int32_t u) {
+                if (found == kNearNone) {
+                    found = u;
+                    return;
+                }
+                if (found != kNearSeveral) {
+                    several.AddDoubling({ v, found });
+                    found = kNearSeveral;
+                }
+                several.AddDoubling({ v, u });
+            });
             near[v] = found;
         }
+    }
+
+    void JoinSeveral(const CArray<NearPair>& low, const CArray<NearPair>& high)
+    {
+        m_several.SetSizeForOverwrite(low.GetCount() + high.GetCount());
+        std::copy_n(low.GetData(), low.GetCount(), m_several.GetData());
+        std::copy_n(high.GetData(), high.GetCount(), m_several.GetData() + low.GetCount());
     }
 
     // For each UV vertex, the UV faces with texture references that use it, in file order.
@@ -317,8 +341,11 @@ private:
         } else {
             // Every corner has several UV vertices near it: the candidates are the faces
             // of all those near the first corner.
-            m_grid.ForEachNear(m_sculpt.m_positions.GetData()[corners[0]],
-                [&](int32_t u) { best = FirstFitAt(u, corners, n, anchor, best); });
+            const NearPair* pairs = m_several.GetData();
+            const NearPair* pair = std::lower_bound(pairs, pairs + m_several.GetCount(), corners[0],
+                [](const NearPair& p, int32_t vertex) { return p.vertex < vertex; });
+            for (; pair < pairs + m_several.GetCount() && pair->vertex == corners[0]; ++pair)
+                best = FirstFitAt(pair->uv, corners, n, anchor, best);
         }
         if (best == kNoFace)
             return { -1, kPairingNone };
@@ -380,6 +407,8 @@ private:
     CUvFaceTable m_table;
     // Per sculpt vertex: the one UV vertex within the tolerance, kNearNone or kNearSeveral.
     CArray<int32_t> m_near;
+    // For the vertices with several, which they are, in vertex order.
+    CArray<NearPair> m_several;
     CArray<int32_t> m_vertexFaceStarts;
     CArray<int32_t> m_vertexFaces;
 };
