@@ -78,6 +78,7 @@ public:
         // What the searches found is all the matching needs of the grid: its memory is
         // given back before the faces are matched.
         m_grid.Release();
+        m_gridBuilt = false;
         JoinSeveral(lowSeveral, highSeveral);
         // The walk around vertices is needed only for faces with a corner that has several
         // UV vertices near it.

@@ -155,8 +155,6 @@ private:
         CLineBlocks blocks;
         for (int32_t i = 0, n = m_uv.m_texLineRuns.GetCount(); i < n; ++i) {
             const ObjLineRun run = m_uv.m_texLineRuns.GetData()[i];
-            if (run.end < run.begin)
-                UvChanged();
             int32_t lines = 0;
             const bool whole = blocks.WalkAt(
                 run.begin, run.end - run.begin,
