@@ -36,6 +36,10 @@ public:
     void SetFilePath(std::string path) { m_strFilePath = std::move(path); }
 
     uint64_t GetLength() const;
+    // Whether `path` names the file this one has open, however it is spelled (another
+    // case, a link, a short name); false when that cannot be told. Works where the file
+    // is opened exclusively.
+    bool IsFile(const std::string& path) const;
     // One request for `count` bytes; returns how many arrived (fewer only at end of file).
     uint32_t Read(void* buffer, uint32_t count);
     // The same from byte `offset` on, for several threads reading one file at once; where

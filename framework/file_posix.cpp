@@ -96,6 +96,14 @@ bool CFile::Open(const std::string& path, OpenMode mode, CFileException::Cause* 
     return true;
 }
 
+bool CFile::IsFile(const std::string& path) const
+{
+    struct stat open { };
+    struct stat named { };
+    return ::fstat(Fd(m_hFile), &open) == 0 && ::stat(path.c_str(), &named) == 0
+        && open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
 uint64_t CFile::GetLength() const
 {
     struct stat info { };

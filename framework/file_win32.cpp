@@ -80,6 +80,24 @@ bool CFile::Open(const std::string& path, OpenMode mode, CFileException::Cause* 
     return true;
 }
 
+bool CFile::IsFile(const std::string& path) const
+{
+    // No access asked for: such a handle passes any other opener's share mode.
+    HANDLE named
+        = ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (named == INVALID_HANDLE_VALUE)
+        return false;
+    BY_HANDLE_FILE_INFORMATION a {};
+    BY_HANDLE_FILE_INFORMATION b {};
+    const bool same = ::GetFileInformationByHandle(Handle(m_hFile), &a)
+        && ::GetFileInformationByHandle(named, &b)
+        && a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh
+        && a.nFileIndexLow == b.nFileIndexLow;
+    ::CloseHandle(named);
+    return same;
+}
+
 uint64_t CFile::GetLength() const
 {
     LARGE_INTEGER size {};

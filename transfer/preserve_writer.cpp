@@ -128,8 +128,8 @@ private:
     }
 
     // The UV file, opened once its load has let go of it. Where files are opened
-    // exclusively and one file is both inputs, it cannot be opened beside the sculpt,
-    // which is then read for it.
+    // exclusively and one file is both inputs (however spelled), it cannot be opened
+    // beside the sculpt, which is then read for it.
     const CFile& UvFile()
     {
         if (m_uvFile.IsOpen())
@@ -137,10 +137,9 @@ private:
         CFileException::Cause cause = CFileException::generic;
         if (m_uvFile.Open(m_uvPath, CFile::modeRead, &cause))
             return m_uvFile;
-        const std::string uvPath = AfxFullPath(m_uvPath);
-        if (uvPath == m_sculptFile.GetFilePath())
+        if (m_sculptFile.IsFile(m_uvPath))
             return m_sculptFile;
-        AfxThrowFileException(cause, uvPath);
+        AfxThrowFileException(cause, AfxFullPath(m_uvPath));
     }
 
     // The UV file's "vt" lines, read again from where the reader found them; each must

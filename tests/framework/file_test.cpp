@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #ifndef _WIN32
 #include <sys/stat.h>
 #endif
@@ -105,6 +106,34 @@ TEST(FileTest, ReplaceFilePutsOneFileInPlaceOfAnother)
     EXPECT_FALSE(FileExists(dir.File("new")));
     EXPECT_TRUE(AfxRemoveFile(dir.File("old")));
     EXPECT_FALSE(AfxRemoveFile(dir.File("old")));
+}
+
+// Told apart by identity, not by spelling, even while the file is held (on Windows, held
+// exclusively).
+TEST(FileTest, IsFileKnowsTheFileUnderAnyName)
+{
+    ScratchDir dir;
+    std::filesystem::create_directory(dir.File("sub"));
+    WriteBytes(dir.File("held.obj"), "v 1 2 3\n");
+    WriteBytes(dir.File("twin.obj"), "v 1 2 3\n");
+    std::filesystem::create_hard_link(dir.File("held.obj"), dir.File("link.obj"));
+    CFile held;
+    ASSERT_TRUE(held.Open(dir.File("held.obj"), CFile::modeRead));
+    const struct {
+        const char* name;
+        std::string path;
+        bool same;
+    } cases[] = {
+        { "the same path", dir.File("held.obj"), true },
+        { "into a directory and back", dir.File("sub/../held.obj"), true },
+        { "a hard link", dir.File("link.obj"), true },
+        { "another file of the same bytes", dir.File("twin.obj"), false },
+        { "no file", dir.File("missing.obj"), false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(held.IsFile(c.path), c.same);
+    }
 }
 
 #ifdef _WIN32

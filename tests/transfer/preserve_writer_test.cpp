@@ -126,25 +126,31 @@ TEST(PreserveWriterTest, InsertedLinesTakeTheSculptsLineEnd)
     }
 }
 
-// One file as both inputs: its own texture coordinates come back, read where they stand.
+// One file as both inputs, under any name: its own texture coordinates come back, read
+// where they stand (where files are opened exclusively, through the sculpt's handle).
 TEST(PreserveWriterTest, OneFileForBothInputs)
 {
     ScratchDir dir;
+    std::filesystem::create_directory(dir.File("sub"));
     const std::string path = dir.File("both.obj");
     const std::string both = "v 0 0 0\nv 1 0 0\nv 1 1 0\r\nvt 0.25 0.5\nf 1/1 2/1 3/1\r\n";
     WriteBytes(path, both);
-    CPolyMesh sculpt;
-    CPolyMesh uv;
-    PolyReadError error;
-    PolyReadOptions sculptOptions;
-    sculptOptions.keepTexture = false;
-    ASSERT_EQ(ReadPolyObjFile(path, sculpt, sculptOptions, error), PolyRead::kRead);
-    ASSERT_EQ(ReadPolyObjFile(path, uv, {}, error), PolyRead::kRead);
-    CPolyMatch match;
-    MatchPolyFaces(sculpt, uv, kPreserveTolerance, match);
-    const std::string outPath = dir.File("out.obj");
-    ASSERT_TRUE(SavePreservedObj(path, path, sculpt, uv, match, outPath));
-    EXPECT_TRUE(BytesEqual(both, ReadBytes(outPath)));
+    std::filesystem::create_hard_link(path, dir.File("link.obj"));
+    for (const std::string& uvPath : { path, dir.File("sub/../both.obj"), dir.File("link.obj") }) {
+        SCOPED_TRACE(uvPath);
+        CPolyMesh sculpt;
+        CPolyMesh uv;
+        PolyReadError error;
+        PolyReadOptions sculptOptions;
+        sculptOptions.keepTexture = false;
+        ASSERT_EQ(ReadPolyObjFile(path, sculpt, sculptOptions, error), PolyRead::kRead);
+        ASSERT_EQ(ReadPolyObjFile(uvPath, uv, {}, error), PolyRead::kRead);
+        CPolyMatch match;
+        MatchPolyFaces(sculpt, uv, kPreserveTolerance, match);
+        const std::string outPath = dir.File("out.obj");
+        ASSERT_TRUE(SavePreservedObj(path, uvPath, sculpt, uv, match, outPath));
+        EXPECT_TRUE(BytesEqual(both, ReadBytes(outPath)));
+    }
 }
 
 } // namespace
