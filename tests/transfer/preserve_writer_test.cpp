@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <utility>
 
 namespace {
 
@@ -16,6 +17,39 @@ const std::string kSculpt = "v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 3\n";
 // A continued line and a CR LF among the texture coordinates, a comment between them.
 const std::string kUv = "v 1 1 0\nv 0 0 0\nv 1 0 0\nvt 0 0\nvt 1 0\\\n 0.5\n# c\nvt 1 1\r\n"
                         "f 2/1 3/2 1/3\n";
+
+// Both inputs read and matched as the program reads and matches them.
+struct Inputs {
+    Inputs(std::string sculptFile, std::string uvFile)
+        : sculptPath(std::move(sculptFile))
+        , uvPath(std::move(uvFile))
+    {
+    }
+    std::string sculptPath;
+    std::string uvPath;
+    CPolyMesh sculpt;
+    CPolyMesh uv;
+    CPolyMatch match;
+};
+
+::testing::AssertionResult ReadAndMatch(Inputs& in)
+{
+    PolyReadError error;
+    const auto read = [&](const std::string& path, CPolyMesh& mesh, bool keepTexture) {
+        PolyReadOptions options;
+        options.keepTexture = keepTexture;
+        return ReadPolyObjFile(path, mesh, options, error) == PolyRead::kRead;
+    };
+    if (!read(in.sculptPath, in.sculpt, false) || !read(in.uvPath, in.uv, true))
+        return ::testing::AssertionFailure() << error.line << ": " << error.message;
+    MatchPolyFaces(in.sculpt, in.uv, kPreserveTolerance, in.match);
+    return ::testing::AssertionSuccess();
+}
+
+bool Save(const Inputs& in, const std::string& outPath)
+{
+    return SavePreservedObj(in.sculptPath, in.uvPath, in.sculpt, in.uv, in.match, outPath);
+}
 
 TEST(PreserveWriterTest, InputsChangedBeforeTheWrite)
 {
@@ -48,16 +82,9 @@ TEST(PreserveWriterTest, InputsChangedBeforeTheWrite)
         WriteBytes(sculptPath, kSculpt);
         WriteBytes(uvPath, kUv);
         WriteBytes(outPath, "old");
-        CPolyMesh sculpt;
-        CPolyMesh uv;
-        PolyReadError error;
-        PolyReadOptions sculptOptions;
-        sculptOptions.keepTexture = false;
-        ASSERT_EQ(ReadPolyObjFile(sculptPath, sculpt, sculptOptions, error), PolyRead::kRead);
-        ASSERT_EQ(ReadPolyObjFile(uvPath, uv, {}, error), PolyRead::kRead);
-        CPolyMatch match;
-        MatchPolyFaces(sculpt, uv, kPreserveTolerance, match);
-        ASSERT_EQ(match.m_matched, 1);
+        Inputs in { sculptPath, uvPath };
+        ASSERT_TRUE(ReadAndMatch(in));
+        ASSERT_EQ(in.match.m_matched, 1);
 
         WriteBytes(sculptPath, c.sculpt);
         if (c.uv.empty())
@@ -66,7 +93,7 @@ TEST(PreserveWriterTest, InputsChangedBeforeTheWrite)
             WriteBytes(uvPath, c.uv);
         std::string named;
         try {
-            EXPECT_TRUE(SavePreservedObj(sculptPath, uvPath, sculpt, uv, match, outPath));
+            EXPECT_TRUE(Save(in, outPath));
         } catch (const CFileException& e) {
             named = std::filesystem::path(e.GetFileName()).filename().string();
         }
@@ -109,18 +136,9 @@ TEST(PreserveWriterTest, InsertedLinesTakeTheSculptsLineEnd)
         WriteBytes(dir.File("sculpt.obj"), positions + "f 1 2 3" + e);
         // Its face refers forward to texture coordinates after it.
         WriteBytes(dir.File("uv.obj"), "v 9 9 9\nv 8 8 8\nv 7 7 7\nf 1/1 2/2 3/3\n" + c.uvTexLines);
-        CPolyMesh sculpt;
-        CPolyMesh uv;
-        PolyReadError error;
-        PolyReadOptions sculptOptions;
-        sculptOptions.keepTexture = false;
-        ASSERT_EQ(
-            ReadPolyObjFile(dir.File("sculpt.obj"), sculpt, sculptOptions, error), PolyRead::kRead);
-        ASSERT_EQ(ReadPolyObjFile(dir.File("uv.obj"), uv, {}, error), PolyRead::kRead);
-        CPolyMatch match;
-        MatchPolyFaces(sculpt, uv, kPreserveTolerance, match);
-        ASSERT_TRUE(SavePreservedObj(
-            dir.File("sculpt.obj"), dir.File("uv.obj"), sculpt, uv, match, dir.File("out.obj")));
+        Inputs in { dir.File("sculpt.obj"), dir.File("uv.obj") };
+        ASSERT_TRUE(ReadAndMatch(in));
+        ASSERT_TRUE(Save(in, dir.File("out.obj")));
         EXPECT_TRUE(
             BytesEqual(positions + c.written + "f 1 2 3" + e, ReadBytes(dir.File("out.obj"))));
     }
@@ -138,17 +156,10 @@ TEST(PreserveWriterTest, OneFileForBothInputs)
     std::filesystem::create_hard_link(path, dir.File("link.obj"));
     for (const std::string& uvPath : { path, dir.File("sub/../both.obj"), dir.File("link.obj") }) {
         SCOPED_TRACE(uvPath);
-        CPolyMesh sculpt;
-        CPolyMesh uv;
-        PolyReadError error;
-        PolyReadOptions sculptOptions;
-        sculptOptions.keepTexture = false;
-        ASSERT_EQ(ReadPolyObjFile(path, sculpt, sculptOptions, error), PolyRead::kRead);
-        ASSERT_EQ(ReadPolyObjFile(uvPath, uv, {}, error), PolyRead::kRead);
-        CPolyMatch match;
-        MatchPolyFaces(sculpt, uv, kPreserveTolerance, match);
+        Inputs in { path, uvPath };
+        ASSERT_TRUE(ReadAndMatch(in));
         const std::string outPath = dir.File("out.obj");
-        ASSERT_TRUE(SavePreservedObj(path, uvPath, sculpt, uv, match, outPath));
+        ASSERT_TRUE(Save(in, outPath));
         EXPECT_TRUE(BytesEqual(both, ReadBytes(outPath)));
     }
 }
