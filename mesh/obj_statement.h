@@ -3,6 +3,8 @@
 // range and says where it stopped.
 #pragma once
 
+#include "number/digit_run.h"
+
 #include <bit>
 #include <cfloat>
 #include <cstddef>
@@ -129,27 +131,12 @@ inline const char* ScanObjReal(const char* p, const char* end, double& value)
     if (q < end && *q == '.') {
         const char* point = ++q;
         // Decimals come six or so at a time: eight bytes at once where eight are left.
-        if constexpr (std::endian::native == std::endian::little) {
-            if (end - q >= 8) {
-                uint64_t chunk = 0;
-                std::memcpy(&chunk, q, 8);
-                constexpr uint64_t kOnes = 0x0101010101010101ull;
-                const uint64_t nonDigit = ((chunk & (0xF0 * kOnes)) ^ (0x30 * kOnes))
-                    | (((chunk + 0x06 * kOnes) & (0xF0 * kOnes)) ^ (0x30 * kOnes));
-                const int decimals = nonDigit == 0 ? 8 : std::countr_zero(nonDigit) >> 3;
-                if (decimals > 0 && decimals < 8) {
-                    static constexpr uint64_t kScales[8]
-                        = { 1, 10, 100, 1000, 10000, 100000, 1000000, 10000000 };
-                    // The digits to the top bytes; a borrow from a non-digit below '0' only
-                    // reaches the bytes shifted out.
-                    uint64_t run = (chunk - 0x30 * kOnes) << (8 * (8 - decimals));
-                    run = run * 10 + (run >> 8);
-                    run = (((run & 0x000000FF000000FFull) * (100 + (1000000ull << 32)))
-                              + (((run >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32))))
-                        >> 32;
-                    mantissa = mantissa * kScales[decimals] + static_cast<uint32_t>(run);
-                    q += decimals;
-                }
+        if (kDigitRunsByWord && end - q >= 8) {
+            const uint64_t bytes = DigitRunBytes(q);
+            const int decimals = LeadingDigits(bytes);
+            if (decimals > 0 && decimals < 8) {
+                mantissa = mantissa * kDigitRunScale[decimals] + DigitRunValue(bytes, decimals);
+                q += decimals;
             }
         }
         while (q < end && static_cast<unsigned char>(*q - '0') < 10)
@@ -225,32 +212,17 @@ inline const char* ScanReference(const char* p, const char* end, int64_t& ref)
 // up to seven digits with eight bytes readable from the first digit; others go the exact way.
 inline const char* ScanReferenceFast(const char* p, const char* end, int64_t& ref)
 {
-    if constexpr (std::endian::native != std::endian::little)
-        return ScanReference(p, end, ref);
     const bool negative = p < end && *p == '-';
     const char* digits = negative ? p + 1 : p;
-    if (end - digits < 8)
+    if (!kDigitRunsByWord || end - digits < 8)
         return ScanReference(p, end, ref);
-    uint64_t chunk = 0;
-    std::memcpy(&chunk, digits, 8);
-    // A byte is a digit when its high half is 3 and stays 3 with 6 added. A carry out of a
-    // byte comes only from a non-digit, and only bytes after the first non-digit see it.
-    constexpr uint64_t kOnes = 0x0101010101010101ull;
-    const uint64_t nonDigit = ((chunk & (0xF0 * kOnes)) ^ (0x30 * kOnes))
-        | (((chunk + 0x06 * kOnes) & (0xF0 * kOnes)) ^ (0x30 * kOnes));
-    if (nonDigit == 0)
+    const uint64_t bytes = DigitRunBytes(digits);
+    const int count = LeadingDigits(bytes);
+    if (count == 8)
         return ScanReference(p, end, ref);
-    const int count = std::countr_zero(nonDigit) >> 3;
     if (count == 0)
         return nullptr;
-    // The digits to the top bytes, zero digits before them; a borrow from a non-digit below
-    // '0' only reaches the bytes shifted out.
-    uint64_t value = (chunk - 0x30 * kOnes) << (8 * (8 - count));
-    value = value * 10 + (value >> 8);
-    value = (((value & 0x000000FF000000FFull) * (100 + (1000000ull << 32)))
-                + (((value >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32))))
-        >> 32;
-    const auto magnitude = static_cast<int64_t>(static_cast<uint32_t>(value));
+    const auto magnitude = static_cast<int64_t>(DigitRunValue(bytes, count));
     ref = negative ? -magnitude : magnitude;
     return digits + count;
 }

@@ -1,6 +1,7 @@
 #include "number/number_scan.h"
 
 #include "number/big_unsigned.h"
+#include "number/digit_run.h"
 
 #include <bit>
 #include <cstring>
@@ -348,45 +349,26 @@ inline const char* AccumulateDigits(const char* p, const char* end, uint32_t& va
 // on a big-endian machine).
 inline const char* ShortDigitRun(const char* p, const char* end, uint32_t& value)
 {
-    if constexpr (std::endian::native != std::endian::little) {
+    if (!kDigitRunsByWord || end - p < 8)
         return nullptr;
-    } else {
-        if (end - p < 8)
-            return nullptr;
-        uint64_t bytes = 0;
-        std::memcpy(&bytes, p, 8);
-        // A byte is a digit when its high nibble is 3 and stays 3 with 6 added. A carry
-        // out of a byte (only from 0xFA up, never a digit) can only spoil the bytes after
-        // the first non-digit, which are not looked at.
-        constexpr uint64_t kHigh = 0xF0F0F0F0F0F0F0F0u;
-        constexpr uint64_t kThrees = 0x3030303030303030u;
-        const uint64_t notDigit
-            = ((bytes & kHigh) ^ kThrees) | (((bytes + 0x0606060606060606u) & kHigh) ^ kThrees);
-        if (notDigit == 0)
-            return nullptr;
-        const int digits = std::countr_zero(notDigit) / 8;
-        if (digits == 0) {
-            value = 0;
-            return p;
-        }
-        // The run moved to the top, zero bytes (read as leading zeros) below it, then the
-        // digits are paired, the pairs paired, and the quads joined.
-        uint64_t v = (bytes << (64 - 8 * digits)) & 0x0F0F0F0F0F0F0F0Fu;
-        v = (v * 2561u) >> 8;
-        v = ((v & 0x00FF00FF00FF00FFu) * 6553601u) >> 16;
-        value = static_cast<uint32_t>(((v & 0x0000FFFF0000FFFFu) * 42949672960001u) >> 32);
-        return p + digits;
+    const uint64_t bytes = DigitRunBytes(p);
+    const int digits = LeadingDigits(bytes);
+    if (digits == 8)
+        return nullptr;
+    if (digits == 0) {
+        value = 0;
+        return p;
     }
+    value = DigitRunValue(bytes, digits);
+    return p + digits;
 }
-
-constexpr uint64_t kPow10Small[8] = { 1, 10, 100, 1000, 10000, 100000, 1000000, 10000000 };
 
 // A run of digits appended to `mantissa` (modulo 2^64, like the digit loop).
 inline const char* AppendDigits(const char* p, const char* lim, uint64_t& mantissa)
 {
     uint32_t run = 0;
     if (const char* q = ShortDigitRun(p, lim, run)) {
-        mantissa = mantissa * kPow10Small[q - p] + run;
+        mantissa = mantissa * kDigitRunScale[q - p] + run;
         return q;
     }
     for (; p != lim && IsDigit(*p); ++p)

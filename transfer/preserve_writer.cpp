@@ -5,11 +5,11 @@
 #include "mesh/line_blocks.h"
 #include "mesh/obj_lines.h"
 #include "mesh/obj_statement.h"
+#include "number/digit_run.h"
 #include "number/number_print.h"
 #include "transfer/block_writer.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 namespace {
@@ -224,17 +224,12 @@ private:
     static char* PutVertex(
         char* out, int32_t zeroBased, int64_t ref, const char* token, const char* end)
     {
-        if constexpr (std::endian::native == std::endian::little) {
-            if (ref > 0 && end - token >= 8 && *token != '0') {
-                uint64_t chunk = 0;
-                std::memcpy(&chunk, token, 8);
-                constexpr uint64_t kOnes = 0x0101010101010101ull;
-                const uint64_t nonDigit = ((chunk & (0xF0 * kOnes)) ^ (0x30 * kOnes))
-                    | (((chunk + 0x06 * kOnes) & (0xF0 * kOnes)) ^ (0x30 * kOnes));
-                if (nonDigit != 0) {
-                    std::memcpy(out, &chunk, 8);
-                    return out + (std::countr_zero(nonDigit) >> 3);
-                }
+        if (kDigitRunsByWord && ref > 0 && end - token >= 8 && *token != '0') {
+            const uint64_t bytes = DigitRunBytes(token);
+            const int digits = LeadingDigits(bytes);
+            if (digits < 8) {
+                std::memcpy(out, &bytes, 8);
+                return out + digits;
             }
         }
         return PutIndex(out, zeroBased);
