@@ -9,6 +9,18 @@
 
 namespace {
 
+// Fewer than `limit` pieces drawn at random and joined: the inputs on which the fast
+// readings are held equal to the exact ones.
+template <std::size_t N>
+void JoinRandomPieces(
+    std::mt19937& random, const std::string (&pieces)[N], uint32_t limit, std::string& text)
+{
+    text.clear();
+    const auto count = random() % limit;
+    for (uint32_t i = 0; i < count; ++i)
+        text += pieces[random() % N];
+}
+
 // The inline keyword test decides the common spellings itself: on every short line over
 // the bytes that matter, it must say what the full one says.
 TEST(ObjStatementTest, FastKeywordTestAgreesWithTheFullOne)
@@ -51,10 +63,7 @@ TEST(ObjStatementTest, FastCornerReadingAgreesWithTheExactOne)
     std::mt19937 random(14);
     std::string text;
     for (int round = 0; round < 200000; ++round) {
-        text.clear();
-        const auto count = random() % 8;
-        for (uint32_t i = 0; i < count; ++i)
-            text += pieces[random() % std::size(pieces)];
+        JoinRandomPieces(random, pieces, 8, text);
         SCOPED_TRACE("'" + text + "'");
         // Bytes after the end are there to be misread.
         const std::size_t length = text.size();
@@ -89,10 +98,7 @@ TEST(ObjStatementTest, FastRealReadingAgreesWithTheExactOne)
     std::mt19937 random(15);
     std::string text;
     for (int round = 0; round < 300000; ++round) {
-        text.clear();
-        const auto count = random() % 7;
-        for (uint32_t i = 0; i < count; ++i)
-            text += pieces[random() % std::size(pieces)];
+        JoinRandomPieces(random, pieces, 7, text);
         SCOPED_TRACE("'" + text + "'");
         const std::size_t length = text.size();
         text += "12345";
@@ -133,10 +139,7 @@ TEST(ObjStatementTest, FastTokenCountAgreesWithTheExactOne)
     std::mt19937 random(16);
     std::string text;
     for (int round = 0; round < 200000; ++round) {
-        text.clear();
-        const auto count = random() % 12;
-        for (uint32_t i = 0; i < count; ++i)
-            text += pieces[random() % std::size(pieces)];
+        JoinRandomPieces(random, pieces, 12, text);
         SCOPED_TRACE(::testing::PrintToString(text));
         const char* p = text.data();
         const char* end = p + text.size();
