@@ -4,9 +4,9 @@
 #include "framework/gui/paint_dc.h"
 #include "framework/gui/win_app.h"
 #include "res/resource.h"
-#include "transfer/failed_text.h"
 #include "transfer/obj_writer.h"
 #include "transfer/uv_merge.h"
+#include "ui/failed_text.h"
 
 static_assert(sizeof(bool) == 1);
 

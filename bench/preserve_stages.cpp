@@ -3,9 +3,9 @@
 //
 //   veltrano-preserve-stages [--reps N] SCULPT.obj UV.obj OUT.obj
 #include "bench/stage_timer.h"
-#include "mesh/poly_reader.h"
-#include "transfer/poly_match.h"
-#include "transfer/preserve_writer.h"
+#include "preserve/match.h"
+#include "preserve/reader.h"
+#include "preserve/writer.h"
 
 #include <algorithm>
 #include <cstdio>

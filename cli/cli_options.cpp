@@ -2,7 +2,7 @@
 
 #include "cli/preview_option.h"
 #include "framework/save_target.h"
-#include "mesh/obj_statement.h"
+#include "preserve/statement.h"
 #include "preview/preview_render.h"
 
 #include <cstring>

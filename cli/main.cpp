@@ -3,8 +3,8 @@
 // and the keep-everything mode for files the dialog cannot take.
 #include "cli/cli_options.h"
 #include "cli/modes.h"
+#include "common/contact_address.h"
 #include "framework/exceptions.h"
-#include "transfer/contact_address.h"
 
 #include <cstdio>
 

@@ -5,10 +5,10 @@
 
 #include "framework/side_task.h"
 #include "mesh/obj_mesh.h"
-#include "transfer/failed_text.h"
 #include "transfer/match_report.h"
 #include "transfer/obj_writer.h"
 #include "transfer/uv_merge.h"
+#include "ui/failed_text.h"
 
 #include <cstdio>
 #include <string>

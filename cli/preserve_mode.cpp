@@ -4,12 +4,12 @@
 
 #include "cli/preview_option.h"
 
+#include "common/settled_faces.h"
 #include "framework/side_task.h"
-#include "mesh/poly_reader.h"
-#include "transfer/match_report.h"
-#include "transfer/poly_match.h"
-#include "transfer/preserve_writer.h"
-#include "transfer/settled_faces.h"
+#include "preserve/match.h"
+#include "preserve/reader.h"
+#include "preserve/report.h"
+#include "preserve/writer.h"
 
 #include <cinttypes>
 #include <condition_variable>

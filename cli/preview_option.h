@@ -3,8 +3,8 @@
 
 #include "framework/array.h"
 #include "mesh/obj_mesh.h"
-#include "mesh/poly_mesh.h"
-#include "transfer/poly_match.h"
+#include "preserve/match.h"
+#include "preserve/mesh.h"
 
 #include <cstdint>
 #include <string>

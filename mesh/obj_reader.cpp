@@ -1,8 +1,8 @@
 #include "mesh/obj_reader.h"
 
+#include "common/line_blocks.h"
 #include "framework/file.h"
 #include "framework/memory.h"
-#include "mesh/line_blocks.h"
 #include "mesh/line_scan.h"
 #include "number/number_scan.h"
 

@@ -1,9 +1,9 @@
 // The picture's input for the keep-everything mode, from its two meshes and their match.
 #pragma once
 
-#include "mesh/poly_mesh.h"
+#include "preserve/match.h"
+#include "preserve/mesh.h"
 #include "preview/preview_input.h"
-#include "transfer/poly_match.h"
 
 // Positions are the sculpt's (in float) and texture coordinates the UV file's, whose
 // "vt" lines the output carries; every face keeps its corners, and a face that took UVs

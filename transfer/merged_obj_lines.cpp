@@ -1,9 +1,9 @@
 #include "transfer/merged_obj_lines.h"
 
+#include "common/contact_address.h"
 #include "framework/prefetch.h"
 #include "number/number_print.h"
 #include "number/put_text.h"
-#include "transfer/contact_address.h"
 #include "transfer/uv_merge.h"
 
 #include <cstring>

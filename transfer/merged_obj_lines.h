@@ -4,8 +4,8 @@
 // written while the faces are still being matched.
 #pragma once
 
+#include "common/block_writer.h"
 #include "mesh/obj_mesh.h"
-#include "transfer/block_writer.h"
 
 #include <cstdint>
 

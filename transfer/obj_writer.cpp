@@ -1,10 +1,10 @@
 #include "transfer/obj_writer.h"
 
+#include "common/block_writer.h"
+#include "common/settled_faces.h"
 #include "framework/save_file.h"
 #include "framework/side_task.h"
-#include "transfer/block_writer.h"
 #include "transfer/merged_obj_lines.h"
-#include "transfer/settled_faces.h"
 #include "transfer/uv_merge.h"
 
 #include <optional>

@@ -1,6 +1,6 @@
 #include "transfer/position_grid.h"
 
-#include "transfer/counting_sort.h"
+#include "common/counting_sort.h"
 
 #include <cstring>
 

@@ -7,6 +7,7 @@
 // finds the same result, failure for failure, through a grid over positions.
 #pragma once
 
+#include "common/match_progress.h"
 #include "mesh/obj_mesh.h"
 
 #include <bit>
@@ -20,15 +21,6 @@ inline constexpr float kFaceMatchTolerance = std::bit_cast<float>(0x358637BDu);
 // UV-source face of every sculpt face. Returns how many sculpt faces found one.
 int32_t MergeUVs(
     const CObjMesh& sculpt, const CObjMesh& uvSource, CObjMesh& merged, float tolerance);
-
-// Told, while faces are matched, how many leading sculpt faces have their partner settled.
-class CMatchProgress {
-public:
-    virtual void Settled(int32_t count) = 0;
-
-protected:
-    ~CMatchProgress() = default;
-};
 
 // MergeUVs's matching alone, through `positions`: `partner` gets one entry per sculpt
 // face, the index of the UV-source face it takes its texture indices from, or -1. Raises

@@ -1,6 +1,6 @@
 #include "transfer/vertex_faces.h"
 
-#include "transfer/counting_sort.h"
+#include "common/counting_sort.h"
 
 #include <limits>
 

@@ -4,7 +4,7 @@
 #include "fuzz_input.h"
 #include "same_elements.h"
 
-#include "mesh/poly_reader.h"
+#include "preserve/reader.h"
 
 #include <algorithm>
 #include <cstring>

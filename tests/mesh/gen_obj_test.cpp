@@ -3,10 +3,10 @@
 #include "bench/gen_obj.h"
 
 #include "mesh/obj_mesh.h"
-#include "mesh/poly_reader.h"
 #include "oracle/oracle.h"
+#include "preserve/match.h"
+#include "preserve/reader.h"
 #include "support/test_support.h"
-#include "transfer/poly_match.h"
 #include "transfer/uv_merge.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "oracle/oracle.h"
 
-#include "mesh/poly_mesh.h"
-#include "transfer/poly_match.h"
+#include "preserve/match.h"
+#include "preserve/mesh.h"
 
 #include <cmath>
 #include <vector>

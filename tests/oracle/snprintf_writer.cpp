@@ -1,6 +1,6 @@
 #include "oracle/oracle.h"
 
-#include "transfer/contact_address.h"
+#include "common/contact_address.h"
 
 #include <cstdio>
 

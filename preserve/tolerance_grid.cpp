@@ -1,4 +1,4 @@
-#include "transfer/point_grid.h"
+#include "preserve/tolerance_grid.h"
 
 #include <algorithm>
 #include <limits>

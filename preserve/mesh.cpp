@@ -1,4 +1,4 @@
-#include "mesh/poly_mesh.h"
+#include "preserve/mesh.h"
 
 bool CPolyMesh::HasTexture(int32_t face) const
 {

@@ -1,4 +1,4 @@
-#include "mesh/obj_statement.h"
+#include "preserve/statement.h"
 
 #include <fast_float/fast_float.h>
 

@@ -1,4 +1,4 @@
-#include "mesh/obj_lines.h"
+#include "preserve/lines.h"
 
 char* JoinObjLine(const ObjLine& line, char* out)
 {

@@ -11,7 +11,7 @@
 #pragma once
 
 #include "framework/array.h"
-#include "mesh/poly_mesh.h"
+#include "preserve/mesh.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,8 +1,8 @@
 // The keep-everything writer reads both inputs again while it writes: what it finds there
 // must still be what was read and matched, or the save stops and the old output stays.
-#include "transfer/preserve_writer.h"
+#include "preserve/writer.h"
 
-#include "mesh/poly_reader.h"
+#include "preserve/reader.h"
 
 #include "support/test_support.h"
 

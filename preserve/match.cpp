@@ -1,9 +1,9 @@
-#include "transfer/poly_match.h"
+#include "preserve/match.h"
 
 #include "framework/prefetch.h"
 #include "framework/side_task.h"
-#include "transfer/point_grid.h"
-#include "transfer/uv_face_table.h"
+#include "preserve/face_table.h"
+#include "preserve/tolerance_grid.h"
 
 #include <algorithm>
 #include <limits>

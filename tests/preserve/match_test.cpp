@@ -1,7 +1,7 @@
-#include "transfer/poly_match.h"
+#include "preserve/match.h"
 
-#include "mesh/poly_mesh.h"
 #include "oracle/oracle.h"
+#include "preserve/mesh.h"
 #include "support/lehmer.h"
 
 #include <gtest/gtest.h>

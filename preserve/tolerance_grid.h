@@ -16,7 +16,7 @@
 
 #include "framework/array.h"
 #include "framework/prefetch.h"
-#include "mesh/poly_mesh.h"
+#include "preserve/mesh.h"
 
 #include <cmath>
 #include <cstdint>

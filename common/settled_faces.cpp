@@ -1,4 +1,4 @@
-#include "transfer/settled_faces.h"
+#include "common/settled_faces.h"
 
 void CSettledFaces::Settled(int32_t count)
 {

@@ -1,13 +1,13 @@
-#include "transfer/preserve_writer.h"
+#include "preserve/writer.h"
 
+#include "common/block_writer.h"
+#include "common/line_blocks.h"
 #include "framework/prefetch.h"
 #include "framework/save_file.h"
-#include "mesh/line_blocks.h"
-#include "mesh/obj_lines.h"
-#include "mesh/obj_statement.h"
 #include "number/digit_run.h"
 #include "number/number_print.h"
-#include "transfer/block_writer.h"
+#include "preserve/lines.h"
+#include "preserve/statement.h"
 
 #include <algorithm>
 #include <cstring>

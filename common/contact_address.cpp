@@ -1,3 +1,3 @@
-#include "transfer/contact_address.h"
+#include "common/contact_address.h"
 
 const char kContactAddress[] = VELTRANO_CONTACT_ADDRESS;

@@ -2,7 +2,7 @@
 // matcher publishes how many leading faces are settled, the writer waits for more.
 #pragma once
 
-#include "transfer/uv_merge.h"
+#include "common/match_progress.h"
 
 #include <condition_variable>
 #include <cstdint>

@@ -12,8 +12,8 @@
 #pragma once
 
 #include "framework/file.h"
-#include "mesh/poly_mesh.h"
-#include "transfer/poly_match.h"
+#include "preserve/match.h"
+#include "preserve/mesh.h"
 
 #include <functional>
 #include <string>

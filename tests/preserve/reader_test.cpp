@@ -1,6 +1,6 @@
-#include "mesh/poly_reader.h"
+#include "preserve/reader.h"
 
-#include "mesh/obj_lines.h"
+#include "preserve/lines.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // of, naming the line.
 #pragma once
 
-#include "mesh/poly_mesh.h"
+#include "preserve/mesh.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "mesh/line_blocks.h"
+#include "common/line_blocks.h"
 
 void CLineBlocks::Grow(uint32_t held, uint32_t limit)
 {

@@ -1,4 +1,4 @@
-#include "transfer/uv_face_table.h"
+#include "preserve/face_table.h"
 
 #include "framework/prefetch.h"
 

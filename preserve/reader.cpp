@@ -1,9 +1,9 @@
-#include "mesh/poly_reader.h"
+#include "preserve/reader.h"
 
+#include "common/line_blocks.h"
 #include "framework/file.h"
-#include "mesh/line_blocks.h"
-#include "mesh/obj_lines.h"
-#include "mesh/obj_statement.h"
+#include "preserve/lines.h"
+#include "preserve/statement.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "transfer/block_writer.h"
+#include "common/block_writer.h"
 
 #include "framework/memory.h"
 
