@@ -1,0 +1,43 @@
+// The plain conversion in one call, for every front end: the dialog's three steps (load the
+// sculpt mesh, load the UV-source mesh, save the merged mesh with kFaceMatchTolerance),
+// byte for byte, with the report when asked for, reporting progress and stopping on
+// request. The loads overlap on two cores; when they collided on a file opened
+// exclusively, or one failed, they are done again in the dialog's order (see
+// conversion.cpp).
+#pragma once
+
+#include "common/conversion_control.h"
+#include "framework/array.h"
+#include "mesh/obj_mesh.h"
+#include "transfer/obj_writer.h"
+
+#include <cstdint>
+#include <string>
+
+struct PlainJob {
+    std::string sculptPath;
+    std::string uvPath;
+    std::string outPath;
+    // The JSON report, written once the output is in place; empty for none. The caller has
+    // made sure it is neither an input nor the output (see the save rules).
+    std::string reportPath;
+};
+
+struct PlainOutcome {
+    ConversionEnd end;
+    // Filled when end.status is kWritten: the counts of the summary line, the meshes as
+    // loaded (the sculpt without texture coordinates, the UV source without positions: what
+    // the merge and the picture read) and each sculpt face's UV-source face or -1.
+    MergeSummary summary;
+    CObjMesh sculpt;
+    CObjMesh uvSource;
+    CArray<int32_t> partners;
+    // 0-based numbers of the faces that found no partner, in file order.
+    CArray<int32_t> unmatchedFaces;
+};
+
+// Runs `job` into `outcome` (which it resets first). Never raises: raised failures end up in
+// outcome.end as kRaised. The message of kFailed is the dialog's failure text followed by
+// the step and the file: "Something went wrong :(\nloading the sculpt mesh failed: PATH".
+void RunPlainConversion(
+    const PlainJob& job, const ConversionControl& control, PlainOutcome& outcome);
