@@ -1,5 +1,7 @@
 #include "framework/file.h"
 
+#include "framework/file_identity.h"
+
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
@@ -37,6 +39,16 @@ CFileException::Cause CauseOf(DWORD error)
 HANDLE Handle(intptr_t file)
 {
     return reinterpret_cast<HANDLE>(file);
+}
+
+bool IdentityOf(HANDLE file, FileIdentity& identity)
+{
+    BY_HANDLE_FILE_INFORMATION info {};
+    if (!::GetFileInformationByHandle(file, &info))
+        return false;
+    identity = { info.dwVolumeSerialNumber,
+        (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow };
+    return true;
 }
 
 } // namespace
@@ -80,22 +92,30 @@ bool CFile::Open(const std::string& path, OpenMode mode, CFileException::Cause* 
     return true;
 }
 
-bool CFile::IsFile(const std::string& path) const
+bool CFile::GetIdentity(FileIdentity& identity) const
 {
-    // No access asked for: such a handle passes any other opener's share mode.
+    return IsOpen() && IdentityOf(Handle(m_hFile), identity);
+}
+
+bool AfxFileIdentity(const std::string& path, FileIdentity& identity)
+{
+    // No access asked for: such a handle passes any other opener's share mode, so that a
+    // file held exclusively can still be told. Folders open too.
     HANDLE named
         = ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
             nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (named == INVALID_HANDLE_VALUE)
         return false;
-    BY_HANDLE_FILE_INFORMATION a {};
-    BY_HANDLE_FILE_INFORMATION b {};
-    const bool same = ::GetFileInformationByHandle(Handle(m_hFile), &a)
-        && ::GetFileInformationByHandle(named, &b)
-        && a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh
-        && a.nFileIndexLow == b.nFileIndexLow;
+    const bool known = IdentityOf(named, identity);
     ::CloseHandle(named);
-    return same;
+    return known;
+}
+
+bool AfxStandardOutputIdentity(FileIdentity& identity)
+{
+    HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    return out != nullptr && out != INVALID_HANDLE_VALUE && ::GetFileType(out) == FILE_TYPE_DISK
+        && IdentityOf(out, identity);
 }
 
 uint64_t CFile::GetLength() const

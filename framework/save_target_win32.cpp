@@ -74,22 +74,3 @@ void AfxKeepFileAttributes(const std::string& target, const std::string& beside)
         & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
     ::SetFileAttributesA(beside.c_str(), kept | FILE_ATTRIBUTE_ARCHIVE);
 }
-
-bool AfxIsStandardOutput(const std::string& path)
-{
-    HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
-    if (out == nullptr || out == INVALID_HANDLE_VALUE || ::GetFileType(out) != FILE_TYPE_DISK)
-        return false;
-    HANDLE named = ::CreateFileA(path.c_str(), 0,
-        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (named == INVALID_HANDLE_VALUE)
-        return false;
-    BY_HANDLE_FILE_INFORMATION a {};
-    BY_HANDLE_FILE_INFORMATION b {};
-    const bool same = ::GetFileInformationByHandle(out, &a)
-        && ::GetFileInformationByHandle(named, &b)
-        && a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh
-        && a.nFileIndexLow == b.nFileIndexLow;
-    ::CloseHandle(named);
-    return same;
-}

@@ -47,6 +47,37 @@ if expect_code 0 "plain report"; then
   [ $ok = 1 ] && pass
 fi
 
+# --- files that must not be one: the report or the picture over an input, two outputs in
+# one file. Told by identity, not spelling; a usage error in either mode, nothing written.
+mkdir -p clash/sub
+printf "v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 3\n" >clash/S.obj
+printf "v 0 0 0\nv 1 0 0\nv 1 1 0\nvt 0 0\nf 1/1 2/1 3/1\n" >clash/U.obj
+printf 'old output\n' >clash/O.obj
+ln clash/S.obj clash/S-hard.obj
+ln -s O.obj clash/O-soft.obj
+ln -s new.json clash/dangling.json
+cp -R clash clash-before
+for mode in "" --preserve; do
+  for args in "--report S.obj" "--report U.obj" "--report O.obj" "--preview S.obj" "--preview O.obj" \
+              "--report ./sub/../S.obj" "--report S-hard.obj" "--preview O-soft.obj" \
+              "--report r.json --preview r.json" "--report r.json --preview sub/../r.json" \
+              "--report new.json --preview dangling.json"; do
+    what="clash '$mode $args'"
+    # shellcheck disable=SC2086
+    (cd clash && "${cli[@]}" $mode $args S.obj U.obj O.obj >../out.txt 2>../err.txt)
+    code=$?
+    if expect_code 2 "$what" && expect_text err.txt "is the same file as" "$what"; then
+      if diff -r --no-dereference clash-before clash >/dev/null; then pass; else fail "$what: files written"; fi
+    fi
+  done
+done
+# The merged output may replace its own sculpt, and the report may go beside it.
+(cd clash && "${cli[@]}" --preserve --report sub/r.json S.obj U.obj S.obj >../out.txt 2>../err.txt)
+code=$?
+if expect_code 0 "output over the sculpt with a report"; then
+  if [ -s clash/sub/r.json ]; then pass; else fail "output over the sculpt with a report: no report"; fi
+fi
+
 # --- bad input: FILE:LINE: what is wrong, exit 1, nothing written ----------------------
 tri='v 0 0 0\nv 1 0 0\nv 1 1 0\n'
 good_uv="${tri}vt 0 0\nf 1/1 2/1 3/1\n"
@@ -136,6 +167,12 @@ case "${cli[${#cli[@]}-1]}" in
       pass
     else
       fail "output into a pipe: $(cat piped.obj)"
+    fi
+    "${cli[@]}" --preserve --report /dev/stdout sculpt.obj uv.obj out.obj 2>err.txt | cat >piped.json
+    if [ "$(tail -c 2 piped.json)" = "}" ] && grep -q "1 of them with UVs" err.txt; then
+      pass
+    else
+      fail "report into a pipe: $(tail -n 2 piped.json)"
     fi
     ;;
 esac
