@@ -79,14 +79,16 @@ public:
         if (m_first) {
             p = SkipByteOrderMark(p, end);
             m_first = false;
-            if (p < end) {
-                const char* lf = static_cast<const char*>(
-                    std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-                m_mesh.m_crlf = lf != nullptr && lf > p && lf[-1] == '\r';
-            }
+            // A run holds at least one whole line unless it is the whole file.
+            char* after = nullptr;
+            const char* lineEnd = CObjLineEnds(end).Next(p, after);
+            if (after - lineEnd == 2)
+                m_mesh.m_firstLineEnd = "\r\n";
+            else if (lineEnd < end && *lineEnd == '\r')
+                m_mesh.m_firstLineEnd = "\r";
         }
         if (end > p)
-            m_mesh.m_unterminated = end[-1] != '\n';
+            m_mesh.m_unterminated = end[-1] != '\n' && end[-1] != '\r';
         ForEachObjLine(p, end, [&](const ObjLine& line) { CountLine(line); });
         if (runEnd < size && runEnd - m_parts.back().offset >= m_partSize)
             m_parts.push_back({ runEnd, m_counts });
@@ -405,7 +407,7 @@ void Empty(CPolyMesh& mesh)
     mesh.m_cornerTex.RemoveAll();
     mesh.m_texLineRuns.RemoveAll();
     mesh.m_normalCount = 0;
-    mesh.m_crlf = false;
+    mesh.m_firstLineEnd = "\n";
     mesh.m_unterminated = false;
 }
 
@@ -465,6 +467,11 @@ struct CPolyObjLoad::State {
     {
         Empty(mesh);
         try {
+            if (const char* encoding = WideEncoding()) {
+                Settle(PolyRead::kBadInput,
+                    { 0, std::string(encoding) + " text; save it as UTF-8 or ASCII" });
+                return;
+            }
             CLineBlocks blocks(blockSize);
             CPolyCounter counter(mesh, kPartBlocks * blockSize);
             // The bytes handed over in runs so far: a part may start after any of them.
@@ -491,6 +498,13 @@ struct CPolyObjLoad::State {
             throw;
         }
         counted.store(true, std::memory_order_release);
+    }
+
+    const char* WideEncoding()
+    {
+        char head[4];
+        const uint32_t got = read(0, head, size < 4 ? size : 4);
+        return WideTextEncoding(head, head + got);
     }
 
     void Allocate()

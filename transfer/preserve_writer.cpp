@@ -27,7 +27,7 @@ public:
         , m_sculpt(sculpt)
         , m_uv(uv)
         , m_match(match)
-        , m_lineEnd(sculpt.m_crlf ? "\r\n" : "\n")
+        , m_lineEnd(sculpt.m_firstLineEnd)
     {
     }
 

@@ -99,6 +99,10 @@ bad_inputs=(
   "uv|${tri}vt\n|uv.obj:4: a texture coordinate needs at least one number"
   "uv|${tri}vt 0 0\nf 1/1 2/5 3/1\n|uv.obj:5: '2/5' refers to texture coordinate 5, but the file has 1"
   "uv|${tri}vt 0,5 0\n|uv.obj:4: '0,5' is not a number"
+  "sculpt|\xff\xfev\x00 \x000\x00\n\x00|sculpt.obj: UTF-16 text; save it as UTF-8 or ASCII"
+  "uv|\xfe\xff\x00v\x00 \x000|uv.obj: UTF-16 text; save it as UTF-8 or ASCII"
+  "sculpt|\xff\xfe\x00\x00v\x00\x00\x00|sculpt.obj: UTF-32 text; save it as UTF-8 or ASCII"
+  "uv|\x00\x00\xfe\xff\x00\x00\x00v|uv.obj: UTF-32 text; save it as UTF-8 or ASCII"
 )
 printf 'old output\n' >keep.obj
 for row in "${bad_inputs[@]}"; do

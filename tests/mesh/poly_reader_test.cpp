@@ -79,6 +79,9 @@ TEST(PolyReaderTest, ReadsEveryFormOfFaceAndLine)
         { "CR LF, byte-order mark, tabs, blanks before the keyword",
             "\xEF\xBB\xBFv\t0 0 0\r\n  v 1\t0 0\r\nv 1 1 0 \r\nvt\t0.5\r\n\tf 1/1\t2/1 3/1\r\n",
             { 0, 3 }, { 0, 1, 2 }, { 0, 0, 0 }, 3, "vt\t0.5|" },
+        { "carriage returns alone, continued too, and mixed with the other line ends",
+            "v 0 0 0\rv 1 \\\r0 0\r\nv 1 1 0\nvt 0 0\r\rf 1/1 2/1 \\\r3/1\r", { 0, 3 }, { 0, 1, 2 },
+            { 0, 0, 0 }, 3, "vt 0 0|" },
         { "continued lines",
             "v 0 \\\n0 0\nv 1 0 0\nv 1 1 0\nvt 0 \\\r\n 1\r\nf 1/1 \\\n2/1 \\\n3/1\n", { 0, 3 },
             { 0, 1, 2 }, { 0, 0, 0 }, 3, "vt 0 \\\r\n 1|" },
@@ -136,18 +139,49 @@ TEST(PolyReaderTest, LineEndsOfTheFileAreNoted)
 {
     struct Case {
         std::string text;
-        bool crlf;
+        std::string firstLineEnd;
         bool unterminated;
     };
-    for (const Case& c : { Case { "v 0 0 0\r\nv 1 1 1\n", true, false },
-             Case { "\xEF\xBB\xBFv 0 0 0\nv 1 1 1\r\n", false, false },
-             Case { "v 0 0 0\nv 1 1 1", false, true }, Case { "v 0 0 0", false, true } }) {
+    for (const Case& c : { Case { "v 0 0 0\r\nv 1 1 1\n", "\r\n", false },
+             Case { "\xEF\xBB\xBFv 0 0 0\nv 1 1 1\r\n", "\n", false },
+             Case { "v 0 0 0\rv 1 1 1\r", "\r", false },
+             Case { "v 0 \\\r0 0\r\nv 1 1 1\r\n", "\r", false },
+             Case { "v 0 0 0\nv 1 1 1", "\n", true }, Case { "v 0 0 0", "\n", true } }) {
         SCOPED_TRACE(c.text);
+        for (const uint32_t blockSize : { 1u, 3u, 64u }) {
+            CPolyMesh mesh;
+            PolyReadError error;
+            ASSERT_EQ(ReadText(c.text, blockSize, mesh, error), PolyRead::kRead);
+            EXPECT_EQ(mesh.m_firstLineEnd, c.firstLineEnd);
+            EXPECT_EQ(mesh.m_unterminated, c.unterminated);
+        }
+    }
+}
+
+// Text in a wide encoding, which read byte by byte holds no statement at all, is refused
+// by its byte-order mark.
+TEST(PolyReaderTest, WideTextIsRefused)
+{
+    const struct {
+        std::string text;
+        const char* message;
+    } cases[] = {
+        { std::string("\xFF\xFEv\0 \0"
+                      "0\0",
+              7),
+            "UTF-16 text; save it as UTF-8 or ASCII" },
+        { std::string("\xFE\xFF\0v", 4), "UTF-16 text; save it as UTF-8 or ASCII" },
+        { std::string("\xFF\xFE", 2), "UTF-16 text; save it as UTF-8 or ASCII" },
+        { std::string("\xFF\xFE\0\0v\0\0\0", 8), "UTF-32 text; save it as UTF-8 or ASCII" },
+        { std::string("\0\0\xFE\xFF\0\0\0v", 8), "UTF-32 text; save it as UTF-8 or ASCII" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
         CPolyMesh mesh;
         PolyReadError error;
-        ASSERT_EQ(ReadText(c.text, 3, mesh, error), PolyRead::kRead);
-        EXPECT_EQ(mesh.m_crlf, c.crlf);
-        EXPECT_EQ(mesh.m_unterminated, c.unterminated);
+        ASSERT_EQ(ReadText(c.text, 3, mesh, error), PolyRead::kBadInput);
+        EXPECT_EQ(error.line, 0u);
+        EXPECT_EQ(error.message, c.message);
     }
 }
 

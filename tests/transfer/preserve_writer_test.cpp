@@ -127,6 +127,9 @@ TEST(PreserveWriterTest, InsertedLinesTakeTheSculptsLineEnd)
             "vt 0 0\nvt 1 0\nvt 1 1\n" },
         { "mixed, last without", "\r\n", "vt 0 0\r\nvt 1 0\nvt 1 1",
             "vt 0 0\r\nvt 1 0\r\nvt 1 1\r\n" },
+        { "LF into CR", "\r", "vt 0 0\nvt 1 0\nvt 1 1\n", "vt 0 0\rvt 1 0\rvt 1 1\r" },
+        { "CR, continued too, into LF", "\n", "vt 0 0\rvt 1 \\\r0\rvt 1 1\r",
+            "vt 0 0\nvt 1 \\\r0\nvt 1 1\n" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
