@@ -62,6 +62,23 @@ std::string Quoted(const char* p, const char* end)
     return "'" + text + "'";
 }
 
+// The `part`-th reference of the face corner at p ("v/vt/vn", each part ending at a slash),
+// as written: at most 40 bytes.
+std::string ReferenceText(const char* p, const char* end, int part)
+{
+    for (; part > 0 && p < end; ++p) {
+        if (*p == '/')
+            --part;
+    }
+    const char* stop = p;
+    while (stop < end && *stop != '/' && !IsObjBlank(*stop))
+        ++stop;
+    std::string text(p, std::min<std::size_t>(static_cast<std::size_t>(stop - p), 40));
+    if (stop - p > 40)
+        text += "...";
+    return text;
+}
+
 // First pass: how many of everything, so that every array is allocated once, and where the
 // parts start.
 class CPolyCounter {
@@ -291,20 +308,22 @@ private:
     }
 
     // The zero-based index a reference names, or -1 after reporting why it names none.
-    int32_t Resolve(int64_t ref, int32_t seen, int32_t total, const char* what, const char* token,
-        const char* end)
+    // `part`: which reference of the corner `token` it is (0 vertex, 1 texture, 2 normal).
+    int32_t Resolve(int64_t ref, int32_t seen, int32_t total, const char* what, int part,
+        const char* token, const char* end)
     {
         const int32_t index = ResolveObjIndex(ref, seen, total);
         if (index < 0)
-            FailReference(ref, seen, total, what, token, end);
+            FailReference(ref, seen, total, what, part, token, end);
         return index;
     }
 
     // Kept out of the corner loop, which runs for nearly every byte of a face line.
     [[gnu::noinline, gnu::cold]] void FailReference(int64_t ref, int32_t seen, int32_t total,
-        const char* what, const char* token, const char* end)
+        const char* what, int part, const char* token, const char* end)
     {
-        const std::string refText = std::to_string(ref);
+        // As written: `ref` is clamped where it is too large to name anything.
+        const std::string refText = ReferenceText(token, end, part);
         if (ref > 0) {
             Fail(Quoted(token, end) + " refers to " + what + " " + refText + ", but the file has "
                 + std::to_string(total));
@@ -344,18 +363,18 @@ private:
                 return;
             }
             const int32_t vertex
-                = Resolve(ref.vertex, seenPositions, m_totalPositions, "position", p, end);
+                = Resolve(ref.vertex, seenPositions, m_totalPositions, "position", 0, p, end);
             if (vertex < 0)
                 return;
             int32_t tex = -1;
             if (ref.tex != 0) {
                 tex = Resolve(
-                    ref.tex, seenTexCoords, m_totalTexCoords, "texture coordinate", p, end);
+                    ref.tex, seenTexCoords, m_totalTexCoords, "texture coordinate", 1, p, end);
                 if (tex < 0)
                     return;
             }
             if (ref.normal != 0
-                && Resolve(ref.normal, seenNormals, m_totalNormals, "normal", p, end) < 0)
+                && Resolve(ref.normal, seenNormals, m_totalNormals, "normal", 2, p, end) < 0)
                 return;
             if (m_at.corners == m_end.corners) {
                 Changed();

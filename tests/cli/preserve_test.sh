@@ -86,6 +86,7 @@ bad_inputs=(
   "sculpt|${tri}f 1 2\n|sculpt.obj:4: a face needs at least 3 corners, this one has 2"
   "sculpt|${tri}f 1 2 9\n|sculpt.obj:4: '9' refers to position 9, but the file has 3"
   "sculpt|${tri}f -1 -2 -4\n|sculpt.obj:4: '-4' refers to position -4, but only 3 come before this line"
+  "sculpt|${tri}f 99999999999999999999 2 3\n|sculpt.obj:4: '99999999999999999999' refers to position 99999999999999999999, but the file has 3"
   "sculpt|f -1 1 2\n${tri}|sculpt.obj:1: '-1' refers to position -1, but only 0 come before this line"
   "sculpt|${tri}f 0 1 2\n|sculpt.obj:4: '0' holds the index 0; indices start at 1"
   "sculpt|${tri}f 1//2 2//1 3//1\nvn 0 0 1\n|sculpt.obj:4: '1//2' refers to normal 2, but the file has 1"

@@ -217,6 +217,13 @@ TEST(PolyReaderTest, FaultsLateInTheFileReadTheSameInParts)
         { "f -121 1 2\n", "'-121' refers to position -121, but only 120 come before this line" },
         { "f 1/81 2/1 3/1\n", "'1/81' refers to texture coordinate 81, but the file has 80" },
         { "f 1//-41 2 3\n", "'1//-41' refers to normal -41, but only 40 come before this line" },
+        // Quoted as written, though read as the largest index there is.
+        { "f 1//00000000000000000081 2 3\n",
+            "'1//00000000000000000081' refers to normal 00000000000000000081, but the file has "
+            "80" },
+        { "f 1/-99999999999999999999 2 3\n",
+            "'1/-99999999999999999999' refers to texture coordinate -99999999999999999999, but "
+            "only 40 come before this line" },
         { "f 1 2 \\\n\n", "a face needs at least 3 corners, this one has 2" },
         { "vt 0.5 x\n", "'x' is not a number" },
     };
