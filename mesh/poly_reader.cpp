@@ -134,6 +134,7 @@ private:
                 ++m_counts.faces;
                 m_counts.corners += CountObjTokens(rest, end);
                 break;
+            case ObjKeyword::kLine:
             case ObjKeyword::kOther:
                 break;
             }
@@ -223,6 +224,9 @@ private:
                 break;
             case ObjKeyword::kFace:
                 ParseFace(rest, end);
+                break;
+            case ObjKeyword::kLine:
+                ParsePolyline(rest, end);
                 break;
             case ObjKeyword::kOther:
                 break;
@@ -344,6 +348,40 @@ private:
     [[gnu::noinline, gnu::cold]] void FailCornerCount(int32_t corners)
     {
         Fail("a face needs at least 3 corners, this one has " + std::to_string(corners));
+    }
+
+    // Only checked: the writer rewrites the lines that name texture coordinates, and must
+    // find each of their points naming what it names now.
+    void ParsePolyline(const char* p, const char* end)
+    {
+        const auto seenPositions = static_cast<int32_t>(m_at.positions);
+        const auto seenTexCoords = static_cast<int32_t>(m_at.texCoords);
+        int32_t points = 0;
+        for (p = SkipObjBlanks(p, end); p < end; p = SkipObjBlanks(p, end)) {
+            ObjCornerRef ref {};
+            bool zero = false;
+            const char* next = ScanObjCorner(p, end, ref, zero);
+            // A normal reference ("v//vn", "v/vt/vn") is the second slash.
+            if (next == nullptr || std::count(p, next, '/') > 1) {
+                Fail(Quoted(p, end) + " is not a line point (v or v/vt)");
+                return;
+            }
+            if (zero) {
+                FailCorner(p, end, true);
+                return;
+            }
+            if (Resolve(ref.vertex, seenPositions, m_totalPositions, "position", 0, p, end) < 0)
+                return;
+            if (ref.tex != 0
+                && Resolve(
+                       ref.tex, seenTexCoords, m_totalTexCoords, "texture coordinate", 1, p, end)
+                    < 0)
+                return;
+            ++points;
+            p = next;
+        }
+        if (points < 2)
+            Fail("a line needs at least 2 points, this one has " + std::to_string(points));
     }
 
     void ParseFace(const char* p, const char* end)

@@ -92,6 +92,7 @@ bad_inputs=(
   "sculpt|${tri}f 1//2 2//1 3//1\nvn 0 0 1\n|sculpt.obj:4: '1//2' refers to normal 2, but the file has 1"
   "sculpt|${tri}f 1/2/3/4 2 3\n|sculpt.obj:4: '1/2/3/4' is not a face corner (v, v/vt, v//vn or v/vt/vn)"
   "sculpt|${tri}f 1 2 3x\n|sculpt.obj:4: '3x' is not a face corner (v, v/vt, v//vn or v/vt/vn)"
+  "sculpt|${tri}l 1//1 2\n|sculpt.obj:4: '1//1' is not a line point (v or v/vt)"
   "sculpt|v 1 2 x\n|sculpt.obj:1: 'x' is not a number"
   "sculpt|v 1 2 1e999\n|sculpt.obj:1: '1e999' is not a number"
   "sculpt|v 1 2 nan\n|sculpt.obj:1: 'nan' is not a number"

@@ -199,6 +199,40 @@ TEST(PolyReaderTest, RefusedFileLeavesTheMeshEmpty)
     EXPECT_EQ(mesh.m_cornerVertices.GetCount(), 0);
 }
 
+// Polylines are checked as faces are: every point names what is there. They may name
+// texture coordinates but no normals.
+TEST(PolyReaderTest, PolylinesAreChecked)
+{
+    const std::string tri = "v 0 0 0\nv 1 0 0\nv 1 1 0\nvt 0 0\n";
+    const struct {
+        const char* line;
+        const char* message;
+    } cases[] = {
+        { "l 1 2 3 -1", nullptr },
+        { "l 1/1 \\\n2/-1", nullptr },
+        { "l 1", "a line needs at least 2 points, this one has 1" },
+        { "l 1 4", "'4' refers to position 4, but the file has 3" },
+        { "l 1/2 2", "'1/2' refers to texture coordinate 2, but the file has 1" },
+        { "l 1//1 2", "'1//1' is not a line point (v or v/vt)" },
+        { "l 1/1/1 2", "'1/1/1' is not a line point (v or v/vt)" },
+        { "l 1 x", "'x' is not a line point (v or v/vt)" },
+        { "l 0 1", "'0' holds the index 0; indices start at 1" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        CPolyMesh mesh;
+        PolyReadError error;
+        const PolyRead result = ReadText(tri + c.line + "\n", 3, mesh, error);
+        if (c.message == nullptr) {
+            EXPECT_EQ(result, PolyRead::kRead) << error.message;
+            continue;
+        }
+        ASSERT_EQ(result, PolyRead::kBadInput);
+        EXPECT_EQ(error.line, 5u);
+        EXPECT_EQ(error.message, c.message);
+    }
+}
+
 // Small blocks cut a file into many parts, each parsed from what the count found before
 // it: a fault far into the file names the same line, and the same counts, as read whole.
 TEST(PolyReaderTest, FaultsLateInTheFileReadTheSameInParts)

@@ -167,4 +167,24 @@ TEST(PreserveWriterTest, OneFileForBothInputs)
     }
 }
 
+// Polylines that name texture coordinates lose them, since the UV file's take the place of
+// the sculpt's; the others stay as they stand. Continued lines on both sides: the first
+// face line is written while the UV file's continued texture line is read.
+TEST(PreserveWriterTest, PolylinesAndContinuedLines)
+{
+    ScratchDir dir;
+    const std::string sculpt = "v 0 0 0\nv 1 0 0\nv 1 1 0\nvt 0.5 0.5\nl -3 -2\nl 1/1 \\\n 3/1\r\n"
+                               "f 1/1 2/1 \\\n3/1\n# end\nl 2/-1 1/1 3\n";
+    const std::string uv = "v 0 0 0\nv 1 0 0\nv 1 1 0\nvt 0.125 \\\n0.25\nvt 1 0\nf 1/1 2/2 3/1\n";
+    WriteBytes(dir.File("sculpt.obj"), sculpt);
+    WriteBytes(dir.File("uv.obj"), uv);
+    Inputs in { dir.File("sculpt.obj"), dir.File("uv.obj") };
+    ASSERT_TRUE(ReadAndMatch(in));
+    ASSERT_TRUE(Save(in, dir.File("out.obj")));
+    EXPECT_TRUE(
+        BytesEqual("v 0 0 0\nv 1 0 0\nv 1 1 0\nvt 0.125 \\\n0.25\nvt 1 0\nl -3 -2\nl 1 3\r\n"
+                   "f 1/1 2/2 3/1\n# end\nl 2 1 3\n",
+            ReadBytes(dir.File("out.obj"))));
+}
+
 } // namespace
