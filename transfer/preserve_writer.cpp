@@ -54,6 +54,14 @@ public:
         if (!m_texWritten && !m_uv.m_texLineRuns.IsEmpty()) {
             if (m_sculpt.m_unterminated)
                 m_out.Append(m_lineEnd, std::strlen(m_lineEnd));
+            // A last line that ends in a backslash would take the first of them in as its
+            // continuation: an empty line is put there for it to take in instead, ended
+            // as that line is where it ends with a carriage return alone (a line feed after
+            // that would make the two one line end).
+            if (m_lastBackslash) {
+                const char* empty = m_lastLoneCr ? "\r" : m_lineEnd;
+                m_out.Append(empty, std::strlen(empty));
+            }
             WriteTexLines();
         }
     }
@@ -100,6 +108,8 @@ private:
 
     void Line(const ObjLine& line)
     {
+        m_lastBackslash = line.contentEnd > line.begin && line.contentEnd[-1] == '\\';
+        m_lastLoneCr = line.next - line.contentEnd == 1 && *line.contentEnd == '\r';
         const char* rest = nullptr;
         const char* contentEnd = nullptr;
         switch (Statement(line, m_joined, rest, contentEnd)) {
@@ -179,7 +189,13 @@ private:
                             UvChanged();
                         m_out.Append(
                             line.begin, static_cast<std::size_t>(line.contentEnd - line.begin));
-                        m_out.Append(m_lineEnd, lineEndSize);
+                        // A continued line whose last part is empty ends in the carriage
+                        // return of the line end before that part: a line feed after it
+                        // would make the two one line end, and the next line a part.
+                        if (*m_lineEnd == '\n' && line.contentEnd[-1] == '\r')
+                            m_out.Append("\r", 1);
+                        else
+                            m_out.Append(m_lineEnd, lineEndSize);
                         ++lines;
                     });
                 },
@@ -352,6 +368,10 @@ private:
     const char* m_copyFrom = nullptr;
     bool m_first = true;
     bool m_texWritten = false;
+    // Whether the last line read ends in a backslash (at the end of the file, where it
+    // continues nothing).
+    bool m_lastBackslash = false;
+    bool m_lastLoneCr = false;
     int32_t m_faces = 0;
     int32_t m_positions = 0;
     int32_t m_normals = 0;

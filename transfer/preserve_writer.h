@@ -9,7 +9,10 @@
 //  - each "l" line whose points name texture coordinates is written anew without them
 //    (which would now name the UV file's), its vertex references as positive indices.
 // Lines keep their own line ends; the inserted "vt" lines take the line end of the sculpt
-// file's first line. Continued lines are copied as they stand, except continued "f" lines
+// file's first line (a carriage return where that is a line feed and the line, continued,
+// ends in an empty part: a line feed would make the two one line end). Inserted at the end
+// after a last line that ends in a backslash, they follow an empty line for it to continue
+// into. Continued lines are copied as they stand, except continued "f" lines
 // and the "l" lines written anew, which are written as one.
 #pragma once
 

@@ -130,6 +130,11 @@ TEST(PreserveWriterTest, InsertedLinesTakeTheSculptsLineEnd)
         { "LF into CR", "\r", "vt 0 0\nvt 1 0\nvt 1 1\n", "vt 0 0\rvt 1 0\rvt 1 1\r" },
         { "CR, continued too, into LF", "\n", "vt 0 0\rvt 1 \\\r0\rvt 1 1\r",
             "vt 0 0\nvt 1 \\\r0\nvt 1 1\n" },
+        // A last part that is empty keeps the line apart from the next.
+        { "continued into an empty part, CR into LF", "\n", "vt 0 0\rvt 1 \\\r\rvt 1 1\r",
+            "vt 0 0\nvt 1 \\\r\rvt 1 1\n" },
+        { "continued into an empty part, CR into CR LF", "\r\n", "vt 0 0\rvt 1 \\\r\rvt 1 1\r",
+            "vt 0 0\r\nvt 1 \\\r\r\nvt 1 1\r\n" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -164,6 +169,40 @@ TEST(PreserveWriterTest, OneFileForBothInputs)
         const std::string outPath = dir.File("out.obj");
         ASSERT_TRUE(Save(in, outPath));
         EXPECT_TRUE(BytesEqual(both, ReadBytes(outPath)));
+    }
+}
+
+// A sculpt of neither texture nor face lines takes the texture lines at its end, each on a
+// line of its own whatever its last line was.
+TEST(PreserveWriterTest, TextureLinesAfterTheLastLine)
+{
+    const struct {
+        const char* name;
+        std::string sculpt;
+        std::string written;
+    } cases[] = {
+        { "after a line end", "v 0 0 0\r\n# x\r\n", "v 0 0 0\r\n# x\r\nvt 1 0\r\n" },
+        { "after none", "v 0 0 0\n# x", "v 0 0 0\n# x\nvt 1 0\n" },
+        // Not taken in as the continuation of a last line that ends in a backslash.
+        { "after a backslash and a line end", "v 0 0 0\r# x \\\r", "v 0 0 0\r# x \\\r\rvt 1 0\r" },
+        { "after a backslash", "v 0 0 0\n# x \\", "v 0 0 0\n# x \\\n\nvt 1 0\n" },
+        { "after a backslash and a carriage return, in a file of line feeds", "v 0 0 0\n# x \\\r",
+            "v 0 0 0\n# x \\\r\rvt 1 0\n" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        WriteBytes(dir.File("sculpt.obj"), c.sculpt);
+        WriteBytes(dir.File("uv.obj"), "v 0 0 0\nvt 1 0\n");
+        Inputs in { dir.File("sculpt.obj"), dir.File("uv.obj") };
+        ASSERT_TRUE(ReadAndMatch(in));
+        ASSERT_TRUE(Save(in, dir.File("out.obj")));
+        const std::string written = ReadBytes(dir.File("out.obj"));
+        EXPECT_TRUE(BytesEqual(c.written, written));
+        CPolyMesh again;
+        PolyReadError error;
+        ASSERT_EQ(ReadPolyObjFile(dir.File("out.obj"), again, {}, error), PolyRead::kRead);
+        EXPECT_EQ(again.m_texCoords.GetCount(), 1);
     }
 }
 
