@@ -1,7 +1,8 @@
 #include "cli/cli_options.h"
 
 #include "cli/preview_option.h"
-#include "framework/save_target.h"
+#include "framework/file_identity.h"
+#include "framework/run_files.h"
 #include "preserve/statement.h"
 #include "preview/preview_render.h"
 
@@ -38,6 +39,27 @@ bool ParseTolerance(const std::string& text, double& value)
     const char* p = text.c_str();
     const char* end = p + text.size();
     return !text.empty() && ScanObjReal(p, end, value) == end && value >= 0.0;
+}
+
+// Why the files of the command line cannot all be written as asked: a report or picture
+// over an input or two outputs in one file would destroy what was there or what was just
+// written. Empty when they can.
+std::string FileClash(const CliOptions& options)
+{
+    const RunFile files[] = {
+        { options.paths[0], RunFile::read },
+        { options.paths[1], RunFile::read },
+        { options.paths[2], RunFile::writtenOverInput },
+        { options.reportPath, RunFile::written },
+        { options.previewPath, RunFile::written },
+    };
+    static const char* const kRoles[]
+        = { "SCULPT.obj", "UV.obj", "OUT.obj", "--report", "--preview" };
+    const RunFileClash clash = AfxFindRunFileClash(files, 5);
+    if (!clash)
+        return {};
+    const auto named = [&](int i) { return std::string(kRoles[i]) + " (" + files[i].path + ")"; };
+    return named(clash.second) + " is the same file as " + named(clash.first);
 }
 
 } // namespace
@@ -117,16 +139,17 @@ CliOptions ParseCliOptions(int argc, char** argv)
         return usageError("--tolerance goes with --preserve");
     if (options.paths.size() != 3)
         return usageError("expected 3 paths, got " + std::to_string(options.paths.size()));
-    // The picture written over an input or over the output would destroy it.
-    if (!options.previewPath.empty() && !PreviewPathFree(options.previewPath, options.paths))
-        return usageError("--preview names " + options.previewPath + ", one of the other files");
+    if (std::string clash = FileClash(options); !clash.empty())
+        return usageError(std::move(clash));
     return options;
 }
 
 std::FILE* SummaryStream(const CliOptions& options)
 {
-    return AfxIsStandardOutput(options.paths[2])
-            || (!options.previewPath.empty() && AfxIsStandardOutput(options.previewPath))
-        ? stderr
-        : stdout;
+    for (const std::string* path :
+        { &options.paths[2], &options.reportPath, &options.previewPath }) {
+        if (!path->empty() && AfxIsStandardOutput(*path))
+            return stderr;
+    }
+    return stdout;
 }

@@ -39,8 +39,11 @@ struct CliOptions {
 
 // Options anywhere before "--"; "--help", "--version" and the first usage error end the
 // parse where they stand. Options with a value take it as the next argument or after '='.
+// Files that may not be one (AfxFindRunFileClash: the report or the picture over an input,
+// two outputs in one file) are a usage error too.
 CliOptions ParseCliOptions(int argc, char** argv);
 
-// Where a mode's summary line goes: stderr when the output or the picture is being saved
-// into standard output (/dev/stdout into a pipe), so that it does not end up inside them.
+// Where a mode's summary line goes: stderr when the output, the report or the picture is
+// being saved into standard output (/dev/stdout into a pipe), so that it does not end up
+// inside them.
 std::FILE* SummaryStream(const CliOptions& options);

@@ -1,6 +1,5 @@
 #include "cli/preview_option.h"
 
-#include "framework/file.h"
 #include "preview/plain_preview_input.h"
 #include "preview/preserve_preview_input.h"
 #include "preview/preview_render.h"
@@ -27,42 +26,6 @@ bool ParseSide(const char* p, const char* end, int32_t& side)
     return true;
 }
 
-// The full path with "." and ".." segments and doubled separators taken out, so that
-// "./out.obj" and "out.obj" compare equal (the Windows form comes out that way already,
-// and compares without case).
-std::string ComparablePath(const std::string& path)
-{
-    const std::string full = AfxFullPath(path);
-#ifdef _WIN32
-    std::string folded = full;
-    for (char& c : folded) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return folded;
-#else
-    std::vector<std::string> segments;
-    std::size_t from = 0;
-    while (from <= full.size()) {
-        std::size_t to = full.find('/', from);
-        if (to == std::string::npos)
-            to = full.size();
-        const std::string segment = full.substr(from, to - from);
-        if (segment == "..") {
-            if (!segments.empty())
-                segments.pop_back();
-        } else if (!segment.empty() && segment != ".") {
-            segments.push_back(segment);
-        }
-        from = to + 1;
-    }
-    std::string normal;
-    for (const std::string& segment : segments)
-        normal += "/" + segment;
-    return normal;
-#endif
-}
-
 } // namespace
 
 bool ParsePreviewSize(const std::string& text, int32_t& width, int32_t& height)
@@ -72,16 +35,6 @@ bool ParsePreviewSize(const std::string& text, int32_t& width, int32_t& height)
         return false;
     const char* p = text.c_str();
     return ParseSide(p, p + x, width) && ParseSide(p + x + 1, p + text.size(), height);
-}
-
-bool PreviewPathFree(const std::string& picture, const std::vector<std::string>& paths)
-{
-    const std::string full = ComparablePath(picture);
-    for (const std::string& path : paths) {
-        if (ComparablePath(path) == full)
-            return false;
-    }
-    return true;
 }
 
 bool SavePlainPreview(const std::string& path, int32_t width, int32_t height,

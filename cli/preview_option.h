@@ -8,12 +8,9 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 // "WIDTHxHEIGHT", decimal digits only, each side within the picture's limits.
 bool ParsePreviewSize(const std::string& text, int32_t& width, int32_t& height);
-// False when the picture would replace one of `paths` (the inputs or the output).
-bool PreviewPathFree(const std::string& picture, const std::vector<std::string>& paths);
 
 // Draw and save the picture of each mode's result. False when it could not be written
 // (see SavePreviewPng).

@@ -18,6 +18,19 @@ inline char* SkipByteOrderMark(char* p, char* end)
     return end - p >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0 ? p + 3 : p;
 }
 
+// "UTF-32" or "UTF-16" where [p, end) starts with that encoding's byte-order mark (in
+// either byte order), else nullptr. Such text looks like 8-bit text of no lines worth
+// reading; the mark is how editors that write it say so.
+inline const char* WideTextEncoding(const char* p, const char* end)
+{
+    if (end - p >= 4
+        && (std::memcmp(p, "\xFF\xFE\0\0", 4) == 0 || std::memcmp(p, "\0\0\xFE\xFF", 4) == 0))
+        return "UTF-32";
+    if (end - p >= 2 && (std::memcmp(p, "\xFF\xFE", 2) == 0 || std::memcmp(p, "\xFE\xFF", 2) == 0))
+        return "UTF-16";
+    return nullptr;
+}
+
 class CLineBlocks {
 public:
     // 256 KiB: as fast to fill from the page cache as larger buffers, and it stays in the
@@ -34,14 +47,16 @@ public:
 
     // Reads `size` bytes through read(char* to, uint32_t count) -> bytes delivered, and
     // calls visit(char* p, char* end) for consecutive runs that together cover them all:
-    // each run ends just after a line feed, except the last, which ends with the stream.
+    // each run ends where a line ends, except the last, which ends with the stream.
     // A line longer than the buffer grows it. Runs are writable and valid during the call.
     // False, after visiting only whole lines, when the stream delivers fewer bytes than
-    // asked for. `endsLine(buffer, i)` says whether the line feed at buffer[i - 1] ends a
-    // line (every line feed, unless told otherwise; bytes from buffer[0] on are readable).
+    // asked for. `endsLine(buffer, i, filled)` says whether a line ends just before
+    // buffer[i], with buffer[0, filled) read and i <= filled (after every line feed, unless
+    // told otherwise).
     template <class Read, class Visit> bool Walk(uint32_t size, Read&& read, Visit&& visit)
     {
-        return Walk(size, read, visit, [](const char*, uint32_t) { return true; });
+        return Walk(size, read, visit,
+            [](const char* buffer, uint32_t i, uint32_t) { return buffer[i - 1] == '\n'; });
     }
     template <class Read, class Visit, class EndsLine>
     bool Walk(uint32_t size, Read&& read, Visit&& visit, EndsLine&& endsLine);
@@ -93,7 +108,7 @@ bool CLineBlocks::Walk(uint32_t size, Read&& read, Visit&& visit, EndsLine&& end
             return true;
         }
         uint32_t cut = filled;
-        while (cut > held && (m_buffer[cut - 1] != '\n' || !endsLine(m_buffer, cut)))
+        while (cut > held && !endsLine(m_buffer, cut, filled))
             --cut;
         if (cut == held) {
             held = filled;

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+struct FileIdentity;
+
 class CFile {
 public:
     enum OpenMode {
@@ -36,6 +38,9 @@ public:
     void SetFilePath(std::string path) { m_strFilePath = std::move(path); }
 
     uint64_t GetLength() const;
+    // The open file's identity (framework/file_identity.h); false when not open or the
+    // system does not tell.
+    bool GetIdentity(FileIdentity& identity) const;
     // Whether `path` names the file this one has open, however it is spelled (another
     // case, a link, a short name); false when that cannot be told. Works where the file
     // is opened exclusively.

@@ -1,5 +1,7 @@
 #include "framework/file.h"
 
+#include "framework/file_identity.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -41,6 +43,11 @@ CFileException::Cause CauseOf(int error)
 int Fd(intptr_t handle)
 {
     return static_cast<int>(handle);
+}
+
+FileIdentity IdentityOf(const struct stat& info)
+{
+    return { static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino) };
 }
 
 } // namespace
@@ -96,12 +103,32 @@ bool CFile::Open(const std::string& path, OpenMode mode, CFileException::Cause* 
     return true;
 }
 
-bool CFile::IsFile(const std::string& path) const
+bool CFile::GetIdentity(FileIdentity& identity) const
 {
-    struct stat open { };
-    struct stat named { };
-    return ::fstat(Fd(m_hFile), &open) == 0 && ::stat(path.c_str(), &named) == 0
-        && open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+    struct stat info { };
+    if (!IsOpen() || ::fstat(Fd(m_hFile), &info) != 0)
+        return false;
+    identity = IdentityOf(info);
+    return true;
+}
+
+bool AfxFileIdentity(const std::string& path, FileIdentity& identity)
+{
+    struct stat info { };
+    if (::stat(path.c_str(), &info) != 0)
+        return false;
+    identity = IdentityOf(info);
+    return true;
+}
+
+bool AfxStandardOutputIdentity(FileIdentity& identity)
+{
+    // A terminal or /dev/null keeps nothing.
+    struct stat info { };
+    if (::fstat(STDOUT_FILENO, &info) != 0 || S_ISCHR(info.st_mode))
+        return false;
+    identity = IdentityOf(info);
+    return true;
 }
 
 uint64_t CFile::GetLength() const

@@ -1,5 +1,8 @@
 #include "framework/file.h"
 
+#include "framework/file_identity.h"
+#include "framework/win32_path.h"
+
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
@@ -39,6 +42,16 @@ HANDLE Handle(intptr_t file)
     return reinterpret_cast<HANDLE>(file);
 }
 
+bool IdentityOf(HANDLE file, FileIdentity& identity)
+{
+    BY_HANDLE_FILE_INFORMATION info {};
+    if (!::GetFileInformationByHandle(file, &info))
+        return false;
+    identity = { info.dwVolumeSerialNumber,
+        (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow };
+    return true;
+}
+
 } // namespace
 
 CFile::~CFile()
@@ -62,8 +75,8 @@ bool CFile::Open(const std::string& path, OpenMode mode, CFileException::Cause* 
     // Share mode 0: no other opener may read or write while we hold the file. Devices
     // such as the console are everyone's at once.
     const DWORD share = mode == modeWriteInPlace ? FILE_SHARE_READ | FILE_SHARE_WRITE : 0;
-    HANDLE file = ::CreateFileA(
-        path.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = ::CreateFileW(AfxSystemPath(path).c_str(), access, share, nullptr, disposition,
+        FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         if (pCause != nullptr)
             *pCause = CauseOf(::GetLastError());
@@ -80,22 +93,30 @@ bool CFile::Open(const std::string& path, OpenMode mode, CFileException::Cause* 
     return true;
 }
 
-bool CFile::IsFile(const std::string& path) const
+bool CFile::GetIdentity(FileIdentity& identity) const
 {
-    // No access asked for: such a handle passes any other opener's share mode.
+    return IsOpen() && IdentityOf(Handle(m_hFile), identity);
+}
+
+bool AfxFileIdentity(const std::string& path, FileIdentity& identity)
+{
+    // No access asked for: such a handle passes any other opener's share mode, so that a
+    // file held exclusively can still be told. Folders open too.
     HANDLE named
         = ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
             nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (named == INVALID_HANDLE_VALUE)
         return false;
-    BY_HANDLE_FILE_INFORMATION a {};
-    BY_HANDLE_FILE_INFORMATION b {};
-    const bool same = ::GetFileInformationByHandle(Handle(m_hFile), &a)
-        && ::GetFileInformationByHandle(named, &b)
-        && a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh
-        && a.nFileIndexLow == b.nFileIndexLow;
+    const bool known = IdentityOf(named, identity);
     ::CloseHandle(named);
-    return same;
+    return known;
+}
+
+bool AfxStandardOutputIdentity(FileIdentity& identity)
+{
+    HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    return out != nullptr && out != INVALID_HANDLE_VALUE && ::GetFileType(out) == FILE_TYPE_DISK
+        && IdentityOf(out, identity);
 }
 
 uint64_t CFile::GetLength() const
@@ -192,12 +213,39 @@ std::string AfxFullPath(const std::string& path)
 
 bool AfxReplaceFile(const std::string& from, const std::string& to)
 {
-    return ::MoveFileExA(
-               from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+    return ::MoveFileExW(AfxSystemPath(from).c_str(), AfxSystemPath(to).c_str(),
+               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
         != 0;
 }
 
 bool AfxRemoveFile(const std::string& path)
 {
-    return ::DeleteFileA(path.c_str()) != 0;
+    return ::DeleteFileW(AfxSystemPath(path).c_str()) != 0;
+}
+
+std::wstring AfxSystemPath(const std::string& path)
+{
+    // The code page the 8-bit file calls would have used.
+    const UINT codePage = ::AreFileApisANSI() ? CP_ACP : CP_OEMCP;
+    const int length = static_cast<int>(path.size());
+    const int wideLength = ::MultiByteToWideChar(codePage, 0, path.data(), length, nullptr, 0);
+    if (length > 0 && wideLength == 0)
+        return {};
+    std::wstring wide(static_cast<std::size_t>(wideLength), L'\0');
+    ::MultiByteToWideChar(codePage, 0, path.data(), length, wide.data(), wideLength);
+    if (wide.rfind(L"\\\\?\\", 0) == 0 || wide.rfind(L"\\\\.\\", 0) == 0)
+        return wide;
+    // What counts is the length of the full path, a relative one's folder included.
+    const DWORD size = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (size == 0 || size <= MAX_PATH)
+        return wide;
+    std::wstring full(size, L'\0');
+    const DWORD written = ::GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
+    if (written == 0 || written >= size)
+        return wide;
+    full.resize(written);
+    // The long form is taken as it stands, without "." or ".." or '/': hence the full path.
+    if (full.rfind(L"\\\\", 0) == 0)
+        return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
 }

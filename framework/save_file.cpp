@@ -2,6 +2,11 @@
 
 #include "framework/save_target.h"
 
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <iterator>
+
 namespace {
 
 // False when the target exists but could not be overwritten in place. Probing without
@@ -17,11 +22,73 @@ bool TargetWritable(const std::string& path)
     return cause == CFileException::fileNotFound;
 }
 
-// A new file next to `target`, so that the final rename stays on one file system.
+// Names for the file beside the target are drawn at random and taken only when free
+// (created exclusively): a run that is killed leaves its file behind under its name, so
+// any fixed list of names would in time be used up. Random so that another run's
+// leftovers are almost never met, and a name met is simply passed by.
+class CBesideNames {
+public:
+    CBesideNames()
+    {
+        // No system source of randomness is needed: the time, this process's place in
+        // memory and a count of the names drawn so far make runs draw apart, and a name
+        // that is taken all the same is passed by.
+        static std::atomic<uint64_t> drawn { 0 };
+        const auto now
+            = static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+        const auto ticks
+            = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+        m_state = now ^ (ticks << 17) ^ reinterpret_cast<uintptr_t>(&drawn)
+            ^ (drawn.fetch_add(1, std::memory_order_relaxed) * 0x9E3779B97F4A7C15ull);
+    }
+
+    // Six characters of [0-9a-z]: 31 bits of chance per name.
+    std::string Next()
+    {
+        uint64_t z = (m_state += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        z ^= z >> 31;
+        std::string token(6, '0');
+        for (char& c : token) {
+            c = "0123456789abcdefghijklmnopqrstuvwxyz"[z % 36];
+            z /= 36;
+        }
+        return token;
+    }
+
+private:
+    uint64_t m_state;
+};
+
+// Where the target's own name starts.
+std::size_t NameStart(const std::string& path)
+{
+#ifdef _WIN32
+    const std::size_t slash = path.find_last_of("/\\:");
+#else
+    const std::size_t slash = path.rfind('/');
+#endif
+    return slash == std::string::npos ? 0 : slash + 1;
+}
+
+// A new file next to `target`, so that the final rename stays on one file system:
+// "TARGET.veltrano-XXXXXX.tmp", or "veltrano-XXXXXX.tmp" in the target's folder where the
+// target's name leaves no room for the rest within the 255 characters file systems allow
+// a name.
 bool OpenBeside(const std::string& target, CFile& file, std::string& besidePath)
 {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        besidePath = target + ".veltrano-" + std::to_string(attempt) + ".tmp";
+    constexpr std::size_t kMaxName = 255;
+    constexpr std::size_t kAdded = std::size(".veltrano-XXXXXX.tmp") - 1;
+    const std::size_t nameStart = NameStart(target);
+    const std::string stem = target.size() - nameStart + kAdded <= kMaxName
+        ? target + ".veltrano-"
+        : target.substr(0, nameStart) + "veltrano-";
+    CBesideNames names;
+    // Only a file system that calls every name taken could use these up; 36^6 names are
+    // far more than any folder holds.
+    for (int attempt = 0; attempt < 100000; ++attempt) {
+        besidePath = stem + names.Next() + ".tmp";
         CFileException::Cause cause = CFileException::generic;
         if (file.Open(besidePath, CFile::modeCreateNew, &cause))
             return true;

@@ -2,7 +2,8 @@
 // at the path exactly as it was, with no partial file behind. The new content goes into a
 // file beside the target, which takes the target's place only once it is complete,
 // flushed and closed, with the old file's permissions. Every file the programs write goes
-// through here.
+// through here. A run that is killed meanwhile leaves that one file behind; its name was
+// drawn at random ("TARGET.veltrano-XXXXXX.tmp"), so it never stands in a later save's way.
 //
 // The promise holds for plain files only, and nothing else at the path is ever replaced:
 // a symbolic link is followed to the file it names (which is then saved as above, or

@@ -25,7 +25,3 @@ SaveTarget AfxFindSaveTarget(const std::string& path);
 // permission bits and, where allowed, its owner and group (POSIX), or its attributes
 // that matter (Windows). Best effort: a file that cannot take them is still saved.
 void AfxKeepFileAttributes(const std::string& target, const std::string& beside);
-
-// True when `path` names what standard output writes into and keeps (a pipe, a socket
-// or the very file), so that nothing else is printed into the saved content.
-bool AfxIsStandardOutput(const std::string& path);

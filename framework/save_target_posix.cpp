@@ -93,12 +93,3 @@ void AfxKeepFileAttributes(const std::string& target, const std::string& beside)
         Chown(beside, static_cast<uid_t>(-1), info.st_gid);
     ::chmod(beside.c_str(), info.st_mode & (ownerKept ? 07777 : 0777));
 }
-
-bool AfxIsStandardOutput(const std::string& path)
-{
-    // A terminal or /dev/null keeps nothing, so text printed there is no harm.
-    struct stat out { };
-    struct stat named { };
-    return ::fstat(STDOUT_FILENO, &out) == 0 && !S_ISCHR(out.st_mode)
-        && ::stat(path.c_str(), &named) == 0 && SameFile(out, named);
-}

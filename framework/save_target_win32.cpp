@@ -1,5 +1,7 @@
 #include "framework/save_target.h"
 
+#include "framework/win32_path.h"
+
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
@@ -18,17 +20,18 @@ bool IsLink(const std::string& path)
 // is no link is then saved at the path as given.
 bool FinalPath(HANDLE file, std::string& path)
 {
-    char buffer[MAX_PATH];
+    // Room for the long form's prefix before a path that fits in MAX_PATH.
+    char buffer[MAX_PATH + 8];
     const DWORD length = ::GetFinalPathNameByHandleA(
-        file, buffer, MAX_PATH, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    if (length == 0 || length >= MAX_PATH)
+        file, buffer, sizeof buffer, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length == 0 || length >= sizeof buffer)
         return false;
     path.assign(buffer, length);
     if (path.rfind("\\\\?\\UNC\\", 0) == 0)
         path.replace(0, 8, "\\\\");
     else if (path.rfind("\\\\?\\", 0) == 0)
         path.erase(0, 4);
-    return true;
+    return path.size() < MAX_PATH;
 }
 
 } // namespace
@@ -72,24 +75,5 @@ void AfxKeepFileAttributes(const std::string& target, const std::string& beside)
     // last backup", which the new content is.
     const DWORD kept = attributes
         & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
-    ::SetFileAttributesA(beside.c_str(), kept | FILE_ATTRIBUTE_ARCHIVE);
-}
-
-bool AfxIsStandardOutput(const std::string& path)
-{
-    HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
-    if (out == nullptr || out == INVALID_HANDLE_VALUE || ::GetFileType(out) != FILE_TYPE_DISK)
-        return false;
-    HANDLE named = ::CreateFileA(path.c_str(), 0,
-        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (named == INVALID_HANDLE_VALUE)
-        return false;
-    BY_HANDLE_FILE_INFORMATION a {};
-    BY_HANDLE_FILE_INFORMATION b {};
-    const bool same = ::GetFileInformationByHandle(out, &a)
-        && ::GetFileInformationByHandle(named, &b)
-        && a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh
-        && a.nFileIndexLow == b.nFileIndexLow;
-    ::CloseHandle(named);
-    return same;
+    ::SetFileAttributesW(AfxSystemPath(beside).c_str(), kept | FILE_ATTRIBUTE_ARCHIVE);
 }

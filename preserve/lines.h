@@ -1,7 +1,8 @@
-// Lines of an OBJ file as the keep-everything mode sees them: a line feed ends a line
-// unless a backslash stands right before it (a carriage return between the two allowed),
-// which joins the next physical line to it. Used by the reader and by the writer that
-// copies the file again, so that both split every file the same way.
+// Lines of an OBJ file as the keep-everything mode sees them: a line ends at a line feed,
+// a carriage return and line feed, or a carriage return alone (the classic Mac line end),
+// unless a backslash stands right before that line end, which joins the next physical line
+// to it. Used by the reader and by the writer that copies the file again, so that both
+// split every file the same way.
 #pragma once
 
 #include "framework/array.h"
@@ -11,8 +12,8 @@
 
 struct ObjLine {
     char* begin;
-    // Where the line's final line end ("\r\n", "\n", or a lone "\r" at the end of the
-    // file) starts; next is just after it.
+    // Where the line's final line end ("\r\n", "\n" or "\r") starts, or the end of the
+    // text for a last line without one; next is just after it.
     char* contentEnd;
     char* next;
     // Physical lines it covers: one, more when it is continued.
@@ -20,33 +21,78 @@ struct ObjLine {
     bool continued;
 };
 
-// For CLineBlocks::Walk: whether the line feed at buffer[i - 1] ends a line.
-inline bool EndsObjLine(const char* buffer, uint32_t i)
+// For CLineBlocks::Walk: whether a line ends just before buffer[i], with buffer[0, filled)
+// read. A carriage return there whose next byte is not read yet may still be the first half
+// of a pair, and so is no end yet.
+inline bool EndsObjLine(const char* buffer, uint32_t i, uint32_t filled)
 {
-    if (i >= 2 && buffer[i - 2] == '\\')
+    uint32_t content = i - 1;
+    if (buffer[content] == '\n') {
+        if (content >= 1 && buffer[content - 1] == '\r')
+            --content;
+    } else if (buffer[content] != '\r' || i == filled || buffer[i] == '\n') {
         return false;
-    return !(i >= 3 && buffer[i - 2] == '\r' && buffer[i - 3] == '\\');
+    }
+    return content == 0 || buffer[content - 1] != '\\';
 }
+
+// The line ends of one range of text in order. Each of the two bytes is looked for only
+// once it has been passed, so that a file of one kind of line end has the other looked
+// for once per range.
+class CObjLineEnds {
+public:
+    explicit CObjLineEnds(char* end)
+        : m_end(end)
+    {
+    }
+
+    // The first line end at or after `p`: where it starts (the end of the range when there
+    // is none) and, in `after`, where the next line starts.
+    char* Next(char* p, char*& after)
+    {
+        if (m_lf == nullptr || m_lf < p)
+            m_lf = Find(p, '\n');
+        if (m_cr == nullptr || m_cr < p)
+            m_cr = Find(p, '\r');
+        if (m_cr < m_lf) {
+            // A pair, or a carriage return alone (also when no line feed follows at all).
+            after = m_cr + 1 == m_lf && m_lf != m_end ? m_lf + 1 : m_cr + 1;
+            return m_cr;
+        }
+        after = m_lf == m_end ? m_end : m_lf + 1;
+        return m_lf;
+    }
+
+private:
+    char* Find(char* p, char byte) const
+    {
+        char* found = static_cast<char*>(std::memchr(p, byte, static_cast<std::size_t>(m_end - p)));
+        return found != nullptr ? found : m_end;
+    }
+
+    char* m_end;
+    char* m_lf = nullptr;
+    char* m_cr = nullptr;
+};
 
 // Calls visit(const ObjLine&) for each line of [p, end) in order.
 template <class Visit> void ForEachObjLine(char* p, char* const end, Visit&& visit)
 {
+    CObjLineEnds ends(end);
     while (p < end) {
         ObjLine line { p, nullptr, nullptr, 0, false };
         char* q = p;
         for (;;) {
-            char* lf = static_cast<char*>(std::memchr(q, '\n', static_cast<std::size_t>(end - q)));
-            char* content = lf != nullptr ? lf : end;
-            if (content > q && content[-1] == '\r')
-                --content;
+            char* after = nullptr;
+            char* const content = ends.Next(q, after);
             ++line.physicalLines;
-            if (lf != nullptr && content > q && content[-1] == '\\' && lf + 1 < end) {
+            if (content > q && content[-1] == '\\' && after < end) {
                 line.continued = true;
-                q = lf + 1;
+                q = after;
                 continue;
             }
             line.contentEnd = content;
-            line.next = lf != nullptr ? lf + 1 : end;
+            line.next = after;
             break;
         }
         visit(static_cast<const ObjLine&>(line));

@@ -68,8 +68,8 @@ public:
     // rather than held. Empty when the reader was asked not to keep texture coordinates.
     CArray<ObjLineRun> m_texLineRuns;
 
-    // Whether the file's first line ends with a carriage return and line feed.
-    bool m_crlf = false;
-    // Whether the file has bytes after its last line feed (a last line without one).
+    // How the file's first line ends ("\n" for a file of one line without a line end).
+    const char* m_firstLineEnd = "\n";
+    // Whether the file has bytes after its last line end (a last line without one).
     bool m_unterminated = false;
 };

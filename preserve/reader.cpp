@@ -62,6 +62,23 @@ std::string Quoted(const char* p, const char* end)
     return "'" + text + "'";
 }
 
+// The `part`-th reference of the face corner at p ("v/vt/vn", each part ending at a slash),
+// as written: at most 40 bytes.
+std::string ReferenceText(const char* p, const char* end, int part)
+{
+    for (; part > 0 && p < end; ++p) {
+        if (*p == '/')
+            --part;
+    }
+    const char* stop = p;
+    while (stop < end && *stop != '/' && !IsObjBlank(*stop))
+        ++stop;
+    std::string text(p, std::min<std::size_t>(static_cast<std::size_t>(stop - p), 40));
+    if (stop - p > 40)
+        text += "...";
+    return text;
+}
+
 // First pass: how many of everything, so that every array is allocated once, and where the
 // parts start.
 class CPolyCounter {
@@ -79,14 +96,16 @@ public:
         if (m_first) {
             p = SkipByteOrderMark(p, end);
             m_first = false;
-            if (p < end) {
-                const char* lf = static_cast<const char*>(
-                    std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-                m_mesh.m_crlf = lf != nullptr && lf > p && lf[-1] == '\r';
-            }
+            // A run holds at least one whole line unless it is the whole file.
+            char* after = nullptr;
+            const char* lineEnd = CObjLineEnds(end).Next(p, after);
+            if (after - lineEnd == 2)
+                m_mesh.m_firstLineEnd = "\r\n";
+            else if (lineEnd < end && *lineEnd == '\r')
+                m_mesh.m_firstLineEnd = "\r";
         }
         if (end > p)
-            m_mesh.m_unterminated = end[-1] != '\n';
+            m_mesh.m_unterminated = end[-1] != '\n' && end[-1] != '\r';
         ForEachObjLine(p, end, [&](const ObjLine& line) { CountLine(line); });
         if (runEnd < size && runEnd - m_parts.back().offset >= m_partSize)
             m_parts.push_back({ runEnd, m_counts });
@@ -115,6 +134,7 @@ private:
                 ++m_counts.faces;
                 m_counts.corners += CountObjTokens(rest, end);
                 break;
+            case ObjKeyword::kLine:
             case ObjKeyword::kOther:
                 break;
             }
@@ -205,6 +225,9 @@ private:
             case ObjKeyword::kFace:
                 ParseFace(rest, end);
                 break;
+            case ObjKeyword::kLine:
+                ParsePolyline(rest, end);
+                break;
             case ObjKeyword::kOther:
                 break;
             }
@@ -289,20 +312,22 @@ private:
     }
 
     // The zero-based index a reference names, or -1 after reporting why it names none.
-    int32_t Resolve(int64_t ref, int32_t seen, int32_t total, const char* what, const char* token,
-        const char* end)
+    // `part`: which reference of the corner `token` it is (0 vertex, 1 texture, 2 normal).
+    int32_t Resolve(int64_t ref, int32_t seen, int32_t total, const char* what, int part,
+        const char* token, const char* end)
     {
         const int32_t index = ResolveObjIndex(ref, seen, total);
         if (index < 0)
-            FailReference(ref, seen, total, what, token, end);
+            FailReference(ref, seen, total, what, part, token, end);
         return index;
     }
 
     // Kept out of the corner loop, which runs for nearly every byte of a face line.
     [[gnu::noinline, gnu::cold]] void FailReference(int64_t ref, int32_t seen, int32_t total,
-        const char* what, const char* token, const char* end)
+        const char* what, int part, const char* token, const char* end)
     {
-        const std::string refText = std::to_string(ref);
+        // As written: `ref` is clamped where it is too large to name anything.
+        const std::string refText = ReferenceText(token, end, part);
         if (ref > 0) {
             Fail(Quoted(token, end) + " refers to " + what + " " + refText + ", but the file has "
                 + std::to_string(total));
@@ -325,6 +350,40 @@ private:
         Fail("a face needs at least 3 corners, this one has " + std::to_string(corners));
     }
 
+    // Only checked: the writer rewrites the lines that name texture coordinates, and must
+    // find each of their points naming what it names now.
+    void ParsePolyline(const char* p, const char* end)
+    {
+        const auto seenPositions = static_cast<int32_t>(m_at.positions);
+        const auto seenTexCoords = static_cast<int32_t>(m_at.texCoords);
+        int32_t points = 0;
+        for (p = SkipObjBlanks(p, end); p < end; p = SkipObjBlanks(p, end)) {
+            ObjCornerRef ref {};
+            bool zero = false;
+            const char* next = ScanObjCorner(p, end, ref, zero);
+            // A normal reference ("v//vn", "v/vt/vn") is the second slash.
+            if (next == nullptr || std::count(p, next, '/') > 1) {
+                Fail(Quoted(p, end) + " is not a line point (v or v/vt)");
+                return;
+            }
+            if (zero) {
+                FailCorner(p, end, true);
+                return;
+            }
+            if (Resolve(ref.vertex, seenPositions, m_totalPositions, "position", 0, p, end) < 0)
+                return;
+            if (ref.tex != 0
+                && Resolve(
+                       ref.tex, seenTexCoords, m_totalTexCoords, "texture coordinate", 1, p, end)
+                    < 0)
+                return;
+            ++points;
+            p = next;
+        }
+        if (points < 2)
+            Fail("a line needs at least 2 points, this one has " + std::to_string(points));
+    }
+
     void ParseFace(const char* p, const char* end)
     {
         const auto seenPositions = static_cast<int32_t>(m_at.positions);
@@ -342,18 +401,18 @@ private:
                 return;
             }
             const int32_t vertex
-                = Resolve(ref.vertex, seenPositions, m_totalPositions, "position", p, end);
+                = Resolve(ref.vertex, seenPositions, m_totalPositions, "position", 0, p, end);
             if (vertex < 0)
                 return;
             int32_t tex = -1;
             if (ref.tex != 0) {
                 tex = Resolve(
-                    ref.tex, seenTexCoords, m_totalTexCoords, "texture coordinate", p, end);
+                    ref.tex, seenTexCoords, m_totalTexCoords, "texture coordinate", 1, p, end);
                 if (tex < 0)
                     return;
             }
             if (ref.normal != 0
-                && Resolve(ref.normal, seenNormals, m_totalNormals, "normal", p, end) < 0)
+                && Resolve(ref.normal, seenNormals, m_totalNormals, "normal", 2, p, end) < 0)
                 return;
             if (m_at.corners == m_end.corners) {
                 Changed();
@@ -405,7 +464,7 @@ void Empty(CPolyMesh& mesh)
     mesh.m_cornerTex.RemoveAll();
     mesh.m_texLineRuns.RemoveAll();
     mesh.m_normalCount = 0;
-    mesh.m_crlf = false;
+    mesh.m_firstLineEnd = "\n";
     mesh.m_unterminated = false;
 }
 
@@ -465,6 +524,11 @@ struct CPolyObjLoad::State {
     {
         Empty(mesh);
         try {
+            if (const char* encoding = WideEncoding()) {
+                Settle(PolyRead::kBadInput,
+                    { 0, std::string(encoding) + " text; save it as UTF-8 or ASCII" });
+                return;
+            }
             CLineBlocks blocks(blockSize);
             CPolyCounter counter(mesh, kPartBlocks * blockSize);
             // The bytes handed over in runs so far: a part may start after any of them.
@@ -491,6 +555,13 @@ struct CPolyObjLoad::State {
             throw;
         }
         counted.store(true, std::memory_order_release);
+    }
+
+    const char* WideEncoding()
+    {
+        char head[4];
+        const uint32_t got = read(0, head, size < 4 ? size : 4);
+        return WideTextEncoding(head, head + got);
     }
 
     void Allocate()

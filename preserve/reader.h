@@ -1,7 +1,8 @@
 // The reader of the keep-everything mode: any OBJ file, faces of three or more corners
 // with or without texture and normal references, relative references, continued lines,
-// CR LF, a byte-order mark. Unlike the plain reader it refuses what it cannot make sense
-// of, naming the line.
+// line ends of LF, CR LF or CR alone, a UTF-8 byte-order mark. Unlike the plain reader it
+// refuses what it cannot make sense of, naming the line, and text in UTF-16 or UTF-32
+// (which it tells by the byte-order mark), naming the encoding.
 #pragma once
 
 #include "preserve/mesh.h"

@@ -16,6 +16,8 @@ ObjKeyword ClassifyObjStatementSlow(const char* p, const char* end, const char**
         return ObjKeyword::kPosition;
     if (length == 1 && word[0] == 'f')
         return ObjKeyword::kFace;
+    if (length == 1 && word[0] == 'l')
+        return ObjKeyword::kLine;
     if (length == 2 && word[0] == 'v' && word[1] == 't')
         return ObjKeyword::kTexCoord;
     if (length == 2 && word[0] == 'v' && word[1] == 'n')

@@ -11,7 +11,8 @@
 #include <cstdint>
 #include <cstring>
 
-enum class ObjKeyword { kOther, kPosition, kTexCoord, kNormal, kFace };
+// kLine: a polyline ("l"), whose points may name texture coordinates too.
+enum class ObjKeyword { kOther, kPosition, kTexCoord, kNormal, kFace, kLine };
 
 // Blank: ' ', '\t', '\r', '\v' or '\f', decided by one bit of a mask: this test runs for
 // nearly every byte the reader and the writer look at.
@@ -92,6 +93,8 @@ inline ObjKeyword ClassifyObjStatement(const char* p, const char* end, const cha
             return ObjKeyword::kPosition;
         if (p[0] == 'f')
             return ObjKeyword::kFace;
+        if (p[0] == 'l')
+            return ObjKeyword::kLine;
     } else if (end - p >= 3 && p[0] == 'v' && p[2] == ' ') {
         *rest = p + 2;
         if (p[1] == 't')

@@ -27,7 +27,7 @@ public:
         , m_sculpt(sculpt)
         , m_uv(uv)
         , m_match(match)
-        , m_lineEnd(sculpt.m_crlf ? "\r\n" : "\n")
+        , m_lineEnd(sculpt.m_firstLineEnd)
     {
     }
 
@@ -54,6 +54,14 @@ public:
         if (!m_texWritten && !m_uv.m_texLineRuns.IsEmpty()) {
             if (m_sculpt.m_unterminated)
                 m_out.Append(m_lineEnd, std::strlen(m_lineEnd));
+            // A last line that ends in a backslash would take the first of them in as its
+            // continuation: an empty line is put there for it to take in instead, ended
+            // as that line is where it ends with a carriage return alone (a line feed after
+            // that would make the two one line end).
+            if (m_lastBackslash) {
+                const char* empty = m_lastLoneCr ? "\r" : m_lineEnd;
+                m_out.Append(empty, std::strlen(empty));
+            }
             WriteTexLines();
         }
     }
@@ -87,10 +95,12 @@ private:
         m_copyFrom = nullptr;
     }
 
-    // What the line states; `rest` and `contentEnd` bound what follows the keyword.
-    ObjKeyword Statement(const ObjLine& line, const char*& rest, const char*& contentEnd)
+    // What the line states; `rest` and `contentEnd` bound what follows the keyword, in
+    // `joined` where the line is continued.
+    static ObjKeyword Statement(
+        const ObjLine& line, CArray<char>& joined, const char*& rest, const char*& contentEnd)
     {
-        return WithObjStatement(line, m_joined, [&](const char* p, const char* end) {
+        return WithObjStatement(line, joined, [&](const char* p, const char* end) {
             contentEnd = end;
             return ClassifyObjStatement(p, end, &rest);
         });
@@ -98,9 +108,11 @@ private:
 
     void Line(const ObjLine& line)
     {
+        m_lastBackslash = line.contentEnd > line.begin && line.contentEnd[-1] == '\\';
+        m_lastLoneCr = line.next - line.contentEnd == 1 && *line.contentEnd == '\r';
         const char* rest = nullptr;
         const char* contentEnd = nullptr;
-        switch (Statement(line, rest, contentEnd)) {
+        switch (Statement(line, m_joined, rest, contentEnd)) {
         case ObjKeyword::kTexCoord:
             CopyPending(line.begin);
             Ready();
@@ -122,6 +134,15 @@ private:
         case ObjKeyword::kNormal:
             ++m_normals;
             break;
+        case ObjKeyword::kLine:
+            // Its texture references name the sculpt's texture coordinates, which the UV
+            // file's take the place of: written without them. Others stay as they stand.
+            if (std::memchr(rest, '/', static_cast<std::size_t>(contentEnd - rest)) == nullptr)
+                break;
+            CopyPending(line.begin);
+            WritePolyline(rest, contentEnd, line);
+            m_copyFrom = line.next;
+            return;
         case ObjKeyword::kOther:
             break;
         }
@@ -162,11 +183,19 @@ private:
                     ForEachObjLine(p, end, [&](const ObjLine& line) {
                         const char* rest = nullptr;
                         const char* contentEnd = nullptr;
-                        if (Statement(line, rest, contentEnd) != ObjKeyword::kTexCoord)
+                        // Not m_joined: a continued face line being written may be
+                        // held there.
+                        if (Statement(line, m_uvJoined, rest, contentEnd) != ObjKeyword::kTexCoord)
                             UvChanged();
                         m_out.Append(
                             line.begin, static_cast<std::size_t>(line.contentEnd - line.begin));
-                        m_out.Append(m_lineEnd, lineEndSize);
+                        // A continued line whose last part is empty ends in the carriage
+                        // return of the line end before that part: a line feed after it
+                        // would make the two one line end, and the next line a part.
+                        if (*m_lineEnd == '\n' && line.contentEnd[-1] == '\r')
+                            m_out.Append("\r", 1);
+                        else
+                            m_out.Append(m_lineEnd, lineEndSize);
                         ++lines;
                     });
                 },
@@ -233,6 +262,32 @@ private:
             }
         }
         return PutIndex(out, zeroBased);
+    }
+
+    // "l" and each point's vertex as a positive index, the line's own line end after them.
+    void WritePolyline(const char* p, const char* end, const ObjLine& line)
+    {
+        // Per point a blank and an index of at most 10 digits.
+        const auto room = 1 + 11 * static_cast<int32_t>(CountObjTokens(p, end));
+        if (m_face.GetCount() < room)
+            m_face.SetSize(room);
+        char* out = m_face.GetData();
+        *out++ = 'l';
+        for (p = SkipObjBlanks(p, end); p < end; p = SkipObjBlanks(p, end)) {
+            ObjCornerRef ref {};
+            bool zero = false;
+            p = ScanObjCorner(p, end, ref, zero);
+            if (p == nullptr)
+                Changed();
+            const int32_t vertex
+                = ResolveObjIndex(ref.vertex, m_positions, m_sculpt.m_positions.GetCount());
+            if (vertex < 0)
+                Changed();
+            *out++ = ' ';
+            out = PutIndex(out, vertex);
+        }
+        m_out.Append(m_face.GetData(), static_cast<std::size_t>(out - m_face.GetData()));
+        m_out.Append(line.contentEnd, static_cast<std::size_t>(line.next - line.contentEnd));
     }
 
     void WriteFace(const char* p, const char* end, const ObjLine& line)
@@ -303,6 +358,7 @@ private:
     const CPolyMatch& m_match;
     const char* m_lineEnd;
     CArray<char> m_joined;
+    CArray<char> m_uvJoined;
     CArray<char> m_face;
     int32_t m_batchEnd = 0;
     int32_t m_batchCornerBase = 0;
@@ -312,6 +368,10 @@ private:
     const char* m_copyFrom = nullptr;
     bool m_first = true;
     bool m_texWritten = false;
+    // Whether the last line read ends in a backslash (at the end of the file, where it
+    // continues nothing).
+    bool m_lastBackslash = false;
+    bool m_lastLoneCr = false;
     int32_t m_faces = 0;
     int32_t m_positions = 0;
     int32_t m_normals = 0;

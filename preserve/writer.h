@@ -1,14 +1,19 @@
 // The keep-everything mode's output: the sculpt file as it stands, line for line and byte
 // for byte, except that
 //  - its own "vt" lines are left out, and the UV file's "vt" lines are written in their
-//    order where the sculpt file's first "vt" line stood (right before its first "f" line
-//    when it had none, or at the end when it had neither);
+//    order where the sculpt file's first "vt" line stood or right before its first "f"
+//    line, whichever comes first (at the end when it had neither);
 //  - each "f" line is written anew: its vertex and normal references as positive indices
 //    in its own corner order, each corner with the UV file's texture coordinate of the
-//    matching corner, or with no texture reference when the face took no UVs.
+//    matching corner, or with no texture reference when the face took no UVs;
+//  - each "l" line whose points name texture coordinates is written anew without them
+//    (which would now name the UV file's), its vertex references as positive indices.
 // Lines keep their own line ends; the inserted "vt" lines take the line end of the sculpt
-// file's first line. Continued lines are copied as they stand, except continued "f" lines,
-// which are written as one.
+// file's first line (a carriage return where that is a line feed and the line, continued,
+// ends in an empty part: a line feed would make the two one line end). Inserted at the end
+// after a last line that ends in a backslash, they follow an empty line for it to continue
+// into. Continued lines are copied as they stand, except continued "f" lines
+// and the "l" lines written anew, which are written as one.
 #pragma once
 
 #include "framework/file.h"

@@ -104,18 +104,20 @@ awk 'BEGIN { for (i = 0; i < 400000; i++) printf "v %d 0.5 -1\n", i }' >big.obj
 run big.obj big.obj merged.obj
 expect_code 0 "one large file as both inputs" && expect_text out.txt "400000 positions" "one large file as both inputs" && pass
 
-# A name beside the output that looks like the save's own temporary file belongs to
-# someone else: it is left exactly as it was, and nothing else is left behind.
+# Names beside the output that look like the save's own temporary files, as runs killed
+# while saving leave them (more than any fixed list of names would allow), belong to
+# someone else: they are left exactly as they were, and nothing else is left behind.
 mkdir -p beside
-printf 'not ours\n' >beside/out.obj.veltrano-0.tmp
+for i in $(seq 0 119); do printf 'not ours\n' >"beside/out.obj.veltrano-$i.tmp"; done
 printf 'old output\n' >beside/out.obj
+ls beside >beside-before.txt
 run quad.obj quad-uv.obj beside/out.obj
-if expect_code 0 "output beside a temporary-looking name"; then
+if expect_code 0 "output beside temporary-looking names"; then
   if cmp quad-expected.obj beside/out.obj && [ "$(cat beside/out.obj.veltrano-0.tmp)" = "not ours" ] \
-     && [ "$(ls beside | tr '\n' ' ')" = "out.obj out.obj.veltrano-0.tmp " ]; then
+     && ls beside | cmp -s - beside-before.txt; then
     pass
   else
-    fail "output beside a temporary-looking name: $(ls beside | tr '\n' ' ')"
+    fail "output beside temporary-looking names: $(ls beside | grep -v 'veltrano-[0-9]*\.tmp')"
   fi
 fi
 

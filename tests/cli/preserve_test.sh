@@ -47,6 +47,37 @@ if expect_code 0 "plain report"; then
   [ $ok = 1 ] && pass
 fi
 
+# --- files that must not be one: the report or the picture over an input, two outputs in
+# one file. Told by identity, not spelling; a usage error in either mode, nothing written.
+mkdir -p clash/sub
+printf "v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 3\n" >clash/S.obj
+printf "v 0 0 0\nv 1 0 0\nv 1 1 0\nvt 0 0\nf 1/1 2/1 3/1\n" >clash/U.obj
+printf 'old output\n' >clash/O.obj
+ln clash/S.obj clash/S-hard.obj
+ln -s O.obj clash/O-soft.obj
+ln -s new.json clash/dangling.json
+cp -R clash clash-before
+for mode in "" --preserve; do
+  for args in "--report S.obj" "--report U.obj" "--report O.obj" "--preview S.obj" "--preview O.obj" \
+              "--report ./sub/../S.obj" "--report S-hard.obj" "--preview O-soft.obj" \
+              "--report r.json --preview r.json" "--report r.json --preview sub/../r.json" \
+              "--report new.json --preview dangling.json"; do
+    what="clash '$mode $args'"
+    # shellcheck disable=SC2086
+    (cd clash && "${cli[@]}" $mode $args S.obj U.obj O.obj >../out.txt 2>../err.txt)
+    code=$?
+    if expect_code 2 "$what" && expect_text err.txt "is the same file as" "$what"; then
+      if diff -r --no-dereference clash-before clash >/dev/null; then pass; else fail "$what: files written"; fi
+    fi
+  done
+done
+# The merged output may replace its own sculpt, and the report may go beside it.
+(cd clash && "${cli[@]}" --preserve --report sub/r.json S.obj U.obj S.obj >../out.txt 2>../err.txt)
+code=$?
+if expect_code 0 "output over the sculpt with a report"; then
+  if [ -s clash/sub/r.json ]; then pass; else fail "output over the sculpt with a report: no report"; fi
+fi
+
 # --- bad input: FILE:LINE: what is wrong, exit 1, nothing written ----------------------
 tri='v 0 0 0\nv 1 0 0\nv 1 1 0\n'
 good_uv="${tri}vt 0 0\nf 1/1 2/1 3/1\n"
@@ -55,11 +86,13 @@ bad_inputs=(
   "sculpt|${tri}f 1 2\n|sculpt.obj:4: a face needs at least 3 corners, this one has 2"
   "sculpt|${tri}f 1 2 9\n|sculpt.obj:4: '9' refers to position 9, but the file has 3"
   "sculpt|${tri}f -1 -2 -4\n|sculpt.obj:4: '-4' refers to position -4, but only 3 come before this line"
+  "sculpt|${tri}f 99999999999999999999 2 3\n|sculpt.obj:4: '99999999999999999999' refers to position 99999999999999999999, but the file has 3"
   "sculpt|f -1 1 2\n${tri}|sculpt.obj:1: '-1' refers to position -1, but only 0 come before this line"
   "sculpt|${tri}f 0 1 2\n|sculpt.obj:4: '0' holds the index 0; indices start at 1"
   "sculpt|${tri}f 1//2 2//1 3//1\nvn 0 0 1\n|sculpt.obj:4: '1//2' refers to normal 2, but the file has 1"
   "sculpt|${tri}f 1/2/3/4 2 3\n|sculpt.obj:4: '1/2/3/4' is not a face corner (v, v/vt, v//vn or v/vt/vn)"
   "sculpt|${tri}f 1 2 3x\n|sculpt.obj:4: '3x' is not a face corner (v, v/vt, v//vn or v/vt/vn)"
+  "sculpt|${tri}l 1//1 2\n|sculpt.obj:4: '1//1' is not a line point (v or v/vt)"
   "sculpt|v 1 2 x\n|sculpt.obj:1: 'x' is not a number"
   "sculpt|v 1 2 1e999\n|sculpt.obj:1: '1e999' is not a number"
   "sculpt|v 1 2 nan\n|sculpt.obj:1: 'nan' is not a number"
@@ -68,6 +101,10 @@ bad_inputs=(
   "uv|${tri}vt\n|uv.obj:4: a texture coordinate needs at least one number"
   "uv|${tri}vt 0 0\nf 1/1 2/5 3/1\n|uv.obj:5: '2/5' refers to texture coordinate 5, but the file has 1"
   "uv|${tri}vt 0,5 0\n|uv.obj:4: '0,5' is not a number"
+  "sculpt|\xff\xfev\x00 \x000\x00\n\x00|sculpt.obj: UTF-16 text; save it as UTF-8 or ASCII"
+  "uv|\xfe\xff\x00v\x00 \x000|uv.obj: UTF-16 text; save it as UTF-8 or ASCII"
+  "sculpt|\xff\xfe\x00\x00v\x00\x00\x00|sculpt.obj: UTF-32 text; save it as UTF-8 or ASCII"
+  "uv|\x00\x00\xfe\xff\x00\x00\x00v|uv.obj: UTF-32 text; save it as UTF-8 or ASCII"
 )
 printf 'old output\n' >keep.obj
 for row in "${bad_inputs[@]}"; do
@@ -136,6 +173,12 @@ case "${cli[${#cli[@]}-1]}" in
       pass
     else
       fail "output into a pipe: $(cat piped.obj)"
+    fi
+    "${cli[@]}" --preserve --report /dev/stdout sculpt.obj uv.obj out.obj 2>err.txt | cat >piped.json
+    if [ "$(tail -c 2 piped.json)" = "}" ] && grep -q "1 of them with UVs" err.txt; then
+      pass
+    else
+      fail "report into a pipe: $(tail -n 2 piped.json)"
     fi
     ;;
 esac

@@ -2,16 +2,131 @@
 // (tests/cli) cannot see from outside.
 #include "framework/save_file.h"
 
+#include "support/fault_support.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <iterator>
+
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
+#else
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
+// What is in `dir` while a save of "new" to `target` writes, besides what was there before.
+std::vector<std::string> NewWhileSaving(const std::string& dir, const std::string& target)
+{
+    const std::vector<std::string> before = DirEntries(dir);
+    std::vector<std::string> added;
+    const bool saved = AfxSaveFile(target, [&](CFile& file) {
+        const std::vector<std::string> now = DirEntries(dir);
+        std::set_difference(
+            now.begin(), now.end(), before.begin(), before.end(), std::back_inserter(added));
+        file.Write("new", 3);
+    });
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(ReadBytes(target), "new");
+    return added;
+}
+
+// One file beside the target while it is written, and nothing once it is in place: a run
+// killed meanwhile leaves that one file at most. A name too long to take the added part
+// leaves it out.
+TEST(SaveFileTest, OneFileBesideWhileWriting)
+{
+    ScratchDir dir;
+    const std::string longName = std::string(250, 'n') + ".obj";
+    const struct {
+        const char* what;
+        std::string name;
+        bool existing;
+        const char* besideStart;
+    } cases[] = {
+        { "a new file", "out.obj", false, "out.obj.veltrano-" },
+        { "a file replaced", "out.obj", true, "out.obj.veltrano-" },
+        { "a name of 254 characters", longName, false, "veltrano-" },
+        { "the same, replaced", longName, true, "veltrano-" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string target = dir.File(c.name);
+        if (c.existing)
+            WriteBytes(target, "old");
+        const std::vector<std::string> added = NewWhileSaving(dir.Path(), target);
+        ASSERT_EQ(added.size(), 1u);
+        const std::string& beside = added.front();
+        EXPECT_EQ(beside.rfind(c.besideStart, 0), 0u) << beside;
+        EXPECT_EQ(beside.size(), std::string(c.besideStart).size() + 10) << beside;
+        EXPECT_EQ(DirEntries(dir.Path()), std::vector<std::string> { c.name });
+        std::filesystem::remove(target);
+    }
+}
+
+// Names like the save's own from runs that stopped are passed by and left alone, however
+// many there are.
+TEST(SaveFileTest, LeftoversNeverBlockASave)
+{
+    ScratchDir dir;
+    const std::string target = dir.File("out.obj");
+    for (int i = 0; i < 150; ++i)
+        WriteBytes(target + ".veltrano-" + std::to_string(i) + ".tmp", "not ours");
+    std::filesystem::create_directory(target + ".veltrano-000000.tmp");
+    std::vector<std::string> expected = DirEntries(dir.Path());
+    expected.push_back("out.obj");
+    std::sort(expected.begin(), expected.end());
+    std::vector<std::string> besides;
+    for (int run = 0; run < 3; ++run) {
+        const std::vector<std::string> added = NewWhileSaving(dir.Path(), target);
+        ASSERT_FALSE(added.empty());
+        besides.push_back(added.front());
+        EXPECT_EQ(DirEntries(dir.Path()), expected);
+    }
+    EXPECT_EQ(ReadBytes(target + ".veltrano-7.tmp"), "not ours");
+    // Drawn anew for each save.
+    EXPECT_NE(besides[0], besides[1]);
+    EXPECT_NE(besides[1], besides[2]);
+}
+
+#ifndef _WIN32
+// Runs killed while saving, each leaving its file beside the target as a killed process
+// does (no destructor runs): more of them than any fixed list of names would allow, and
+// the next save still goes through.
+TEST(SaveFileTest, RunsKilledWhileSavingLeaveOneFileEachAndBlockNothing)
+{
+    ScratchDir dir;
+    const std::string target = dir.File("out.obj");
+    WriteBytes(target, "old");
+    constexpr int kKilled = 120;
+    for (int i = 0; i < kKilled; ++i) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            CSaveFile save;
+            const bool opened = save.Open(target);
+            if (opened)
+                save.File().Write("partial", 7);
+            ::_exit(opened ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "killed run " << i;
+    }
+    EXPECT_EQ(DirEntries(dir.Path()).size(), kKilled + 1u);
+    ASSERT_TRUE(AfxSaveFile(target, [](CFile& file) { file.Write("new", 3); }));
+    EXPECT_EQ(ReadBytes(target), "new");
+    EXPECT_EQ(DirEntries(dir.Path()).size(), kKilled + 1u);
+}
+#endif
+
+#ifdef _WIN32
 TEST(SaveFileTest, ReplacedFileKeepsItsAttributes)
 {
     ScratchDir dir;
@@ -26,5 +141,32 @@ TEST(SaveFileTest, ReplacedFileKeepsItsAttributes)
     EXPECT_EQ(::GetFileAttributesA(target.c_str()) & kept, kept);
 }
 
-} // namespace
+// Targets whose full path is as long as the system's file dialogs give (MAX_PATH - 1
+// characters at most): the file beside them is longer still.
+TEST(SaveFileTest, TargetsUpToMaxPath)
+{
+    ScratchDir dir;
+    const std::string base = dir.Path();
+    for (const std::size_t length : { 240u, 245u, 252u, MAX_PATH - 1u }) {
+        SCOPED_TRACE(length);
+        // base + '/' + folder + "/out.obj"
+        const std::size_t folderLength = length - base.size() - 9;
+        ASSERT_LT(folderLength, 240u);
+        const std::string folder = base + "/" + std::string(folderLength, 'd');
+        std::filesystem::create_directory(folder);
+        const std::string target = folder + "/out.obj";
+        ASSERT_EQ(target.size(), length);
+        for (const bool existing : { false, true }) {
+            SCOPED_TRACE(existing ? "replaced" : "new");
+            if (existing)
+                WriteBytes(target, "old");
+            ASSERT_TRUE(AfxSaveFile(target, [](CFile& file) { file.Write("new", 3); }));
+            EXPECT_EQ(ReadBytes(target), "new");
+            EXPECT_EQ(DirEntries(folder), std::vector<std::string> { "out.obj" });
+        }
+        std::filesystem::remove_all(folder);
+    }
+}
 #endif
+
+} // namespace

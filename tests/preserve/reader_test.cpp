@@ -79,6 +79,9 @@ TEST(PolyReaderTest, ReadsEveryFormOfFaceAndLine)
         { "CR LF, byte-order mark, tabs, blanks before the keyword",
             "\xEF\xBB\xBFv\t0 0 0\r\n  v 1\t0 0\r\nv 1 1 0 \r\nvt\t0.5\r\n\tf 1/1\t2/1 3/1\r\n",
             { 0, 3 }, { 0, 1, 2 }, { 0, 0, 0 }, 3, "vt\t0.5|" },
+        { "carriage returns alone, continued too, and mixed with the other line ends",
+            "v 0 0 0\rv 1 \\\r0 0\r\nv 1 1 0\nvt 0 0\r\rf 1/1 2/1 \\\r3/1\r", { 0, 3 }, { 0, 1, 2 },
+            { 0, 0, 0 }, 3, "vt 0 0|" },
         { "continued lines",
             "v 0 \\\n0 0\nv 1 0 0\nv 1 1 0\nvt 0 \\\r\n 1\r\nf 1/1 \\\n2/1 \\\n3/1\n", { 0, 3 },
             { 0, 1, 2 }, { 0, 0, 0 }, 3, "vt 0 \\\r\n 1|" },
@@ -136,18 +139,49 @@ TEST(PolyReaderTest, LineEndsOfTheFileAreNoted)
 {
     struct Case {
         std::string text;
-        bool crlf;
+        std::string firstLineEnd;
         bool unterminated;
     };
-    for (const Case& c : { Case { "v 0 0 0\r\nv 1 1 1\n", true, false },
-             Case { "\xEF\xBB\xBFv 0 0 0\nv 1 1 1\r\n", false, false },
-             Case { "v 0 0 0\nv 1 1 1", false, true }, Case { "v 0 0 0", false, true } }) {
+    for (const Case& c : { Case { "v 0 0 0\r\nv 1 1 1\n", "\r\n", false },
+             Case { "\xEF\xBB\xBFv 0 0 0\nv 1 1 1\r\n", "\n", false },
+             Case { "v 0 0 0\rv 1 1 1\r", "\r", false },
+             Case { "v 0 \\\r0 0\r\nv 1 1 1\r\n", "\r", false },
+             Case { "v 0 0 0\nv 1 1 1", "\n", true }, Case { "v 0 0 0", "\n", true } }) {
         SCOPED_TRACE(c.text);
+        for (const uint32_t blockSize : { 1u, 3u, 64u }) {
+            CPolyMesh mesh;
+            PolyReadError error;
+            ASSERT_EQ(ReadText(c.text, blockSize, mesh, error), PolyRead::kRead);
+            EXPECT_EQ(mesh.m_firstLineEnd, c.firstLineEnd);
+            EXPECT_EQ(mesh.m_unterminated, c.unterminated);
+        }
+    }
+}
+
+// Text in a wide encoding, which read byte by byte holds no statement at all, is refused
+// by its byte-order mark.
+TEST(PolyReaderTest, WideTextIsRefused)
+{
+    const struct {
+        std::string text;
+        const char* message;
+    } cases[] = {
+        { std::string("\xFF\xFEv\0 \0"
+                      "0\0",
+              7),
+            "UTF-16 text; save it as UTF-8 or ASCII" },
+        { std::string("\xFE\xFF\0v", 4), "UTF-16 text; save it as UTF-8 or ASCII" },
+        { std::string("\xFF\xFE", 2), "UTF-16 text; save it as UTF-8 or ASCII" },
+        { std::string("\xFF\xFE\0\0v\0\0\0", 8), "UTF-32 text; save it as UTF-8 or ASCII" },
+        { std::string("\0\0\xFE\xFF\0\0\0v", 8), "UTF-32 text; save it as UTF-8 or ASCII" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
         CPolyMesh mesh;
         PolyReadError error;
-        ASSERT_EQ(ReadText(c.text, 3, mesh, error), PolyRead::kRead);
-        EXPECT_EQ(mesh.m_crlf, c.crlf);
-        EXPECT_EQ(mesh.m_unterminated, c.unterminated);
+        ASSERT_EQ(ReadText(c.text, 3, mesh, error), PolyRead::kBadInput);
+        EXPECT_EQ(error.line, 0u);
+        EXPECT_EQ(error.message, c.message);
     }
 }
 
@@ -163,6 +197,40 @@ TEST(PolyReaderTest, RefusedFileLeavesTheMeshEmpty)
     EXPECT_EQ(mesh.m_positions.GetCount(), 0);
     EXPECT_EQ(mesh.FaceCount(), 0);
     EXPECT_EQ(mesh.m_cornerVertices.GetCount(), 0);
+}
+
+// Polylines are checked as faces are: every point names what is there. They may name
+// texture coordinates but no normals.
+TEST(PolyReaderTest, PolylinesAreChecked)
+{
+    const std::string tri = "v 0 0 0\nv 1 0 0\nv 1 1 0\nvt 0 0\n";
+    const struct {
+        const char* line;
+        const char* message;
+    } cases[] = {
+        { "l 1 2 3 -1", nullptr },
+        { "l 1/1 \\\n2/-1", nullptr },
+        { "l 1", "a line needs at least 2 points, this one has 1" },
+        { "l 1 4", "'4' refers to position 4, but the file has 3" },
+        { "l 1/2 2", "'1/2' refers to texture coordinate 2, but the file has 1" },
+        { "l 1//1 2", "'1//1' is not a line point (v or v/vt)" },
+        { "l 1/1/1 2", "'1/1/1' is not a line point (v or v/vt)" },
+        { "l 1 x", "'x' is not a line point (v or v/vt)" },
+        { "l 0 1", "'0' holds the index 0; indices start at 1" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        CPolyMesh mesh;
+        PolyReadError error;
+        const PolyRead result = ReadText(tri + c.line + "\n", 3, mesh, error);
+        if (c.message == nullptr) {
+            EXPECT_EQ(result, PolyRead::kRead) << error.message;
+            continue;
+        }
+        ASSERT_EQ(result, PolyRead::kBadInput);
+        EXPECT_EQ(error.line, 5u);
+        EXPECT_EQ(error.message, c.message);
+    }
 }
 
 // Small blocks cut a file into many parts, each parsed from what the count found before
@@ -183,6 +251,13 @@ TEST(PolyReaderTest, FaultsLateInTheFileReadTheSameInParts)
         { "f -121 1 2\n", "'-121' refers to position -121, but only 120 come before this line" },
         { "f 1/81 2/1 3/1\n", "'1/81' refers to texture coordinate 81, but the file has 80" },
         { "f 1//-41 2 3\n", "'1//-41' refers to normal -41, but only 40 come before this line" },
+        // Quoted as written, though read as the largest index there is.
+        { "f 1//00000000000000000081 2 3\n",
+            "'1//00000000000000000081' refers to normal 00000000000000000081, but the file has "
+            "80" },
+        { "f 1/-99999999999999999999 2 3\n",
+            "'1/-99999999999999999999' refers to texture coordinate -99999999999999999999, but "
+            "only 40 come before this line" },
         { "f 1 2 \\\n\n", "a face needs at least 3 corners, this one has 2" },
         { "vt 0.5 x\n", "'x' is not a number" },
     };

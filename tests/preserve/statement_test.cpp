@@ -25,7 +25,7 @@ void JoinRandomPieces(
 // the bytes that matter, it must say what the full one says.
 TEST(ObjStatementTest, FastKeywordTestAgreesWithTheFullOne)
 {
-    const std::string alphabet = "vtnfx \t\r";
+    const std::string alphabet = "vtnflx \t\r";
     std::string line;
     for (int length = 0; length <= 4; ++length) {
         std::size_t combinations = 1;

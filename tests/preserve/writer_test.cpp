@@ -127,6 +127,14 @@ TEST(PreserveWriterTest, InsertedLinesTakeTheSculptsLineEnd)
             "vt 0 0\nvt 1 0\nvt 1 1\n" },
         { "mixed, last without", "\r\n", "vt 0 0\r\nvt 1 0\nvt 1 1",
             "vt 0 0\r\nvt 1 0\r\nvt 1 1\r\n" },
+        { "LF into CR", "\r", "vt 0 0\nvt 1 0\nvt 1 1\n", "vt 0 0\rvt 1 0\rvt 1 1\r" },
+        { "CR, continued too, into LF", "\n", "vt 0 0\rvt 1 \\\r0\rvt 1 1\r",
+            "vt 0 0\nvt 1 \\\r0\nvt 1 1\n" },
+        // A last part that is empty keeps the line apart from the next.
+        { "continued into an empty part, CR into LF", "\n", "vt 0 0\rvt 1 \\\r\rvt 1 1\r",
+            "vt 0 0\nvt 1 \\\r\rvt 1 1\n" },
+        { "continued into an empty part, CR into CR LF", "\r\n", "vt 0 0\rvt 1 \\\r\rvt 1 1\r",
+            "vt 0 0\r\nvt 1 \\\r\r\nvt 1 1\r\n" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -162,6 +170,60 @@ TEST(PreserveWriterTest, OneFileForBothInputs)
         ASSERT_TRUE(Save(in, outPath));
         EXPECT_TRUE(BytesEqual(both, ReadBytes(outPath)));
     }
+}
+
+// A sculpt of neither texture nor face lines takes the texture lines at its end, each on a
+// line of its own whatever its last line was.
+TEST(PreserveWriterTest, TextureLinesAfterTheLastLine)
+{
+    const struct {
+        const char* name;
+        std::string sculpt;
+        std::string written;
+    } cases[] = {
+        { "after a line end", "v 0 0 0\r\n# x\r\n", "v 0 0 0\r\n# x\r\nvt 1 0\r\n" },
+        { "after none", "v 0 0 0\n# x", "v 0 0 0\n# x\nvt 1 0\n" },
+        // Not taken in as the continuation of a last line that ends in a backslash.
+        { "after a backslash and a line end", "v 0 0 0\r# x \\\r", "v 0 0 0\r# x \\\r\rvt 1 0\r" },
+        { "after a backslash", "v 0 0 0\n# x \\", "v 0 0 0\n# x \\\n\nvt 1 0\n" },
+        { "after a backslash and a carriage return, in a file of line feeds", "v 0 0 0\n# x \\\r",
+            "v 0 0 0\n# x \\\r\rvt 1 0\n" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        WriteBytes(dir.File("sculpt.obj"), c.sculpt);
+        WriteBytes(dir.File("uv.obj"), "v 0 0 0\nvt 1 0\n");
+        Inputs in { dir.File("sculpt.obj"), dir.File("uv.obj") };
+        ASSERT_TRUE(ReadAndMatch(in));
+        ASSERT_TRUE(Save(in, dir.File("out.obj")));
+        const std::string written = ReadBytes(dir.File("out.obj"));
+        EXPECT_TRUE(BytesEqual(c.written, written));
+        CPolyMesh again;
+        PolyReadError error;
+        ASSERT_EQ(ReadPolyObjFile(dir.File("out.obj"), again, {}, error), PolyRead::kRead);
+        EXPECT_EQ(again.m_texCoords.GetCount(), 1);
+    }
+}
+
+// Polylines that name texture coordinates lose them, since the UV file's take the place of
+// the sculpt's; the others stay as they stand. Continued lines on both sides: the first
+// face line is written while the UV file's continued texture line is read.
+TEST(PreserveWriterTest, PolylinesAndContinuedLines)
+{
+    ScratchDir dir;
+    const std::string sculpt = "v 0 0 0\nv 1 0 0\nv 1 1 0\nvt 0.5 0.5\nl -3 -2\nl 1/1 \\\n 3/1\r\n"
+                               "f 1/1 2/1 \\\n3/1\n# end\nl 2/-1 1/1 3\n";
+    const std::string uv = "v 0 0 0\nv 1 0 0\nv 1 1 0\nvt 0.125 \\\n0.25\nvt 1 0\nf 1/1 2/2 3/1\n";
+    WriteBytes(dir.File("sculpt.obj"), sculpt);
+    WriteBytes(dir.File("uv.obj"), uv);
+    Inputs in { dir.File("sculpt.obj"), dir.File("uv.obj") };
+    ASSERT_TRUE(ReadAndMatch(in));
+    ASSERT_TRUE(Save(in, dir.File("out.obj")));
+    EXPECT_TRUE(
+        BytesEqual("v 0 0 0\nv 1 0 0\nv 1 1 0\nvt 0.125 \\\n0.25\nvt 1 0\nl -3 -2\nl 1 3\r\n"
+                   "f 1/1 2/2 3/1\n# end\nl 2 1 3\n",
+            ReadBytes(dir.File("out.obj"))));
 }
 
 } // namespace

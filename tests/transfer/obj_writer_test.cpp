@@ -132,7 +132,7 @@ TEST_F(SaveMergedObjTest, ReplacesAnExistingFileAndLeavesNothingBeside)
     EXPECT_EQ(summary.texCoords, 8);
     EXPECT_EQ(summary.faces, 1);
     EXPECT_EQ(summary.matchedFaces, 1);
-    EXPECT_FALSE(FileExists(path + ".veltrano-0.tmp"));
+    EXPECT_EQ(DirEntries(m_dir.Path()), std::vector<std::string> { "out.obj" });
 }
 
 // Fails the allocation of the writer's output block while in scope.

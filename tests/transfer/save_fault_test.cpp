@@ -134,7 +134,7 @@ protected:
     CObjMesh m_uv;
     ScratchDir m_dir;
     std::string m_target = m_dir.File("out.obj");
-    // The name the save tries first for the file it writes beside the target.
+    // A name like those of the files the save writes beside the target.
     std::string m_stale = m_target + ".veltrano-0.tmp";
 };
 
