@@ -8,10 +8,10 @@
 #include "fuzz_input.h"
 #include "same_elements.h"
 
-#include "framework/file.h"
 #include "common/line_blocks.h"
-#include "preserve/reader.h"
+#include "framework/file.h"
 #include "preserve/match.h"
+#include "preserve/reader.h"
 #include "preserve/writer.h"
 
 #include <algorithm>
