@@ -5,16 +5,16 @@
 # give it and the Debian package whose copyright file is its notice. A program's libraries
 # are found by walking its link graph (veltrano_linked_third_party), and the walk stops the
 # configuration at whatever it cannot account for: an imported target or a plain library
-# that is neither marked nor part of the system, or one of our targets taking headers from
+# that is neither marked nor the system's own, or one of our targets taking headers from
 # outside the project. So no new library reaches a shipped program without its notice.
 
 # The DLLs every Windows has: the only ones a shipped program may import (tests/release
 # checks the import tables against it) and so the only plain libraries a Windows target may
 # link.
 set(VELTRANO_SYSTEM_DLLS_FILE ${CMAKE_CURRENT_LIST_DIR}/../release/system-dlls.txt)
-# Imported targets that stand for part of the system, not for code of others.
+# Imported targets that stand for the system's own libraries, not for code of others.
 set(VELTRANO_SYSTEM_TARGETS Threads::Threads)
-# Static helper libraries of the MinGW-w64 runtime (whose notice covers them) a Windows
+# Static libraries of the MinGW-w64 runtime (whose notice covers them) a Windows
 # target may link by name.
 set(VELTRANO_MINGW_RUNTIME_LIBRARIES uuid)
 

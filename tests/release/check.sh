@@ -189,13 +189,13 @@ check "veltrano-cli.exe makes the same bytes from the example pair as veltrano-c
 if [ -f "$windows/VeltranoStudio.exe" ]; then
   # Started on a display of its own, next to a small program that waits (at most a minute)
   # for its top-level window; leaving the display ends every Wine process on it.
-  helper=$work/find_window.exe
-  if x86_64-w64-mingw32-g++-posix -O2 -static -o "$helper" "$root/tests/release/find_window.cpp" \
+  finder=$work/find_window.exe
+  if x86_64-w64-mingw32-g++-posix -O2 -static -o "$finder" "$root/tests/release/find_window.cpp" \
     -luser32; then
     (
       cd "$windows" || exit 1
       timeout 300 "$root/scripts/xvfb-run.sh" bash -c \
-        '"$1" VeltranoStudio.exe & "$1" "$2" "Veltrano Studio" 60' _ "$wine_run" "$helper"
+        '"$1" VeltranoStudio.exe & "$1" "$2" "Veltrano Studio" 60' _ "$wine_run" "$finder"
     ) >"$work/studio.txt" 2>&1
     status=$?
     if [ $status -eq 0 ]; then pass; else
