@@ -5,6 +5,7 @@
 #include "cli/modes.h"
 #include "common/contact_address.h"
 #include "framework/exceptions.h"
+#include "veltrano_version.h"
 
 #include <cstdio>
 
@@ -16,7 +17,8 @@ int main(int argc, char** argv)
         std::fputs(kUsage, stdout);
         return kExitWritten;
     case CliOptions::kVersion:
-        std::printf("veltrano-cli %s\ncontact: %s\n", VELTRANO_VERSION, kContactAddress);
+        std::printf("veltrano-cli %s\ncontact: %s\nlicence: %s\n", VELTRANO_VERSION_TEXT,
+            kContactAddress, VELTRANO_LICENCE_NAME);
         return kExitWritten;
     case CliOptions::kUsageError:
         std::fprintf(stderr, "veltrano-cli: %s\n\n%s", options.problem.c_str(), kUsage);

@@ -46,6 +46,10 @@ if [ "${VELTRANO_SKIP_WIN32:-0}" != 1 ]; then
   ctest --preset win32 --repeat until-pass:2 "${gui_filter[@]}"
 fi
 
+step "release packages (scripts/release.sh), checked as a user would meet them"
+"$root/scripts/release.sh"
+bash "$root/tests/release/check.sh"
+
 # --- fuzzing: a short run of each libFuzzer target (about a minute in all) ---------
 step "fuzz targets, ${VELTRANO_FUZZ_SECONDS:-15} s each"
 "$root/scripts/fuzz.sh" "${VELTRANO_FUZZ_SECONDS:-15}"

@@ -5,9 +5,11 @@
 set -uo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/cli_lib.sh" "$@"
 
+# The version and licence the build was configured with (CTest passes them on).
 run --version
 contact=$(sed -n 's/^contact: //p' out.txt)
-expect_code 0 "--version" && expect_text out.txt "1.0.0.1" "--version" && pass
+expect_code 0 "--version" && expect_text out.txt "veltrano-cli ${VELTRANO_VERSION:?}" "--version" \
+  && expect_text out.txt "licence: ${VELTRANO_LICENCE:?}" "--version" && pass
 
 for dir in "$data"/golden/*/; do
   name=$(basename "$dir")
