@@ -28,12 +28,12 @@ public:
     void Build(const ObjVec3* positions, const int32_t* ids, int32_t idCount, float tolerance);
 
     // Sets alone[v], for v < count, to 1 where positions[v] is finite and no other of the
-    // positions can lie within the tolerance of it, else to 0, and indexes the finite
-    // positions that are not alone: a query for any position then visits every other one
-    // closer than the tolerance. Settled through a table of the occupied cells, which is
-    // far smaller than the grid, this spares indexing the many positions that stand alone
-    // in their cell with no neighbouring cell occupied: most of a real mesh.
-    void BuildOverCrowded(const ObjVec3* positions, int32_t count, float tolerance, uint8_t* alone);
+    // positions can lie within the tolerance of it, else to 0, and returns how many finite
+    // positions are not alone (all 0 and none when the tolerance admits no pair). Settled
+    // through a table of the occupied cells, which is far smaller than a grid: most of a
+    // real mesh stands alone in its cell with no neighbouring cell occupied and never needs
+    // indexing. Leaves the grid empty.
+    int32_t MarkAlone(const ObjVec3* positions, int32_t count, float tolerance, uint8_t* alone);
 
     // Calls visit(entry), at most once per entry, for every indexed position that could be
     // closer than the tolerance to p, and possibly for some that are not; stops early when
