@@ -10,21 +10,6 @@
 
 namespace {
 
-// What lies near a vertex, settled once when the index is built.
-enum : uint8_t {
-    // A position that is not finite (its distance to anything is infinite or NaN), or a
-    // tolerance that admits no pair at all.
-    kNothingNear = 0,
-    // No other position within the tolerance: the vertex is its own key. CPositionGrid's
-    // MarkAlone writes this value.
-    kAlone = 1,
-    // On a spot shared with other vertices (one position, or a clique): the spot's key.
-    kOnSpot = 2,
-    // Near positions that form no clique: the vertex's position is its key, and the keys
-    // near it are gathered through the grid.
-    kInCrowd = 3,
-};
-
 bool IsFinite(const ObjVec3& p)
 {
     return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
@@ -211,12 +196,9 @@ void CFaceCandidates::GroupCrowdedVertices(int32_t crowdedCount, float tolerance
     }
 }
 
-CFaceCandidates::Near CFaceCandidates::Look(int32_t vertex, int slot)
+CFaceCandidates::Near CFaceCandidates::LookAround(int32_t vertex, int slot)
 {
-    assert(vertex >= 0 && vertex < m_positionCount && slot >= 0 && slot < 4);
     switch (m_kind.GetData()[vertex]) {
-    case kAlone:
-        return { m_facesOf.Count(vertex), vertex };
     case kOnSpot: {
         const int32_t key = m_keys.GetData()[vertex];
         return { m_facesOf.Count(key), key };

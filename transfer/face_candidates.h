@@ -16,6 +16,7 @@
 #include "transfer/position_grid.h"
 #include "transfer/vertex_faces.h"
 
+#include <cassert>
 #include <cstdint>
 
 class CFaceCandidates {
@@ -38,7 +39,14 @@ public:
 
     // The faces near a corner on `vertex` (in range). `slot` (0 to 3) keeps the spots of
     // a corner near several of them for StartUnion, until the next Look with that slot.
-    Near Look(int32_t vertex, int slot);
+    Near Look(int32_t vertex, int slot)
+    {
+        assert(vertex >= 0 && vertex < m_positionCount && slot >= 0 && slot < 4);
+        // Most vertices stand alone: answered here, in the matching loop.
+        if (m_kind.GetData()[vertex] == kAlone)
+            return { m_facesOf.Count(vertex), vertex };
+        return LookAround(vertex, slot);
+    }
 
     const int32_t* Begin(int32_t key) const { return m_facesOf.Begin(key); }
     const int32_t* End(int32_t key) const { return m_facesOf.End(key); }
@@ -61,6 +69,22 @@ public:
     void Prefetch(int32_t vertex) const;
 
 private:
+    // What lies near a vertex, settled once when the index is built.
+    enum : uint8_t {
+        // A position that is not finite (its distance to anything is infinite or NaN), or
+        // a tolerance that admits no pair at all.
+        kNothingNear = 0,
+        // No other position within the tolerance: the vertex is its own key.
+        // CPositionGrid's MarkAlone writes this value.
+        kAlone = 1,
+        // On a spot shared with other vertices (one position, or a clique): the spot's key.
+        kOnSpot = 2,
+        // Near positions that form no clique: the vertex's position is its key, and the
+        // keys near it are gathered through the grid.
+        kInCrowd = 3,
+    };
+
+    Near LookAround(int32_t vertex, int slot);
     void GroupCrowdedVertices(int32_t crowdedCount, float tolerance);
 
     // Scratch list of int32 that keeps its storage between uses.
@@ -86,7 +110,7 @@ private:
     int32_t m_positionCount = 0;
     const ObjQuad* m_faces = nullptr;
     double m_limit = 0.0;
-    // Per vertex: kNothingNear, kAlone, kOnSpot or kInCrowd (see the .cpp).
+    // Per vertex: kNothingNear, kAlone, kOnSpot or kInCrowd.
     CArray<uint8_t> m_kind;
     // Per vertex, its key; empty while every vertex is its own key.
     CArray<int32_t> m_keys;

@@ -138,8 +138,9 @@ constexpr int32_t kScanLimit = 32;
 // reported where FacesCoincide would look it up; the caller reruns the real test there to
 // raise. Stopping the search for a corner's partner at the first hit changes nothing,
 // since the remaining look-ups of b could not fail.
-TestResult TestCandidate(const ObjQuad& a, const ObjQuad& b, const ObjVec3* positions,
-    int32_t positionCount, const CDistanceTest& test)
+// Inlined into the matching loop, where nearly all the time of the matching goes.
+[[gnu::always_inline]] inline TestResult TestCandidate(const ObjQuad& a, const ObjQuad& b,
+    const ObjVec3* positions, int32_t positionCount, const CDistanceTest& test)
 {
     for (int k = 0; k < 4; ++k) {
         const int32_t v = a.Vertex(k);
@@ -198,70 +199,39 @@ public:
     // the shortest list, walked in increasing order, finds the first.
     Decision Search(const ObjQuad& a)
     {
-        const int corners = CornersInRange(a, m_positionCount);
-        CFaceCandidates::Near best = m_candidates.Look(a.Vertex(0), 0);
-        int bestCorner = 0;
-        bool onSpots = best.key >= 0;
-        bool lookedAtAll = corners == 1;
-        if (best.count > kShortList) {
-            for (int k = 1; k < corners && best.count > 0; ++k) {
-                const CFaceCandidates::Near near = m_candidates.Look(a.Vertex(k), k);
-                onSpots = onSpots && near.key >= 0;
-                if (near.count < best.count) {
-                    best = near;
-                    bestCorner = k;
-                }
-            }
-            lookedAtAll = true;
-        }
-        if (best.count == 0)
-            return { Stop::none, -1 };
-        // Faces whose corners each stand on one spot can be answered by the sweep, so
-        // their walk is cut short; others walk to the end.
-        const int32_t limit = lookedAtAll && onSpots ? kScanLimit : INT32_MAX;
-        int32_t failed = 0;
         Decision decision = { Stop::none, -1 };
-        auto tried = [&](int32_t j) {
-            switch (TestCandidate(a, m_uvFaces[j], m_positions, m_positionCount, m_test)) {
-            case TestResult::coincide:
-                decision = { Stop::partner, j };
-                return true;
-            case TestResult::raises:
-                decision = { Stop::raises, j };
-                return true;
-            case TestResult::differ:
-                break;
-            }
-            if (++failed > limit) {
-                decision = { Stop::setAside, -1 };
-                return true;
-            }
-            return false;
-        };
-        if (best.key >= 0) {
+        CFaceCandidates::Near best = m_candidates.Look(a.Vertex(0), 0);
+        // Most faces: corner 0 stands alone on a handful of faces.
+        if (best.key >= 0 && best.count <= kShortList) {
             const int32_t* end = m_candidates.End(best.key);
             for (const int32_t* j = m_candidates.Begin(best.key); j != end; ++j) {
-                if (tried(*j))
+                if (Stops(a, *j, decision))
                     break;
             }
-        } else {
-            m_candidates.StartUnion(bestCorner);
-            int32_t j = 0;
-            while (m_candidates.NextInUnion(j) && !tried(j)) { }
+            return decision;
         }
-        return decision;
+        return SearchAllCorners(a, best);
     }
 
     // The spots of a face that Search set aside, for FindFirstHoldingFaces.
     KeySet Keys(const ObjQuad& a) const
     {
-        const int corners = CornersInRange(a, m_positionCount);
         KeySet set = { { -1, -1, -1, -1 } };
-        for (int k = 0; k < corners; ++k)
-            set.keys[k] = m_candidates.KeyOf(a.Vertex(k));
-        std::sort(set.keys, set.keys + corners);
-        const auto distinct = std::unique(set.keys, set.keys + corners) - set.keys;
-        std::fill(set.keys + distinct, set.keys + 4, -1);
+        int32_t* keys = set.keys;
+        int count = 0;
+        for (int k = 0, corners = CornersInRange(a, m_positionCount); k < corners; ++k) {
+            // Into its place among the keys so far, once.
+            const int32_t key = m_candidates.KeyOf(a.Vertex(k));
+            int at = 0;
+            while (at < count && keys[at] < key)
+                ++at;
+            if (at < count && keys[at] == key)
+                continue;
+            for (int m = count; m > at; --m)
+                keys[m] = keys[m - 1];
+            keys[at] = key;
+            ++count;
+        }
         return set;
     }
 
@@ -275,6 +245,63 @@ public:
     }
 
 private:
+    // Search past corner 0's short list, apart so that the common path stays small.
+    [[gnu::noinline]] Decision SearchAllCorners(const ObjQuad& a, CFaceCandidates::Near best)
+    {
+        Decision decision = { Stop::none, -1 };
+        const int corners = CornersInRange(a, m_positionCount);
+        int bestCorner = 0;
+        bool onSpots = best.key >= 0;
+        for (int k = 1; k < corners && best.count > 0; ++k) {
+            const CFaceCandidates::Near near = m_candidates.Look(a.Vertex(k), k);
+            onSpots = onSpots && near.key >= 0;
+            if (near.count < best.count) {
+                best = near;
+                bestCorner = k;
+            }
+        }
+        if (best.count == 0)
+            return decision;
+        // Faces whose corners each stand on one spot can be answered by the sweep, so
+        // their walk is cut short; others walk to the end.
+        const int32_t limit = onSpots ? kScanLimit : INT32_MAX;
+        int32_t failed = 0;
+        auto tried = [&](int32_t j) {
+            if (Stops(a, j, decision))
+                return true;
+            if (++failed > limit) {
+                decision = { Stop::setAside, -1 };
+                return true;
+            }
+            return false;
+        };
+        if (best.key >= 0) {
+            const int32_t* end = m_candidates.End(best.key);
+            for (const int32_t* j = m_candidates.Begin(best.key); j != end && !tried(*j); ++j) { }
+        } else {
+            m_candidates.StartUnion(bestCorner);
+            int32_t j = 0;
+            while (m_candidates.NextInUnion(j) && !tried(j)) { }
+        }
+        return decision;
+    }
+
+    // Whether UV-source face j stops the double loop for a, and how (into `decision`).
+    bool Stops(const ObjQuad& a, int32_t j, Decision& decision) const
+    {
+        switch (TestCandidate(a, m_uvFaces[j], m_positions, m_positionCount, m_test)) {
+        case TestResult::coincide:
+            decision = { Stop::partner, j };
+            return true;
+        case TestResult::raises:
+            decision = { Stop::raises, j };
+            return true;
+        case TestResult::differ:
+            break;
+        }
+        return false;
+    }
+
     CFaceCandidates& m_candidates;
     const ObjQuad* m_uvFaces;
     const ObjVec3* m_positions;
