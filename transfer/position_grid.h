@@ -78,12 +78,16 @@ inline int64_t CPositionGrid::CellIndex(double scaled)
 
 inline uint64_t CPositionGrid::Mixed(int64_t kx, int64_t ky, int64_t kz)
 {
-    // Only the low 21 bits of each cell index take part (aliasing far cells merely adds
-    // candidates). The multiply spreads neighbouring cells over the whole table.
-    constexpr uint64_t kMask = (uint64_t { 1 } << 21) - 1;
-    const uint64_t packed = (static_cast<uint64_t>(kx) & kMask)
-        | (static_cast<uint64_t>(ky) & kMask) << 21 | (static_cast<uint64_t>(kz) & kMask) << 42;
-    return (packed ^ packed >> 29) * 0xBF58476D1CE4E5B9u;
+    // Every bit of each cell index takes part: cells far apart share a bucket or a
+    // fingerprint only by chance (which merely adds candidates), never because they lie a
+    // power of two apart, as the vertices of a model some thousand units across, or of a
+    // lattice, would. The last steps spread neighbouring cells over the whole table.
+    uint64_t h = static_cast<uint64_t>(kx) * 0x9E3779B97F4A7C15u
+        ^ static_cast<uint64_t>(ky) * 0xC2B2AE3D27D4EB4Fu
+        ^ static_cast<uint64_t>(kz) * 0x165667B19E3779F9u;
+    h ^= h >> 32;
+    h *= 0xBF58476D1CE4E5B9u;
+    return h ^ h >> 29;
 }
 
 inline int32_t CPositionGrid::Bucket(int64_t kx, int64_t ky, int64_t kz) const
