@@ -803,6 +803,32 @@ TEST(UvMergeTest, WorstCaseLayoutsEqualTheLiteralLoop)
                         0.6e-6f * static_cast<float>(j), 0 };
                 });
             } },
+        { "a model beside vertices at both ends of the float range, some of them twins",
+            [](Lehmer& rng) {
+                PairData pair = Grid(rng, 30, 20, [](int32_t i, int32_t j) {
+                    return ObjVec3 { 0.01f * static_cast<float>(i), 0.01f * static_cast<float>(j),
+                        0 };
+                });
+                const auto first = static_cast<int32_t>(pair.sculpt.vertices.size());
+                const float ends[] = { kMax, -kMax, std::nextafter(kMax, 0.0f), kInf, kNaN };
+                for (const float x : ends) {
+                    for (const float y : { kMax, -kMax }) {
+                        pair.sculpt.vertices.push_back({ x, y, -x });
+                        pair.sculpt.vertices.push_back({ x, y, -x });
+                    }
+                }
+                std::vector<ObjQuad> faces;
+                const auto count = static_cast<int32_t>(pair.sculpt.vertices.size()) - first;
+                for (int32_t f = 0; f < 40; ++f) {
+                    faces.push_back(Quad(first + rng.Below(count), 0, first + rng.Below(count), 0,
+                        first + rng.Below(count), 0, rng.Below(first), 0));
+                }
+                for (const ObjQuad& q : faces)
+                    pair.sculpt.faces.push_back(q);
+                for (const ObjQuad& q : Reshuffled(rng, faces))
+                    pair.uv.faces.push_back(q);
+                return pair;
+            } },
         { "four poles, only the last UV face holds all four",
             [](Lehmer&) {
                 PairData pair = FourPoles(4200, 400);
