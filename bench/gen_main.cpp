@@ -23,7 +23,7 @@ int Usage()
         "    one-spot  the ordinary faces with every vertex on one spot (the origin)\n"
         "    loose     the ordinary model and 10% more vertices at the origin, unused\n"
         "    lattice   the ordinary faces on a cube, vertices D units apart (default 1)\n"
-        "    flat      a square grid of N quads, every z the same\n",
+        "    flat      a square grid of at least N quads, every z the same\n",
         stderr);
     return 2;
 }

@@ -840,7 +840,8 @@ bool GenerateObjPair(uint64_t quads, uint64_t seed, const char* sculptPath, cons
         uint64_t width = 2;
         while ((width + 2) * (width + 2) <= quads)
             width += 2;
-        const uint64_t height = std::max<uint64_t>(1, (quads + width / 2) / width);
+        // At least the quads asked for.
+        const uint64_t height = (quads + width - 1) / width;
         surface = MakeFlatGrid(static_cast<int32_t>(width), static_cast<int32_t>(height));
         positions = FlatGridPositions(static_cast<int32_t>(width), static_cast<int32_t>(height));
     } else {
