@@ -1,6 +1,6 @@
 // veltrano-gen: seeded test data for the reader, the matcher and the writer.
 //
-//   veltrano-gen --quads N [--seed S] SCULPT.obj UV.obj
+//   veltrano-gen --quads N [--seed S] [--package] [--shape SHAPE [--spacing D]] SCULPT.obj UV.obj
 //
 // The surface is a cube-sphere: each cube face is an n x n grid of quads (n even, chosen so
 // that 6 n^2 is closest to N), welded along the cube's edges into one closed quad mesh,
@@ -21,11 +21,20 @@
 // decimals, writes every corner as "v/vt/vn", reverses the corner order of a few faces
 // and leaves a few faces out.
 //
-// Output is a function of N, S and the form alone: topology, texture coordinates and shuffles are
-// integer arithmetic on our own PRNG; positions use only correctly rounded operations
+// --shape writes one of the worst cases of the face matching instead of the cube-sphere,
+// in the same two forms: a pole (N quads around one vertex, each written from it), the
+// cube-sphere's faces with every vertex at the origin (one-spot), the cube-sphere with one
+// unused vertex at the origin for every ten (loose), the cube-sphere's faces on the cube
+// itself with its vertices D units apart (lattice), or a square grid with every z 0 (flat).
+//
+// Output is a function of N, S, the shape and the form alone: topology, texture coordinates and
+// shuffles are integer arithmetic on our own PRNG; positions use only correctly rounded operations
 // (+ - * / sqrt floor, no library transcendentals) before being rounded to whole millionths.
 
 #include "bench/gen_obj.h"
+
+#include "bench/gen_shapes.h"
+#include "bench/gen_surface.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -35,38 +44,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
-
-class SplitMix64 {
-public:
-    explicit SplitMix64(uint64_t seed)
-        : m_state(seed)
-    {
-    }
-
-    uint64_t Next()
-    {
-        m_state += 0x9E3779B97F4A7C15ull;
-        return Mix(m_state);
-    }
-
-    // Multiply-shift instead of modulo: no 128-bit type needed on 32-bit targets, and the
-    // bias for bounds far below 2^32 is irrelevant for test data.
-    uint32_t Below(uint32_t bound) { return static_cast<uint32_t>(((Next() >> 32) * bound) >> 32); }
-
-    static uint64_t Mix(uint64_t z)
-    {
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-
-private:
-    uint64_t m_state;
-};
 
 // ---------------------------------------------------------------------------------------
 // Geometry
@@ -230,13 +212,34 @@ double Radius(const std::vector<Octave>& octaves, double x, double y, double z)
     return 1.0 + sum;
 }
 
+// Calls place(i, j, k) for every vertex of the lattice, in the order the positions were
+// always made in.
+template <class Place> void ForEachLatticePoint(const Lattice& lat, Place&& place)
+{
+    const int32_t n = lat.n;
+    for (int32_t k = 0; k <= n; ++k) {
+        if (k == 0 || k == n) {
+            for (int32_t j = 0; j <= n; ++j)
+                for (int32_t i = 0; i <= n; ++i)
+                    place(i, j, k);
+            continue;
+        }
+        for (int32_t t = 0; t < n; ++t) {
+            place(t, 0, k);
+            place(n, t, k);
+            place(n - t, n, k);
+            place(0, n - t, k);
+        }
+    }
+}
+
 // Positions in whole millionths: exactly what six decimals can say, so that both files
 // spell the same decimal value and read back as the same float.
 std::vector<int32_t> MakePositions(const Lattice& lat, const std::vector<Octave>& noise)
 {
     const int32_t n = lat.n;
     std::vector<int32_t> pos(3 * static_cast<std::size_t>(lat.VertexCount()));
-    const auto place = [&](int32_t i, int32_t j, int32_t k) {
+    ForEachLatticePoint(lat, [&](int32_t i, int32_t j, int32_t k) {
         const double x = static_cast<double>(2 * i - n) / n;
         const double y = static_cast<double>(2 * j - n) / n;
         const double z = static_cast<double>(2 * k - n) / n;
@@ -252,22 +255,25 @@ std::vector<int32_t> MakePositions(const Lattice& lat, const std::vector<Octave>
         pos[at] = static_cast<int32_t>(std::llround(sx * r * 1e6));
         pos[at + 1] = static_cast<int32_t>(std::llround(sy * r * 1e6));
         pos[at + 2] = static_cast<int32_t>(std::llround(sz * r * 1e6));
-    };
-    for (int32_t k = 0; k <= n; ++k) {
-        if (k == 0 || k == n) {
-            for (int32_t j = 0; j <= n; ++j)
-                for (int32_t i = 0; i <= n; ++i)
-                    place(i, j, k);
-            continue;
-        }
-        for (int32_t t = 0; t < n; ++t) {
-            place(t, 0, k);
-            place(n, t, k);
-            place(n - t, n, k);
-            place(0, n - t, k);
-        }
-    }
+    });
     return pos;
+}
+
+// The cube itself, centred on the origin, its vertices `spacing` millionths apart on every
+// axis: a regular lattice. False when its corners lie beyond what int32 millionths hold.
+bool MakeLatticePositions(const Lattice& lat, int64_t spacing, std::vector<int32_t>& pos)
+{
+    const int32_t half = lat.n / 2;
+    if (spacing * half > INT32_MAX)
+        return false;
+    pos.assign(3 * static_cast<std::size_t>(lat.VertexCount()), 0);
+    ForEachLatticePoint(lat, [&](int32_t i, int32_t j, int32_t k) {
+        const std::size_t at = 3 * static_cast<std::size_t>(lat.Index(i, j, k));
+        pos[at] = static_cast<int32_t>((i - half) * spacing);
+        pos[at + 1] = static_cast<int32_t>((j - half) * spacing);
+        pos[at + 2] = static_cast<int32_t>((k - half) * spacing);
+    });
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -324,6 +330,57 @@ struct SourceUVs {
         u = Millionths(48 * n * col + 3 * n + 62 * a, 192 * static_cast<int64_t>(n));
         v = Millionths(64 * n * row + n + 62 * b, 192 * static_cast<int64_t>(n));
     }
+};
+
+// The cube-sphere's faces: an n x n grid on each of the cube's six faces.
+class CubeSurface final : public GenSurface {
+public:
+    explicit CubeSurface(int32_t n)
+        : m_lattice { n }
+        , m_sculpt { n }
+        , m_source { n }
+    {
+    }
+
+    const Lattice& Points() const { return m_lattice; }
+
+    int32_t VertexCount() const override { return m_lattice.VertexCount(); }
+    std::vector<GenFace> Faces(bool mixed, SplitMix64& rng) const override
+    {
+        return MakeGridFaces(6, m_lattice.n, m_lattice.n, m_lattice.n / 2, mixed, rng);
+    }
+    int32_t CornerVertex(const GenFace& face, int c) const override
+    {
+        const ShapeCorners& shape = kShapes[face.shape];
+        const IVec3 q
+            = CubePoint(m_lattice.n, face.patch, face.a + shape.da[c], face.b + shape.db[c]);
+        return m_lattice.Index(q.x, q.y, q.z);
+    }
+    int32_t SculptUVCount() const override { return m_sculpt.Count(); }
+    int32_t SculptUV(const GenFace& face, int c) const override
+    {
+        const ShapeCorners& shape = kShapes[face.shape];
+        return m_sculpt.Index(face.patch, face.a + shape.da[c], face.b + shape.db[c]);
+    }
+    void SculptUVValue(int32_t index, int32_t& u, int32_t& v) const override
+    {
+        m_sculpt.Value(index, u, v);
+    }
+    int32_t SourceUVCount() const override { return m_source.Count(); }
+    int32_t SourceUV(const GenFace& face, int c) const override
+    {
+        const ShapeCorners& shape = kShapes[face.shape];
+        return m_source.Index(face.patch, face.a + shape.da[c], face.b + shape.db[c], face.a);
+    }
+    void SourceUVValue(int32_t index, int32_t& u, int32_t& v) const override
+    {
+        m_source.Value(index, u, v);
+    }
+
+private:
+    Lattice m_lattice;
+    SculptUVs m_sculpt;
+    SourceUVs m_source;
 };
 
 // ---------------------------------------------------------------------------------------
@@ -508,88 +565,35 @@ char* PutFixed4(char* p, int32_t micros)
     return p + 5;
 }
 
-// A face of the surface: the quad at (a, b) of a cube face, one of the two triangles that
-// split it, or the hexagon of it and its neighbour at (a + 1, b).
-enum Shape : uint8_t { kQuad, kLowerTriangle, kUpperTriangle, kHexagon };
-
-struct GenFace {
-    uint8_t cube;
-    uint8_t shape;
-    int32_t a;
-    int32_t b;
-};
-
-struct ShapeCorners {
-    int count;
-    int32_t da[6];
-    int32_t db[6];
-};
-
-// Counter-clockwise seen from outside, like the quads.
-constexpr ShapeCorners kShapes[4] = {
-    { 4, { 0, 1, 1, 0 }, { 0, 0, 1, 1 } },
-    { 3, { 0, 1, 1 }, { 0, 0, 1 } },
-    { 3, { 0, 1, 0 }, { 0, 1, 1 } },
-    { 6, { 0, 1, 2, 2, 1, 0 }, { 0, 0, 0, 1, 1, 1 } },
-};
-
+// A surface with its positions (those of its vertices, then any loose ones) and faces.
 struct Mesh {
-    Lattice lattice;
+    const GenSurface& surface;
     std::vector<int32_t> positions;
     std::vector<GenFace> faces;
+    const char* shapeName; // null for the ordinary surface
+
+    int32_t VertexCount() const { return static_cast<int32_t>(positions.size() / 3); }
 };
-
-// Faces in grid order; with mixed shapes, about one quad in eight is split and one pair
-// in sixteen is merged (never across the UV file's island cut at n/2).
-std::vector<GenFace> MakeFaces(int32_t n, bool mixed, SplitMix64& rng)
-{
-    std::vector<GenFace> faces;
-    faces.reserve(6 * static_cast<std::size_t>(n) * static_cast<std::size_t>(n));
-    for (uint8_t cube = 0; cube < 6; ++cube) {
-        for (int32_t b = 0; b < n; ++b) {
-            for (int32_t a = 0; a < n; ++a) {
-                const bool pairStart = a % 2 == 0 && a + 1 < n && (a + 1 < n / 2 || a >= n / 2);
-                if (mixed && pairStart && rng.Below(16) == 0) {
-                    faces.push_back({ cube, kHexagon, a, b });
-                    ++a;
-                } else if (mixed && rng.Below(8) == 0) {
-                    faces.push_back({ cube, kLowerTriangle, a, b });
-                    faces.push_back({ cube, kUpperTriangle, a, b });
-                } else {
-                    faces.push_back({ cube, kQuad, a, b });
-                }
-            }
-        }
-    }
-    return faces;
-}
-
-int32_t CornerVertex(const Mesh& mesh, const GenFace& face, int c)
-{
-    const ShapeCorners& shape = kShapes[face.shape];
-    const IVec3 q
-        = CubePoint(mesh.lattice.n, face.cube, face.a + shape.da[c], face.b + shape.db[c]);
-    return mesh.lattice.Index(q.x, q.y, q.z);
-}
 
 bool WriteSculpt(const char* path, const Mesh& mesh, uint64_t seed)
 {
     Output out(path);
     if (!out.IsOpen())
         return false;
-    const int32_t n = mesh.lattice.n;
-    const int32_t vertices = mesh.lattice.VertexCount();
-    const SculptUVs uvs { n };
+    const GenSurface& surface = mesh.surface;
+    const int32_t vertices = mesh.VertexCount();
     char* p = out.Begin();
+    p += std::snprintf(p, Output::kMaxLine, "# veltrano-gen sculpt, seed %" PRIu64 "%s%s\n", seed,
+        mesh.shapeName != nullptr ? ", shape " : "",
+        mesh.shapeName != nullptr ? mesh.shapeName : "");
     p += std::snprintf(p, Output::kMaxLine,
-        "# veltrano-gen sculpt, seed %" PRIu64 "\n#Vertex Count %" PRId32
-        "\n#UV Vertex Count %" PRId32 "\n#Face Count %" PRId32 "\n",
-        seed, vertices, uvs.Count(), static_cast<int32_t>(mesh.faces.size()));
+        "#Vertex Count %" PRId32 "\n#UV Vertex Count %" PRId32 "\n#Face Count %" PRId32 "\n",
+        vertices, surface.SculptUVCount(), static_cast<int32_t>(mesh.faces.size()));
     p = PutPositions(out, p, mesh.positions.data(), vertices, PutFixed6, "\n");
-    for (int32_t i = 0; i < uvs.Count(); ++i) {
+    for (int32_t i = 0; i < surface.SculptUVCount(); ++i) {
         int32_t u;
         int32_t v;
-        uvs.Value(i, u, v);
+        surface.SculptUVValue(i, u, v);
         p = out.Room(p);
         p = PutText(p, "vt ");
         p = PutFixed6(p, u);
@@ -605,12 +609,9 @@ bool WriteSculpt(const char* path, const Mesh& mesh, uint64_t seed)
         *p++ = 'f';
         for (int c = 0; c < shape.count; ++c) {
             *p++ = ' ';
-            p = PutUnsigned(p, static_cast<uint32_t>(CornerVertex(mesh, face, c)) + 1);
+            p = PutUnsigned(p, static_cast<uint32_t>(surface.CornerVertex(face, c)) + 1);
             *p++ = '/';
-            p = PutUnsigned(p,
-                static_cast<uint32_t>(
-                    uvs.Index(face.cube, face.a + shape.da[c], face.b + shape.db[c]))
-                    + 1);
+            p = PutUnsigned(p, static_cast<uint32_t>(surface.SculptUV(face, c)) + 1);
         }
         *p++ = '\n';
     }
@@ -637,10 +638,9 @@ bool WriteSource(const char* path, const Mesh& mesh, uint64_t seed, SplitMix64& 
     Output out(path);
     if (!out.IsOpen())
         return false;
-    const int32_t n = mesh.lattice.n;
-    const int32_t vertices = mesh.lattice.VertexCount();
-    const SourceUVs uvs { n };
-    const std::vector<int32_t> uvOrder = Shuffled(uvs.Count(), rng);
+    const GenSurface& surface = mesh.surface;
+    const int32_t vertices = mesh.VertexCount();
+    const std::vector<int32_t> uvOrder = Shuffled(surface.SourceUVCount(), rng);
     std::vector<int32_t> uvSlot(uvOrder.size());
     for (std::size_t s = 0; s < uvOrder.size(); ++s)
         uvSlot[static_cast<std::size_t>(uvOrder[s])] = static_cast<int32_t>(s);
@@ -657,9 +657,10 @@ bool WriteSource(const char* path, const Mesh& mesh, uint64_t seed, SplitMix64& 
 
     char* p = out.Begin();
     p += std::snprintf(p, Output::kMaxLine,
-        "# veltrano-gen UV source, seed %" PRIu64 "\r\n# File units: meters\r\n"
+        "# veltrano-gen UV source, seed %" PRIu64 "%s%s\r\n# File units: meters\r\n"
         "mtllib uv_source.mtl\r\no uv_source\r\ng default\r\n",
-        seed);
+        seed, mesh.shapeName != nullptr ? ", shape " : "",
+        mesh.shapeName != nullptr ? mesh.shapeName : "");
     const int32_t* pos = mesh.positions.data();
     if (options.package) {
         std::vector<int32_t> renumbered(3 * static_cast<std::size_t>(vertices));
@@ -669,10 +670,10 @@ bool WriteSource(const char* path, const Mesh& mesh, uint64_t seed, SplitMix64& 
     } else {
         p = PutPositions(out, p, pos, vertices, PutShort, "\r\n");
     }
-    for (int32_t s = 0; s < uvs.Count(); ++s) {
+    for (int32_t s = 0; s < surface.SourceUVCount(); ++s) {
         int32_t u;
         int32_t v;
-        uvs.Value(uvOrder[static_cast<std::size_t>(s)], u, v);
+        surface.SourceUVValue(uvOrder[static_cast<std::size_t>(s)], u, v);
         p = out.Room(p);
         p = PutText(p, "vt ");
         p = PutShort(p, u);
@@ -680,13 +681,14 @@ bool WriteSource(const char* path, const Mesh& mesh, uint64_t seed, SplitMix64& 
         p = PutShort(p, v);
         p = PutText(p, "\r\n");
     }
-    // Normals are the radial directions to four decimals: the reader skips them, only
-    // their bytes matter.
+    // Normals are the radial directions to four decimals (up for a vertex at the origin):
+    // the reader skips them, only their bytes matter.
     for (int32_t s = 0; s < vertices; ++s) {
         const std::size_t i = static_cast<std::size_t>(vertexOrder[static_cast<std::size_t>(s)]);
+        const bool atOrigin = pos[3 * i] == 0 && pos[3 * i + 1] == 0 && pos[3 * i + 2] == 0;
         const double x = pos[3 * i];
         const double y = pos[3 * i + 1];
-        const double z = pos[3 * i + 2];
+        const double z = atOrigin ? 1.0 : pos[3 * i + 2];
         const double scale = 1e4 / std::sqrt(x * x + y * y + z * z);
         p = out.Room(p);
         p = PutText(p, "vn ");
@@ -724,12 +726,10 @@ bool WriteSource(const char* path, const Mesh& mesh, uint64_t seed, SplitMix64& 
                 const int step = reversed ? shape.count - r : r;
                 const int c = static_cast<int>(
                     (static_cast<uint32_t>(step) + rotation) % static_cast<uint32_t>(shape.count));
-                const int32_t ca = face.a + shape.da[c];
-                const int32_t cb = face.b + shape.db[c];
                 Corner& corner
                     = corners[6 * static_cast<std::size_t>(k) + static_cast<std::size_t>(r)];
-                corner.vertex = vertexSlot[static_cast<std::size_t>(CornerVertex(mesh, face, c))];
-                corner.uv = uvSlot[static_cast<std::size_t>(uvs.Index(face.cube, ca, cb, face.a))];
+                corner.vertex = vertexSlot[static_cast<std::size_t>(surface.CornerVertex(face, c))];
+                corner.uv = uvSlot[static_cast<std::size_t>(surface.SourceUV(face, c))];
             }
         }
         for (int32_t k = 0; k < count; ++k) {
@@ -778,6 +778,50 @@ int32_t GridSize(int64_t quads)
 
 } // namespace
 
+std::vector<GenFace> MakeGridFaces(
+    int patches, int32_t width, int32_t height, int32_t cut, bool mixed, SplitMix64& rng)
+{
+    std::vector<GenFace> faces;
+    faces.reserve(static_cast<std::size_t>(patches) * static_cast<std::size_t>(width)
+        * static_cast<std::size_t>(height));
+    for (uint8_t patch = 0; patch < patches; ++patch) {
+        for (int32_t b = 0; b < height; ++b) {
+            for (int32_t a = 0; a < width; ++a) {
+                const bool pairStart
+                    = a % 2 == 0 && a + 1 < width && (cut == 0 || a + 1 < cut || a >= cut);
+                if (mixed && pairStart && rng.Below(16) == 0) {
+                    faces.push_back({ patch, kHexagon, a, b });
+                    ++a;
+                } else if (mixed && rng.Below(8) == 0) {
+                    faces.push_back({ patch, kLowerTriangle, a, b });
+                    faces.push_back({ patch, kUpperTriangle, a, b });
+                } else {
+                    faces.push_back({ patch, kQuad, a, b });
+                }
+            }
+        }
+    }
+    return faces;
+}
+
+const char* GenShapeName(GenShape shape)
+{
+    switch (shape) {
+    case GenShape::pole:
+        return "pole";
+    case GenShape::oneSpot:
+        return "one-spot";
+    case GenShape::loose:
+        return "loose";
+    case GenShape::lattice:
+        return "lattice";
+    case GenShape::flat:
+        return "flat";
+    default:
+        return "ordinary";
+    }
+}
+
 bool GenerateObjPair(uint64_t quads, uint64_t seed, const char* sculptPath, const char* uvPath,
     const GenOptions& options)
 {
@@ -786,10 +830,41 @@ bool GenerateObjPair(uint64_t quads, uint64_t seed, const char* sculptPath, cons
     // bytes stay what they always were.
     SplitMix64 packageRng(seed ^ 0xA5A5A5A55A5A5A5Aull);
     const std::vector<Octave> noise = MakeNoise(rng);
-    Mesh mesh;
-    mesh.lattice.n = GridSize(static_cast<int64_t>(quads));
-    mesh.positions = MakePositions(mesh.lattice, noise);
-    mesh.faces = MakeFaces(mesh.lattice.n, options.package, packageRng);
+    std::unique_ptr<GenSurface> surface;
+    std::vector<int32_t> positions;
+    if (options.shape == GenShape::pole) {
+        const auto count = static_cast<int32_t>(std::max<uint64_t>(quads, 3));
+        surface = MakePole(count);
+        positions = PolePositions(count);
+    } else if (options.shape == GenShape::flat) {
+        uint64_t width = 2;
+        while ((width + 2) * (width + 2) <= quads)
+            width += 2;
+        // At least the quads asked for.
+        const uint64_t height = (quads + width - 1) / width;
+        surface = MakeFlatGrid(static_cast<int32_t>(width), static_cast<int32_t>(height));
+        positions = FlatGridPositions(static_cast<int32_t>(width), static_cast<int32_t>(height));
+    } else {
+        auto cube = std::make_unique<CubeSurface>(GridSize(static_cast<int64_t>(quads)));
+        if (options.shape == GenShape::lattice) {
+            if (!MakeLatticePositions(cube->Points(), options.spacing, positions)) {
+                std::fprintf(stderr, "veltrano-gen: a lattice that wide does not fit\n");
+                return false;
+            }
+        } else if (options.shape == GenShape::oneSpot) {
+            positions.assign(3 * static_cast<std::size_t>(cube->VertexCount()), 0);
+        } else {
+            positions = MakePositions(cube->Points(), noise);
+        }
+        // Loose vertices, one in ten, after those of the surface: "v 0 0 0" lines no face
+        // uses, as some exporters leave behind.
+        if (options.shape == GenShape::loose)
+            positions.resize(
+                positions.size() + 3 * static_cast<std::size_t>(cube->VertexCount() / 10), 0);
+        surface = std::move(cube);
+    }
+    const Mesh mesh { *surface, std::move(positions), surface->Faces(options.package, packageRng),
+        options.shape == GenShape::ordinary ? nullptr : GenShapeName(options.shape) };
 
     if (!WriteSculpt(sculptPath, mesh, seed)) {
         std::fprintf(stderr, "veltrano-gen: cannot write %s\n", sculptPath);

@@ -89,7 +89,7 @@ uint32_t Fingerprint(uint64_t mixed)
 
 } // namespace
 
-void CPositionGrid::BuildOverCrowded(
+int32_t CPositionGrid::MarkAlone(
     const ObjVec3* positions, int32_t count, float tolerance, uint8_t* alone)
 {
     m_bucketCount = 0;
@@ -98,12 +98,12 @@ void CPositionGrid::BuildOverCrowded(
     if (count > 0)
         std::memset(alone, 0, static_cast<std::size_t>(count));
     if (!SetCells(tolerance))
-        return;
+        return 0;
     int32_t finiteCount = 0;
     for (int32_t v = 0; v < count; ++v)
         finiteCount += IsFinite(positions[v]) ? 1 : 0;
     if (finiteCount == 0)
-        return;
+        return 0;
 
     // At least twice as many slots as positions, a power of two, keeps probing short.
     int bits = 1;
@@ -140,7 +140,7 @@ void CPositionGrid::BuildOverCrowded(
     // A position is alone when its own cell holds it alone and no other cell within its
     // reach is occupied: its own entry is met, so more than one occupant means company.
     // Another position closer than the tolerance lies in a cell within this one's reach,
-    // and this one in a cell within its reach: both are then indexed.
+    // and this one in a cell within its reach: neither is then alone.
     int32_t crowdedCount = 0;
     for (int32_t v = 0; v < count; ++v) {
         const ObjVec3& p = positions[v];
@@ -155,17 +155,5 @@ void CPositionGrid::BuildOverCrowded(
         alone[v] = occupants < 2 ? 1 : 0;
         crowdedCount += occupants < 2 ? 0 : 1;
     }
-    cells.RemoveAll();
-
-    CArray<int32_t> crowded;
-    if (crowdedCount > 0) {
-        crowded.SetSizeForOverwrite(crowdedCount);
-        int32_t* ids = crowded.GetData();
-        int32_t n = 0;
-        for (int32_t v = 0; v < count; ++v) {
-            if (alone[v] == 0 && IsFinite(positions[v]))
-                ids[n++] = v;
-        }
-    }
-    Build(positions, crowded.GetData(), crowdedCount, tolerance);
+    return crowdedCount;
 }

@@ -28,12 +28,12 @@ public:
     void Build(const ObjVec3* positions, const int32_t* ids, int32_t idCount, float tolerance);
 
     // Sets alone[v], for v < count, to 1 where positions[v] is finite and no other of the
-    // positions can lie within the tolerance of it, else to 0, and indexes the finite
-    // positions that are not alone: a query for any position then visits every other one
-    // closer than the tolerance. Settled through a table of the occupied cells, which is
-    // far smaller than the grid, this spares indexing the many positions that stand alone
-    // in their cell with no neighbouring cell occupied: most of a real mesh.
-    void BuildOverCrowded(const ObjVec3* positions, int32_t count, float tolerance, uint8_t* alone);
+    // positions can lie within the tolerance of it, else to 0, and returns how many finite
+    // positions are not alone (all 0 and none when the tolerance admits no pair). Settled
+    // through a table of the occupied cells, which is far smaller than a grid: most of a
+    // real mesh stands alone in its cell with no neighbouring cell occupied and never needs
+    // indexing. Leaves the grid empty.
+    int32_t MarkAlone(const ObjVec3* positions, int32_t count, float tolerance, uint8_t* alone);
 
     // Calls visit(entry), at most once per entry, for every indexed position that could be
     // closer than the tolerance to p, and possibly for some that are not; stops early when
@@ -78,12 +78,16 @@ inline int64_t CPositionGrid::CellIndex(double scaled)
 
 inline uint64_t CPositionGrid::Mixed(int64_t kx, int64_t ky, int64_t kz)
 {
-    // Only the low 21 bits of each cell index take part (aliasing far cells merely adds
-    // candidates). The multiply spreads neighbouring cells over the whole table.
-    constexpr uint64_t kMask = (uint64_t { 1 } << 21) - 1;
-    const uint64_t packed = (static_cast<uint64_t>(kx) & kMask)
-        | (static_cast<uint64_t>(ky) & kMask) << 21 | (static_cast<uint64_t>(kz) & kMask) << 42;
-    return (packed ^ packed >> 29) * 0xBF58476D1CE4E5B9u;
+    // Every bit of each cell index takes part: cells far apart share a bucket or a
+    // fingerprint only by chance (which merely adds candidates), never because they lie a
+    // power of two apart, as the vertices of a model some thousand units across, or of a
+    // lattice, would. The last steps spread neighbouring cells over the whole table.
+    uint64_t h = static_cast<uint64_t>(kx) * 0x9E3779B97F4A7C15u
+        ^ static_cast<uint64_t>(ky) * 0xC2B2AE3D27D4EB4Fu
+        ^ static_cast<uint64_t>(kz) * 0x165667B19E3779F9u;
+    h ^= h >> 32;
+    h *= 0xBF58476D1CE4E5B9u;
+    return h ^ h >> 29;
 }
 
 inline int32_t CPositionGrid::Bucket(int64_t kx, int64_t ky, int64_t kz) const

@@ -2,10 +2,12 @@
 
 #include "framework/prefetch.h"
 #include "transfer/face_candidates.h"
+#include "transfer/first_holding_face.h"
 #include "transfer/vertex_distance.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 bool FacesCoincide(
@@ -124,14 +126,21 @@ private:
 enum class TestResult { differ, coincide, raises };
 
 constexpr int32_t kProgressStep = 4096;
+// A first corner with no more candidates than this is searched from at once; past it, the
+// other corners are looked at too and the shortest list is walked.
+constexpr int32_t kShortList = 8;
+// Candidates that failed before a face whose corners each stand on one spot is set aside
+// for FindFirstHoldingFaces, which answers all such faces in one pass.
+constexpr int32_t kScanLimit = 32;
 
 // FacesCoincide for a UV-source face whose vertex indices are all in range, reading the
 // positions unchecked. Its only possible failure is then a sculpt corner out of range,
 // reported where FacesCoincide would look it up; the caller reruns the real test there to
 // raise. Stopping the search for a corner's partner at the first hit changes nothing,
 // since the remaining look-ups of b could not fail.
-TestResult TestCandidate(const ObjQuad& a, const ObjQuad& b, const ObjVec3* positions,
-    int32_t positionCount, const CDistanceTest& test)
+// Inlined into the matching loop, where nearly all the time of the matching goes.
+[[gnu::always_inline]] inline TestResult TestCandidate(const ObjQuad& a, const ObjQuad& b,
+    const ObjVec3* positions, int32_t positionCount, const CDistanceTest& test)
 {
     for (int k = 0; k < 4; ++k) {
         const int32_t v = a.Vertex(k);
@@ -151,6 +160,155 @@ TestResult TestCandidate(const ObjQuad& a, const ObjQuad& b, const ObjVec3* posi
     return TestResult::coincide;
 }
 
+// Where the double loop stops for one sculpt face: at `uvFace` taking its texture indices
+// (partner) or raising there (raises), or not at all (none: the loop runs on to the first
+// UV-source face with a bad index, or off the end). setAside: not yet known.
+enum class Stop { partner, raises, none, setAside };
+
+struct Decision {
+    Stop stop;
+    int32_t uvFace;
+};
+
+// How many leading corners of a sculpt face (whose corner 0 is in range) the double loop
+// can look up before one is out of range.
+int CornersInRange(const ObjQuad& a, int32_t positionCount)
+{
+    int corners = 1;
+    while (corners < 4 && IndexInRange(a.Vertex(corners), positionCount))
+        ++corners;
+    return corners;
+}
+
+class CFaceSearch {
+public:
+    CFaceSearch(CFaceCandidates& candidates, const ObjQuad* uvFaces, const ObjVec3* positions,
+        int32_t positionCount, const CDistanceTest& test)
+        : m_candidates(candidates)
+        , m_uvFaces(uvFaces)
+        , m_positions(positions)
+        , m_positionCount(positionCount)
+        , m_test(test)
+    {
+    }
+
+    // For a sculpt face with corner 0 in range. With c = CornersInRange(a), a UV-source
+    // face (below the first with a bad index) stops the double loop exactly when each of
+    // a's corners 0 .. c - 1 has a corner of it within the tolerance: it coincides (c = 4)
+    // or the test raises at corner c. Every corner's candidates hold all such faces, so
+    // the shortest list, walked in increasing order, finds the first.
+    Decision Search(const ObjQuad& a)
+    {
+        Decision decision = { Stop::none, -1 };
+        CFaceCandidates::Near best = m_candidates.Look(a.Vertex(0), 0);
+        // Most faces: corner 0 stands alone on a handful of faces.
+        if (best.key >= 0 && best.count <= kShortList) {
+            const int32_t* end = m_candidates.End(best.key);
+            for (const int32_t* j = m_candidates.Begin(best.key); j != end; ++j) {
+                if (Stops(a, *j, decision))
+                    break;
+            }
+            return decision;
+        }
+        return SearchAllCorners(a, best);
+    }
+
+    // The spots of a face that Search set aside, for FindFirstHoldingFaces.
+    KeySet Keys(const ObjQuad& a) const
+    {
+        KeySet set = { { -1, -1, -1, -1 } };
+        int32_t* keys = set.keys;
+        int count = 0;
+        for (int k = 0, corners = CornersInRange(a, m_positionCount); k < corners; ++k) {
+            // Into its place among the keys so far, once.
+            const int32_t key = m_candidates.KeyOf(a.Vertex(k));
+            int at = 0;
+            while (at < count && keys[at] < key)
+                ++at;
+            if (at < count && keys[at] == key)
+                continue;
+            for (int m = count; m > at; --m)
+                keys[m] = keys[m - 1];
+            keys[at] = key;
+            ++count;
+        }
+        return set;
+    }
+
+    // Search's decision for a face it set aside, from the first face holding its keys.
+    Decision Settle(const ObjQuad& a, int32_t firstHolding) const
+    {
+        if (firstHolding < 0)
+            return { Stop::none, -1 };
+        return { CornersInRange(a, m_positionCount) == 4 ? Stop::partner : Stop::raises,
+            firstHolding };
+    }
+
+private:
+    // Search past corner 0's short list, apart so that the common path stays small.
+    [[gnu::noinline]] Decision SearchAllCorners(const ObjQuad& a, CFaceCandidates::Near best)
+    {
+        Decision decision = { Stop::none, -1 };
+        const int corners = CornersInRange(a, m_positionCount);
+        int bestCorner = 0;
+        bool onSpots = best.key >= 0;
+        for (int k = 1; k < corners && best.count > 0; ++k) {
+            const CFaceCandidates::Near near = m_candidates.Look(a.Vertex(k), k);
+            onSpots = onSpots && near.key >= 0;
+            if (near.count < best.count) {
+                best = near;
+                bestCorner = k;
+            }
+        }
+        if (best.count == 0)
+            return decision;
+        // Faces whose corners each stand on one spot can be answered by the sweep, so
+        // their walk is cut short; others walk to the end.
+        const int32_t limit = onSpots ? kScanLimit : INT32_MAX;
+        int32_t failed = 0;
+        auto tried = [&](int32_t j) {
+            if (Stops(a, j, decision))
+                return true;
+            if (++failed > limit) {
+                decision = { Stop::setAside, -1 };
+                return true;
+            }
+            return false;
+        };
+        if (best.key >= 0) {
+            const int32_t* end = m_candidates.End(best.key);
+            for (const int32_t* j = m_candidates.Begin(best.key); j != end && !tried(*j); ++j) { }
+        } else {
+            m_candidates.StartUnion(bestCorner);
+            int32_t j = 0;
+            while (m_candidates.NextInUnion(j) && !tried(j)) { }
+        }
+        return decision;
+    }
+
+    // Whether UV-source face j stops the double loop for a, and how (into `decision`).
+    bool Stops(const ObjQuad& a, int32_t j, Decision& decision) const
+    {
+        switch (TestCandidate(a, m_uvFaces[j], m_positions, m_positionCount, m_test)) {
+        case TestResult::coincide:
+            decision = { Stop::partner, j };
+            return true;
+        case TestResult::raises:
+            decision = { Stop::raises, j };
+            return true;
+        case TestResult::differ:
+            break;
+        }
+        return false;
+    }
+
+    CFaceCandidates& m_candidates;
+    const ObjQuad* m_uvFaces;
+    const ObjVec3* m_positions;
+    int32_t m_positionCount;
+    const CDistanceTest& m_test;
+};
+
 } // namespace
 
 // The double loop tests, for sculpt face i, UV-source faces j = 0, 1, ... and stops at the
@@ -162,10 +320,11 @@ TestResult TestCandidate(const ObjQuad& a, const ObjQuad& b, const ObjVec3* posi
 //     of a's corner 0;
 //   - otherwise behaves as FacesCoincide does (raising on a later out-of-range corner of
 //     a only once the earlier corners found partners).
-// So, below the first UV face with a bad index (firstBad), only the faces with a corner
-// near a's corner 0 can stop the loop, and testing exactly those, in increasing order,
-// with FacesCoincide's decisions gives the same outcome. If none stops it, the loop reaches
-// firstBad and raises there, or runs out of faces. Faces above firstBad are never reached.
+// So, below the first UV face with a bad index (firstBad), only the faces that CFaceSearch
+// finds can stop the loop, and the first of them is where it stops. If none does, the loop
+// reaches firstBad and raises there, or runs out of faces. Faces above firstBad are never
+// reached. Faces set aside are decided after the others, before anything is raised: the
+// outcome is the double loop's, only found in another order.
 int32_t MatchFaces(const CArray<ObjVec3>& positions, const CArray<ObjQuad>& sculptFaceList,
     const CArray<ObjQuad>& uvFaceList, CArray<int32_t>& partnerList, float tolerance,
     CMatchProgress* progress)
@@ -188,6 +347,18 @@ int32_t MatchFaces(const CArray<ObjVec3>& positions, const CArray<ObjQuad>& scul
     candidates.Build(position, positionCount, uvFaces, firstBad, tolerance);
 
     const CDistanceTest test(static_cast<double>(tolerance));
+    CFaceSearch search(candidates, uvFaces, position, positionCount, test);
+    // The face the loop raises at (faceCount: none found yet) and the UV-source face it
+    // raises against.
+    int32_t raisingFace = faceCount;
+    int32_t raisingWith = -1;
+    // Where a decision's failure lies, or -1 when it is none.
+    auto failureOf = [&](const Decision& d) {
+        if (d.stop == Stop::raises)
+            return d.uvFace;
+        return d.stop == Stop::none && firstBad < uvFaceCount ? firstBad : -1;
+    };
+    CArray<int32_t> setAside;
     int32_t matched = 0;
     for (int32_t i = 0; i < faceCount; ++i) {
         // UV-source faces come in another order, so each face's candidates sit somewhere
@@ -195,35 +366,51 @@ int32_t MatchFaces(const CArray<ObjVec3>& positions, const CArray<ObjQuad>& scul
         if (i + kLookAhead < faceCount)
             candidates.Prefetch(sculptFaces[i + kLookAhead].Vertex(0));
         const ObjQuad& a = sculptFaces[i];
-        if (!IndexInRange(a.Vertex(0), positionCount))
-            RaiseAsTheTestDoes(a, uvFaces[0], positions, tolerance);
+        const Decision d = IndexInRange(a.Vertex(0), positionCount) ? search.Search(a)
+                                                                    : Decision { Stop::raises, 0 };
+        if (d.stop == Stop::partner) {
+            partner[i] = d.uvFace;
+            ++matched;
+        } else if (d.stop == Stop::setAside) {
+            setAside.Add(i);
+        } else if (failureOf(d) >= 0) {
+            raisingFace = i;
+            raisingWith = failureOf(d);
+            break;
+        }
+        // Often enough that a writer following on another core seldom waits, seldom
+        // enough that telling it costs nothing. Nothing from a face set aside on.
+        if (progress != nullptr && (i + 1) % kProgressStep == 0)
+            progress->Settled(setAside.GetCount() > 0 ? setAside[0] : i + 1);
+    }
 
-        const int32_t* first = nullptr;
-        const int32_t* last = nullptr;
-        candidates.Find(a.Vertex(0), first, last);
-        int32_t found = -1;
-        for (const int32_t* j = first; j != last && found < 0; ++j) {
-            switch (TestCandidate(a, uvFaces[*j], position, positionCount, test)) {
-            case TestResult::coincide:
-                found = *j;
-                break;
-            case TestResult::raises:
-                RaiseAsTheTestDoes(a, uvFaces[*j], positions, tolerance);
-            case TestResult::differ:
+    if (setAside.GetCount() > 0) {
+        const int32_t asideCount = setAside.GetCount();
+        CArray<KeySet> sets;
+        sets.SetSizeForOverwrite(asideCount);
+        for (int32_t n = 0; n < asideCount; ++n)
+            sets[n] = search.Keys(sculptFaces[setAside[n]]);
+        CArray<int32_t> first;
+        first.SetSizeForOverwrite(asideCount);
+        FindFirstHoldingFaces(
+            uvFaces, firstBad, candidates.Keys(), sets.GetData(), asideCount, first.GetData());
+        for (int32_t n = 0; n < asideCount; ++n) {
+            const int32_t i = setAside[n];
+            const Decision d = search.Settle(sculptFaces[i], first[n]);
+            if (d.stop == Stop::partner) {
+                partner[i] = d.uvFace;
+                ++matched;
+            } else if (failureOf(d) >= 0) {
+                // The loop never gets past this face: what was decided beyond it is undone.
+                std::fill(partner + i + 1, partner + faceCount, -1);
+                raisingFace = i;
+                raisingWith = failureOf(d);
                 break;
             }
         }
-        if (found >= 0) {
-            partner[i] = found;
-            ++matched;
-        } else if (firstBad < uvFaceCount) {
-            RaiseAsTheTestDoes(a, uvFaces[firstBad], positions, tolerance);
-        }
-        // Often enough that a writer following on another core seldom waits, seldom
-        // enough that telling it costs nothing.
-        if (progress != nullptr && (i + 1) % kProgressStep == 0)
-            progress->Settled(i + 1);
     }
+    if (raisingFace < faceCount)
+        RaiseAsTheTestDoes(sculptFaces[raisingFace], uvFaces[raisingWith], positions, tolerance);
     return matched;
 }
 

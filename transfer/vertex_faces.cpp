@@ -6,18 +6,37 @@
 
 namespace {
 
-bool RepeatsEarlierCorner(const ObjQuad& face, int corner)
+template <class KeyOf> void VisitKeysOnce(const ObjQuad& face, KeyOf&& keyOf, auto&& visit)
 {
-    for (int m = 0; m < corner; ++m) {
-        if (face.Vertex(m) == face.Vertex(corner))
-            return true;
+    int32_t keys[4];
+    for (int corner = 0; corner < 4; ++corner) {
+        keys[corner] = keyOf(face.Vertex(corner));
+        bool repeated = false;
+        for (int m = 0; m < corner; ++m)
+            repeated = repeated || keys[m] == keys[corner];
+        if (!repeated)
+            visit(keys[corner]);
     }
-    return false;
+}
+
+template <class KeyOf>
+void BuildLists(CArray<int32_t>& startList, CArray<int32_t>& faceList, const ObjQuad* faces,
+    int32_t faceCount, int32_t keyCount, KeyOf&& keyOf)
+{
+    startList.SetSize(keyCount + 1);
+    int32_t* start = startList.GetData();
+    auto keysOf = [&](int32_t j, auto&& visit) { VisitKeysOnce(faces[j], keyOf, visit); };
+    const int32_t total = CountByKey(faceCount, start, keyCount, keysOf);
+    if (total == 0)
+        return;
+    faceList.SetSizeForOverwrite(total);
+    PlaceByKey(faceCount, start, keyCount, faceList.GetData(), keysOf, [](int32_t j) { return j; });
 }
 
 } // namespace
 
-void CVertexFaces::Build(const ObjQuad* faces, int32_t faceCount, int32_t vertexCount)
+void CVertexFaces::Build(
+    const ObjQuad* faces, int32_t faceCount, int32_t vertexCount, const int32_t* keyOf)
 {
     m_start.RemoveAll();
     m_faces.RemoveAll();
@@ -27,18 +46,10 @@ void CVertexFaces::Build(const ObjQuad* faces, int32_t faceCount, int32_t vertex
         || vertexCount == std::numeric_limits<int32_t>::max())
         AfxThrowMemoryException();
 
-    m_start.SetSize(vertexCount + 1);
-    int32_t* start = m_start.GetData();
-    auto verticesOf = [faces](int32_t j, auto&& visit) {
-        for (int corner = 0; corner < 4; ++corner) {
-            if (!RepeatsEarlierCorner(faces[j], corner))
-                visit(faces[j].Vertex(corner));
-        }
-    };
-    const int32_t total = CountByKey(faceCount, start, vertexCount, verticesOf);
-    if (total == 0)
-        return;
-    m_faces.SetSizeForOverwrite(total);
-    PlaceByKey(
-        faceCount, start, vertexCount, m_faces.GetData(), verticesOf, [](int32_t j) { return j; });
+    // The common case, no spot shared, reads no key table.
+    if (keyOf == nullptr)
+        BuildLists(m_start, m_faces, faces, faceCount, vertexCount, [](int32_t v) { return v; });
+    else
+        BuildLists(m_start, m_faces, faces, faceCount, vertexCount,
+            [keyOf](int32_t v) { return keyOf[v]; });
 }

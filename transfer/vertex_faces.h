@@ -1,6 +1,7 @@
 // For every vertex index, the UV-source faces that use it, in increasing face order. Face
 // matching looks faces up by the positions of their corners; this turns a coinciding
-// vertex into its faces without scanning the face list.
+// vertex into its faces without scanning the face list. Listed by the spot a vertex stands
+// on instead, it does so for all the vertices of that spot at once.
 #pragma once
 
 #include "framework/array.h"
@@ -10,9 +11,14 @@
 
 class CVertexFaces {
 public:
-    // Every vertex index of faces[0 .. faceCount) must lie in [0, vertexCount). A face that
-    // repeats a vertex index is listed once under it.
-    void Build(const ObjQuad* faces, int32_t faceCount, int32_t vertexCount);
+    // Every vertex index of faces[0 .. faceCount) must lie in [0, vertexCount). Each face
+    // is listed under keyOf[v] for its corner vertices v (under v itself when keyOf is
+    // null), once under a key however many of its corners have it. Keys lie in
+    // [0, vertexCount).
+    void Build(const ObjQuad* faces, int32_t faceCount, int32_t vertexCount,
+        const int32_t* keyOf = nullptr);
+
+    int32_t Count(int32_t key) const { return m_start.GetData()[key + 1] - m_start.GetData()[key]; }
 
     const int32_t* Begin(int32_t vertex) const
     {

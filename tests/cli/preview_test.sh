@@ -62,6 +62,23 @@ if expect_code 1 "--preserve picture in a missing directory"; then
   else fail "--preserve picture in a missing directory"; sed 's/^/  /' err.txt; fi
 fi
 
+# Coordinates at and beyond the ends of the float range (beyond: infinite in the plain
+# mode), and texture coordinates there too: both modes draw them. Positions that far out
+# go through the plain mode only here; the keep-everything mode's matching of them is
+# tested on its own.
+printf 'v -1e308 0 0\nv 1e308 0 0\nv 0 -3.4e38 3.4e38\nv 3.4e38 3.4e38 0\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 1e308 -1e308\nvt 3.4e38 -3.4e38\nvt 1e30 0.5\nvt 0.5 0.5\nf 1/1 2/2 3/3 4/4\nf 3/1 4/2 5/3 6/4\nf 5/1 6/2 7/3 8/4\n' >far-sculpt.obj
+printf 'v 0 0 0\nvt 1e308 -1e308\nvt 3.4e38 -3.4e38\nvt 1e30 0.5\nvt 0.5 0.5\nf 5/4 6/3 7/2 8/1\n' >far-uv.obj
+rm -f merged.obj picture.png
+run --preview picture.png far-sculpt.obj far-uv.obj merged.obj
+expect_code 0 "picture of coordinates at the ends of the float range" \
+  && expect_picture picture.png 1536 512 yes "picture of coordinates at the ends of the float range" && pass
+printf 'v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 1e308 -1e308\nvt 0.5 0.5\nf 1/1 2/2 3/1\nf 1/1 2/2 3/1 4/2\n' >far-near-sculpt.obj
+printf 'v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 1e308 -1e308\nvt 3.4e38 -3.4e38\nvt 1e30 0.5\nvt 0.5 0.5\nf 1/4 2/3 3/2 4/1\n' >far-near-uv.obj
+rm -f merged.obj picture.png
+run --preserve --preview picture.png far-near-sculpt.obj far-near-uv.obj merged.obj
+expect_code 0 "--preserve picture of texture coordinates at the ends of the float range" \
+  && expect_picture picture.png 1536 512 yes "--preserve picture of texture coordinates far out" && pass
+
 # Both spellings, a chosen size, options after the paths, and a picture replacing an
 # older file with nothing left beside it.
 mkdir -p pictures

@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <map>
 #include <string>
 
@@ -158,6 +160,100 @@ TEST(GenObjTest, PackageFormIsTheSculptAsAnotherPackageWritesIt)
     EXPECT_EQ(match.m_matched, uv.FaceCount());
     EXPECT_EQ(match.m_ambiguous, 0);
     EXPECT_EQ(match.m_vertices.one, sculpt.m_positions.GetCount());
+}
+
+// The worst cases of the face matching: each shape has what makes it one, and comes as a
+// pair in both forms, the UV file holding the sculpt's faces.
+TEST(GenObjTest, WorstCaseShapesHaveTheirShapeInBothForms)
+{
+    struct Row {
+        GenShape shape;
+        // Checks the sculpt; `faces` counts the quads asked for.
+        void (*check)(const CObjMesh& sculpt);
+    };
+    const Row rows[] = {
+        { GenShape::pole,
+            [](const CObjMesh& sculpt) {
+                EXPECT_EQ(sculpt.m_faces.GetCount(), 600);
+                for (int32_t i = 0; i < sculpt.m_faces.GetCount(); ++i)
+                    ASSERT_EQ(sculpt.m_faces[i].Vertex(0), 0) << "face " << i;
+            } },
+        { GenShape::oneSpot,
+            [](const CObjMesh& sculpt) {
+                for (int32_t v = 0; v < sculpt.m_vertices.GetCount(); ++v) {
+                    const ObjVec3& p = sculpt.m_vertices[v];
+                    ASSERT_TRUE(p.x == 0 && p.y == 0 && p.z == 0) << "vertex " << v;
+                }
+            } },
+        { GenShape::loose,
+            [](const CObjMesh& sculpt) {
+                // The faces use the surface's vertices; one in ten more follow, unused.
+                const int32_t count = sculpt.m_vertices.GetCount();
+                int32_t used = 0;
+                for (int32_t i = 0; i < sculpt.m_faces.GetCount(); ++i) {
+                    for (int c = 0; c < 4; ++c)
+                        used = std::max(used, sculpt.m_faces[i].Vertex(c) + 1);
+                }
+                const int32_t loose = count - used;
+                EXPECT_EQ(loose, used / 10);
+                for (int32_t v = count - loose; v < count; ++v) {
+                    const ObjVec3& p = sculpt.m_vertices[v];
+                    ASSERT_TRUE(p.x == 0 && p.y == 0 && p.z == 0) << "vertex " << v;
+                }
+            } },
+        { GenShape::lattice,
+            [](const CObjMesh& sculpt) {
+                for (int32_t v = 0; v < sculpt.m_vertices.GetCount(); ++v) {
+                    const ObjVec3& p = sculpt.m_vertices[v];
+                    for (const float c : { p.x, p.y, p.z })
+                        ASSERT_EQ(c * 4, std::round(c * 4)) << "vertex " << v;
+                }
+            } },
+        { GenShape::flat,
+            [](const CObjMesh& sculpt) {
+                for (int32_t v = 0; v < sculpt.m_vertices.GetCount(); ++v)
+                    ASSERT_EQ(sculpt.m_vertices[v].z, 0.0f) << "vertex " << v;
+            } },
+    };
+    ScratchDir dir;
+    const std::string sculptPath = dir.File("sculpt.obj");
+    const std::string uvPath = dir.File("uv.obj");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(GenShapeName(row.shape));
+        GenOptions options;
+        options.shape = row.shape;
+        options.spacing = 250000;
+        ASSERT_TRUE(GenerateObjPair(600, 3, sculptPath.c_str(), uvPath.c_str(), options));
+        CObjMesh sculpt;
+        CObjMesh uv;
+        ASSERT_TRUE(LoadObjFileSscanf(sculpt, sculptPath));
+        ASSERT_TRUE(LoadObjFileSscanf(uv, uvPath));
+        ASSERT_EQ(uv.m_vertices.GetCount(), sculpt.m_vertices.GetCount());
+        ExpectWellFormed(sculpt, sculpt.m_vertices.GetCount());
+        ExpectWellFormed(uv, sculpt.m_vertices.GetCount());
+        row.check(sculpt);
+        std::map<std::array<int32_t, 4>, int32_t> sculptFaces;
+        for (int32_t i = 0; i < sculpt.m_faces.GetCount(); ++i)
+            ++sculptFaces[Canonical(sculpt.m_faces[i])];
+        for (int32_t j = 0; j < uv.m_faces.GetCount(); ++j)
+            --sculptFaces[Canonical(uv.m_faces[j])];
+        for (const auto& [face, surplus] : sculptFaces)
+            ASSERT_EQ(surplus, 0) << "a face of one file is no rotation of one of the other";
+        CObjMesh merged;
+        EXPECT_EQ(MergeUVs(sculpt, uv, merged, kFaceMatchTolerance), sculpt.m_faces.GetCount());
+
+        options.package = true;
+        ASSERT_TRUE(GenerateObjPair(600, 3, sculptPath.c_str(), uvPath.c_str(), options));
+        CPolyMesh polySculpt;
+        CPolyMesh polyUv;
+        PolyReadError error;
+        ASSERT_EQ(ReadPolyObjFile(sculptPath, polySculpt, {}, error), PolyRead::kRead)
+            << error.message;
+        ASSERT_EQ(ReadPolyObjFile(uvPath, polyUv, {}, error), PolyRead::kRead) << error.message;
+        EXPECT_EQ(polyUv.m_positions.GetCount(), polySculpt.m_positions.GetCount());
+        EXPECT_LE(polyUv.FaceCount(), polySculpt.FaceCount());
+        EXPECT_GT(polyUv.FaceCount(), polySculpt.FaceCount() * 9 / 10);
+    }
 }
 
 } // namespace

@@ -405,61 +405,166 @@ float RandomTolerance(Lehmer& rng)
     return rng.Chance(85) ? kFaceMatchTolerance : unusual[rng.Below(9)];
 }
 
-// A sculpt mesh, a UV source and a tolerance that stress the matching: positions with
-// exact twins and near-twins under other indices, faces with repeated and out-of-range
-// indices, UV-source faces derived from sculpt faces, unusual tolerances.
+// How a nasty pair's positions lie. Scattered: a few positions, some of them twins or
+// near-twins. Pole: the same, with most sculpt faces written from one vertex. Spots: many
+// vertices on a few spots, exactly or within a float step or two of the tolerance (cliques
+// and chains of near positions), so that every corner has long candidate lists. Loose: the
+// scattered layout with unused vertices on one spot, maybe a used one's. Lattice: a small
+// regular grid spaced around the tolerance or a grid cell.
+enum class Layout { scattered, pole, spots, loose, lattice, count };
+
+const char* LayoutName(Layout layout)
+{
+    static const char* const names[] = { "scattered", "pole", "spots", "loose", "lattice" };
+    return names[static_cast<int>(layout)];
+}
+
+// A sculpt mesh, a UV source and a tolerance that stress the matching: positions laid out
+// as above, faces with repeated and out-of-range indices, UV-source faces derived from
+// sculpt faces, unusual tolerances.
 struct NastyPair {
     CObjMesh sculpt;
     CObjMesh uv;
     float tolerance = 0;
+    Layout layout = Layout::scattered;
 };
 
-void MakeNastyPair(Lehmer& rng, NastyPair& pair)
+// Positions of the scattered layout: fresh ones, exact twins of earlier ones under another
+// index, and near-twins a float step either side of the tolerance.
+void ScatteredPositions(Lehmer& rng, float nudge, MeshData& data, std::vector<int32_t>& twinOf)
 {
-    pair.tolerance = RandomTolerance(rng);
-    const float nudge = std::isfinite(pair.tolerance) && pair.tolerance > 0 ? pair.tolerance
-                                                                            : kFaceMatchTolerance;
-
-    // Positions: fresh ones, exact twins of earlier ones under another index, and
-    // near-twins a float step either side of the tolerance.
-    MeshData sculptData;
-    std::vector<int32_t> twinOf;
     const int32_t vertexCount = rng.Chance(3) ? 0 : 1 + rng.Below(14);
     for (int32_t v = 0; v < vertexCount; ++v) {
         int32_t twin = -1;
         ObjVec3 p = { RandomCoordinate(rng), RandomCoordinate(rng), RandomCoordinate(rng) };
         if (v > 0 && rng.Chance(45)) {
             twin = rng.Below(v);
-            p = sculptData.vertices[static_cast<std::size_t>(twin)];
+            p = data.vertices[static_cast<std::size_t>(twin)];
             if (rng.Chance(60))
                 p = Nudged(rng, p, nudge);
         }
-        sculptData.vertices.push_back(p);
+        data.vertices.push_back(p);
         twinOf.push_back(-1);
         if (twin >= 0) {
             twinOf[static_cast<std::size_t>(twin)] = v;
             twinOf.back() = twin;
         }
     }
+}
+
+void SpotPositions(Lehmer& rng, float nudge, MeshData& data, std::vector<int32_t>& twinOf)
+{
+    const int32_t spotCount = 1 + rng.Below(8);
+    std::vector<ObjVec3> spots;
+    for (int32_t s = 0; s < spotCount; ++s)
+        spots.push_back({ RandomCoordinate(rng), RandomCoordinate(rng), RandomCoordinate(rng) });
+    std::vector<std::vector<int32_t>> onSpot(static_cast<std::size_t>(spotCount));
+    const int32_t nudgePercent = rng.Chance(65) ? 0 : 10 + rng.Below(40);
+    const int32_t vertexCount = 4 + rng.Below(40);
+    for (int32_t v = 0; v < vertexCount; ++v) {
+        const auto s = static_cast<std::size_t>(rng.Below(spotCount));
+        data.vertices.push_back(rng.Chance(nudgePercent) ? Nudged(rng, spots[s], nudge) : spots[s]);
+        twinOf.push_back(onSpot[s].empty() ? -1
+                                           : onSpot[s][static_cast<std::size_t>(
+                                               rng.Below(static_cast<int32_t>(onSpot[s].size())))]);
+        onSpot[s].push_back(v);
+    }
+}
+
+void LatticePositions(Lehmer& rng, float tolerance, MeshData& data, std::vector<int32_t>& twinOf)
+{
+    // Spacings just inside and at the tolerance make chains of near positions; powers of
+    // two put the points on the grid's cell boundaries.
+    const float spacings[]
+        = { 0.6f * tolerance, tolerance, 1.5f * tolerance, 0x1p-12f, 0x1p-10f, 1.0f };
+    const float spacing = spacings[rng.Below(6)];
+    const float base[] = { 0.0f, 1.0f, -1.0f, 0x1p-12f };
+    const float origin = base[rng.Below(4)];
+    const int32_t nx = 1 + rng.Below(5);
+    const int32_t ny = 1 + rng.Below(4);
+    const int32_t nz = 1 + rng.Below(3);
+    for (int32_t z = 0; z < nz; ++z) {
+        for (int32_t y = 0; y < ny; ++y) {
+            for (int32_t x = 0; x < nx; ++x) {
+                data.vertices.push_back({ origin + static_cast<float>(x) * spacing,
+                    origin + static_cast<float>(y) * spacing,
+                    origin + static_cast<float>(z) * spacing });
+                // The neighbour along x stands in for a twin: near it when the spacing is.
+                twinOf.push_back(x > 0 ? static_cast<int32_t>(data.vertices.size()) - 2 : -1);
+            }
+        }
+    }
+}
+
+void MakeNastyPair(Lehmer& rng, NastyPair& pair)
+{
+    pair.tolerance = RandomTolerance(rng);
+    pair.layout
+        = static_cast<Layout>(rng.Chance(50) ? 0 : rng.Below(static_cast<int32_t>(Layout::count)));
+    const float nudge = std::isfinite(pair.tolerance) && pair.tolerance > 0 ? pair.tolerance
+                                                                            : kFaceMatchTolerance;
+
+    MeshData sculptData;
+    std::vector<int32_t> twinOf;
+    switch (pair.layout) {
+    case Layout::spots:
+        SpotPositions(rng, nudge, sculptData, twinOf);
+        break;
+    case Layout::lattice:
+        LatticePositions(rng, nudge, sculptData, twinOf);
+        break;
+    default:
+        ScatteredPositions(rng, nudge, sculptData, twinOf);
+        break;
+    }
+    const auto vertexCount = static_cast<int32_t>(sculptData.vertices.size());
+    // The layouts with long candidate lists get more faces, so that the lists grow long.
+    const bool many = pair.layout == Layout::spots || pair.layout == Layout::pole
+        || pair.layout == Layout::lattice;
 
     const int32_t badPercent = rng.Chance(50) ? 0 : 2 + rng.Below(12);
-    const int32_t sculptFaceCount = rng.Chance(3) ? 0 : 1 + rng.Below(10);
-    for (int32_t i = 0; i < sculptFaceCount; ++i)
-        sculptData.faces.push_back(RandomFace(rng, vertexCount, badPercent));
+    const int32_t sculptFaceCount = rng.Chance(3) ? 0 : 1 + rng.Below(many ? 30 : 10);
+    const int32_t pole = vertexCount > 0 ? rng.Below(vertexCount) : -1;
+    for (int32_t i = 0; i < sculptFaceCount; ++i) {
+        ObjQuad q = RandomFace(rng, vertexCount, badPercent);
+        if (pair.layout == Layout::pole && pole >= 0 && rng.Chance(80))
+            q.Vertex(0) = pole;
+        sculptData.faces.push_back(q);
+    }
     for (int32_t t = rng.Below(4); t > 0; --t)
         sculptData.texCoords.push_back({ static_cast<float>(t), 0.5f, 0 });
+    // Loose vertices come after every face was made: no face uses them, though some
+    // out-of-range indices now name them.
+    if (pair.layout == Layout::loose) {
+        const ObjVec3 spot = vertexCount > 0 && rng.Chance(50)
+            ? sculptData.vertices[static_cast<std::size_t>(rng.Below(vertexCount))]
+            : ObjVec3 { 0, 0, 0 };
+        for (int32_t n = 1 + rng.Below(20); n > 0; --n)
+            sculptData.vertices.push_back(spot);
+    }
 
     MeshData uvData;
-    const int32_t uvFaceCount = rng.Chance(3) ? 0 : 1 + rng.Below(12);
+    const int32_t uvFaceCount
+        = rng.Chance(3) ? 0 : 1 + rng.Below(pair.layout == Layout::spots ? 200 : (many ? 120 : 12));
+    // Fewer derived faces leave more sculpt faces whose partner comes late or never.
+    const int32_t derivedPercent = many ? 10 + rng.Below(70) : 70;
     for (int32_t j = 0; j < uvFaceCount; ++j) {
-        if (sculptFaceCount > 0 && rng.Chance(70)) {
+        if (sculptFaceCount > 0 && rng.Chance(derivedPercent)) {
             const ObjQuad& from
                 = sculptData.faces[static_cast<std::size_t>(rng.Below(sculptFaceCount))];
             uvData.faces.push_back(DerivedFace(rng, from, twinOf));
         } else {
-            uvData.faces.push_back(RandomFace(rng, vertexCount, badPercent));
+            ObjQuad q = RandomFace(rng, vertexCount, badPercent);
+            if (pair.layout == Layout::pole && pole >= 0 && rng.Chance(50))
+                q.Vertex(rng.Below(4)) = pole;
+            uvData.faces.push_back(q);
         }
     }
+    // A UV-source triangle late in the list: searches that find nothing before it raise.
+    if (many && uvFaceCount > 0 && rng.Chance(30))
+        uvData.faces[static_cast<std::size_t>(uvFaceCount - 1 - rng.Below(1 + uvFaceCount / 8))]
+            .Vertex(3)
+            = -1;
     // The UV source's own positions are never consulted; give it some that differ.
     uvData.vertices.push_back({ 7, 7, 7 });
     for (int32_t t = rng.Below(6); t > 0; --t)
@@ -501,15 +606,18 @@ TEST(UvMergeTest, IndexedMatchingEqualsTheLiteralLoopOnNastyMeshes)
     constexpr int kSaveEvery = 100;
     const ScratchDir dir;
     Lehmer rng(20240611);
-    int32_t raisedAfterMerging = 0;
-    int32_t completedWithMatches = 0;
-    int32_t completedWithMisses = 0;
+    constexpr auto kLayouts = static_cast<std::size_t>(Layout::count);
+    int32_t raisedAfterMerging[kLayouts] = {};
+    int32_t completedWithMatches[kLayouts] = {};
+    int32_t completedWithMisses[kLayouts] = {};
     int32_t savedWithMatches = 0;
     int32_t savedRaising = 0;
     for (int iteration = 0; iteration < 40000; ++iteration) {
         SCOPED_TRACE("iteration " + std::to_string(iteration));
         NastyPair pair;
         MakeNastyPair(rng, pair);
+        SCOPED_TRACE(LayoutName(pair.layout));
+        const auto layout = static_cast<std::size_t>(pair.layout);
         const CObjMesh& sculpt = pair.sculpt;
         CObjMesh expected;
         CObjMesh actual;
@@ -536,19 +644,232 @@ TEST(UvMergeTest, IndexedMatchingEqualsTheLiteralLoopOnNastyMeshes)
             for (int32_t i = 0; i < sculptFaceCount; ++i)
                 merged = merged
                     || std::memcmp(&expected.m_faces[i], &sculpt.m_faces[i], sizeof(ObjQuad)) != 0;
-            raisedAfterMerging += merged ? 1 : 0;
+            raisedAfterMerging[layout] += merged ? 1 : 0;
         } else if (literal.matched > 0) {
-            ++completedWithMatches;
+            ++completedWithMatches[layout];
         } else if (sculptFaceCount > 0 && pair.uv.m_faces.GetCount() > 0) {
-            ++completedWithMisses;
+            ++completedWithMisses[layout];
         }
     }
-    // The generator must reach every kind of outcome, or the comparison proves little.
-    EXPECT_GT(raisedAfterMerging, 100);
-    EXPECT_GT(completedWithMatches, 1000);
-    EXPECT_GT(completedWithMisses, 100);
+    // The generator must reach every kind of outcome in every layout, or the comparison
+    // proves little.
+    for (std::size_t layout = 0; layout < kLayouts; ++layout) {
+        SCOPED_TRACE(LayoutName(static_cast<Layout>(layout)));
+        EXPECT_GT(raisedAfterMerging[layout], 50);
+        EXPECT_GT(completedWithMatches[layout], 200);
+        EXPECT_GT(completedWithMisses[layout], 20);
+    }
     EXPECT_GT(savedWithMatches, 100);
     EXPECT_GT(savedRaising, 50);
+}
+
+// The UV source of a sculpt: its faces shuffled, each started at another corner and given
+// texture indices of its own.
+std::vector<ObjQuad> Reshuffled(Lehmer& rng, std::vector<ObjQuad> faces)
+{
+    for (std::size_t n = faces.size(); n > 1; --n)
+        std::swap(
+            faces[n - 1], faces[static_cast<std::size_t>(rng.Below(static_cast<int32_t>(n)))]);
+    for (ObjQuad& q : faces) {
+        const int shift = rng.Below(4);
+        ObjQuad turned = q;
+        for (int k = 0; k < 4; ++k) {
+            turned.Vertex(k) = q.Vertex((k + shift) % 4);
+            turned.Tex(k) = rng.Below(50);
+        }
+        q = turned;
+    }
+    return faces;
+}
+
+// A width x height grid of quads on the given positions (one per grid point, row by row).
+std::vector<ObjQuad> GridFaces(int32_t width, int32_t height)
+{
+    std::vector<ObjQuad> faces;
+    for (int32_t b = 0; b < height; ++b) {
+        for (int32_t a = 0; a < width; ++a) {
+            const int32_t v = b * (width + 1) + a;
+            faces.push_back(Quad(v, 0, v + 1, 0, v + width + 2, 0, v + width + 1, 0));
+        }
+    }
+    return faces;
+}
+
+struct PairData {
+    MeshData sculpt;
+    MeshData uv;
+};
+
+PairData Grid(Lehmer& rng, int32_t width, int32_t height, auto&& position)
+{
+    PairData pair;
+    for (int32_t j = 0; j <= height; ++j) {
+        for (int32_t i = 0; i <= width; ++i)
+            pair.sculpt.vertices.push_back(position(i, j));
+    }
+    pair.sculpt.faces = GridFaces(width, height);
+    pair.uv.faces = Reshuffled(rng, pair.sculpt.faces);
+    return pair;
+}
+
+// Faces around four poles (vertices 0 to 3), none holding all four: each holds one to three
+// of them and filler vertices of its own. Every pole has hundreds of faces.
+std::vector<ObjQuad> FacesAroundFourPoles(int32_t count, int32_t firstFiller)
+{
+    std::vector<ObjQuad> faces;
+    for (int32_t j = 0; j < count; ++j) {
+        int32_t corners[4];
+        const int32_t skip = j % 4;
+        const int32_t poles = 1 + j % 3;
+        int n = 0;
+        for (int32_t p = 0; p < 4 && n < poles; ++p) {
+            if (p != skip)
+                corners[n++] = p;
+        }
+        for (int32_t filler = firstFiller + 3 * j; n < 4; ++filler)
+            corners[n++] = filler;
+        faces.push_back(Quad(corners[0], 1, corners[1], 2, corners[2], 3, corners[3], 4));
+    }
+    return faces;
+}
+
+PairData FourPoles(int32_t sculptFaces, int32_t uvFaces)
+{
+    PairData pair;
+    const int32_t fillers = 3 * uvFaces + 8;
+    for (int32_t v = 0; v < 4 + fillers; ++v)
+        pair.sculpt.vertices.push_back({ static_cast<float>(v), 0.5f, 0 });
+    for (int32_t i = 0; i < sculptFaces; ++i) {
+        const int32_t r = i % 4;
+        pair.sculpt.faces.push_back(Quad(r, 0, (r + 1) % 4, 0, (r + 2) % 4, 0, (r + 3) % 4, 0));
+    }
+    pair.uv.faces = FacesAroundFourPoles(uvFaces, 4);
+    return pair;
+}
+
+// The worst cases of the candidate search at a size where they would show, each held to
+// the literal loop through MergeUVs and through the save.
+TEST(UvMergeTest, WorstCaseLayoutsEqualTheLiteralLoop)
+{
+    const float tol = kFaceMatchTolerance;
+    struct Row {
+        const char* name;
+        PairData (*make)(Lehmer& rng);
+    };
+    const Row rows[] = {
+        { "pole: quads around one vertex, each written from it",
+            [](Lehmer& rng) {
+                PairData pair;
+                constexpr int32_t kQuads = 3000;
+                pair.sculpt.vertices.push_back({ 0, 0, 1 });
+                for (int32_t k = 0; k < 2 * kQuads; ++k) {
+                    pair.sculpt.vertices.push_back(
+                        { 0.01f * static_cast<float>(k), 0.5f * static_cast<float>(k % 2), 0 });
+                }
+                for (int32_t a = 0; a < kQuads; ++a) {
+                    pair.sculpt.faces.push_back(
+                        Quad(0, 0, 1 + 2 * a, 0, 2 + 2 * a, 0, 1 + (2 * a + 2) % (2 * kQuads), 0));
+                }
+                pair.uv.faces = Reshuffled(rng, pair.sculpt.faces);
+                return pair;
+            } },
+        { "every vertex on one spot",
+            [](Lehmer& rng) {
+                return Grid(rng, 50, 40, [](int32_t, int32_t) {
+                    return ObjVec3 { 0.25f, 0.5f, 0.75f };
+                });
+            } },
+        { "loose vertices on a used vertex's spot",
+            [](Lehmer& rng) {
+                PairData pair = Grid(rng, 50, 30, [](int32_t i, int32_t j) {
+                    return ObjVec3 { 0.01f * static_cast<float>(i), 0.01f * static_cast<float>(j),
+                        0 };
+                });
+                for (int32_t n = 0; n < 500; ++n)
+                    pair.sculpt.vertices.push_back(pair.sculpt.vertices[0]);
+                return pair;
+            } },
+        { "lattice on the grid's cell boundaries, every z the same",
+            [](Lehmer& rng) {
+                return Grid(rng, 50, 30, [](int32_t i, int32_t j) {
+                    return ObjVec3 { 0x1p-12f * static_cast<float>(i),
+                        0x1p-12f * static_cast<float>(j), 1 };
+                });
+            } },
+        { "lattice spaced just inside the tolerance: chains of near positions",
+            [](Lehmer& rng) {
+                return Grid(rng, 40, 30, [](int32_t i, int32_t j) {
+                    return ObjVec3 { 0.6e-6f * static_cast<float>(i),
+                        0.6e-6f * static_cast<float>(j), 0 };
+                });
+            } },
+        { "a model beside vertices at both ends of the float range, some of them twins",
+            [](Lehmer& rng) {
+                PairData pair = Grid(rng, 30, 20, [](int32_t i, int32_t j) {
+                    return ObjVec3 { 0.01f * static_cast<float>(i), 0.01f * static_cast<float>(j),
+                        0 };
+                });
+                const auto first = static_cast<int32_t>(pair.sculpt.vertices.size());
+                const float ends[] = { kMax, -kMax, std::nextafter(kMax, 0.0f), kInf, kNaN };
+                for (const float x : ends) {
+                    for (const float y : { kMax, -kMax }) {
+                        pair.sculpt.vertices.push_back({ x, y, -x });
+                        pair.sculpt.vertices.push_back({ x, y, -x });
+                    }
+                }
+                std::vector<ObjQuad> faces;
+                const auto count = static_cast<int32_t>(pair.sculpt.vertices.size()) - first;
+                for (int32_t f = 0; f < 40; ++f) {
+                    faces.push_back(Quad(first + rng.Below(count), 0, first + rng.Below(count), 0,
+                        first + rng.Below(count), 0, rng.Below(first), 0));
+                }
+                for (const ObjQuad& q : faces)
+                    pair.sculpt.faces.push_back(q);
+                for (const ObjQuad& q : Reshuffled(rng, faces))
+                    pair.uv.faces.push_back(q);
+                return pair;
+            } },
+        { "four poles, only the last UV face holds all four",
+            [](Lehmer&) {
+                PairData pair = FourPoles(4200, 400);
+                pair.uv.faces.push_back(Quad(2, 5, 3, 6, 0, 7, 1, 8));
+                return pair;
+            } },
+        { "four poles, a sculpt triangle raises at the first face holding three",
+            [](Lehmer&) {
+                PairData pair = FourPoles(4200, 400);
+                pair.uv.faces[350] = Quad(2, 5, 1, 6, 0, 7, 4, 8);
+                pair.uv.faces.push_back(Quad(2, 5, 3, 6, 0, 7, 1, 8));
+                pair.sculpt.faces[4150] = Triangle(0, 0, 1, 0, 2, 0);
+                return pair;
+            } },
+        { "four poles, nothing holds all four before a UV triangle",
+            [](Lehmer&) {
+                PairData pair = FourPoles(4200, 400);
+                pair.uv.faces.push_back(Triangle(2, 5, 3, 6, 0, 7));
+                pair.uv.faces.push_back(Quad(2, 5, 3, 6, 0, 7, 1, 8));
+                return pair;
+            } },
+    };
+    const ScratchDir dir;
+    Lehmer rng(7);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const PairData data = row.make(rng);
+        NastyPair pair;
+        pair.tolerance = tol;
+        Fill(pair.sculpt, data.sculpt);
+        Fill(pair.uv, data.uv);
+        pair.uv.m_texCoords.Add({ 0.5f, 0.5f, 0 });
+        CObjMesh expected;
+        CObjMesh actual;
+        const Outcome literal = RunMerge(&MergeUVsLiteral, pair.sculpt, pair.uv, expected, tol);
+        const Outcome indexed = RunMerge(&MergeUVs, pair.sculpt, pair.uv, actual, tol);
+        ASSERT_EQ(indexed.failure, literal.failure);
+        ASSERT_EQ(indexed.matched, literal.matched);
+        ASSERT_TRUE(SameItems(actual.m_faces, expected.m_faces));
+        ExpectSaveEqualsReference(pair, expected, literal, dir);
+    }
 }
 
 } // namespace
