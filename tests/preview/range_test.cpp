@@ -2,13 +2,13 @@
 // range in the keep-everything mode: the views are fitted across spans near the largest
 // double, texture coordinates lie far beyond every tile, and nothing may overflow into
 // the integers of pixels and tiles (the sanitizer builds check the conversions).
+#include "preserve/match.h"
 #include "preserve/reader.h"
 #include "preview/preserve_preview_input.h"
 #include "preview/preview_palette.h"
 #include "preview/preview_render.h"
 #include "preview_fixture.h"
 #include "support/test_support.h"
-#include "preserve/match.h"
 
 #include <gtest/gtest.h>
 
