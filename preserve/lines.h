@@ -36,31 +36,38 @@ inline bool EndsObjLine(const char* buffer, uint32_t i, uint32_t filled)
     return content == 0 || buffer[content - 1] != '\\';
 }
 
-// The line ends of one range of text in order. Each of the two bytes is looked for only
-// once it has been passed, so that a file of one kind of line end has the other looked
-// for once per range.
+// One line end: where it starts (the end of the text when there is none) and where the
+// next line starts.
+struct ObjLineEnd {
+    char* at;
+    char* after;
+};
+
+// The line ends of [p, end) in order. Each of the two bytes is looked for again only once
+// the last one found has been passed, so that in text of one kind of line end the other is
+// looked for once.
 class CObjLineEnds {
 public:
-    explicit CObjLineEnds(char* end)
+    CObjLineEnds(char* p, char* end)
         : m_end(end)
+        , m_lf(Find(p, '\n'))
+        , m_cr(Find(p, '\r'))
     {
     }
 
-    // The first line end at or after `p`: where it starts (the end of the range when there
-    // is none) and, in `after`, where the next line starts.
-    char* Next(char* p, char*& after)
+    // The first line end at or after `p`.
+    ObjLineEnd Next(char* p)
     {
-        if (m_lf == nullptr || m_lf < p)
+        if (m_lf < p)
             m_lf = Find(p, '\n');
-        if (m_cr == nullptr || m_cr < p)
+        if (m_cr < p)
             m_cr = Find(p, '\r');
-        if (m_cr < m_lf) {
-            // A pair, or a carriage return alone (also when no line feed follows at all).
-            after = m_cr + 1 == m_lf && m_lf != m_end ? m_lf + 1 : m_cr + 1;
-            return m_cr;
-        }
-        after = m_lf == m_end ? m_end : m_lf + 1;
-        return m_lf;
+        if (m_lf < m_cr)
+            return { m_lf, m_lf + 1 };
+        if (m_cr == m_end)
+            return { m_end, m_end };
+        // A pair, or a carriage return alone (also the last byte, with no line feed left).
+        return { m_cr, m_cr + 1 == m_lf && m_lf != m_end ? m_lf + 1 : m_cr + 1 };
     }
 
 private:
@@ -71,28 +78,27 @@ private:
     }
 
     char* m_end;
-    char* m_lf = nullptr;
-    char* m_cr = nullptr;
+    char* m_lf;
+    char* m_cr;
 };
 
 // Calls visit(const ObjLine&) for each line of [p, end) in order.
 template <class Visit> void ForEachObjLine(char* p, char* const end, Visit&& visit)
 {
-    CObjLineEnds ends(end);
+    CObjLineEnds ends(p, end);
     while (p < end) {
         ObjLine line { p, nullptr, nullptr, 0, false };
         char* q = p;
         for (;;) {
-            char* after = nullptr;
-            char* const content = ends.Next(q, after);
+            const ObjLineEnd lineEnd = ends.Next(q);
             ++line.physicalLines;
-            if (content > q && content[-1] == '\\' && after < end) {
+            if (lineEnd.at > q && lineEnd.at[-1] == '\\' && lineEnd.after < end) {
                 line.continued = true;
-                q = after;
+                q = lineEnd.after;
                 continue;
             }
-            line.contentEnd = content;
-            line.next = after;
+            line.contentEnd = lineEnd.at;
+            line.next = lineEnd.after;
             break;
         }
         visit(static_cast<const ObjLine&>(line));

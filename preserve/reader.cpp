@@ -97,11 +97,10 @@ public:
             p = SkipByteOrderMark(p, end);
             m_first = false;
             // A run holds at least one whole line unless it is the whole file.
-            char* after = nullptr;
-            const char* lineEnd = CObjLineEnds(end).Next(p, after);
-            if (after - lineEnd == 2)
+            const ObjLineEnd first = CObjLineEnds(p, end).Next(p);
+            if (first.after - first.at == 2)
                 m_mesh.m_firstLineEnd = "\r\n";
-            else if (lineEnd < end && *lineEnd == '\r')
+            else if (first.at < end && *first.at == '\r')
                 m_mesh.m_firstLineEnd = "\r";
         }
         if (end > p)
