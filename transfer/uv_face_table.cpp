@@ -18,6 +18,7 @@ void CUvFaceTable::Build(const CPolyMesh& uv)
     int32_t* heads = m_heads.GetData();
     Link* links = m_links.GetData();
     const int32_t* corners = uv.m_cornerVertices.GetData();
+    const ObjPoint* positions = uv.m_positions.GetData();
     // Every face's head is a cache miss once the table outgrows the cache: keys are
     // worked out some faces ahead and their heads asked for then.
     constexpr int32_t kRing = 32;
@@ -31,7 +32,10 @@ void CUvFaceTable::Build(const CPolyMesh& uv)
         Keyed& keyed = ring[f % kRing];
         keyed.textured = uv.HasTexture(f);
         if (keyed.textured) {
-            keyed.key = Key(corners + uv.FirstCorner(f), uv.CornerCount(f));
+            uint64_t key = KeyStart(uv.CornerCount(f));
+            for (int32_t c = uv.FirstCorner(f), end = uv.FirstCorner(f + 1); c < end; ++c)
+                key += SpotTerm(positions[corners[c]]);
+            keyed.key = key;
             Prefetch(heads + Bucket(keyed.key));
         }
     };

@@ -1,29 +1,36 @@
-// The UV faces with texture references, found by the set of their vertices: when every
-// corner of a sculpt face has exactly one UV vertex within the tolerance, the only UV
-// faces that can lie on it are those made of exactly those UV vertices. One table lookup
-// then replaces a walk over all the faces around a vertex.
+// The UV faces with texture references, found by the positions of their corners: when
+// every corner of a sculpt face has exactly one spot (one set of UV vertices with equal
+// coordinates) within the tolerance, the only UV faces that can lie on it are those whose
+// corners stand on exactly those spots. One table lookup then replaces a walk over all
+// the faces around a vertex. Keys are made from coordinates rather than from spot numbers,
+// so that the table is built from the UV file alone, beside the grid that finds the spots.
 #pragma once
 
 #include "framework/array.h"
 #include "mesh/poly_mesh.h"
 
+#include <bit>
 #include <cstdint>
 
 class CUvFaceTable {
 public:
     void Build(const CPolyMesh& uv);
 
-    // The same for every order of the same vertices (and the same count of each).
-    static uint64_t Key(const int32_t* vertices, int32_t n)
+    // A face's key is KeyStart(n) plus the SpotTerm of each corner's position: the same
+    // for every order of the same positions (and the same count of each).
+    static uint64_t KeyStart(int32_t n)
     {
-        uint64_t key = uint64_t { 0x9E3779B97F4A7C15u } * static_cast<uint32_t>(n);
-        for (int32_t i = 0; i < n; ++i) {
-            uint64_t z = static_cast<uint32_t>(vertices[i]) + 0x632BE59BD9B4E019ull;
-            z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-            z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-            key += z ^ (z >> 31);
-        }
-        return key;
+        return uint64_t { 0x9E3779B97F4A7C15u } * static_cast<uint32_t>(n);
+    }
+    // Equal for equal coordinates (0 and -0 alike).
+    static uint64_t SpotTerm(const ObjPoint& p)
+    {
+        uint64_t z = std::bit_cast<uint64_t>(p.x + 0.0) * 0xD6E8FEB86659FD93ull
+            + std::bit_cast<uint64_t>(p.y + 0.0) * 0xA0761D6478BD642Full
+            + std::bit_cast<uint64_t>(p.z + 0.0) * 0xE7037ED1A0B428DBull;
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
     }
 
     const void* BucketAddress(uint64_t key) const { return m_heads.GetData() + Bucket(key); }
