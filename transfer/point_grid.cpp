@@ -17,8 +17,8 @@ constexpr double kMaxCell = std::numeric_limits<double>::max();
 // fits in a double.
 constexpr double kRoundingSlack = 1e-6;
 // Buckets of up to this many points find the points they share a spot with by comparing
-// each with the spots found so far; larger ones (a collapsed mesh, a pile of loose
-// vertices) are sorted.
+// each with the bucket's spots found so far; larger ones (a collapsed mesh, a pile of
+// loose vertices) are sorted first.
 constexpr int32_t kSmallBucket = 8;
 
 bool IsFinite(const ObjPoint& p)
@@ -42,14 +42,61 @@ int32_t CPointGrid::CellOf(double t, int axis) const
     return static_cast<int32_t>(std::floor(t)) + 2;
 }
 
+void CPointGrid::StartSpots(int32_t count, const GridSpot* nearNothing)
+{
+    m_spotOf.SetSizeForOverwrite(count);
+    int32_t* spotOf = m_spotOf.GetData();
+    for (int32_t i = 0; i < count; ++i)
+        spotOf[i] = i;
+    for (const GridSpot* e = nearNothing; e < m_entries.GetData() + count; ++e)
+        spotOf[e->spot] = kNoSpot;
+}
+
+void CPointGrid::JoinSpots(
+    GridSpot* first, GridSpot* last, int32_t count, const GridSpot* nearNothing)
+{
+    const bool sorted = last - first > kSmallBucket;
+    if (sorted) {
+        std::sort(first, last, [](const GridSpot& p, const GridSpot& q) {
+            if (p.point.x != q.point.x)
+                return p.point.x < q.point.x;
+            if (p.point.y != q.point.y)
+                return p.point.y < q.point.y;
+            if (p.point.z != q.point.z)
+                return p.point.z < q.point.z;
+            return p.spot < q.spot;
+        });
+    }
+    // Sorted, a point can only share the spot of the last one that stands alone so far;
+    // else that of any before it (those left out are near nothing, so none is equal).
+    GridSpot* alone = first;
+    for (GridSpot* k = first + 1; k < last; ++k) {
+        GridSpot* e = sorted ? alone : first;
+        const GridSpot* end = sorted ? alone + 1 : k;
+        while (e < end && !SamePoint(e->point, k->point))
+            ++e;
+        if (e == end) {
+            alone = k;
+            continue;
+        }
+        if (m_spotOf.IsEmpty())
+            StartSpots(count, nearNothing);
+        m_spotOf.GetData()[k->spot] = e->spot;
+        ++m_sharedPoints;
+        // Dropped from the bucket once all are joined (see Build); never equal till then.
+        k->point.x = std::numeric_limits<double>::quiet_NaN();
+        k->spot = kNoSpot;
+    }
+}
+
 void CPointGrid::Build(const ObjPoint* points, int32_t count, double tolerance)
 {
     assert(tolerance >= 0.0 && std::isfinite(tolerance));
     m_tolerance = tolerance;
     m_starts.RemoveAll();
     m_entries.RemoveAll();
-    m_spotOf.SetSizeForOverwrite(count);
-    int32_t* spotOf = m_spotOf.GetData();
+    m_sharedPoints = 0;
+    m_spotOf.RemoveAll();
 
     // Each half coordinate and every difference of two of them is finite.
     constexpr double kInfinity = std::numeric_limits<double>::infinity();
@@ -57,8 +104,7 @@ void CPointGrid::Build(const ObjPoint* points, int32_t count, double tolerance)
     double high[3] = { -kInfinity, -kInfinity, -kInfinity };
     int32_t finite = 0;
     for (int32_t i = 0; i < count; ++i) {
-        spotOf[i] = IsFinite(points[i]) ? 0 : kNoSpot;
-        if (spotOf[i] == kNoSpot)
+        if (!IsFinite(points[i]))
             continue;
         const double c[3] = { points[i].x * 0.5, points[i].y * 0.5, points[i].z * 0.5 };
         for (int axis = 0; axis < 3; ++axis) {
@@ -89,84 +135,63 @@ void CPointGrid::Build(const ObjPoint* points, int32_t count, double tolerance)
     m_mask = (uint64_t { 1 } << bits) - 1;
     const int32_t buckets = int32_t { 1 } << bits;
 
-    // Each point's bucket, worked out once for both passes (spotOf marks the points that
-    // have none).
+    // Each point's bucket, worked out once for both passes; the points that are near
+    // nothing go to one more bucket after the rest, left out of the index.
     CArray<uint32_t> bucketOfPoint;
     bucketOfPoint.SetSizeForOverwrite(count);
     uint32_t* pointBuckets = bucketOfPoint.GetData();
-    m_starts.SetSize(buckets + 1);
+    m_starts.SetSize(buckets + 2);
     int32_t* starts = m_starts.GetData();
     for (int32_t i = 0; i < count; ++i) {
-        if (spotOf[i] == kNoSpot)
-            continue;
         const ObjPoint& p = points[i];
-        pointBuckets[i]
-            = Bucket(CellOf(Cells(p.x, 0), 0), CellOf(Cells(p.y, 1), 1), CellOf(Cells(p.z, 2), 2));
+        pointBuckets[i] = !IsFinite(p)
+            ? static_cast<uint32_t>(buckets)
+            : Bucket(CellOf(Cells(p.x, 0), 0), CellOf(Cells(p.y, 1), 1), CellOf(Cells(p.z, 2), 2));
     }
     // Points of a file numbered its own way land all over both arrays: where they land
     // is asked for some points ahead.
     constexpr int32_t kAhead = 16;
     for (int32_t i = 0; i < count; ++i) {
-        if (i + kAhead < count && spotOf[i + kAhead] != kNoSpot)
+        if (i + kAhead < count)
             Prefetch(starts + pointBuckets[i + kAhead] + 1);
-        if (spotOf[i] != kNoSpot)
-            ++starts[pointBuckets[i] + 1];
+        ++starts[pointBuckets[i] + 1];
     }
-    for (int32_t b = 0; b < buckets; ++b)
+    for (int32_t b = 0; b <= buckets; ++b)
         starts[b + 1] += starts[b];
-    CArray<int32_t> orderOfPoints;
-    orderOfPoints.SetSizeForOverwrite(finite);
-    int32_t* order = orderOfPoints.GetData();
+    m_entries.SetSizeForOverwrite(count);
+    GridSpot* entries = m_entries.GetData();
     // Filled from the back, so that each bucket lists its points in index order.
     for (int32_t i = count - 1; i >= 0; --i) {
-        if (i >= 2 * kAhead && spotOf[i - 2 * kAhead] != kNoSpot)
+        if (i >= 2 * kAhead)
             Prefetch(starts + pointBuckets[i - 2 * kAhead] + 1);
-        if (i >= kAhead && spotOf[i - kAhead] != kNoSpot)
-            Prefetch(order + starts[pointBuckets[i - kAhead] + 1] - 1);
-        if (spotOf[i] != kNoSpot)
-            order[--starts[pointBuckets[i] + 1]] = i;
+        if (i >= kAhead)
+            Prefetch(entries + starts[pointBuckets[i - kAhead] + 1] - 1);
+        entries[--starts[pointBuckets[i] + 1]] = { points[i], i, 0 };
     }
     bucketOfPoint.RemoveAll();
 
-    // starts[b + 1] now holds where bucket b's points begin in `order`; each bucket's
-    // points become its spots, and starts[b] where they begin in the entries.
-    m_entries.SetSizeForOverwrite(finite);
-    GridSpot* entries = m_entries.GetData();
-    int32_t spots = 0;
+    // starts[b + 1] now holds where bucket b begins, and the points near nothing follow
+    // the last bucket. Points of one bucket may share a spot.
+    const GridSpot* nearNothing = entries + starts[buckets + 1];
     for (int32_t b = 0; b < buckets; ++b) {
-        const int32_t begin = starts[b + 1];
-        const int32_t end = b + 1 < buckets ? starts[b + 2] : finite;
-        starts[b] = spots;
-        if (end - begin > kSmallBucket) {
-            std::sort(order + begin, order + end, [&](int32_t i, int32_t j) {
-                const ObjPoint& p = points[i];
-                const ObjPoint& q = points[j];
-                if (p.x != q.x)
-                    return p.x < q.x;
-                if (p.y != q.y)
-                    return p.y < q.y;
-                if (p.z != q.z)
-                    return p.z < q.z;
-                return i < j;
-            });
-            for (int32_t k = begin; k < end; ++k) {
-                const int32_t i = order[k];
-                if (k == begin || !SamePoint(points[i], entries[spots - 1].point))
-                    entries[spots++] = { points[i], i, 0 };
-                spotOf[i] = entries[spots - 1].spot;
-            }
-            continue;
-        }
-        const int32_t first = spots;
-        for (int32_t k = begin; k < end; ++k) {
-            const int32_t i = order[k];
-            int32_t e = first;
-            while (e < spots && !SamePoint(points[i], entries[e].point))
-                ++e;
-            if (e == spots)
-                entries[spots++] = { points[i], i, 0 };
-            spotOf[i] = entries[e].spot;
-        }
+        starts[b] = starts[b + 1];
+        if (starts[b + 2] - starts[b] > 1)
+            JoinSpots(entries + starts[b], entries + starts[b + 2], count, nearNothing);
     }
-    starts[buckets] = spots;
+    starts[buckets] = starts[buckets + 1];
+    // A search walks every entry of its buckets: those of points that joined a spot go,
+    // so that a pile of thousands on one spot costs one entry.
+    if (m_sharedPoints == 0)
+        return;
+    int32_t kept = 0;
+    for (int32_t b = 0, begin = 0; b < buckets; ++b) {
+        const int32_t end = starts[b + 1];
+        starts[b] = kept;
+        for (int32_t e = begin; e < end; ++e) {
+            if (entries[e].spot != kNoSpot)
+                entries[kept++] = entries[e];
+        }
+        begin = end;
+    }
+    starts[buckets] = kept;
 }

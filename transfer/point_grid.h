@@ -13,12 +13,11 @@
 // own cell on each axis unless it sits within a tolerance of a cell wall, so two queries
 // in three look into one cell and none into more than eight. (At eight tolerances more
 // than half looked into several, each a cache miss of its own, and matching took a
-// fifth longer.) A cell's bucket is a hash of its Morton code above the low kBlockBits,
-// plus those low bits: the cells of one small block of space take neighbouring buckets,
-// and the grid keeps its own copy of the spots in bucket order, so queries for points near
-// each other (as consecutive vertices of a file mostly are) read memory near each other;
-// the hash spreads the blocks, so that a lattice whose spacing is a power of two cells, or
-// a flat model (one z), still fills every bucket.
+// fifth longer.) The cells of one small block of space take neighbouring buckets, and the
+// grid keeps its own copy of the spots in bucket order, so queries for points near each
+// other (as consecutive vertices of a file mostly are) read memory near each other; a
+// hash of the block's coordinates spreads the blocks over all buckets, so that a lattice
+// whose spacing is a power of two cells, or a flat model (one z), still fills them all.
 //
 // Coordinates anywhere in the range of a double are indexed: cells are counted from half
 // of each coordinate, so no difference of two finite coordinates overflows.
@@ -55,11 +54,15 @@ public:
     {
         ReleaseSearch();
         m_spotOf.RemoveAll();
+        m_sharedPoints = 0;
     }
 
     // Per point given to Build: its spot (the lowest-numbered point with its coordinates),
-    // or kNoSpot. Empty before Build and after Release.
-    const CArray<int32_t>& SpotOf() const { return m_spotOf; }
+    // or kNoSpot. Null when no two points share a spot (most files): every point is then a
+    // spot of its own, those near nothing included, and the array is never made.
+    const int32_t* SpotOf() const { return m_spotOf.IsEmpty() ? nullptr : m_spotOf.GetData(); }
+    // How many points stand on a spot with a lower-numbered point.
+    int32_t SharedPoints() const { return m_sharedPoints; }
 
     // The spots within the tolerance of a point, found in steps, so that loops over many
     // points can ask for the memory of later ones while they search: the buckets a search
@@ -102,9 +105,6 @@ public:
     }
 
 private:
-    // Consecutive Morton codes that share a bucket hash: 8 x 8 x 8 cells.
-    static constexpr int kBlockBits = 9;
-
     // Coordinate `c` on `axis` in cells from the lowest indexed point.
     double Cells(double c, int axis) const
     {
@@ -113,27 +113,19 @@ private:
     // The cell of `t` (from Cells) with room to step one cell to either side, or -1 when
     // no indexed point can be near.
     int32_t CellOf(double t, int axis) const;
-    // Cells numbers are below 2^21.
-    static uint64_t Spread(uint32_t c)
-    {
-        uint64_t x = c & 0x1FFFFFu;
-        x = (x | x << 32) & 0x1F00000000FFFFull;
-        x = (x | x << 16) & 0x1F0000FF0000FFull;
-        x = (x | x << 8) & 0x100F00F00F00F00Full;
-        x = (x | x << 4) & 0x10C30C30C30C30C3ull;
-        x = (x | x << 2) & 0x1249249249249249ull;
-        return x;
-    }
+    // Cells of one block of 8 x 8 x 8 take consecutive buckets, x fastest; blocks are
+    // spread by a hash of their coordinates.
     uint32_t Bucket(int32_t cx, int32_t cy, int32_t cz) const
     {
-        const uint64_t code = Spread(static_cast<uint32_t>(cx))
-            | Spread(static_cast<uint32_t>(cy)) << 1 | Spread(static_cast<uint32_t>(cz)) << 2;
-        uint64_t block = code >> kBlockBits;
-        block = (block ^ (block >> 30)) * 0xBF58476D1CE4E5B9ull;
-        block = (block ^ (block >> 27)) * 0x94D049BB133111EBull;
-        block ^= block >> 31;
-        return static_cast<uint32_t>(
-            (block + (code & ((uint64_t { 1 } << kBlockBits) - 1))) & m_mask);
+        const auto x = static_cast<uint32_t>(cx);
+        const auto y = static_cast<uint32_t>(cy);
+        const auto z = static_cast<uint32_t>(cz);
+        const uint32_t offset = (x & 7u) | (y & 7u) << 3 | (z & 7u) << 6;
+        uint64_t block = uint64_t { x >> 3 } * 0x9E3779B97F4A7C15ull
+            + uint64_t { y >> 3 } * 0xC2B2AE3D27D4EB4Full
+            + uint64_t { z >> 3 } * 0x165667B19E3779F9ull;
+        block = (block ^ (block >> 29)) * 0xBF58476D1CE4E5B9ull;
+        return static_cast<uint32_t>(((block >> 32) + offset) & m_mask);
     }
 
     struct GridSpot {
@@ -142,6 +134,12 @@ private:
         int32_t unused;
     };
     template <class Visit> bool VisitBucket(uint32_t bucket, const ObjPoint& p, Visit& visit) const;
+    // Makes the spot of each of `count` points itself, but none for those from
+    // `nearNothing` to the end of the entries.
+    void StartSpots(int32_t count, const GridSpot* nearNothing);
+    // Joins the points of one bucket, [first, last), that have equal coordinates into the
+    // spot of the lowest-numbered.
+    void JoinSpots(GridSpot* first, GridSpot* last, int32_t count, const GridSpot* nearNothing);
 
     double m_tolerance = 0.0;
     double m_halfOrigin[3] = { 0.0, 0.0, 0.0 };
@@ -155,6 +153,7 @@ private:
     CArray<int32_t> m_starts;
     CArray<GridSpot> m_entries;
     CArray<int32_t> m_spotOf;
+    int32_t m_sharedPoints = 0;
 };
 
 template <class Visit>

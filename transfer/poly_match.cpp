@@ -88,9 +88,12 @@ public:
         // of another corner; only faces whose every corner has several search the grid
         // again. Otherwise what the searches found is all the matching needs of the grid:
         // its memory is given back before the faces are matched.
+        m_spotOf = m_grid.SpotOf();
+        if (m_spotOf != nullptr)
+            m_spotTable.BuildBySpot(m_uv, m_spotOf);
         bool keepGrid = false;
         if (several[0] || several[1]) {
-            m_spotFaces.Build(m_uv, m_grid.SpotOf().GetData());
+            m_spotFaces.Build(m_uv, m_spotOf);
             keepGrid = AnyFaceWithoutAnchor();
         }
         if (!keepGrid)
@@ -204,9 +207,11 @@ private:
         return false;
     }
 
+    // Whether UV vertex `u` stands on `spot`; read from the spots only where some share
+    // one, so that most files look up no more than the vertex numbers.
     bool OnSpot(int32_t u, int32_t spot) const
     {
-        return u == spot || m_grid.SpotOf().GetData()[u] == spot;
+        return u == spot || (m_spotOf != nullptr && m_spotOf[u] == spot);
     }
 
     // Whether sculpt vertex `s` lies within the tolerance of UV vertex `u`.
@@ -297,10 +302,10 @@ private:
         const CLongFaceScratch& scratch, int32_t n, int32_t f, bool backwards, bool onlyAny) const
     {
         const int32_t* uvCorners = m_uv.m_cornerVertices.GetData() + m_uv.FirstCorner(f);
-        const int32_t* spotOf = m_grid.SpotOf().GetData();
         return FitRotations(
             scratch.spots.GetData(), scratch.failure.GetData(), n,
-            [&](int32_t j) { return spotOf[uvCorners[j]]; }, backwards, onlyAny);
+            [&](int32_t j) { return m_spotOf != nullptr ? m_spotOf[uvCorners[j]] : uvCorners[j]; },
+            backwards, onlyAny);
     }
 
     // The way UV face `best` lies on the sculpt face: the lowest pairing, or
@@ -346,13 +351,12 @@ private:
         const int32_t n = m_sculpt.CornerCount(face);
         const int32_t* corners = m_sculpt.m_cornerVertices.GetData() + m_sculpt.FirstCorner(face);
         const int32_t* near = m_near.GetData();
-        const ObjPoint* spots = m_uv.m_positions.GetData();
         key = CUvFaceTable::KeyStart(n);
         for (int32_t i = 0; i < n; ++i) {
             const int32_t spot = near[corners[i]];
             if (spot < 0)
                 return false;
-            key += CUvFaceTable::SpotTerm(spots[spot]);
+            key += CUvFaceTable::KeyTerm(spot);
         }
         return true;
     }
@@ -368,11 +372,13 @@ private:
         int32_t anchor = -1;
         const bool longKeyed = keyed && n > kShortFace;
         if (keyed) {
-            // Every corner has a single spot: only faces on exactly those can fit.
+            // Every corner has a single spot: only faces on exactly those can fit, found
+            // under their own vertices or (with a corner on a later vertex of its spot)
+            // under their spots.
             anchor = 0;
-            m_table.ForEachCandidate(key, [&](int32_t f) {
-                if (m_uv.CornerCount(f) != n)
-                    return true;
+            const auto firstFit = [&](int32_t f) {
+                if (f >= best || m_uv.CornerCount(f) != n)
+                    return f < best;
                 if (longKeyed) {
                     LongFaceSpots(face, scratch);
                     if (LongFaceFits(scratch, n, f, false, true).first >= 0
@@ -382,7 +388,10 @@ private:
                     best = f;
                 }
                 return best == kNoFace;
-            });
+            };
+            m_table.ForEachCandidate(key, firstFit);
+            if (m_spotOf != nullptr)
+                m_spotTable.ForEachCandidate(key, firstFit);
         } else {
             // The candidates are the faces around the spot of a corner that has one (the
             // one with the fewest), or else around every spot near the first corner.
@@ -420,17 +429,19 @@ private:
     void Summarise(CPolyMatch& match) const
     {
         // Which spots more than one UV vertex stands on.
-        const int32_t* spotOf = m_grid.SpotOf().GetData();
+        const int32_t* spotOf = m_spotOf;
         CArray<uint8_t> sharedSpots;
-        sharedSpots.SetSize(m_uv.m_positions.GetCount());
-        uint8_t* shared = sharedSpots.GetData();
-        for (int32_t u = 0, n = m_uv.m_positions.GetCount(); u < n; ++u) {
-            if (spotOf[u] >= 0 && spotOf[u] != u)
-                shared[spotOf[u]] = 1;
+        if (spotOf != nullptr) {
+            sharedSpots.SetSize(m_uv.m_positions.GetCount());
+            for (int32_t u = 0, n = m_uv.m_positions.GetCount(); u < n; ++u) {
+                if (spotOf[u] >= 0 && spotOf[u] != u)
+                    sharedSpots.GetData()[spotOf[u]] = 1;
+            }
         }
+        const uint8_t* shared = sharedSpots.GetData();
         const int32_t* near = m_near.GetData();
         for (int32_t v = 0, n = m_near.GetCount(); v < n; ++v) {
-            if (near[v] >= 0 && shared[near[v]] == 0) {
+            if (near[v] >= 0 && (spotOf == nullptr || shared[near[v]] == 0)) {
                 ++match.m_vertices.one;
                 match.m_vertices.sameNumber += near[v] == v ? 1 : 0;
             } else if (near[v] == kNearNone) {
@@ -468,6 +479,10 @@ private:
     // spots near it) while the faces are matched.
     CPointGrid m_grid;
     CUvFaceTable m_table;
+    // Each UV vertex's spot, or null when every one is a spot of its own; and the table of
+    // the faces with a corner on a later vertex of its spot, by spots.
+    const int32_t* m_spotOf = nullptr;
+    CUvFaceTable m_spotTable;
     // Per sculpt vertex: the one spot within the tolerance, kNearNone or kNearSeveral.
     CArray<int32_t> m_near;
     // Built only when some vertex has several spots near it.

@@ -40,7 +40,7 @@ void CSpotFaces::Build(const CPolyMesh& uv, const int32_t* spotOf)
     int32_t* last = lastFaceOfSpot.GetData();
     const auto forEachSpot = [&](int32_t f, auto&& visit) {
         for (int32_t c = uv.FirstCorner(f), end = uv.FirstCorner(f + 1); c < end; ++c) {
-            const int32_t spot = spotOf[corners[c]];
+            const int32_t spot = spotOf != nullptr ? spotOf[corners[c]] : corners[c];
             if (spot >= 0 && last[spot] != f) {
                 last[spot] = f;
                 visit(spot);

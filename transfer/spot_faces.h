@@ -14,8 +14,9 @@
 
 class CSpotFaces {
 public:
-    // `spotOf` holds, per UV vertex, its spot or a negative number for none
-    // (CPointGrid::SpotOf). `uv` must outlive the lists.
+    // `spotOf` holds, per UV vertex, its spot or a negative number for none, or is null
+    // when every vertex is a spot of its own (CPointGrid::SpotOf). `uv` must outlive the
+    // lists.
     void Build(const CPolyMesh& uv, const int32_t* spotOf);
 
     // How many faces stand on `spot`.

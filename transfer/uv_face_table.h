@@ -1,33 +1,40 @@
-// The UV faces with texture references, found by the positions of their corners: when
-// every corner of a sculpt face has exactly one spot (one set of UV vertices with equal
-// coordinates) within the tolerance, the only UV faces that can lie on it are those whose
-// corners stand on exactly those spots. One table lookup then replaces a walk over all
-// the faces around a vertex. Keys are made from coordinates rather than from spot numbers,
-// so that the table is built from the UV file alone, beside the grid that finds the spots.
+// The UV faces with texture references, found by the spots of their corners (a spot: the
+// UV vertices with equal coordinates, named by the lowest-numbered of them): when every
+// corner of a sculpt face has exactly one spot within the tolerance, the only UV faces
+// that can lie on it are those whose corners stand on exactly those spots. One table
+// lookup then replaces a walk over all the faces around a vertex.
+//
+// In most files every vertex is a spot of its own, so a table keyed by the faces' own
+// vertices is built from the UV file alone, beside the grid that finds the spots. The
+// faces with a corner on a later vertex of a spot (a seam split into copies, a vertex
+// among loose ones at the origin) go into a second table, keyed by spots, once the spots
+// are known: a face is found in the one or the other.
 #pragma once
 
 #include "framework/array.h"
 #include "mesh/poly_mesh.h"
 
-#include <bit>
 #include <cstdint>
 
 class CUvFaceTable {
 public:
+    // Every textured face, keyed by its vertices.
     void Build(const CPolyMesh& uv);
+    // Only the textured faces with a corner that is not the first vertex of its spot,
+    // keyed by spots. `spotOf` holds each UV vertex's spot, or a negative number for
+    // none: a face with such a corner lies on nothing and is left out.
+    void BuildBySpot(const CPolyMesh& uv, const int32_t* spotOf);
+    bool IsEmpty() const { return m_faces == 0; }
 
-    // A face's key is KeyStart(n) plus the SpotTerm of each corner's position: the same
-    // for every order of the same positions (and the same count of each).
+    // A face's key is KeyStart(n) plus the KeyTerm of each corner's vertex (or spot): the
+    // same for every order of the same vertices (and the same count of each).
     static uint64_t KeyStart(int32_t n)
     {
         return uint64_t { 0x9E3779B97F4A7C15u } * static_cast<uint32_t>(n);
     }
-    // Equal for equal coordinates (0 and -0 alike).
-    static uint64_t SpotTerm(const ObjPoint& p)
+    static uint64_t KeyTerm(int32_t vertex)
     {
-        uint64_t z = std::bit_cast<uint64_t>(p.x + 0.0) * 0xD6E8FEB86659FD93ull
-            + std::bit_cast<uint64_t>(p.y + 0.0) * 0xA0761D6478BD642Full
-            + std::bit_cast<uint64_t>(p.z + 0.0) * 0xE7037ED1A0B428DBull;
+        uint64_t z = static_cast<uint32_t>(vertex) + 0x632BE59BD9B4E019ull;
         z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
         z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
         return z ^ (z >> 31);
@@ -42,7 +49,7 @@ public:
     // returns false.
     template <class Visit> void ForEachCandidate(uint64_t key, Visit&& visit) const
     {
-        if (m_heads.IsEmpty())
+        if (m_faces == 0)
             return;
         const Link* links = m_links.GetData();
         const auto check = static_cast<uint32_t>(key);
@@ -53,6 +60,8 @@ public:
     }
 
 private:
+    template <class Listed, class Term>
+    void BuildOf(const CPolyMesh& uv, int32_t listed, Listed&& isListed, Term&& term);
     uint32_t Bucket(uint64_t key) const { return static_cast<uint32_t>(key >> m_shift); }
 
     struct Link {
@@ -62,6 +71,8 @@ private:
         uint32_t check;
     };
     int m_shift = 63;
+    // How many faces are listed.
+    int32_t m_faces = 0;
     CArray<int32_t> m_heads;
     CArray<Link> m_links;
 };
