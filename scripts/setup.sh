@@ -10,7 +10,7 @@ packages=(
   g++-mingw-w64-i686-posix binutils-mingw-w64-i686
   clang-14 libclang-rt-14-dev
   xvfb imagemagick x11-utils hyperfine clang-format time
-  libfast-float-dev libstb-dev
+  libfast-float-dev libstb-dev gcovr
 )
 
 mapfile -t missing < <(veltrano_missing_packages "${packages[@]}")

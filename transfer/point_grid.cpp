@@ -1,6 +1,7 @@
 #include "transfer/point_grid.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <limits>
 
@@ -129,9 +130,8 @@ void CPointGrid::Build(const ObjPoint* points, int32_t count, double tolerance)
         m_limit[axis] = (high[axis] - low[axis]) * m_inverseCell;
     m_margin = halfTolerance * m_inverseCell + kRoundingSlack;
 
-    int bits = 1;
-    while (bits < 31 && (int64_t { 1 } << bits) < finite)
-        ++bits;
+    const int bits
+        = std::max(1, static_cast<int>(std::bit_width(static_cast<uint32_t>(finite - 1))));
     m_mask = (uint64_t { 1 } << bits) - 1;
     const int32_t buckets = int32_t { 1 } << bits;
 

@@ -189,10 +189,10 @@ inline void CPointGrid::FindBuckets(const ObjPoint& p, NearBuckets& buckets) con
         for (int32_t cy = low[1]; cy <= high[1]; ++cy) {
             for (int32_t cz = low[2]; cz <= high[2]; ++cz) {
                 const uint32_t bucket = Bucket(cx, cy, cz);
-                bool again = false;
-                for (int i = 0; i < buckets.count; ++i)
-                    again = again || buckets.bucket[i] == bucket;
-                if (!again)
+                int i = 0;
+                while (i < buckets.count && buckets.bucket[i] != bucket)
+                    ++i;
+                if (i == buckets.count)
                     buckets.bucket[buckets.count++] = bucket;
             }
         }

@@ -8,6 +8,7 @@
 #include "transfer/uv_face_table.h"
 
 #include <algorithm>
+#include <cassert>
 #include <limits>
 
 namespace {
@@ -92,7 +93,7 @@ public:
         if (m_spotOf != nullptr)
             m_spotTable.BuildBySpot(m_uv, m_spotOf);
         bool keepGrid = false;
-        if (several[0] || several[1]) {
+        if (several[0] | several[1]) {
             m_spotFaces.Build(m_uv, m_spotOf);
             keepGrid = AnyFaceWithoutAnchor();
         }
@@ -214,15 +215,16 @@ private:
         return u == spot || (m_spotOf != nullptr && m_spotOf[u] == spot);
     }
 
-    // Whether sculpt vertex `s` lies within the tolerance of UV vertex `u`.
+    // Whether sculpt vertex `s`, which has a spot or several near it, lies within the
+    // tolerance of UV vertex `u`.
     bool Fits(int32_t s, int32_t u) const
     {
         const int32_t near = m_near.GetData()[s];
         if (near >= 0)
             return OnSpot(u, near);
-        return near == kNearSeveral
-            && WithinTolerance(
-                m_sculpt.m_positions.GetData()[s], m_uv.m_positions.GetData()[u], m_tolerance);
+        assert(near == kNearSeveral);
+        return WithinTolerance(
+            m_sculpt.m_positions.GetData()[s], m_uv.m_positions.GetData()[u], m_tolerance);
     }
 
     // Whether the pairing that puts UV corner `start` on corner 0 and walks the UV face

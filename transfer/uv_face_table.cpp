@@ -2,6 +2,8 @@
 
 #include "framework/prefetch.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 
 template <class Listed, class Term>
@@ -9,9 +11,9 @@ void CUvFaceTable::BuildOf(const CPolyMesh& uv, int32_t listed, Listed&& isListe
 {
     const int32_t faces = uv.FaceCount();
     m_faces = listed;
-    int bits = 1;
-    while (bits < 30 && (int32_t { 1 } << bits) < listed)
-        ++bits;
+    // At most 2^30 heads: a count of them still fits an int32_t.
+    const int bits = std::clamp(
+        static_cast<int>(std::bit_width(static_cast<uint32_t>(std::max(listed, 1) - 1))), 1, 30);
     m_shift = 64 - bits;
     m_heads.SetSizeForOverwrite(int32_t { 1 } << bits);
     std::memset(

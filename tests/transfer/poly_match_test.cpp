@@ -10,6 +10,7 @@
 #include <cmath>
 #include <functional>
 #include <initializer_list>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -63,6 +64,9 @@ void ExpectSameAsBrute(
     // last count.
     CPolyMatch stepped;
     CPolyMatchSteps steps(sculpt, uv, tolerance, stepped);
+    std::thread grid([&] { steps.PrepareGrid(); });
+    steps.PrepareTable();
+    grid.join();
     steps.Prepare();
     std::thread([&] {
         const int32_t faces = sculpt.FaceCount();
@@ -129,6 +133,16 @@ PairStyle DrawStyle(Lehmer& rng)
     return style;
 }
 
+// One coordinate made infinite or not a number: such a point is near nothing, itself
+// included.
+void NotFinite(Lehmer& rng, ObjPoint& p)
+{
+    const double value = rng.Chance(50) ? std::numeric_limits<double>::quiet_NaN()
+                                        : std::numeric_limits<double>::infinity();
+    double* axes[3] = { &p.x, &p.y, &p.z };
+    *axes[rng.Below(3)] = rng.Chance(50) ? value : -value;
+}
+
 // A face's corners: mostly 3 to 7, with `longFaces` up to 64 (some a short cycle of
 // corners repeated, which lies on itself after more than one rotation) and a few of
 // several hundred.
@@ -137,7 +151,16 @@ void AddRandomFace(Lehmer& rng, bool longFaces, int32_t points, CPolyMesh& sculp
     if (sculpt.m_faceStarts.IsEmpty())
         sculpt.m_faceStarts.Add(0);
     const int32_t shape = longFaces ? rng.Below(100) : 0;
-    if (shape >= 88 && shape < 96) {
+    if (shape >= 82 && shape < 88) {
+        // A run of corners and the same run back: the face lies on itself reversed.
+        const int32_t half = 2 + rng.Below(30);
+        std::vector<int32_t> run;
+        for (int32_t c = 0; c < half; ++c)
+            run.push_back(rng.Below(points));
+        for (int32_t c = 0; c < 2 * half - 2; ++c)
+            sculpt.m_cornerVertices.Add(
+                run[static_cast<std::size_t>(c < half ? c : 2 * half - 2 - c)]);
+    } else if (shape >= 88 && shape < 96) {
         const int32_t period = 1 + rng.Below(4);
         int32_t cycle[4];
         for (int32_t c = 0; c < period; ++c)
@@ -176,6 +199,8 @@ void MakePair(Lehmer& rng, double tolerance, double origin, CPolyMesh& sculpt, C
             p = sculpt.m_positions[rng.Below(i)];
         else if (i > 0 && rng.Chance(10))
             p.x = sculpt.m_positions[rng.Below(i)].x + tolerance * 0.5;
+        else if (rng.Chance(2))
+            NotFinite(rng, p);
         sculpt.m_positions.Add(p);
     }
     const ObjPoint looseSpot
@@ -200,6 +225,8 @@ void MakePair(Lehmer& rng, double tolerance, double origin, CPolyMesh& sculpt, C
             ObjPoint p = sculpt.m_positions[s];
             if (k > 0 && rng.Chance(50)) {
                 p = uv.m_positions[uv.m_positions.GetCount() - 1];
+            } else if (rng.Chance(2)) {
+                NotFinite(rng, p);
             } else {
                 const int32_t outside = rng.Chance(10) ? rng.Below(3) : -1;
                 p.x += Jitter(rng, tolerance, grain, outside == 0);
@@ -225,7 +252,7 @@ void MakePair(Lehmer& rng, double tolerance, double origin, CPolyMesh& sculpt, C
     for (int32_t f = 0; f < faces; ++f) {
         const int32_t n = sculpt.CornerCount(f);
         const int32_t first = sculpt.FirstCorner(f);
-        const int32_t copiesOfFace = rng.Chance(12) ? 0 : rng.Chance(12) ? 2 : 1;
+        const int32_t copiesOfFace = rng.Chance(12) ? 0 : rng.Chance(20) ? 2 : 1;
         // Long faces mostly share one texture coordinate, or repeat a short cycle of them,
         // so that the ways a repeating face lies on itself often agree.
         const int32_t texCycle = n > 8 && rng.Chance(60) ? 1 + rng.Below(2) : n;
@@ -246,6 +273,20 @@ void MakePair(Lehmer& rng, double tolerance, double origin, CPolyMesh& sculpt, C
                 face.tex.push_back(
                     c == untextured ? -1 : texOfCycle[static_cast<std::size_t>(c % texCycle)]);
             }
+            uvFaces.push_back(face);
+        }
+        // The same corners in another order: the same vertices, but no fit (mostly).
+        if (rng.Chance(10)) {
+            UvFace face;
+            for (int32_t c = 0; c < n; ++c) {
+                const auto& choices
+                    = copies[static_cast<std::size_t>(sculpt.m_cornerVertices[first + c])];
+                face.vertices.push_back(choices.front());
+                face.tex.push_back(rng.Below(texCount));
+            }
+            for (int32_t c = n - 1; c > 0; --c)
+                std::swap(face.vertices[static_cast<std::size_t>(c)],
+                    face.vertices[static_cast<std::size_t>(rng.Below(c + 1))]);
             uvFaces.push_back(face);
         }
     }
@@ -316,6 +357,8 @@ TEST(PolyMatchTest, RulesOnSmallCases)
     };
     const std::vector<ObjPoint> square = { { 0, 0, 0 }, { 1, 0, 0 }, { 1, 1, 0 }, { 0, 1, 0 } };
     const std::vector<ObjUV> uvs = { { 0, 0 }, { 1, 0 }, { 1, 1 }, { 0, 1 }, { 0, 0 } };
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
     const Case cases[] = {
         { "reversed and rotated", square, { { 0, 1, 2, 3 } }, square,
             { { 2, 2, 1, 1, 0, 0, 3, 3 } }, uvs, { 0 }, { false } },
@@ -332,6 +375,11 @@ TEST(PolyMatchTest, RulesOnSmallCases)
         { "two corners on one spot, same UVs under other numbers",
             { { 0, 0, 0 }, { 0, 0, 0 }, { 1, 0, 0 } }, { { 0, 1, 2 } },
             { { 0, 0, 0 }, { 1, 0, 0 } }, { { 0, 0, 0, 4, 1, 2 } }, uvs, { 0 }, { false } },
+        // Not even on a copy of itself: a point with a coordinate that is not finite is
+        // within no tolerance of anything.
+        { "no UV vertex finite", { { 0, 0, kInfinity }, { 1, 0, 0 }, { 1, kNaN, 0 } },
+            { { 0, 1, 2 } }, { { 0, 0, kInfinity }, { kInfinity, 0, 0 }, { 1, kNaN, 0 } },
+            { { 0, 0, 1, 1, 2, 2 } }, uvs, { -1 }, { false } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -369,6 +417,9 @@ TEST(PolyMatchTest, RulesOnSmallCases)
                 c.uvFace[static_cast<std::size_t>(f)] >= 0
                     && !c.ambiguous[static_cast<std::size_t>(f)])
                 << f;
+            if (!match.Matched(f)) {
+                EXPECT_EQ(MatchedTex(match, sculpt, uv, f, 0), -1) << f;
+            }
         }
         ExpectSameAsBrute(sculpt, uv, kPreserveTolerance);
     }
@@ -551,6 +602,69 @@ TEST(PolyMatchTest, ShapesOfRealFiles)
         EXPECT_EQ(match.m_matched, pair.sculpt.FaceCount() - c.ambiguous);
         EXPECT_EQ(match.m_ambiguous, c.ambiguous);
         ExpectSameAsBrute(pair.sculpt, pair.uv, c.tolerance);
+    }
+}
+
+// A grid large enough that both the searches and the matching run on two cores, with
+// vertices that have several UV vertices near them in both halves: every corner takes
+// the UV of the UV corner on its spot, matched in one go or in steps.
+TEST(PolyMatchTest, LargeMeshOnTwoCores)
+{
+    constexpr int32_t kSide = 300;
+    CPolyMesh sculpt;
+    CPolyMesh uv;
+    for (int32_t y = 0; y <= kSide; ++y) {
+        for (int32_t x = 0; x <= kSide; ++x)
+            sculpt.m_positions.Add({ x * 0.01, y * 0.01, 0.001 * ((x * y) % 7) });
+    }
+    // The UV file numbers its vertices backwards; every 997th vertex has a second copy,
+    // moved within the tolerance, that the faces on it also use.
+    const int32_t points = sculpt.m_positions.GetCount();
+    for (int32_t v = points - 1; v >= 0; --v)
+        uv.m_positions.Add(sculpt.m_positions[v]);
+    std::vector<int32_t> copyOf(static_cast<std::size_t>(points), -1);
+    for (int32_t v = 0; v < points; v += 997) {
+        const ObjPoint p = sculpt.m_positions[v];
+        copyOf[static_cast<std::size_t>(v)] = uv.m_positions.Add({ p.x + 4e-5, p.y, p.z - 4e-5 });
+    }
+    for (int32_t u = 0; u < uv.m_positions.GetCount(); ++u)
+        uv.m_texCoords.Add({ static_cast<float>(u), 0.0f });
+    for (int32_t y = 0; y < kSide; ++y) {
+        for (int32_t x = 0; x < kSide; ++x) {
+            const int32_t a = y * (kSide + 1) + x;
+            AddCorners(sculpt, { a, a + 1, a + kSide + 2, a + kSide + 1 });
+        }
+    }
+    // Each UV face starts at the sculpt face's third corner, its corners on a vertex with
+    // a copy taking the copy in every other face.
+    const auto uvVertex = [&](int32_t f, int32_t v) {
+        const int32_t copy = copyOf[static_cast<std::size_t>(v)];
+        return copy >= 0 && f % 2 == 0 ? copy : points - 1 - v;
+    };
+    for (int32_t f = 0; f < sculpt.FaceCount(); ++f) {
+        std::vector<int32_t> corners;
+        for (int32_t c = 0; c < 4; ++c)
+            corners.push_back(uvVertex(f, sculpt.m_cornerVertices[4 * f + (c + 2) % 4]));
+        AddCorners(uv, corners, corners);
+    }
+    ASSERT_GT(points, 1 << 16);
+
+    CPolyMatch whole;
+    MatchPolyFaces(sculpt, uv, kPreserveTolerance, whole);
+    EXPECT_EQ(whole.m_matched, sculpt.FaceCount());
+    EXPECT_EQ(whole.m_vertices.several, uv.m_positions.GetCount() - points);
+    CPolyMatch stepped;
+    CPolyMatchSteps steps(sculpt, uv, kPreserveTolerance, stepped);
+    steps.Prepare();
+    for (int32_t begin = 0; begin < sculpt.FaceCount(); begin += 4096)
+        steps.MatchFaces(begin, std::min(sculpt.FaceCount(), begin + 4096));
+    steps.Finish();
+    for (int32_t f = 0; f < sculpt.FaceCount(); ++f) {
+        for (int32_t c = 0; c < 4; ++c) {
+            const int32_t want = uvVertex(f, sculpt.m_cornerVertices[4 * f + c]);
+            ASSERT_EQ(MatchedTex(whole, sculpt, uv, f, c), want) << "face " << f << " corner " << c;
+            ASSERT_EQ(MatchedTex(stepped, sculpt, uv, f, c), want) << "face " << f;
+        }
     }
 }
 
