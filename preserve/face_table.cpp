@@ -2,14 +2,18 @@
 
 #include "framework/prefetch.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 
-void CUvFaceTable::Build(const CPolyMesh& uv)
+template <class Listed, class Term>
+void CUvFaceTable::BuildOf(const CPolyMesh& uv, int32_t listed, Listed&& isListed, Term&& term)
 {
     const int32_t faces = uv.FaceCount();
-    int bits = 1;
-    while (bits < 30 && (int32_t { 1 } << bits) < faces)
-        ++bits;
+    m_faces = listed;
+    // At most 2^30 heads: a count of them still fits an int32_t.
+    const int bits = std::clamp(
+        static_cast<int>(std::bit_width(static_cast<uint32_t>(std::max(listed, 1) - 1))), 1, 30);
     m_shift = 64 - bits;
     m_heads.SetSizeForOverwrite(int32_t { 1 } << bits);
     std::memset(
@@ -24,14 +28,17 @@ void CUvFaceTable::Build(const CPolyMesh& uv)
     constexpr int32_t kAhead = 24;
     struct Keyed {
         uint64_t key;
-        bool textured;
+        bool listed;
     };
     Keyed ring[kRing] {};
     const auto keyOf = [&](int32_t f) {
         Keyed& keyed = ring[f % kRing];
-        keyed.textured = uv.HasTexture(f);
-        if (keyed.textured) {
-            keyed.key = Key(corners + uv.FirstCorner(f), uv.CornerCount(f));
+        keyed.listed = isListed(f);
+        if (keyed.listed) {
+            uint64_t key = KeyStart(uv.CornerCount(f));
+            for (int32_t c = uv.FirstCorner(f), end = uv.FirstCorner(f + 1); c < end; ++c)
+                key += KeyTerm(term(corners[c]));
+            keyed.key = key;
             Prefetch(heads + Bucket(keyed.key));
         }
     };
@@ -41,13 +48,42 @@ void CUvFaceTable::Build(const CPolyMesh& uv)
     for (int32_t f = faces - 1; f >= 0; --f) {
         if (f >= kAhead)
             keyOf(f - kAhead);
+        // The links of faces left out are never read (no chain leads to them), nor are
+        // their pages touched.
         const Keyed keyed = ring[f % kRing];
-        if (!keyed.textured) {
-            links[f] = { -1, 0 };
+        if (!keyed.listed)
             continue;
-        }
         const uint32_t bucket = Bucket(keyed.key);
         links[f] = { heads[bucket], static_cast<uint32_t>(keyed.key) };
         heads[bucket] = f;
     }
+}
+
+void CUvFaceTable::Build(const CPolyMesh& uv)
+{
+    BuildOf(
+        uv, uv.FaceCount(), [&](int32_t f) { return uv.HasTexture(f); },
+        [](int32_t vertex) { return vertex; });
+}
+
+void CUvFaceTable::BuildBySpot(const CPolyMesh& uv, const int32_t* spotOf)
+{
+    const int32_t* corners = uv.m_cornerVertices.GetData();
+    CArray<uint8_t> listedFaces;
+    listedFaces.SetSizeForOverwrite(uv.FaceCount());
+    uint8_t* listed = listedFaces.GetData();
+    int32_t count = 0;
+    for (int32_t f = 0, faces = uv.FaceCount(); f < faces; ++f) {
+        bool moved = false;
+        bool onNothing = false;
+        for (int32_t c = uv.FirstCorner(f), end = uv.FirstCorner(f + 1); c < end; ++c) {
+            moved = moved || spotOf[corners[c]] != corners[c];
+            onNothing = onNothing || spotOf[corners[c]] < 0;
+        }
+        listed[f] = moved && !onNothing && uv.HasTexture(f) ? 1 : 0;
+        count += listed[f];
+    }
+    BuildOf(
+        uv, count, [&](int32_t f) { return listed[f] != 0; },
+        [&](int32_t vertex) { return spotOf[vertex]; });
 }

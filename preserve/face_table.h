@@ -1,7 +1,14 @@
-// The UV faces with texture references, found by the set of their vertices: when every
-// corner of a sculpt face has exactly one UV vertex within the tolerance, the only UV
-// faces that can lie on it are those made of exactly those UV vertices. One table lookup
-// then replaces a walk over all the faces around a vertex.
+// The UV faces with texture references, found by the spots of their corners (a spot: the
+// UV vertices with equal coordinates, named by the lowest-numbered of them): when every
+// corner of a sculpt face has exactly one spot within the tolerance, the only UV faces
+// that can lie on it are those whose corners stand on exactly those spots. One table
+// lookup then replaces a walk over all the faces around a vertex.
+//
+// In most files every vertex is a spot of its own, so a table keyed by the faces' own
+// vertices is built from the UV file alone, beside the grid that finds the spots. The
+// faces with a corner on a later vertex of a spot (a seam split into copies, a vertex
+// among loose ones at the origin) go into a second table, keyed by spots, once the spots
+// are known: a face is found in the one or the other.
 #pragma once
 
 #include "framework/array.h"
@@ -11,19 +18,26 @@
 
 class CUvFaceTable {
 public:
+    // Every textured face, keyed by its vertices.
     void Build(const CPolyMesh& uv);
+    // Only the textured faces with a corner that is not the first vertex of its spot,
+    // keyed by spots. `spotOf` holds each UV vertex's spot, or a negative number for
+    // none: a face with such a corner lies on nothing and is left out.
+    void BuildBySpot(const CPolyMesh& uv, const int32_t* spotOf);
+    bool IsEmpty() const { return m_faces == 0; }
 
-    // The same for every order of the same vertices (and the same count of each).
-    static uint64_t Key(const int32_t* vertices, int32_t n)
+    // A face's key is KeyStart(n) plus the KeyTerm of each corner's vertex (or spot): the
+    // same for every order of the same vertices (and the same count of each).
+    static uint64_t KeyStart(int32_t n)
     {
-        uint64_t key = uint64_t { 0x9E3779B97F4A7C15u } * static_cast<uint32_t>(n);
-        for (int32_t i = 0; i < n; ++i) {
-            uint64_t z = static_cast<uint32_t>(vertices[i]) + 0x632BE59BD9B4E019ull;
-            z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-            z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-            key += z ^ (z >> 31);
-        }
-        return key;
+        return uint64_t { 0x9E3779B97F4A7C15u } * static_cast<uint32_t>(n);
+    }
+    static uint64_t KeyTerm(int32_t vertex)
+    {
+        uint64_t z = static_cast<uint32_t>(vertex) + 0x632BE59BD9B4E019ull;
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
     }
 
     const void* BucketAddress(uint64_t key) const { return m_heads.GetData() + Bucket(key); }
@@ -35,7 +49,7 @@ public:
     // returns false.
     template <class Visit> void ForEachCandidate(uint64_t key, Visit&& visit) const
     {
-        if (m_heads.IsEmpty())
+        if (m_faces == 0)
             return;
         const Link* links = m_links.GetData();
         const auto check = static_cast<uint32_t>(key);
@@ -46,6 +60,8 @@ public:
     }
 
 private:
+    template <class Listed, class Term>
+    void BuildOf(const CPolyMesh& uv, int32_t listed, Listed&& isListed, Term&& term);
     uint32_t Bucket(uint64_t key) const { return static_cast<uint32_t>(key >> m_shift); }
 
     struct Link {
@@ -55,6 +71,8 @@ private:
         uint32_t check;
     };
     int m_shift = 63;
+    // How many faces are listed.
+    int32_t m_faces = 0;
     CArray<int32_t> m_heads;
     CArray<Link> m_links;
 };

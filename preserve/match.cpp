@@ -2,23 +2,26 @@
 
 #include "framework/prefetch.h"
 #include "framework/side_task.h"
+#include "preserve/cycle_fits.h"
 #include "preserve/face_table.h"
+#include "preserve/spot_faces.h"
 #include "preserve/tolerance_grid.h"
 
 #include <algorithm>
+#include <cassert>
 #include <limits>
 
 namespace {
 
-// near[] values besides a UV vertex number.
+// near[] values besides a spot (the lowest-numbered UV vertex of a set with equal
+// coordinates).
 constexpr int32_t kNearNone = -1;
 constexpr int32_t kNearSeveral = -2;
 
-// A sculpt vertex with several UV vertices near it, and one of them.
-struct NearPair {
-    int32_t vertex;
-    int32_t uv;
-};
+// Faces of up to this many corners whose every corner has one spot are laid on a UV face
+// by trying the rotations that put their first corner on its spot, one by one; longer
+// ones may stand on one spot many times over, and go through cycle matching instead.
+constexpr int32_t kShortFace = 8;
 
 // Below this many items, a second thread costs more than it saves.
 constexpr int32_t kSplitThreshold = 1 << 16;
@@ -37,6 +40,14 @@ template <class Work> void InHalves(int32_t count, Work&& work)
 }
 
 } // namespace
+
+// What one thread's matching of long faces works in: the spots of the face's corners and
+// their failure function, worked out once per face.
+struct CLongFaceScratch {
+    int32_t face = -1;
+    CArray<int32_t> spots;
+    CArray<int32_t> failure;
+};
 
 class CFaceMatcher {
 public:
@@ -70,20 +81,24 @@ public:
             PrepareTable();
         // Arrays written whole are not zeroed first: a wasted pass over megabytes.
         m_near.SetSizeForOverwrite(m_sculpt.m_positions.GetCount());
-        CArray<NearPair> lowSeveral;
-        CArray<NearPair> highSeveral;
+        bool several[2] = { false, false };
         InHalves(m_sculpt.m_positions.GetCount(), [&](int32_t begin, int32_t end) {
-            FindNear(begin, end, begin == 0 ? lowSeveral : highSeveral);
+            several[begin == 0 ? 0 : 1] = FindNear(begin, end);
         });
-        // What the searches found is all the matching needs of the grid: its memory is
-        // given back before the faces are matched.
-        m_grid.Release();
-        m_gridBuilt = false;
-        JoinSeveral(lowSeveral, highSeveral);
-        // The walk around vertices is needed only for faces with a corner that has several
-        // UV vertices near it.
-        if (!m_several.IsEmpty())
-            IndexUvFaces();
+        // Faces with a corner that has several spots near it walk the faces around a spot
+        // of another corner; only faces whose every corner has several search the grid
+        // again. Otherwise what the searches found is all the matching needs of the grid:
+        // its memory is given back before the faces are matched.
+        m_spotOf = m_grid.SpotOf();
+        if (m_spotOf != nullptr)
+            m_spotTable.BuildBySpot(m_uv, m_spotOf);
+        bool keepGrid = false;
+        if (several[0] | several[1]) {
+            m_spotFaces.Build(m_uv, m_spotOf);
+            keepGrid = AnyFaceWithoutAnchor();
+        }
+        if (!keepGrid)
+            m_grid.ReleaseSearch();
         match.m_faces.SetSizeForOverwrite(m_sculpt.FaceCount());
     }
 
@@ -106,6 +121,7 @@ public:
             if (keyed[slot])
                 Prefetch(m_table.BucketAddress(keys[slot]));
         };
+        CLongFaceScratch scratch;
         for (int32_t f = begin; f < end && f < begin + kBucketAhead; ++f)
             keyAhead(f);
         for (int32_t f = begin; f < end; ++f) {
@@ -123,7 +139,7 @@ public:
                 if (head >= 0)
                     Prefetch(m_uv.m_cornerVertices.GetData() + m_uv.FirstCorner(head));
             }
-            out[f] = MatchFace(f, keyed[f % kRing], keys[f % kRing]);
+            out[f] = MatchFace(f, keyed[f % kRing], keys[f % kRing], scratch);
         }
     }
 
@@ -139,12 +155,12 @@ public:
     }
 
 private:
-    // Fills near[] for sculpt vertices [begin, end), and `several` (in vertex order) with
-    // the UV vertices of those that have several.
-    void FindNear(int32_t begin, int32_t end, CArray<NearPair>& several)
+    // Fills near[] for sculpt vertices [begin, end); true when some have several spots.
+    bool FindNear(int32_t begin, int32_t end)
     {
         const ObjPoint* positions = m_sculpt.m_positions.GetData();
         int32_t* near = m_near.GetData();
+        bool anySeveral = false;
         // Every bucket a search walks is a cache miss, then its first points another:
         // both are asked for some vertices ahead, each vertex's buckets found once.
         constexpr int32_t kRing = 32;
@@ -163,69 +179,52 @@ private:
             }
             if (v + kPointsAhead < end)
                 m_grid.PrefetchPoints(ring[(v + kPointsAhead) % kRing]);
+            // Two spots are as many as the matching needs to know of: the search stops
+            // there, however many more stand near.
             int32_t found = kNearNone;
-            m_grid.ForEachIn(ring[v % kRing], positions[v], [&](int32_t u) {
-                if (found == kNearNone) {
-                    found = u;
-                    return;
-                }
-                if (found != kNearSeveral) {
-                    several.AddDoubling({ v, found });
-                    found = kNearSeveral;
-                }
-                several.AddDoubling({ v, u });
+            m_grid.ForEachIn(ring[v % kRing], positions[v], [&](int32_t spot) {
+                found = found == kNearNone ? spot : kNearSeveral;
+                return found != kNearSeveral;
             });
             near[v] = found;
+            anySeveral = anySeveral || found == kNearSeveral;
         }
+        return anySeveral;
     }
 
-    void JoinSeveral(const CArray<NearPair>& low, const CArray<NearPair>& high)
+    // Whether some face has several spots near every corner.
+    bool AnyFaceWithoutAnchor() const
     {
-        m_several.SetSizeForOverwrite(low.GetCount() + high.GetCount());
-        std::copy_n(low.GetData(), low.GetCount(), m_several.GetData());
-        std::copy_n(high.GetData(), high.GetCount(), m_several.GetData() + low.GetCount());
+        const int32_t* near = m_near.GetData();
+        const int32_t* corners = m_sculpt.m_cornerVertices.GetData();
+        for (int32_t f = 0, faces = m_sculpt.FaceCount(); f < faces; ++f) {
+            int32_t c = m_sculpt.FirstCorner(f);
+            const int32_t end = m_sculpt.FirstCorner(f + 1);
+            while (c < end && near[corners[c]] == kNearSeveral)
+                ++c;
+            if (c == end)
+                return true;
+        }
+        return false;
     }
 
-    // For each UV vertex, the UV faces with texture references that use it, in file order.
-    void IndexUvFaces()
+    // Whether UV vertex `u` stands on `spot`; read from the spots only where some share
+    // one, so that most files look up no more than the vertex numbers.
+    bool OnSpot(int32_t u, int32_t spot) const
     {
-        const int32_t vertexCount = m_uv.m_positions.GetCount();
-        m_vertexFaceStarts.SetSize(vertexCount + 1);
-        int32_t* starts = m_vertexFaceStarts.GetData();
-        const int32_t* corners = m_uv.m_cornerVertices.GetData();
-        const int32_t faces = m_uv.FaceCount();
-        int32_t entries = 0;
-        for (int32_t f = 0; f < faces; ++f) {
-            if (!m_uv.HasTexture(f))
-                continue;
-            for (int32_t c = m_uv.FirstCorner(f), end = m_uv.FirstCorner(f + 1); c < end; ++c)
-                ++starts[corners[c] + 1];
-            entries += m_uv.CornerCount(f);
-        }
-        for (int32_t v = 0; v < vertexCount; ++v)
-            starts[v + 1] += starts[v];
-        m_vertexFaces.SetSizeForOverwrite(entries);
-        int32_t* list = m_vertexFaces.GetData();
-        for (int32_t f = faces - 1; f >= 0; --f) {
-            if (!m_uv.HasTexture(f))
-                continue;
-            for (int32_t c = m_uv.FirstCorner(f), end = m_uv.FirstCorner(f + 1); c < end; ++c)
-                list[--starts[corners[c] + 1]] = f;
-        }
-        for (int32_t v = 0; v < vertexCount; ++v)
-            starts[v] = starts[v + 1];
-        starts[vertexCount] = entries;
+        return u == spot || (m_spotOf != nullptr && m_spotOf[u] == spot);
     }
 
-    // Whether sculpt vertex `s` lies within the tolerance of UV vertex `u`.
+    // Whether sculpt vertex `s`, which has a spot or several near it, lies within the
+    // tolerance of UV vertex `u`.
     bool Fits(int32_t s, int32_t u) const
     {
         const int32_t near = m_near.GetData()[s];
         if (near >= 0)
-            return near == u;
-        return near == kNearSeveral
-            && WithinTolerance(
-                m_sculpt.m_positions.GetData()[s], m_uv.m_positions.GetData()[u], m_tolerance);
+            return OnSpot(u, near);
+        assert(near == kNearSeveral);
+        return WithinTolerance(
+            m_sculpt.m_positions.GetData()[s], m_uv.m_positions.GetData()[u], m_tolerance);
     }
 
     // Whether the pairing that puts UV corner `start` on corner 0 and walks the UV face
@@ -247,8 +246,7 @@ private:
 
     // Calls found(pairing) for each way UV face `f` lies on the sculpt face, in no
     // particular order, until found returns false. With an anchor corner (one whose vertex
-    // has a single UV vertex near it) only the pairings that put that UV vertex on it are
-    // tried.
+    // has a single spot near it) only the pairings that put that spot on it are tried.
     template <class Found>
     void ForEachFit(
         const int32_t* sculptCorners, int32_t n, int32_t anchor, int32_t f, Found&& found) const
@@ -256,7 +254,7 @@ private:
         const int32_t* uvCorners = m_uv.m_cornerVertices.GetData() + m_uv.FirstCorner(f);
         const int32_t target = anchor >= 0 ? m_near.GetData()[sculptCorners[anchor]] : -1;
         for (int32_t j = 0; j < n; ++j) {
-            if (anchor >= 0 && uvCorners[j] != target)
+            if (anchor >= 0 && !OnSpot(uvCorners[j], target))
                 continue;
             // Corner `anchor` (or 0) on UV corner j: forwards, UV corner j - anchor is on
             // corner 0; backwards, UV corner j + anchor.
@@ -281,97 +279,171 @@ private:
         return any;
     }
 
-    // The first UV face among those using UV vertex `u` that is before `best` and fits.
-    int32_t FirstFitAt(
-        int32_t u, const int32_t* sculptCorners, int32_t n, int32_t anchor, int32_t best) const
+    // For a long face whose every corner has one spot: the spots of its corners and their
+    // failure function, in `scratch`.
+    void LongFaceSpots(int32_t face, CLongFaceScratch& scratch) const
     {
-        const int32_t* list = m_vertexFaces.GetData();
-        for (int32_t e = m_vertexFaceStarts.GetData()[u], end = m_vertexFaceStarts.GetData()[u + 1];
-             e < end && list[e] < best; ++e) {
-            const int32_t f = list[e];
-            if (m_uv.CornerCount(f) == n && AnyFit(sculptCorners, n, anchor, f))
-                return f;
+        if (scratch.face == face)
+            return;
+        const int32_t n = m_sculpt.CornerCount(face);
+        const int32_t* corners = m_sculpt.m_cornerVertices.GetData() + m_sculpt.FirstCorner(face);
+        if (scratch.spots.GetCount() < n) {
+            scratch.spots.SetSizeForOverwrite(std::max(n, 2 * scratch.spots.GetCount()));
+            scratch.failure.SetSizeForOverwrite(scratch.spots.GetCount());
         }
-        return best;
+        int32_t* spots = scratch.spots.GetData();
+        for (int32_t i = 0; i < n; ++i)
+            spots[i] = m_near.GetData()[corners[i]];
+        CycleFailure(spots, n, scratch.failure.GetData());
+        scratch.face = face;
     }
 
-    // The key of the UV vertices near the face's corners, when each has exactly one.
+    // The rotations of UV face `f` (one way round) that lay it on the long face in
+    // `scratch`.
+    CycleRotations LongFaceFits(
+        const CLongFaceScratch& scratch, int32_t n, int32_t f, bool backwards, bool onlyAny) const
+    {
+        const int32_t* uvCorners = m_uv.m_cornerVertices.GetData() + m_uv.FirstCorner(f);
+        return FitRotations(
+            scratch.spots.GetData(), scratch.failure.GetData(), n,
+            [&](int32_t j) { return m_spotOf != nullptr ? m_spotOf[uvCorners[j]] : uvCorners[j]; },
+            backwards, onlyAny);
+    }
+
+    // The way UV face `best` lies on the sculpt face: the lowest pairing, or
+    // kPairingAmbiguous when two ways give some corner different UVs. UVs are equal or
+    // not, so comparing every way with the first found is enough.
+    int32_t Settle(int32_t face, const int32_t* corners, int32_t n, int32_t anchor, int32_t best,
+        bool longKeyed, const CLongFaceScratch& scratch) const
+    {
+        if (!longKeyed) {
+            int32_t first = -1;
+            int32_t lowest = -1;
+            bool differ = false;
+            ForEachFit(corners, n, anchor, best, [&](int32_t pairing) {
+                if (first < 0)
+                    first = lowest = pairing;
+                else
+                    differ = PairingsDiffer(m_sculpt, face, m_uv, best, first, pairing);
+                lowest = std::min(lowest, pairing);
+                return !differ;
+            });
+            return differ ? kPairingAmbiguous : lowest;
+        }
+        // Every way in one direction is the first one turned by a multiple of the step:
+        // they agree when the UV face's UVs repeat after the step, and those one way
+        // round agree with those the other way round when their first ones do.
+        const CycleRotations forwards = LongFaceFits(scratch, n, best, false, false);
+        const CycleRotations backwards = LongFaceFits(scratch, n, best, true, false);
+        const int32_t step = forwards.first >= 0 ? forwards.step : backwards.step;
+        if (step < n && PairingsDiffer(m_sculpt, face, m_uv, best, 0, 2 * step))
+            return kPairingAmbiguous;
+        if (forwards.first < 0)
+            return 2 * backwards.first + 1;
+        if (backwards.first < 0)
+            return 2 * forwards.first;
+        if (PairingsDiffer(m_sculpt, face, m_uv, best, 2 * forwards.first, 2 * backwards.first + 1))
+            return kPairingAmbiguous;
+        return std::min(2 * forwards.first, 2 * backwards.first + 1);
+    }
+
+    // The key of the spots near the face's corners, when each has exactly one.
     bool NearKey(int32_t face, uint64_t& key) const
     {
         const int32_t n = m_sculpt.CornerCount(face);
         const int32_t* corners = m_sculpt.m_cornerVertices.GetData() + m_sculpt.FirstCorner(face);
         const int32_t* near = m_near.GetData();
-        // Faces are mostly small; larger ones take the general path.
-        constexpr int32_t kMaxKeyed = 8;
-        if (n > kMaxKeyed)
-            return false;
-        int32_t mapped[kMaxKeyed];
+        key = CUvFaceTable::KeyStart(n);
         for (int32_t i = 0; i < n; ++i) {
-            mapped[i] = near[corners[i]];
-            if (mapped[i] < 0)
+            const int32_t spot = near[corners[i]];
+            if (spot < 0)
                 return false;
+            key += CUvFaceTable::KeyTerm(spot);
         }
-        key = CUvFaceTable::Key(mapped, n);
         return true;
     }
 
     // `keyed` and `key`: what NearKey gives for the face.
-    PolyFaceMatch MatchFace(int32_t face, bool keyed, uint64_t key) const
+    PolyFaceMatch MatchFace(int32_t face, bool keyed, uint64_t key, CLongFaceScratch& scratch) const
     {
         const int32_t n = m_sculpt.CornerCount(face);
         const int32_t* corners = m_sculpt.m_cornerVertices.GetData() + m_sculpt.FirstCorner(face);
         const int32_t* near = m_near.GetData();
-        int32_t anchor = -1;
-        for (int32_t i = 0; i < n; ++i) {
-            if (near[corners[i]] == kNearNone)
-                return { -1, kPairingNone };
-            if (anchor < 0 && near[corners[i]] >= 0)
-                anchor = i;
-        }
         constexpr int32_t kNoFace = std::numeric_limits<int32_t>::max();
         int32_t best = kNoFace;
+        int32_t anchor = -1;
+        const bool longKeyed = keyed && n > kShortFace;
         if (keyed) {
-            // Every corner has a single UV vertex: only faces of exactly those can fit.
-            m_table.ForEachCandidate(key, [&](int32_t f) {
-                if (m_uv.CornerCount(f) == n && AnyFit(corners, n, anchor, f))
+            // Every corner has a single spot: only faces on exactly those can fit, found
+            // under their own vertices or (with a corner on a later vertex of its spot)
+            // under their spots.
+            anchor = 0;
+            const auto firstFit = [&](int32_t f) {
+                if (f >= best || m_uv.CornerCount(f) != n)
+                    return f < best;
+                if (longKeyed) {
+                    LongFaceSpots(face, scratch);
+                    if (LongFaceFits(scratch, n, f, false, true).first >= 0
+                        || LongFaceFits(scratch, n, f, true, true).first >= 0)
+                        best = f;
+                } else if (AnyFit(corners, n, anchor, f)) {
                     best = f;
+                }
                 return best == kNoFace;
-            });
-        } else if (anchor >= 0) {
-            best = FirstFitAt(near[corners[anchor]], corners, n, anchor, best);
+            };
+            m_table.ForEachCandidate(key, firstFit);
+            if (m_spotOf != nullptr)
+                m_spotTable.ForEachCandidate(key, firstFit);
         } else {
-            // Every corner has several UV vertices near it: the candidates are the faces
-            // of all those near the first corner.
-            const NearPair* pairs = m_several.GetData();
-            const NearPair* pair = std::lower_bound(pairs, pairs + m_several.GetCount(), corners[0],
-                [](const NearPair& p, int32_t vertex) { return p.vertex < vertex; });
-            for (; pair < pairs + m_several.GetCount() && pair->vertex == corners[0]; ++pair)
-                best = FirstFitAt(pair->uv, corners, n, anchor, best);
+            // The candidates are the faces around the spot of a corner that has one (the
+            // one with the fewest), or else around every spot near the first corner.
+            for (int32_t i = 0; i < n; ++i) {
+                if (near[corners[i]] == kNearNone)
+                    return { -1, kPairingNone };
+            }
+            int32_t fewest = std::numeric_limits<int32_t>::max();
+            for (int32_t i = 0; i < n; ++i) {
+                if (near[corners[i]] >= 0 && m_spotFaces.Count(near[corners[i]]) < fewest) {
+                    anchor = i;
+                    fewest = m_spotFaces.Count(near[corners[i]]);
+                }
+            }
+            const auto firstFitAt = [&](int32_t spot) {
+                m_spotFaces.ForEach(spot, n, best, [&](int32_t f) {
+                    if (!AnyFit(corners, n, anchor, f))
+                        return true;
+                    best = f;
+                    return false;
+                });
+                return true;
+            };
+            if (anchor >= 0)
+                firstFitAt(near[corners[anchor]]);
+            else
+                m_grid.ForEachNear(m_sculpt.m_positions.GetData()[corners[0]], firstFitAt);
         }
         if (best == kNoFace)
             return { -1, kPairingNone };
-
-        // UVs are equal or not, so comparing every fit with the first found is enough; the
-        // lowest pairing is kept so that the result does not depend on the search order.
-        int32_t first = -1;
-        int32_t lowest = -1;
-        bool differ = false;
-        ForEachFit(corners, n, anchor, best, [&](int32_t pairing) {
-            if (first < 0)
-                first = lowest = pairing;
-            else
-                differ = PairingsDiffer(m_sculpt, face, m_uv, best, first, pairing);
-            lowest = std::min(lowest, pairing);
-            return !differ;
-        });
-        return { best, differ ? kPairingAmbiguous : lowest };
+        const int32_t pairing = Settle(face, corners, n, anchor, best, longKeyed, scratch);
+        return { best, pairing };
     }
 
     void Summarise(CPolyMatch& match) const
     {
+        // Which spots more than one UV vertex stands on.
+        const int32_t* spotOf = m_spotOf;
+        CArray<uint8_t> sharedSpots;
+        if (spotOf != nullptr) {
+            sharedSpots.SetSize(m_uv.m_positions.GetCount());
+            for (int32_t u = 0, n = m_uv.m_positions.GetCount(); u < n; ++u) {
+                if (spotOf[u] >= 0 && spotOf[u] != u)
+                    sharedSpots.GetData()[spotOf[u]] = 1;
+            }
+        }
+        const uint8_t* shared = sharedSpots.GetData();
         const int32_t* near = m_near.GetData();
         for (int32_t v = 0, n = m_near.GetCount(); v < n; ++v) {
-            if (near[v] >= 0) {
+            if (near[v] >= 0 && (spotOf == nullptr || shared[near[v]] == 0)) {
                 ++match.m_vertices.one;
                 match.m_vertices.sameNumber += near[v] == v ? 1 : 0;
             } else if (near[v] == kNearNone) {
@@ -380,6 +452,7 @@ private:
                 ++match.m_vertices.several;
             }
         }
+        sharedSpots.RemoveAll();
         CArray<uint8_t> used;
         used.SetSize(m_uv.FaceCount());
         const PolyFaceMatch* faces = match.m_faces.GetData();
@@ -404,14 +477,18 @@ private:
     double m_tolerance;
     bool m_gridBuilt = false;
     bool m_tableBuilt = false;
+    // Kept (its spots always, its search index for faces whose every corner has several
+    // spots near it) while the faces are matched.
     CPointGrid m_grid;
     CUvFaceTable m_table;
-    // Per sculpt vertex: the one UV vertex within the tolerance, kNearNone or kNearSeveral.
+    // Each UV vertex's spot, or null when every one is a spot of its own; and the table of
+    // the faces with a corner on a later vertex of its spot, by spots.
+    const int32_t* m_spotOf = nullptr;
+    CUvFaceTable m_spotTable;
+    // Per sculpt vertex: the one spot within the tolerance, kNearNone or kNearSeveral.
     CArray<int32_t> m_near;
-    // For the vertices with several, which they are, in vertex order.
-    CArray<NearPair> m_several;
-    CArray<int32_t> m_vertexFaceStarts;
-    CArray<int32_t> m_vertexFaces;
+    // Built only when some vertex has several spots near it.
+    CSpotFaces m_spotFaces;
 };
 
 namespace {

@@ -8,6 +8,15 @@
 // Nothing is guessed: when the winning UV face can be laid on the sculpt face in more than
 // one way and two of those ways give some corner different UVs (two corners on one spot),
 // the face takes no UVs and is counted as ambiguous.
+//
+// Faces of any number of corners from 3 up are matched. UV vertices with equal coordinates
+// count as one spot, so loose vertices piled on the origin, a seam's copies or a mesh
+// collapsed onto one point cost no more than one vertex each. The cost is linear in the
+// corners of both files, with two exceptions that ordinary files do not reach: a sculpt
+// vertex within the tolerance of several distinct UV spots sends the faces around it
+// through a walk over the UV faces of a neighbouring corner's spot (or, when every corner
+// has several, of every spot near the first corner); and such a face tries its rotations
+// one by one, so a long face standing on few spots costs the square of its corners there.
 #pragma once
 
 #include "framework/array.h"

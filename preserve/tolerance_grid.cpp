@@ -1,6 +1,8 @@
 #include "preserve/tolerance_grid.h"
 
 #include <algorithm>
+#include <bit>
+#include <cassert>
 #include <limits>
 
 namespace {
@@ -8,72 +10,144 @@ namespace {
 // Cells per tolerance at the least, and the most cells along any axis.
 constexpr double kCellsPerTolerance = 16.0;
 constexpr double kMaxCellsPerAxis = 1048576.0;
-// Rounding of (x - origin) / cell is far below this, in cells, for any model that fits
-// in a double.
+// A cell (in half units) is at least this, so that its inverse is finite, and at most the
+// largest double, so that it is at least the tolerance.
+constexpr double kMinCell = 0x1p-1000;
+constexpr double kMaxCell = std::numeric_limits<double>::max();
+// Rounding of (x/2 - origin/2) / cell is far below this, in cells, for any model that
+// fits in a double.
 constexpr double kRoundingSlack = 1e-6;
+// Buckets of up to this many points find the points they share a spot with by comparing
+// each with the bucket's spots found so far; larger ones (a collapsed mesh, a pile of
+// loose vertices) are sorted first.
+constexpr int32_t kSmallBucket = 8;
+
+bool IsFinite(const ObjPoint& p)
+{
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
+bool SamePoint(const ObjPoint& a, const ObjPoint& b)
+{
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
 
 } // namespace
 
 int32_t CPointGrid::CellOf(double t, int axis) const
 {
     // Past one cell beyond the indexed points' range, nothing can be within a tolerance
-    // (at most a sixteenth of a cell); this also keeps every cell number small.
+    // (at most half a cell); this also keeps every cell number small.
     if (!(t >= -1.0 && t <= m_limit[axis] + 1.0))
         return -1;
     return static_cast<int32_t>(std::floor(t)) + 2;
 }
 
+void CPointGrid::StartSpots(int32_t count, const GridSpot* nearNothing)
+{
+    m_spotOf.SetSizeForOverwrite(count);
+    int32_t* spotOf = m_spotOf.GetData();
+    for (int32_t i = 0; i < count; ++i)
+        spotOf[i] = i;
+    for (const GridSpot* e = nearNothing; e < m_entries.GetData() + count; ++e)
+        spotOf[e->spot] = kNoSpot;
+}
+
+void CPointGrid::JoinSpots(
+    GridSpot* first, GridSpot* last, int32_t count, const GridSpot* nearNothing)
+{
+    const bool sorted = last - first > kSmallBucket;
+    if (sorted) {
+        std::sort(first, last, [](const GridSpot& p, const GridSpot& q) {
+            if (p.point.x != q.point.x)
+                return p.point.x < q.point.x;
+            if (p.point.y != q.point.y)
+                return p.point.y < q.point.y;
+            if (p.point.z != q.point.z)
+                return p.point.z < q.point.z;
+            return p.spot < q.spot;
+        });
+    }
+    // Sorted, a point can only share the spot of the last one that stands alone so far;
+    // else that of any before it (those left out are near nothing, so none is equal).
+    GridSpot* alone = first;
+    for (GridSpot* k = first + 1; k < last; ++k) {
+        GridSpot* e = sorted ? alone : first;
+        const GridSpot* end = sorted ? alone + 1 : k;
+        while (e < end && !SamePoint(e->point, k->point))
+            ++e;
+        if (e == end) {
+            alone = k;
+            continue;
+        }
+        if (m_spotOf.IsEmpty())
+            StartSpots(count, nearNothing);
+        m_spotOf.GetData()[k->spot] = e->spot;
+        ++m_sharedPoints;
+        // Dropped from the bucket once all are joined (see Build); never equal till then.
+        k->point.x = std::numeric_limits<double>::quiet_NaN();
+        k->spot = kNoSpot;
+    }
+}
+
 void CPointGrid::Build(const ObjPoint* points, int32_t count, double tolerance)
 {
+    assert(tolerance >= 0.0 && std::isfinite(tolerance));
     m_tolerance = tolerance;
     m_starts.RemoveAll();
     m_entries.RemoveAll();
-    if (count <= 0)
-        return;
+    m_sharedPoints = 0;
+    m_spotOf.RemoveAll();
 
-    double low[3] = { points[0].x, points[0].y, points[0].z };
-    double high[3] = { low[0], low[1], low[2] };
-    for (int32_t i = 1; i < count; ++i) {
-        const double c[3] = { points[i].x, points[i].y, points[i].z };
+    // Each half coordinate and every difference of two of them is finite.
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    double low[3] = { kInfinity, kInfinity, kInfinity };
+    double high[3] = { -kInfinity, -kInfinity, -kInfinity };
+    int32_t finite = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        if (!IsFinite(points[i]))
+            continue;
+        const double c[3] = { points[i].x * 0.5, points[i].y * 0.5, points[i].z * 0.5 };
         for (int axis = 0; axis < 3; ++axis) {
             low[axis] = std::min(low[axis], c[axis]);
             high[axis] = std::max(high[axis], c[axis]);
         }
+        ++finite;
     }
+    if (finite == 0)
+        return;
     double extent = 0.0;
     for (int axis = 0; axis < 3; ++axis) {
-        m_origin[axis] = low[axis];
+        m_halfOrigin[axis] = low[axis];
         extent = std::max(extent, high[axis] - low[axis]);
     }
-    if (!std::isfinite(extent))
-        extent = std::numeric_limits<double>::max();
-    double cell = std::max(kCellsPerTolerance * tolerance, extent / kMaxCellsPerAxis);
-    if (!(cell > 0.0) || !std::isfinite(cell))
-        cell = cell > 0.0 ? std::numeric_limits<double>::max() : 1.0;
+    const double halfTolerance = tolerance * 0.5;
+    const double cell
+        = std::clamp(std::max(kCellsPerTolerance * halfTolerance, extent / kMaxCellsPerAxis),
+            kMinCell, kMaxCell);
     m_inverseCell = 1.0 / cell;
     for (int axis = 0; axis < 3; ++axis)
         m_limit[axis] = (high[axis] - low[axis]) * m_inverseCell;
-    m_margin = tolerance * m_inverseCell + kRoundingSlack;
+    m_margin = halfTolerance * m_inverseCell + kRoundingSlack;
 
-    int bits = 1;
-    while (bits < 31 && (int64_t { 1 } << bits) < count)
-        ++bits;
+    const int bits
+        = std::max(1, static_cast<int>(std::bit_width(static_cast<uint32_t>(finite - 1))));
     m_mask = (uint64_t { 1 } << bits) - 1;
     const int32_t buckets = int32_t { 1 } << bits;
 
-    const auto bucketOf = [&](const ObjPoint& p) {
-        return Bucket(CellOf((p.x - m_origin[0]) * m_inverseCell, 0),
-            CellOf((p.y - m_origin[1]) * m_inverseCell, 1),
-            CellOf((p.z - m_origin[2]) * m_inverseCell, 2));
-    };
-    // Each point's bucket, worked out once for both passes.
+    // Each point's bucket, worked out once for both passes; the points that are near
+    // nothing go to one more bucket after the rest, left out of the index.
     CArray<uint32_t> bucketOfPoint;
     bucketOfPoint.SetSizeForOverwrite(count);
     uint32_t* pointBuckets = bucketOfPoint.GetData();
-    m_starts.SetSize(buckets + 1);
+    m_starts.SetSize(buckets + 2);
     int32_t* starts = m_starts.GetData();
-    for (int32_t i = 0; i < count; ++i)
-        pointBuckets[i] = bucketOf(points[i]);
+    for (int32_t i = 0; i < count; ++i) {
+        const ObjPoint& p = points[i];
+        pointBuckets[i] = !IsFinite(p)
+            ? static_cast<uint32_t>(buckets)
+            : Bucket(CellOf(Cells(p.x, 0), 0), CellOf(Cells(p.y, 1), 1), CellOf(Cells(p.z, 2), 2));
+    }
     // Points of a file numbered its own way land all over both arrays: where they land
     // is asked for some points ahead.
     constexpr int32_t kAhead = 16;
@@ -82,10 +156,10 @@ void CPointGrid::Build(const ObjPoint* points, int32_t count, double tolerance)
             Prefetch(starts + pointBuckets[i + kAhead] + 1);
         ++starts[pointBuckets[i] + 1];
     }
-    for (int32_t b = 0; b < buckets; ++b)
+    for (int32_t b = 0; b <= buckets; ++b)
         starts[b + 1] += starts[b];
     m_entries.SetSizeForOverwrite(count);
-    GridPoint* entries = m_entries.GetData();
+    GridSpot* entries = m_entries.GetData();
     // Filled from the back, so that each bucket lists its points in index order.
     for (int32_t i = count - 1; i >= 0; --i) {
         if (i >= 2 * kAhead)
@@ -94,8 +168,30 @@ void CPointGrid::Build(const ObjPoint* points, int32_t count, double tolerance)
             Prefetch(entries + starts[pointBuckets[i - kAhead] + 1] - 1);
         entries[--starts[pointBuckets[i] + 1]] = { points[i], i, 0 };
     }
-    // starts[b + 1] now holds where bucket b begins.
-    for (int32_t b = 0; b < buckets; ++b)
+    bucketOfPoint.RemoveAll();
+
+    // starts[b + 1] now holds where bucket b begins, and the points near nothing follow
+    // the last bucket. Points of one bucket may share a spot.
+    const GridSpot* nearNothing = entries + starts[buckets + 1];
+    for (int32_t b = 0; b < buckets; ++b) {
         starts[b] = starts[b + 1];
-    starts[buckets] = count;
+        if (starts[b + 2] - starts[b] > 1)
+            JoinSpots(entries + starts[b], entries + starts[b + 2], count, nearNothing);
+    }
+    starts[buckets] = starts[buckets + 1];
+    // A search walks every entry of its buckets: those of points that joined a spot go,
+    // so that a pile of thousands on one spot costs one entry.
+    if (m_sharedPoints == 0)
+        return;
+    int32_t kept = 0;
+    for (int32_t b = 0, begin = 0; b < buckets; ++b) {
+        const int32_t end = starts[b + 1];
+        starts[b] = kept;
+        for (int32_t e = begin; e < end; ++e) {
+            if (entries[e].spot != kNoSpot)
+                entries[kept++] = entries[e];
+        }
+        begin = end;
+    }
+    starts[buckets] = kept;
 }

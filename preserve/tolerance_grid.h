@@ -2,16 +2,25 @@
 // when each of their coordinates differs by at most the tolerance (the error of printing
 // with a fixed number of decimals is bounded per coordinate, not along a diagonal).
 //
-// Points are hashed by cubic cells of at least sixteen tolerances (more on large models, so
+// Points with equal coordinates are one spot, named by the lowest-numbered point on it, and
+// a search meets each spot once however many points stand on it: exports often hold
+// thousands of loose vertices at the origin, and a collapsed mesh may hold every vertex on
+// one point. A point with a coordinate that is not finite is within no tolerance of
+// anything, itself included, and stands on no spot.
+//
+// Spots are hashed by cubic cells of at least sixteen tolerances (more on large models, so
 // that no axis has more than about a million cells): a point's neighbours then lie in its
 // own cell on each axis unless it sits within a tolerance of a cell wall, so two queries
 // in three look into one cell and none into more than eight. (At eight tolerances more
 // than half looked into several, each a cache miss of its own, and matching took a
-// fifth longer; even sculpts ten times denser than a million quads on a model two units
-// across hold only a few points to a cell.) A cell's bucket is the low bits of its
-// Morton code, and the grid keeps its own copy of the points in bucket order: queries for
-// points near each other (as consecutive vertices of a file mostly are) then read memory
-// near each other, instead of one cache miss per point in a file numbered another way.
+// fifth longer.) The cells of one small block of space take neighbouring buckets, and the
+// grid keeps its own copy of the spots in bucket order, so queries for points near each
+// other (as consecutive vertices of a file mostly are) read memory near each other; a
+// hash of the block's coordinates spreads the blocks over all buckets, so that a lattice
+// whose spacing is a power of two cells, or a flat model (one z), still fills them all.
+//
+// Coordinates anywhere in the range of a double are indexed: cells are counted from half
+// of each coordinate, so no difference of two finite coordinates overflows.
 #pragma once
 
 #include "framework/array.h"
@@ -29,21 +38,39 @@ inline bool WithinTolerance(const ObjPoint& a, const ObjPoint& b, double toleran
 
 class CPointGrid {
 public:
-    // Indexes `count` points. `tolerance` is finite and not negative.
+    static constexpr int32_t kNoSpot = -1;
+
+    // Indexes `count` points (kept by the caller while the grid is searched). `tolerance`
+    // is finite and not negative.
     void Build(const ObjPoint* points, int32_t count, double tolerance);
-    // Frees the index; no point is near anything then.
-    void Release()
+    // Frees the search index; the spots of the points stay.
+    void ReleaseSearch()
     {
         m_starts.RemoveAll();
         m_entries.RemoveAll();
     }
+    // Frees everything.
+    void Release()
+    {
+        ReleaseSearch();
+        m_spotOf.RemoveAll();
+        m_sharedPoints = 0;
+    }
 
-    // The indexed points within the tolerance of a point, found in steps, so that loops
-    // over many points can ask for the memory of later ones while they search: the
-    // buckets a search from the point walks (up to eight cells, but two of them may share
-    // a bucket: each is listed once), then their starts, then (once those have arrived)
-    // their first points, then the search, which calls visit(int32_t index) once for each
-    // point within the tolerance, in no particular order.
+    // Per point given to Build: its spot (the lowest-numbered point with its coordinates),
+    // or kNoSpot. Null when no two points share a spot (most files): every point is then a
+    // spot of its own, those near nothing included, and the array is never made.
+    const int32_t* SpotOf() const { return m_spotOf.IsEmpty() ? nullptr : m_spotOf.GetData(); }
+    // How many points stand on a spot with a lower-numbered point.
+    int32_t SharedPoints() const { return m_sharedPoints; }
+
+    // The spots within the tolerance of a point, found in steps, so that loops over many
+    // points can ask for the memory of later ones while they search: the buckets a search
+    // from the point walks (up to eight cells, but two of them may share a bucket: each is
+    // listed once), then their starts, then (once those have arrived) their first spots,
+    // then the search, which calls visit(int32_t spot) once for each spot within the
+    // tolerance, in no particular order, until visit returns false. Nothing is near
+    // anything once the search index is freed.
     struct NearBuckets {
         uint32_t bucket[8];
         int count;
@@ -59,64 +86,86 @@ public:
         for (int i = 0; i < buckets.count; ++i)
             Prefetch(m_entries.GetData() + m_starts.GetData()[buckets.bucket[i]]);
     }
-    // `p` is the point the buckets were found for.
+    // `p` is the point the buckets were found for. False when visit stopped the search.
     template <class Visit>
-    void ForEachIn(const NearBuckets& buckets, const ObjPoint& p, Visit&& visit) const
+    bool ForEachIn(const NearBuckets& buckets, const ObjPoint& p, Visit&& visit) const
     {
-        for (int i = 0; i < buckets.count; ++i)
-            VisitBucket(buckets.bucket[i], p, visit);
+        for (int i = 0; i < buckets.count; ++i) {
+            if (!VisitBucket(buckets.bucket[i], p, visit))
+                return false;
+        }
+        return true;
+    }
+    // The same in one step.
+    template <class Visit> bool ForEachNear(const ObjPoint& p, Visit&& visit) const
+    {
+        NearBuckets buckets {};
+        FindBuckets(p, buckets);
+        return ForEachIn(buckets, p, visit);
     }
 
 private:
-    // The cell of coordinate `t` (in cells from the lowest point) with room to step one
-    // cell to either side, or -1 when no indexed point can be near.
-    int32_t CellOf(double t, int axis) const;
-    // Cells numbers are below 2^21.
-    static uint64_t Spread(uint32_t c)
+    // Coordinate `c` on `axis` in cells from the lowest indexed point.
+    double Cells(double c, int axis) const
     {
-        uint64_t x = c & 0x1FFFFFu;
-        x = (x | x << 32) & 0x1F00000000FFFFull;
-        x = (x | x << 16) & 0x1F0000FF0000FFull;
-        x = (x | x << 8) & 0x100F00F00F00F00Full;
-        x = (x | x << 4) & 0x10C30C30C30C30C3ull;
-        x = (x | x << 2) & 0x1249249249249249ull;
-        return x;
+        return (c * 0.5 - m_halfOrigin[axis]) * m_inverseCell;
     }
+    // The cell of `t` (from Cells) with room to step one cell to either side, or -1 when
+    // no indexed point can be near.
+    int32_t CellOf(double t, int axis) const;
+    // Cells of one block of 8 x 8 x 8 take consecutive buckets, x fastest; blocks are
+    // spread by a hash of their coordinates.
     uint32_t Bucket(int32_t cx, int32_t cy, int32_t cz) const
     {
-        const uint64_t code = Spread(static_cast<uint32_t>(cx))
-            | Spread(static_cast<uint32_t>(cy)) << 1 | Spread(static_cast<uint32_t>(cz)) << 2;
-        return static_cast<uint32_t>(code & m_mask);
+        const auto x = static_cast<uint32_t>(cx);
+        const auto y = static_cast<uint32_t>(cy);
+        const auto z = static_cast<uint32_t>(cz);
+        const uint32_t offset = (x & 7u) | (y & 7u) << 3 | (z & 7u) << 6;
+        uint64_t block = uint64_t { x >> 3 } * 0x9E3779B97F4A7C15ull
+            + uint64_t { y >> 3 } * 0xC2B2AE3D27D4EB4Full
+            + uint64_t { z >> 3 } * 0x165667B19E3779F9ull;
+        block = (block ^ (block >> 29)) * 0xBF58476D1CE4E5B9ull;
+        return static_cast<uint32_t>(((block >> 32) + offset) & m_mask);
     }
 
-    struct GridPoint {
+    struct GridSpot {
         ObjPoint point;
-        int32_t index;
+        int32_t spot;
         int32_t unused;
     };
-    template <class Visit> void VisitBucket(uint32_t bucket, const ObjPoint& p, Visit& visit) const;
+    template <class Visit> bool VisitBucket(uint32_t bucket, const ObjPoint& p, Visit& visit) const;
+    // Makes the spot of each of `count` points itself, but none for those from
+    // `nearNothing` to the end of the entries.
+    void StartSpots(int32_t count, const GridSpot* nearNothing);
+    // Joins the points of one bucket, [first, last), that have equal coordinates into the
+    // spot of the lowest-numbered.
+    void JoinSpots(GridSpot* first, GridSpot* last, int32_t count, const GridSpot* nearNothing);
 
     double m_tolerance = 0.0;
-    double m_origin[3] = { 0.0, 0.0, 0.0 };
+    double m_halfOrigin[3] = { 0.0, 0.0, 0.0 };
+    // Per half unit of coordinate.
     double m_inverseCell = 1.0;
     double m_limit[3] = { 0.0, 0.0, 0.0 };
     // A coordinate this close to a cell wall (in cells) may have neighbours across it.
     double m_margin = 0.0;
     uint64_t m_mask = 0;
-    // Points of bucket b: m_entries[m_starts[b] .. m_starts[b + 1]).
+    // Spots of bucket b: m_entries[m_starts[b] .. m_starts[b + 1]).
     CArray<int32_t> m_starts;
-    CArray<GridPoint> m_entries;
+    CArray<GridSpot> m_entries;
+    CArray<int32_t> m_spotOf;
+    int32_t m_sharedPoints = 0;
 };
 
 template <class Visit>
-void CPointGrid::VisitBucket(uint32_t bucket, const ObjPoint& p, Visit& visit) const
+bool CPointGrid::VisitBucket(uint32_t bucket, const ObjPoint& p, Visit& visit) const
 {
-    const GridPoint* entries = m_entries.GetData();
+    const GridSpot* entries = m_entries.GetData();
     for (int32_t e = m_starts.GetData()[bucket], end = m_starts.GetData()[bucket + 1]; e < end;
          ++e) {
-        if (WithinTolerance(entries[e].point, p, m_tolerance))
-            visit(entries[e].index);
+        if (WithinTolerance(entries[e].point, p, m_tolerance) && !visit(entries[e].spot))
+            return false;
     }
+    return true;
 }
 
 inline void CPointGrid::FindBuckets(const ObjPoint& p, NearBuckets& buckets) const
@@ -128,7 +177,7 @@ inline void CPointGrid::FindBuckets(const ObjPoint& p, NearBuckets& buckets) con
     int32_t low[3];
     int32_t high[3];
     for (int axis = 0; axis < 3; ++axis) {
-        const double t = (coordinates[axis] - m_origin[axis]) * m_inverseCell;
+        const double t = Cells(coordinates[axis], axis);
         const int32_t cell = CellOf(t, axis);
         if (cell < 0)
             return;
@@ -140,10 +189,10 @@ inline void CPointGrid::FindBuckets(const ObjPoint& p, NearBuckets& buckets) con
         for (int32_t cy = low[1]; cy <= high[1]; ++cy) {
             for (int32_t cz = low[2]; cz <= high[2]; ++cz) {
                 const uint32_t bucket = Bucket(cx, cy, cz);
-                bool again = false;
-                for (int i = 0; i < buckets.count; ++i)
-                    again = again || buckets.bucket[i] == bucket;
-                if (!again)
+                int i = 0;
+                while (i < buckets.count && buckets.bucket[i] != bucket)
+                    ++i;
+                if (i == buckets.count)
                     buckets.bucket[buckets.count++] = bucket;
             }
         }

@@ -18,6 +18,7 @@ test_packages=(
   googletest libbenchmark-dev
   clang-14 libclang-rt-14-dev
   xvfb imagemagick x11-utils hyperfine clang-format time
+  gcovr
 )
 
 wine=1

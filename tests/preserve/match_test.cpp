@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <initializer_list>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -62,6 +64,9 @@ void ExpectSameAsBrute(
     // last count.
     CPolyMatch stepped;
     CPolyMatchSteps steps(sculpt, uv, tolerance, stepped);
+    std::thread grid([&] { steps.PrepareGrid(); });
+    steps.PrepareTable();
+    grid.join();
     steps.Prepare();
     std::thread([&] {
         const int32_t faces = sculpt.FaceCount();
@@ -107,13 +112,82 @@ double Jitter(Lehmer& rng, double tolerance, double grain, bool outside)
     }
 }
 
+// How one random pair is drawn, so that some pairs have no seam at all and others many,
+// some long faces, some loose vertices.
+struct PairStyle {
+    // Percent of UV vertices given twice (a seam), half of those on exactly the same spot.
+    int32_t seams;
+    // Faces of up to 64 corners, some repeating a short cycle of corners, and now and then
+    // one of several hundred; else 3 to 7.
+    bool longFaces;
+    // Vertices no face uses, in both files, on one spot (the origin or a vertex's).
+    int32_t loose;
+};
+
+PairStyle DrawStyle(Lehmer& rng)
+{
+    PairStyle style {};
+    style.seams = rng.Chance(25) ? 0 : rng.Chance(70) ? 12 : 60;
+    style.longFaces = rng.Chance(30);
+    style.loose = rng.Chance(20) ? 1 + rng.Below(40) : 0;
+    return style;
+}
+
+// One coordinate made infinite or not a number: such a point is near nothing, itself
+// included.
+void NotFinite(Lehmer& rng, ObjPoint& p)
+{
+    const double value = rng.Chance(50) ? std::numeric_limits<double>::quiet_NaN()
+                                        : std::numeric_limits<double>::infinity();
+    double* axes[3] = { &p.x, &p.y, &p.z };
+    *axes[rng.Below(3)] = rng.Chance(50) ? value : -value;
+}
+
+// A face's corners: mostly 3 to 7, with `longFaces` up to 64 (some a short cycle of
+// corners repeated, which lies on itself after more than one rotation) and a few of
+// several hundred.
+void AddRandomFace(Lehmer& rng, bool longFaces, int32_t points, CPolyMesh& sculpt)
+{
+    if (sculpt.m_faceStarts.IsEmpty())
+        sculpt.m_faceStarts.Add(0);
+    const int32_t shape = longFaces ? rng.Below(100) : 0;
+    if (shape >= 82 && shape < 88) {
+        // A run of corners and the same run back: the face lies on itself reversed.
+        const int32_t half = 2 + rng.Below(30);
+        std::vector<int32_t> run;
+        for (int32_t c = 0; c < half; ++c)
+            run.push_back(rng.Below(points));
+        for (int32_t c = 0; c < 2 * half - 2; ++c)
+            sculpt.m_cornerVertices.Add(
+                run[static_cast<std::size_t>(c < half ? c : 2 * half - 2 - c)]);
+    } else if (shape >= 88 && shape < 96) {
+        const int32_t period = 1 + rng.Below(4);
+        int32_t cycle[4];
+        for (int32_t c = 0; c < period; ++c)
+            cycle[c] = rng.Below(points);
+        const int32_t n = period * std::max(3 / period + 1, 2 + rng.Below(64 / period - 1));
+        for (int32_t c = 0; c < n; ++c)
+            sculpt.m_cornerVertices.Add(cycle[c % period]);
+    } else {
+        const int32_t n = shape >= 96 ? 100 + rng.Below(300)
+            : shape >= 60             ? 5 + rng.Below(60)
+            : rng.Chance(70)          ? 3 + rng.Below(2)
+                                      : 5 + rng.Below(3);
+        for (int32_t c = 0; c < n; ++c)
+            sculpt.m_cornerVertices.Add(rng.Below(points));
+    }
+    sculpt.m_faceStarts.Add(sculpt.m_cornerVertices.GetCount());
+}
+
 // A random sculpt and a UV file made from it the way packages do, with everything that
-// makes matching hard mixed in: polygons of 3 to 7 corners, renumbered vertices, jitter
-// around the tolerance, coincident and nearly coincident points on both sides, degenerate
-// faces, duplicate, reversed, rotated, missing and extra UV faces, faces without texture
-// references, and texture coordinates repeated under other indices.
+// makes matching hard mixed in: polygons of 3 to several hundred corners, renumbered
+// vertices, jitter around the tolerance, coincident and nearly coincident points on both
+// sides, seams, loose vertices, degenerate faces, duplicate, reversed, rotated, missing and
+// extra UV faces, faces without texture references, and texture coordinates repeated
+// under other indices. Points lie on a small lattice of three tolerances' spacing.
 void MakePair(Lehmer& rng, double tolerance, double origin, CPolyMesh& sculpt, CPolyMesh& uv)
 {
+    const PairStyle style = DrawStyle(rng);
     const double spacing = std::max(3.0 * tolerance, 1e-6);
     const double far = std::fabs(origin) + 4.0 * spacing;
     const double grain = 8.0 * (std::nextafter(far, 2.0 * far + 1.0) - far) + tolerance * 1e-9;
@@ -125,17 +199,17 @@ void MakePair(Lehmer& rng, double tolerance, double origin, CPolyMesh& sculpt, C
             p = sculpt.m_positions[rng.Below(i)];
         else if (i > 0 && rng.Chance(10))
             p.x = sculpt.m_positions[rng.Below(i)].x + tolerance * 0.5;
+        else if (rng.Chance(2))
+            NotFinite(rng, p);
         sculpt.m_positions.Add(p);
     }
+    const ObjPoint looseSpot
+        = rng.Chance(50) ? ObjPoint { 0.0, 0.0, 0.0 } : sculpt.m_positions[rng.Below(points)];
+    for (int32_t i = 0; i < style.loose; ++i)
+        sculpt.m_positions.Add(looseSpot);
     const int32_t faces = 3 + rng.Below(20);
-    for (int32_t f = 0; f < faces; ++f) {
-        const int32_t n = rng.Chance(70) ? 3 + rng.Below(2) : 5 + rng.Below(3);
-        if (sculpt.m_faceStarts.IsEmpty())
-            sculpt.m_faceStarts.Add(0);
-        for (int32_t c = 0; c < n; ++c)
-            sculpt.m_cornerVertices.Add(rng.Below(points));
-        sculpt.m_faceStarts.Add(sculpt.m_cornerVertices.GetCount());
-    }
+    for (int32_t f = 0; f < faces; ++f)
+        AddRandomFace(rng, style.longFaces, points, sculpt);
 
     // UV vertices: the sculpt's, renumbered and jittered, some twice.
     std::vector<int32_t> order(static_cast<std::size_t>(points));
@@ -146,17 +220,25 @@ void MakePair(Lehmer& rng, double tolerance, double origin, CPolyMesh& sculpt, C
             order[static_cast<std::size_t>(i)], order[static_cast<std::size_t>(rng.Below(i + 1))]);
     std::vector<std::vector<int32_t>> copies(static_cast<std::size_t>(points));
     for (const int32_t s : order) {
-        const int32_t repeat = rng.Chance(12) ? 2 : 1;
+        const int32_t repeat = rng.Chance(style.seams) ? 2 : 1;
         for (int32_t k = 0; k < repeat; ++k) {
             ObjPoint p = sculpt.m_positions[s];
-            const int32_t outside = rng.Chance(10) ? rng.Below(3) : -1;
-            p.x += Jitter(rng, tolerance, grain, outside == 0);
-            p.y += Jitter(rng, tolerance, grain, outside == 1);
-            p.z += Jitter(rng, tolerance, grain, outside == 2);
+            if (k > 0 && rng.Chance(50)) {
+                p = uv.m_positions[uv.m_positions.GetCount() - 1];
+            } else if (rng.Chance(2)) {
+                NotFinite(rng, p);
+            } else {
+                const int32_t outside = rng.Chance(10) ? rng.Below(3) : -1;
+                p.x += Jitter(rng, tolerance, grain, outside == 0);
+                p.y += Jitter(rng, tolerance, grain, outside == 1);
+                p.z += Jitter(rng, tolerance, grain, outside == 2);
+            }
             copies[static_cast<std::size_t>(s)].push_back(uv.m_positions.GetCount());
             uv.m_positions.Add(p);
         }
     }
+    for (int32_t i = rng.Chance(50) ? style.loose : 0; i > 0; --i)
+        uv.m_positions.Add(looseSpot);
     const int32_t texCount = 4 + rng.Below(12);
     for (int32_t t = 0; t < texCount; ++t)
         uv.m_texCoords.Add(
@@ -170,20 +252,41 @@ void MakePair(Lehmer& rng, double tolerance, double origin, CPolyMesh& sculpt, C
     for (int32_t f = 0; f < faces; ++f) {
         const int32_t n = sculpt.CornerCount(f);
         const int32_t first = sculpt.FirstCorner(f);
-        const int32_t copiesOfFace = rng.Chance(12) ? 0 : rng.Chance(12) ? 2 : 1;
+        const int32_t copiesOfFace = rng.Chance(12) ? 0 : rng.Chance(20) ? 2 : 1;
+        // Long faces mostly share one texture coordinate, or repeat a short cycle of them,
+        // so that the ways a repeating face lies on itself often agree.
+        const int32_t texCycle = n > 8 && rng.Chance(60) ? 1 + rng.Below(2) : n;
         for (int32_t k = 0; k < copiesOfFace; ++k) {
             UvFace face;
             const int32_t rotation = rng.Below(n);
             const bool reversed = rng.Chance(20);
             const int32_t untextured = rng.Chance(5) ? rng.Below(n) : -1;
+            std::vector<int32_t> texOfCycle;
+            for (int32_t c = 0; c < texCycle; ++c)
+                texOfCycle.push_back(rng.Below(texCount));
             for (int32_t c = 0; c < n; ++c) {
                 const int32_t step = reversed ? n - c : c;
                 const int32_t s = sculpt.m_cornerVertices[first + (step + rotation) % n];
                 const auto& choices = copies[static_cast<std::size_t>(s)];
                 face.vertices.push_back(choices[static_cast<std::size_t>(
                     rng.Below(static_cast<int32_t>(choices.size())))]);
-                face.tex.push_back(c == untextured ? -1 : rng.Below(texCount));
+                face.tex.push_back(
+                    c == untextured ? -1 : texOfCycle[static_cast<std::size_t>(c % texCycle)]);
             }
+            uvFaces.push_back(face);
+        }
+        // The same corners in another order: the same vertices, but no fit (mostly).
+        if (rng.Chance(10)) {
+            UvFace face;
+            for (int32_t c = 0; c < n; ++c) {
+                const auto& choices
+                    = copies[static_cast<std::size_t>(sculpt.m_cornerVertices[first + c])];
+                face.vertices.push_back(choices.front());
+                face.tex.push_back(rng.Below(texCount));
+            }
+            for (int32_t c = n - 1; c > 0; --c)
+                std::swap(face.vertices[static_cast<std::size_t>(c)],
+                    face.vertices[static_cast<std::size_t>(rng.Below(c + 1))]);
             uvFaces.push_back(face);
         }
     }
@@ -254,6 +357,8 @@ TEST(PolyMatchTest, RulesOnSmallCases)
     };
     const std::vector<ObjPoint> square = { { 0, 0, 0 }, { 1, 0, 0 }, { 1, 1, 0 }, { 0, 1, 0 } };
     const std::vector<ObjUV> uvs = { { 0, 0 }, { 1, 0 }, { 1, 1 }, { 0, 1 }, { 0, 0 } };
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
     const Case cases[] = {
         { "reversed and rotated", square, { { 0, 1, 2, 3 } }, square,
             { { 2, 2, 1, 1, 0, 0, 3, 3 } }, uvs, { 0 }, { false } },
@@ -270,6 +375,11 @@ TEST(PolyMatchTest, RulesOnSmallCases)
         { "two corners on one spot, same UVs under other numbers",
             { { 0, 0, 0 }, { 0, 0, 0 }, { 1, 0, 0 } }, { { 0, 1, 2 } },
             { { 0, 0, 0 }, { 1, 0, 0 } }, { { 0, 0, 0, 4, 1, 2 } }, uvs, { 0 }, { false } },
+        // Not even on a copy of itself: a point with a coordinate that is not finite is
+        // within no tolerance of anything.
+        { "no UV vertex finite", { { 0, 0, kInfinity }, { 1, 0, 0 }, { 1, kNaN, 0 } },
+            { { 0, 1, 2 } }, { { 0, 0, kInfinity }, { kInfinity, 0, 0 }, { 1, kNaN, 0 } },
+            { { 0, 0, 1, 1, 2, 2 } }, uvs, { -1 }, { false } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -307,8 +417,254 @@ TEST(PolyMatchTest, RulesOnSmallCases)
                 c.uvFace[static_cast<std::size_t>(f)] >= 0
                     && !c.ambiguous[static_cast<std::size_t>(f)])
                 << f;
+            if (!match.Matched(f)) {
+                EXPECT_EQ(MatchedTex(match, sculpt, uv, f, 0), -1) << f;
+            }
         }
         ExpectSameAsBrute(sculpt, uv, kPreserveTolerance);
+    }
+}
+
+// Shapes real files have, each with the UV file laid out the way UV packages do it (seams
+// and islands split into vertices of their own on the same spot, faces in another order
+// starting at another corner): every face takes UVs, or is ambiguous where the rules say
+// so, and the result is the literal search's.
+struct ShapePair {
+    CPolyMesh sculpt;
+    CPolyMesh uv;
+};
+
+void AddCorners(
+    CPolyMesh& mesh, const std::vector<int32_t>& vertices, const std::vector<int32_t>& tex = {})
+{
+    if (mesh.m_faceStarts.IsEmpty())
+        mesh.m_faceStarts.Add(0);
+    for (std::size_t c = 0; c < vertices.size(); ++c) {
+        mesh.m_cornerVertices.Add(vertices[c]);
+        mesh.m_cornerTex.Add(tex.empty() ? -1 : tex[c]);
+    }
+    mesh.m_faceStarts.Add(mesh.m_cornerVertices.GetCount());
+}
+
+// UV faces made from the sculpt's by uvVertex(face, corner), in reverse order, each
+// starting at its second corner; every UV vertex its own texture coordinate.
+template <class UvVertex> void AddUvFaces(ShapePair& pair, UvVertex&& uvVertex)
+{
+    for (int32_t u = 0; u < pair.uv.m_positions.GetCount(); ++u)
+        pair.uv.m_texCoords.Add({ static_cast<float>(u), 0.0f });
+    for (int32_t f = pair.sculpt.FaceCount() - 1; f >= 0; --f) {
+        const int32_t n = pair.sculpt.CornerCount(f);
+        std::vector<int32_t> vertices;
+        for (int32_t c = 0; c < n; ++c)
+            vertices.push_back(uvVertex(f, (c + 1) % n));
+        AddCorners(pair.uv, vertices, vertices);
+    }
+}
+
+constexpr double kPi = 3.14159265358979323846;
+
+// Three rings of k points, two bands of quads and a k-gon cap at each end. In the UV file
+// the seam (the quads that close each band) and each cap are islands of their own.
+void Cylinder(int32_t k, ShapePair& pair)
+{
+    for (int32_t r = 0; r < 3; ++r) {
+        for (int32_t i = 0; i < k; ++i) {
+            const double angle = 2.0 * kPi * i / k;
+            pair.sculpt.m_positions.Add({ std::cos(angle), std::sin(angle), 0.5 * r });
+        }
+    }
+    const auto at = [k](int32_t r, int32_t i) { return r * k + i % k; };
+    for (int32_t r = 0; r < 2; ++r) {
+        for (int32_t i = 0; i < k; ++i)
+            AddCorners(pair.sculpt, { at(r, i), at(r, i + 1), at(r + 1, i + 1), at(r + 1, i) });
+    }
+    std::vector<int32_t> bottom;
+    std::vector<int32_t> top;
+    for (int32_t i = 0; i < k; ++i) {
+        bottom.push_back(at(0, k - 1 - i));
+        top.push_back(at(2, i));
+    }
+    AddCorners(pair.sculpt, bottom);
+    AddCorners(pair.sculpt, top);
+    const int32_t points = 3 * k;
+    for (int32_t copy = 0; copy < 3; ++copy) {
+        for (int32_t v = 0; v < points; ++v)
+            pair.uv.m_positions.Add(pair.sculpt.m_positions[v]);
+    }
+    const int32_t bands = 2 * k;
+    AddUvFaces(pair, [&](int32_t f, int32_t c) {
+        const int32_t v = pair.sculpt.m_cornerVertices[pair.sculpt.FirstCorner(f) + c];
+        if (f >= bands)
+            return (f - bands + 1) * points + v;
+        // The closing quad's corners on the first column take the seam's copies.
+        return f % k == k - 1 && v % k == 0 ? points + v : v;
+    });
+}
+
+// m triangles around one vertex, which the UV file gives each triangle its own copy of.
+void Fan(int32_t m, ShapePair& pair)
+{
+    pair.sculpt.m_positions.Add({ 0.0, 0.0, 0.0 });
+    for (int32_t i = 0; i < m; ++i) {
+        const double angle = 2.0 * kPi * i / m;
+        pair.sculpt.m_positions.Add(
+            { std::cos(angle), std::sin(angle), 0.1 * std::sin(3 * angle) });
+    }
+    for (int32_t i = 0; i < m; ++i)
+        AddCorners(pair.sculpt, { 0, 1 + i, 1 + (i + 1) % m });
+    for (int32_t v = 0; v <= m; ++v)
+        pair.uv.m_positions.Add(pair.sculpt.m_positions[v]);
+    for (int32_t i = 0; i < m; ++i)
+        pair.uv.m_positions.Add({ 0.0, 0.0, 0.0 });
+    AddUvFaces(pair, [&](int32_t f, int32_t c) {
+        const int32_t v = pair.sculpt.m_cornerVertices[pair.sculpt.FirstCorner(f) + c];
+        return v == 0 ? m + 1 + f : v;
+    });
+}
+
+// One face over the points in order, and the UV file's copy of them moved by `shift`
+// on each axis.
+void OneFace(const std::vector<ObjPoint>& points, double shift, ShapePair& pair)
+{
+    std::vector<int32_t> corners;
+    for (const ObjPoint& p : points) {
+        corners.push_back(pair.sculpt.m_positions.Add(p));
+        pair.uv.m_positions.Add({ p.x + shift, p.y - shift, p.z + shift });
+    }
+    AddCorners(pair.sculpt, corners);
+    AddUvFaces(pair, [&](int32_t, int32_t c) { return corners[static_cast<std::size_t>(c)]; });
+}
+
+// A star of k points and k dents: concave, one face of 2k corners.
+std::vector<ObjPoint> Star(int32_t k)
+{
+    std::vector<ObjPoint> points;
+    for (int32_t i = 0; i < 2 * k; ++i) {
+        const double angle = kPi * i / k;
+        const double radius = i % 2 == 0 ? 1.0 : 0.4;
+        points.push_back({ radius * std::cos(angle), radius * std::sin(angle), 0.0 });
+    }
+    return points;
+}
+
+TEST(PolyMatchTest, ShapesOfRealFiles)
+{
+    struct Case {
+        const char* name;
+        std::function<void(ShapePair&)> build;
+        double tolerance;
+        int32_t ambiguous;
+    };
+    const Case cases[] = {
+        { "cylinder with 6-gon caps", [](ShapePair& p) { Cylinder(6, p); }, kPreserveTolerance, 0 },
+        { "cylinder with 48-gon caps", [](ShapePair& p) { Cylinder(48, p); }, kPreserveTolerance,
+            0 },
+        { "cylinder with 300-gon caps", [](ShapePair& p) { Cylinder(300, p); }, kPreserveTolerance,
+            0 },
+        { "fan of 300 triangles", [](ShapePair& p) { Fan(300, p); }, kPreserveTolerance, 0 },
+        { "nine corners", [](ShapePair& p) { OneFace(Star(4), 0.0, p); }, kPreserveTolerance, 0 },
+        { "concave 80-gon, UVs moved within the tolerance",
+            [](ShapePair& p) { OneFace(Star(40), 6e-5, p); }, kPreserveTolerance, 0 },
+        { "concave 1000-gon", [](ShapePair& p) { OneFace(Star(500), 0.0, p); }, kPreserveTolerance,
+            0 },
+        // Corners 1 and 3 on one vertex: the face also lies on itself reversed about
+        // corner 0, which swaps their UVs.
+        { "face using one vertex twice",
+            [](ShapePair& p) {
+                p.sculpt.m_positions.Add({ 0, 0, 0 });
+                p.sculpt.m_positions.Add({ 1, 0, 0 });
+                p.sculpt.m_positions.Add({ 1, 1, 0 });
+                AddCorners(p.sculpt, { 0, 1, 2, 1 });
+                for (int32_t v = 0; v < 3; ++v)
+                    p.uv.m_positions.Add(p.sculpt.m_positions[v]);
+                AddUvFaces(p, [&](int32_t, int32_t c) { return p.sculpt.m_cornerVertices[c]; });
+                p.uv.m_cornerTex[2] = 3;
+                p.uv.m_texCoords.Add({ 9.0f, 9.0f });
+            },
+            kPreserveTolerance, 1 },
+        { "coordinates near the double range",
+            [](ShapePair& p) {
+                OneFace({ { -1e308, 0, 0 }, { 1e308, 0, 0 }, { 0, 1e308, -1e308 } }, 0.0, p);
+            },
+            kPreserveTolerance, 0 },
+        { "tolerance near the double range",
+            [](ShapePair& p) {
+                OneFace({ { -1e308, -1e308, 0 }, { 1e308, -1e308, 0 }, { 0, 1e308, 0 } }, 0.0, p);
+            },
+            1e308, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShapePair pair;
+        c.build(pair);
+        CPolyMatch match;
+        MatchPolyFaces(pair.sculpt, pair.uv, c.tolerance, match);
+        EXPECT_EQ(match.m_matched, pair.sculpt.FaceCount() - c.ambiguous);
+        EXPECT_EQ(match.m_ambiguous, c.ambiguous);
+        ExpectSameAsBrute(pair.sculpt, pair.uv, c.tolerance);
+    }
+}
+
+// A grid large enough that both the searches and the matching run on two cores, with
+// vertices that have several UV vertices near them in both halves: every corner takes
+// the UV of the UV corner on its spot, matched in one go or in steps.
+TEST(PolyMatchTest, LargeMeshOnTwoCores)
+{
+    constexpr int32_t kSide = 300;
+    CPolyMesh sculpt;
+    CPolyMesh uv;
+    for (int32_t y = 0; y <= kSide; ++y) {
+        for (int32_t x = 0; x <= kSide; ++x)
+            sculpt.m_positions.Add({ x * 0.01, y * 0.01, 0.001 * ((x * y) % 7) });
+    }
+    // The UV file numbers its vertices backwards; every 997th vertex has a second copy,
+    // moved within the tolerance, that the faces on it also use.
+    const int32_t points = sculpt.m_positions.GetCount();
+    for (int32_t v = points - 1; v >= 0; --v)
+        uv.m_positions.Add(sculpt.m_positions[v]);
+    std::vector<int32_t> copyOf(static_cast<std::size_t>(points), -1);
+    for (int32_t v = 0; v < points; v += 997) {
+        const ObjPoint p = sculpt.m_positions[v];
+        copyOf[static_cast<std::size_t>(v)] = uv.m_positions.Add({ p.x + 4e-5, p.y, p.z - 4e-5 });
+    }
+    for (int32_t u = 0; u < uv.m_positions.GetCount(); ++u)
+        uv.m_texCoords.Add({ static_cast<float>(u), 0.0f });
+    for (int32_t y = 0; y < kSide; ++y) {
+        for (int32_t x = 0; x < kSide; ++x) {
+            const int32_t a = y * (kSide + 1) + x;
+            AddCorners(sculpt, { a, a + 1, a + kSide + 2, a + kSide + 1 });
+        }
+    }
+    // Each UV face starts at the sculpt face's third corner, its corners on a vertex with
+    // a copy taking the copy in every other face.
+    const auto uvVertex = [&](int32_t f, int32_t v) {
+        const int32_t copy = copyOf[static_cast<std::size_t>(v)];
+        return copy >= 0 && f % 2 == 0 ? copy : points - 1 - v;
+    };
+    for (int32_t f = 0; f < sculpt.FaceCount(); ++f) {
+        std::vector<int32_t> corners;
+        for (int32_t c = 0; c < 4; ++c)
+            corners.push_back(uvVertex(f, sculpt.m_cornerVertices[4 * f + (c + 2) % 4]));
+        AddCorners(uv, corners, corners);
+    }
+    ASSERT_GT(points, 1 << 16);
+
+    CPolyMatch whole;
+    MatchPolyFaces(sculpt, uv, kPreserveTolerance, whole);
+    EXPECT_EQ(whole.m_matched, sculpt.FaceCount());
+    EXPECT_EQ(whole.m_vertices.several, uv.m_positions.GetCount() - points);
+    CPolyMatch stepped;
+    CPolyMatchSteps steps(sculpt, uv, kPreserveTolerance, stepped);
+    steps.Prepare();
+    for (int32_t begin = 0; begin < sculpt.FaceCount(); begin += 4096)
+        steps.MatchFaces(begin, std::min(sculpt.FaceCount(), begin + 4096));
+    steps.Finish();
+    for (int32_t f = 0; f < sculpt.FaceCount(); ++f) {
+        for (int32_t c = 0; c < 4; ++c) {
+            const int32_t want = uvVertex(f, sculpt.m_cornerVertices[4 * f + c]);
+            ASSERT_EQ(MatchedTex(whole, sculpt, uv, f, c), want) << "face " << f << " corner " << c;
+            ASSERT_EQ(MatchedTex(stepped, sculpt, uv, f, c), want) << "face " << f;
+        }
     }
 }
 
