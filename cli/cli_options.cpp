@@ -47,11 +47,11 @@ bool ParseTolerance(const std::string& text, double& value)
 std::string FileClash(const CliOptions& options)
 {
     const RunFile files[] = {
-        { options.paths[0], RunFile::read },
-        { options.paths[1], RunFile::read },
-        { options.paths[2], RunFile::writtenOverInput },
-        { options.reportPath, RunFile::written },
-        { options.previewPath, RunFile::written },
+        { options.paths[0], RunFile::input },
+        { options.paths[1], RunFile::input },
+        { options.paths[2], RunFile::outputOverInput },
+        { options.reportPath, RunFile::output },
+        { options.previewPath, RunFile::output },
     };
     static const char* const kRoles[]
         = { "SCULPT.obj", "UV.obj", "OUT.obj", "--report", "--preview" };

@@ -9,12 +9,12 @@ RunFileClash AfxFindRunFileClash(const RunFile* files, int count)
             const RunFile& a = files[first];
             const RunFile& b = files[second];
             if (a.path.empty() || b.path.empty()
-                || (a.use == RunFile::read && b.use == RunFile::read))
+                || (a.use == RunFile::input && b.use == RunFile::input))
                 continue;
             // A file written over an input is refused only where the written one may not.
-            const bool overInput = a.use == RunFile::read || b.use == RunFile::read;
+            const bool overInput = a.use == RunFile::input || b.use == RunFile::input;
             const bool allowed = overInput
-                && (a.use == RunFile::writtenOverInput || b.use == RunFile::writtenOverInput);
+                && (a.use == RunFile::outputOverInput || b.use == RunFile::outputOverInput);
             if (!allowed && AfxSameFile(a.path, b.path))
                 return { first, second };
         }

@@ -7,16 +7,17 @@
 
 struct RunFile {
     enum Use {
-        read,
+        // Read.
+        input,
         // Written, and never one of the files read.
-        written,
+        output,
         // Written, and may be one of the files read, which it then replaces once written
         // (the merged output over its own sculpt).
-        writtenOverInput,
+        outputOverInput,
     };
     // Empty: not part of this run.
     std::string path;
-    Use use = read;
+    Use use = input;
 };
 
 // Two of a run's files that must not be one file but are: indices into the list, `first`
@@ -28,7 +29,7 @@ struct RunFileClash {
     explicit operator bool() const { return first >= 0; }
 };
 
-// The first clash in list order: two written files that are one file, or a file written
-// as `written` that is one of those read. Files are compared by identity (AfxSameFile),
+// The first clash in list order: two written files that are one file, or an `output` that
+// is one of the inputs. Files are compared by identity (AfxSameFile),
 // not by spelling.
 RunFileClash AfxFindRunFileClash(const RunFile* files, int count);

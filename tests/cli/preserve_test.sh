@@ -57,11 +57,16 @@ ln clash/S.obj clash/S-hard.obj
 ln -s O.obj clash/O-soft.obj
 ln -s new.json clash/dangling.json
 cp -R clash clash-before
+clashes=("--report S.obj" "--report U.obj" "--report O.obj" "--preview S.obj" "--preview O.obj"
+         "--report ./sub/../S.obj" "--report S-hard.obj" "--preview O-soft.obj"
+         "--report r.json --preview r.json" "--report r.json --preview sub/../r.json")
+# A save through a dangling symbolic link creates the file the link names: POSIX only.
+case "${cli[${#cli[@]}-1]}" in
+  *.exe) ;;
+  *) clashes+=("--report new.json --preview dangling.json") ;;
+esac
 for mode in "" --preserve; do
-  for args in "--report S.obj" "--report U.obj" "--report O.obj" "--preview S.obj" "--preview O.obj" \
-              "--report ./sub/../S.obj" "--report S-hard.obj" "--preview O-soft.obj" \
-              "--report r.json --preview r.json" "--report r.json --preview sub/../r.json" \
-              "--report new.json --preview dangling.json"; do
+  for args in "${clashes[@]}"; do
     what="clash '$mode $args'"
     # shellcheck disable=SC2086
     (cd clash && "${cli[@]}" $mode $args S.obj U.obj O.obj >../out.txt 2>../err.txt)

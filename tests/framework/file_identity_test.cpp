@@ -83,21 +83,21 @@ TEST_F(FileIdentityTest, RunFileClashes)
         int first;
         int second;
     } cases[] = {
-        { "all apart", { { a, U::read }, { twin, U::writtenOverInput }, { fresh, U::written } }, -1,
+        { "all apart", { { a, U::input }, { twin, U::outputOverInput }, { fresh, U::output } }, -1,
             -1 },
-        { "one file read twice", { { a, U::read }, { hard, U::read } }, -1, -1 },
-        { "written over an input", { { a, U::read }, { twin, U::read }, { hard, U::written } }, 0,
+        { "one file read twice", { { a, U::input }, { hard, U::input } }, -1, -1 },
+        { "written over an input", { { a, U::input }, { twin, U::input }, { hard, U::output } }, 0,
             2 },
-        { "an output allowed over an input", { { a, U::read }, { hard, U::writtenOverInput } }, -1,
+        { "an output allowed over an input", { { a, U::input }, { hard, U::outputOverInput } }, -1,
             -1 },
         { "two outputs, one allowed over inputs",
-            { { twin, U::read }, { fresh, U::writtenOverInput }, { fresh, U::written } }, 1, 2 },
-        { "two outputs as one new file", { { fresh, U::written }, { fresh, U::written } }, 0, 1 },
-        { "not part of the run", { { a, U::read }, { "", U::written }, { "", U::written } }, -1,
+            { { twin, U::input }, { fresh, U::outputOverInput }, { fresh, U::output } }, 1, 2 },
+        { "two outputs as one new file", { { fresh, U::output }, { fresh, U::output } }, 0, 1 },
+        { "not part of the run", { { a, U::input }, { "", U::output }, { "", U::output } }, -1,
             -1 },
         { "the first clash in list order",
-            { { a, U::read }, { fresh, U::written }, { fresh, U::written }, { hard, U::written } },
-            1, 2 },
+            { { a, U::input }, { fresh, U::output }, { fresh, U::output }, { hard, U::output } }, 1,
+            2 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
