@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-void CUvFaceTable::Build(const CPolyMesh& uv)
+bool CUvFaceTable::Build(const CPolyMesh& uv, const CStageMeter& meter)
 {
     const int32_t faces = uv.FaceCount();
     int bits = 1;
@@ -38,16 +38,18 @@ void CUvFaceTable::Build(const CPolyMesh& uv)
     // From the back, so that every chain runs in file order.
     for (int32_t f = faces - 1; f >= 0 && f >= faces - kAhead; --f)
         keyOf(f);
-    for (int32_t f = faces - 1; f >= 0; --f) {
-        if (f >= kAhead)
-            keyOf(f - kAhead);
-        const Keyed keyed = ring[f % kRing];
-        if (!keyed.textured) {
-            links[f] = { -1, 0 };
-            continue;
+    return MeteredChunksBackwards(faces, meter, [&](int32_t first, int32_t last) {
+        for (int32_t f = last - 1; f >= first; --f) {
+            if (f >= kAhead)
+                keyOf(f - kAhead);
+            const Keyed keyed = ring[f % kRing];
+            if (!keyed.textured) {
+                links[f] = { -1, 0 };
+                continue;
+            }
+            const uint32_t bucket = Bucket(keyed.key);
+            links[f] = { heads[bucket], static_cast<uint32_t>(keyed.key) };
+            heads[bucket] = f;
         }
-        const uint32_t bucket = Bucket(keyed.key);
-        links[f] = { heads[bucket], static_cast<uint32_t>(keyed.key) };
-        heads[bucket] = f;
-    }
+    });
 }

@@ -4,6 +4,7 @@
 // then replaces a walk over all the faces around a vertex.
 #pragma once
 
+#include "common/progress_relay.h"
 #include "framework/array.h"
 #include "preserve/mesh.h"
 
@@ -11,7 +12,9 @@
 
 class CUvFaceTable {
 public:
-    void Build(const CPolyMesh& uv);
+    // Tells `meter` how far it has got, once per chunk of faces; false, with the table
+    // unusable, when it asks to stop.
+    bool Build(const CPolyMesh& uv, const CStageMeter& meter = {});
 
     // The same for every order of the same vertices (and the same count of each).
     static uint64_t Key(const int32_t* vertices, int32_t n)

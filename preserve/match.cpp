@@ -6,6 +6,7 @@
 #include "preserve/tolerance_grid.h"
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 
 namespace {
@@ -47,34 +48,53 @@ public:
     {
     }
 
-    // The indexes of the UV file alone; the two may be built side by side.
-    void PrepareGrid()
+    // The indexes of the UV file alone; the two may be built side by side. Each takes
+    // `meter` from 0 to 1, and stops when it asks to, leaving the index unbuilt.
+    void PrepareGrid(const CStageMeter& meter)
     {
         m_gridBuilt = false;
-        m_grid.Build(m_uv.m_positions.GetData(), m_uv.m_positions.GetCount(), m_tolerance);
-        m_gridBuilt = true;
+        m_gridBuilt = m_grid.Build(
+            m_uv.m_positions.GetData(), m_uv.m_positions.GetCount(), m_tolerance, meter);
     }
-    void PrepareTable()
+    void PrepareTable(const CStageMeter& meter)
     {
         m_tableBuilt = false;
-        m_table.Build(m_uv);
-        m_tableBuilt = true;
+        m_tableBuilt = m_table.Build(m_uv, meter);
     }
 
-    // The rest of the indexes, on two cores; sizes the face list.
-    void Prepare(CPolyMatch& match)
+    // The rest of the indexes, on two cores, and those of the UV file alone that are not
+    // built yet; sizes the face list. Takes `meter` from 0 to 1, once per chunk; false
+    // when it asks to stop.
+    bool Prepare(CPolyMatch& match, const CStageMeter& meter)
     {
         if (!m_gridBuilt)
-            PrepareGrid();
+            PrepareGrid(meter.Part(0.0, 0.25));
         if (!m_tableBuilt)
-            PrepareTable();
+            PrepareTable(meter.Part(0.25, 0.5));
+        if (!m_gridBuilt || !m_tableBuilt || !meter.Report(0.5))
+            return false;
         // Arrays written whole are not zeroed first: a wasted pass over megabytes.
-        m_near.SetSizeForOverwrite(m_sculpt.m_positions.GetCount());
+        const int32_t vertices = m_sculpt.m_positions.GetCount();
+        m_near.SetSizeForOverwrite(vertices);
         CArray<NearPair> lowSeveral;
         CArray<NearPair> highSeveral;
-        InHalves(m_sculpt.m_positions.GetCount(), [&](int32_t begin, int32_t end) {
-            FindNear(begin, end, begin == 0 ? lowSeveral : highSeveral);
+        // Vertices searched by both halves, for the meter.
+        std::atomic<int32_t> searched { 0 };
+        const CStageMeter nearMeter = meter.Part(0.5, 0.9);
+        InHalves(vertices, [&](int32_t begin, int32_t end) {
+            CArray<NearPair>& several = begin == 0 ? lowSeveral : highSeveral;
+            for (int32_t from = begin; from < end;) {
+                const int32_t to = end - from > kMeteredChunk ? from + kMeteredChunk : end;
+                FindNear(from, to, several);
+                const int32_t done
+                    = searched.fetch_add(to - from, std::memory_order_relaxed) + (to - from);
+                if (!nearMeter.Report(static_cast<double>(done) / vertices))
+                    return;
+                from = to;
+            }
         });
+        if (meter.Stopped())
+            return false;
         // What the searches found is all the matching needs of the grid: its memory is
         // given back before the faces are matched.
         m_grid.Release();
@@ -82,9 +102,10 @@ public:
         JoinSeveral(lowSeveral, highSeveral);
         // The walk around vertices is needed only for faces with a corner that has several
         // UV vertices near it.
-        if (!m_several.IsEmpty())
-            IndexUvFaces();
+        if (!m_several.IsEmpty() && !IndexUvFaces(meter.Part(0.9, 1.0)))
+            return false;
         match.m_faces.SetSizeForOverwrite(m_sculpt.FaceCount());
+        return meter.Report(1.0);
     }
 
     // Sculpt faces [begin, end), on the caller's core; ranges may run side by side.
@@ -127,15 +148,18 @@ public:
         }
     }
 
-    void Finish(CPolyMatch& match) const { Summarise(match); }
+    bool Finish(CPolyMatch& match, const CStageMeter& meter) const
+    {
+        return Summarise(match, meter);
+    }
 
     void Run(CPolyMatch& match)
     {
-        Prepare(match);
+        Prepare(match, {});
         PolyFaceMatch* out = match.m_faces.GetData();
         InHalves(
             m_sculpt.FaceCount(), [&](int32_t begin, int32_t end) { MatchRange(out, begin, end); });
-        Summarise(match);
+        Summarise(match, {});
     }
 
 private:
@@ -187,7 +211,8 @@ private:
     }
 
     // For each UV vertex, the UV faces with texture references that use it, in file order.
-    void IndexUvFaces()
+    // False, with the lists unusable, when `meter` asks to stop.
+    bool IndexUvFaces(const CStageMeter& meter)
     {
         const int32_t vertexCount = m_uv.m_positions.GetCount();
         m_vertexFaceStarts.SetSize(vertexCount + 1);
@@ -195,26 +220,37 @@ private:
         const int32_t* corners = m_uv.m_cornerVertices.GetData();
         const int32_t faces = m_uv.FaceCount();
         int32_t entries = 0;
-        for (int32_t f = 0; f < faces; ++f) {
-            if (!m_uv.HasTexture(f))
-                continue;
-            for (int32_t c = m_uv.FirstCorner(f), end = m_uv.FirstCorner(f + 1); c < end; ++c)
-                ++starts[corners[c] + 1];
-            entries += m_uv.CornerCount(f);
-        }
+        if (!MeteredChunks(faces, meter.Part(0.0, 0.5), [&](int32_t first, int32_t last) {
+                int32_t counted = 0;
+                for (int32_t f = first; f < last; ++f) {
+                    if (!m_uv.HasTexture(f))
+                        continue;
+                    for (int32_t c = m_uv.FirstCorner(f), end = m_uv.FirstCorner(f + 1); c < end;
+                         ++c)
+                        ++starts[corners[c] + 1];
+                    counted += m_uv.CornerCount(f);
+                }
+                entries += counted;
+            }))
+            return false;
         for (int32_t v = 0; v < vertexCount; ++v)
             starts[v + 1] += starts[v];
         m_vertexFaces.SetSizeForOverwrite(entries);
         int32_t* list = m_vertexFaces.GetData();
-        for (int32_t f = faces - 1; f >= 0; --f) {
-            if (!m_uv.HasTexture(f))
-                continue;
-            for (int32_t c = m_uv.FirstCorner(f), end = m_uv.FirstCorner(f + 1); c < end; ++c)
-                list[--starts[corners[c] + 1]] = f;
-        }
+        if (!MeteredChunksBackwards(faces, meter.Part(0.5, 1.0), [&](int32_t first, int32_t last) {
+                for (int32_t f = last - 1; f >= first; --f) {
+                    if (!m_uv.HasTexture(f))
+                        continue;
+                    for (int32_t c = m_uv.FirstCorner(f), end = m_uv.FirstCorner(f + 1); c < end;
+                         ++c)
+                        list[--starts[corners[c] + 1]] = f;
+                }
+            }))
+            return false;
         for (int32_t v = 0; v < vertexCount; ++v)
             starts[v] = starts[v + 1];
         starts[vertexCount] = entries;
+        return true;
     }
 
     // Whether sculpt vertex `s` lies within the tolerance of UV vertex `u`.
@@ -367,7 +403,8 @@ private:
         return { best, differ ? kPairingAmbiguous : lowest };
     }
 
-    void Summarise(CPolyMatch& match) const
+    // The counts of `match`; false when `meter` asked to stop before they were complete.
+    bool Summarise(CPolyMatch& match, const CStageMeter& meter) const
     {
         const int32_t* near = m_near.GetData();
         for (int32_t v = 0, n = m_near.GetCount(); v < n; ++v) {
@@ -383,20 +420,26 @@ private:
         CArray<uint8_t> used;
         used.SetSize(m_uv.FaceCount());
         const PolyFaceMatch* faces = match.m_faces.GetData();
-        for (int32_t f = 0, n = match.m_faces.GetCount(); f < n; ++f) {
-            if (faces[f].pairing >= 0) {
-                ++match.m_matched;
-                used.GetData()[faces[f].uvFace] = 1;
-            } else if (faces[f].pairing == kPairingAmbiguous) {
-                ++match.m_ambiguous;
-            }
-        }
+        // The partners lie all over the UV file: the one scattered pass, and so the one that
+        // hears the meter.
+        if (!MeteredChunks(match.m_faces.GetCount(), meter, [&](int32_t first, int32_t last) {
+                for (int32_t f = first; f < last; ++f) {
+                    if (faces[f].pairing >= 0) {
+                        ++match.m_matched;
+                        used.GetData()[faces[f].uvFace] = 1;
+                    } else if (faces[f].pairing == kPairingAmbiguous) {
+                        ++match.m_ambiguous;
+                    }
+                }
+            }))
+            return false;
         for (int32_t f = 0, n = m_uv.FaceCount(); f < n; ++f) {
             if (!m_uv.HasTexture(f))
                 ++match.m_uvFacesWithoutTexture;
             else if (used.GetData()[f] == 0)
                 ++match.m_unusedUvFaces;
         }
+        return true;
     }
 
     const CPolyMesh& m_sculpt;
@@ -418,12 +461,7 @@ namespace {
 
 void StartMatch(CPolyMatch& match, double tolerance)
 {
-    match.m_faces.RemoveAll();
-    match.m_matched = 0;
-    match.m_ambiguous = 0;
-    match.m_unusedUvFaces = 0;
-    match.m_uvFacesWithoutTexture = 0;
-    match.m_vertices = {};
+    match.Clear();
     match.m_tolerance = tolerance;
 }
 
@@ -436,10 +474,11 @@ void MatchPolyFaces(
     CFaceMatcher(sculpt, uv, tolerance).Run(match);
 }
 
-CPolyMatchSteps::CPolyMatchSteps(
-    const CPolyMesh& sculpt, const CPolyMesh& uv, double tolerance, CPolyMatch& match)
+CPolyMatchSteps::CPolyMatchSteps(const CPolyMesh& sculpt, const CPolyMesh& uv, double tolerance,
+    CPolyMatch& match, const CStageMeter& meter)
     : m_matcher(std::make_unique<CFaceMatcher>(sculpt, uv, tolerance))
     , m_match(match)
+    , m_meter(meter)
 {
     StartMatch(match, tolerance);
 }
@@ -448,30 +487,35 @@ CPolyMatchSteps::~CPolyMatchSteps() = default;
 
 void CPolyMatchSteps::PrepareGrid()
 {
-    m_matcher->PrepareGrid();
+    m_matcher->PrepareGrid(m_meter.Part(0.0, kPreparedShare / 4));
 }
 
 void CPolyMatchSteps::PrepareTable()
 {
-    m_matcher->PrepareTable();
+    m_matcher->PrepareTable(m_meter.Part(kPreparedShare / 4, kPreparedShare / 2));
 }
 
-void CPolyMatchSteps::Prepare()
+bool CPolyMatchSteps::Prepare()
 {
-    m_matcher->Prepare(m_match);
+    return m_matcher->Prepare(m_match, m_meter.Part(0.0, kPreparedShare));
 }
 
-void CPolyMatchSteps::MatchFaces(int32_t begin, int32_t end)
+bool CPolyMatchSteps::MatchFaces(int32_t begin, int32_t end)
 {
     m_matcher->MatchRange(m_match.m_faces.GetData(), begin, end);
+    const int32_t faces = m_match.m_faces.GetCount();
+    return m_meter.Part(kPreparedShare, kMatchedShare)
+        .Report(faces > 0 ? static_cast<double>(end) / faces : 1.0);
 }
 
-void CPolyMatchSteps::Finish()
+bool CPolyMatchSteps::Finish()
 {
-    m_matcher->Finish(m_match);
+    if (!m_matcher->Finish(m_match, m_meter.Part(kMatchedShare, 1.0)))
+        return false;
     // The indexes' pages go back now, while the output is still being written, rather than
     // at the end.
     m_matcher.reset();
+    return true;
 }
 
 int32_t MatchedTex(const CPolyMatch& match, const CPolyMesh& sculpt, const CPolyMesh& uv,

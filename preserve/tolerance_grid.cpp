@@ -23,13 +23,14 @@ int32_t CPointGrid::CellOf(double t, int axis) const
     return static_cast<int32_t>(std::floor(t)) + 2;
 }
 
-void CPointGrid::Build(const ObjPoint* points, int32_t count, double tolerance)
+bool CPointGrid::Build(
+    const ObjPoint* points, int32_t count, double tolerance, const CStageMeter& meter)
 {
     m_tolerance = tolerance;
     m_starts.RemoveAll();
     m_entries.RemoveAll();
     if (count <= 0)
-        return;
+        return true;
 
     double low[3] = { points[0].x, points[0].y, points[0].z };
     double high[3] = { low[0], low[1], low[2] };
@@ -72,30 +73,40 @@ void CPointGrid::Build(const ObjPoint* points, int32_t count, double tolerance)
     uint32_t* pointBuckets = bucketOfPoint.GetData();
     m_starts.SetSize(buckets + 1);
     int32_t* starts = m_starts.GetData();
-    for (int32_t i = 0; i < count; ++i)
-        pointBuckets[i] = bucketOf(points[i]);
+    if (!MeteredChunks(count, meter.Part(0.0, 0.3), [&](int32_t first, int32_t last) {
+            for (int32_t i = first; i < last; ++i)
+                pointBuckets[i] = bucketOf(points[i]);
+        }))
+        return false;
     // Points of a file numbered its own way land all over both arrays: where they land
     // is asked for some points ahead.
     constexpr int32_t kAhead = 16;
-    for (int32_t i = 0; i < count; ++i) {
-        if (i + kAhead < count)
-            Prefetch(starts + pointBuckets[i + kAhead] + 1);
-        ++starts[pointBuckets[i] + 1];
-    }
+    if (!MeteredChunks(count, meter.Part(0.3, 0.6), [&](int32_t first, int32_t last) {
+            for (int32_t i = first; i < last; ++i) {
+                if (i + kAhead < count)
+                    Prefetch(starts + pointBuckets[i + kAhead] + 1);
+                ++starts[pointBuckets[i] + 1];
+            }
+        }))
+        return false;
     for (int32_t b = 0; b < buckets; ++b)
         starts[b + 1] += starts[b];
     m_entries.SetSizeForOverwrite(count);
     GridPoint* entries = m_entries.GetData();
     // Filled from the back, so that each bucket lists its points in index order.
-    for (int32_t i = count - 1; i >= 0; --i) {
-        if (i >= 2 * kAhead)
-            Prefetch(starts + pointBuckets[i - 2 * kAhead] + 1);
-        if (i >= kAhead)
-            Prefetch(entries + starts[pointBuckets[i - kAhead] + 1] - 1);
-        entries[--starts[pointBuckets[i] + 1]] = { points[i], i, 0 };
-    }
+    if (!MeteredChunksBackwards(count, meter.Part(0.6, 1.0), [&](int32_t first, int32_t last) {
+            for (int32_t i = last - 1; i >= first; --i) {
+                if (i >= 2 * kAhead)
+                    Prefetch(starts + pointBuckets[i - 2 * kAhead] + 1);
+                if (i >= kAhead)
+                    Prefetch(entries + starts[pointBuckets[i - kAhead] + 1] - 1);
+                entries[--starts[pointBuckets[i] + 1]] = { points[i], i, 0 };
+            }
+        }))
+        return false;
     // starts[b + 1] now holds where bucket b begins.
     for (int32_t b = 0; b < buckets; ++b)
         starts[b] = starts[b + 1];
     starts[buckets] = count;
+    return true;
 }

@@ -14,6 +14,7 @@
 // near each other, instead of one cache miss per point in a file numbered another way.
 #pragma once
 
+#include "common/progress_relay.h"
 #include "framework/array.h"
 #include "framework/prefetch.h"
 #include "preserve/mesh.h"
@@ -29,8 +30,11 @@ inline bool WithinTolerance(const ObjPoint& a, const ObjPoint& b, double toleran
 
 class CPointGrid {
 public:
-    // Indexes `count` points. `tolerance` is finite and not negative.
-    void Build(const ObjPoint* points, int32_t count, double tolerance);
+    // Indexes `count` points. `tolerance` is finite and not negative. Tells `meter` how far
+    // it has got, once per chunk of points; false, with the grid unusable, when it asks to
+    // stop.
+    bool Build(
+        const ObjPoint* points, int32_t count, double tolerance, const CStageMeter& meter = {});
     // Frees the index; no point is near anything then.
     void Release()
     {

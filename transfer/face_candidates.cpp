@@ -14,20 +14,22 @@ ObjVec3 PositionOf(const CPositionGrid::Entry& e)
 
 } // namespace
 
-void CFaceCandidates::Build(const ObjVec3* positions, int32_t positionCount, const ObjQuad* faces,
-    int32_t faceCount, float tolerance)
+bool CFaceCandidates::Build(const ObjVec3* positions, int32_t positionCount, const ObjQuad* faces,
+    int32_t faceCount, float tolerance, const CStageMeter& meter)
 {
     m_positions = positions;
     m_positionCount = positionCount;
     m_faces = faces;
     m_limit = static_cast<double>(tolerance);
-    m_facesOf.Build(faces, faceCount, positionCount);
+    if (!m_facesOf.Build(faces, faceCount, positionCount, meter.Part(0.0, 0.45)))
+        return false;
     // Most vertices stand alone: settled once for all of them, their own face list is the
     // whole answer, and only the others need the grid.
     m_alone.RemoveAll();
     if (positionCount > 0)
         m_alone.SetSizeForOverwrite(positionCount);
-    m_grid.BuildOverCrowded(positions, positionCount, tolerance, m_alone.GetData());
+    return m_grid.BuildOverCrowded(
+        positions, positionCount, tolerance, m_alone.GetData(), meter.Part(0.45, 1.0));
 }
 
 void CFaceCandidates::Prefetch(int32_t vertex) const

@@ -3,6 +3,7 @@
 // other UV-source face fails the coincidence test at that first corner.
 #pragma once
 
+#include "common/progress_relay.h"
 #include "framework/array.h"
 #include "mesh/obj_mesh.h"
 #include "transfer/position_grid.h"
@@ -13,9 +14,10 @@
 class CFaceCandidates {
 public:
     // Every vertex index of faces[0 .. faceCount) must lie in [0, positionCount). The
-    // positions must outlive this object.
-    void Build(const ObjVec3* positions, int32_t positionCount, const ObjQuad* faces,
-        int32_t faceCount, float tolerance);
+    // positions must outlive this object. Tells `meter` how far the build has got, once
+    // per chunk; false, with the index unusable, when it asks to stop.
+    bool Build(const ObjVec3* positions, int32_t positionCount, const ObjQuad* faces,
+        int32_t faceCount, float tolerance, const CStageMeter& meter = {});
 
     // The candidates for a first corner on vertex `vertex` (in range), as [first, last);
     // valid until the next call.

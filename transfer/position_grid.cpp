@@ -28,14 +28,14 @@ bool CPositionGrid::SetCells(float tolerance)
     return true;
 }
 
-void CPositionGrid::Build(
-    const ObjVec3* positions, const int32_t* ids, int32_t idCount, float tolerance)
+bool CPositionGrid::Build(const ObjVec3* positions, const int32_t* ids, int32_t idCount,
+    float tolerance, const CStageMeter& meter)
 {
     m_bucketCount = 0;
     m_bucketStart.RemoveAll();
     m_entries.RemoveAll();
     if (!SetCells(tolerance))
-        return;
+        return true;
 
     int32_t finiteCount = 0;
     for (int32_t n = 0; n < idCount; ++n) {
@@ -43,7 +43,7 @@ void CPositionGrid::Build(
             ++finiteCount;
     }
     if (finiteCount == 0)
-        return;
+        return true;
 
     // About one bucket per position: dense enough for short chains, and the offsets cost
     // four bytes per position.
@@ -57,20 +57,26 @@ void CPositionGrid::Build(
     CArray<int32_t> bucketOfId;
     bucketOfId.SetSizeForOverwrite(idCount);
     int32_t* bucket = bucketOfId.GetData();
-    for (int32_t n = 0; n < idCount; ++n) {
-        const ObjVec3& p = positions[ids[n]];
-        bucket[n] = IsFinite(p) ? HomeBucket(p) : -1;
-    }
+    if (!MeteredChunks(idCount, meter.Part(0.0, 0.2), [&](int32_t first, int32_t last) {
+            for (int32_t n = first; n < last; ++n) {
+                const ObjVec3& p = positions[ids[n]];
+                bucket[n] = IsFinite(p) ? HomeBucket(p) : -1;
+            }
+        }))
+        return false;
 
     auto bucketOf = [bucket](int32_t n, auto&& visit) {
         if (bucket[n] >= 0)
             visit(bucket[n]);
     };
-    CountByKey(idCount, start, m_bucketCount, bucketOf);
-    PlaceByKey(idCount, start, m_bucketCount, m_entries.GetData(), bucketOf, [&](int32_t n) {
-        const ObjVec3& p = positions[ids[n]];
-        return Entry { p.x, p.y, p.z, ids[n] };
-    });
+    return CountByKey(idCount, start, m_bucketCount, bucketOf, meter.Part(0.2, 0.5)) >= 0
+        && PlaceByKey(
+            idCount, start, m_bucketCount, m_entries.GetData(), bucketOf,
+            [&](int32_t n) {
+                const ObjVec3& p = positions[ids[n]];
+                return Entry { p.x, p.y, p.z, ids[n] };
+            },
+            meter.Part(0.5, 1.0));
 }
 
 namespace {
@@ -89,8 +95,8 @@ uint32_t Fingerprint(uint64_t mixed)
 
 } // namespace
 
-void CPositionGrid::BuildOverCrowded(
-    const ObjVec3* positions, int32_t count, float tolerance, uint8_t* alone)
+bool CPositionGrid::BuildOverCrowded(const ObjVec3* positions, int32_t count, float tolerance,
+    uint8_t* alone, const CStageMeter& meter)
 {
     m_bucketCount = 0;
     m_bucketStart.RemoveAll();
@@ -98,12 +104,12 @@ void CPositionGrid::BuildOverCrowded(
     if (count > 0)
         std::memset(alone, 0, static_cast<std::size_t>(count));
     if (!SetCells(tolerance))
-        return;
+        return true;
     int32_t finiteCount = 0;
     for (int32_t v = 0; v < count; ++v)
         finiteCount += IsFinite(positions[v]) ? 1 : 0;
     if (finiteCount == 0)
-        return;
+        return true;
 
     // At least twice as many slots as positions, a power of two, keeps probing short.
     int bits = 1;
@@ -128,33 +134,41 @@ void CPositionGrid::BuildOverCrowded(
             CellIndex(static_cast<double>(p.y) * m_invCell),
             CellIndex(static_cast<double>(p.z) * m_invCell));
     };
-    for (int32_t v = 0; v < count; ++v) {
-        const ObjVec3& p = positions[v];
-        if (!IsFinite(p))
-            continue;
-        const uint64_t mixed = mixedOf(p);
-        uint32_t& entry = table[slotOf(mixed)];
-        entry = entry == 0 ? Fingerprint(mixed) : entry | kShared;
-    }
+    if (!MeteredChunks(count, meter.Part(0.0, 0.35), [&](int32_t first, int32_t last) {
+            for (int32_t v = first; v < last; ++v) {
+                const ObjVec3& p = positions[v];
+                if (!IsFinite(p))
+                    continue;
+                const uint64_t mixed = mixedOf(p);
+                uint32_t& entry = table[slotOf(mixed)];
+                entry = entry == 0 ? Fingerprint(mixed) : entry | kShared;
+            }
+        }))
+        return false;
 
     // A position is alone when its own cell holds it alone and no other cell within its
     // reach is occupied: its own entry is met, so more than one occupant means company.
     // Another position closer than the tolerance lies in a cell within this one's reach,
     // and this one in a cell within its reach: both are then indexed.
     int32_t crowdedCount = 0;
-    for (int32_t v = 0; v < count; ++v) {
-        const ObjVec3& p = positions[v];
-        if (!IsFinite(p))
-            continue;
-        int occupants = 0;
-        ForEachCellNear(p, [&](int64_t kx, int64_t ky, int64_t kz) {
-            const uint32_t entry = table[slotOf(Mixed(kx, ky, kz))];
-            occupants += entry == 0 ? 0 : ((entry & kShared) != 0 ? 2 : 1);
-            return occupants < 2;
-        });
-        alone[v] = occupants < 2 ? 1 : 0;
-        crowdedCount += occupants < 2 ? 0 : 1;
-    }
+    if (!MeteredChunks(count, meter.Part(0.35, 0.8), [&](int32_t first, int32_t last) {
+            int32_t crowded = 0;
+            for (int32_t v = first; v < last; ++v) {
+                const ObjVec3& p = positions[v];
+                if (!IsFinite(p))
+                    continue;
+                int occupants = 0;
+                ForEachCellNear(p, [&](int64_t kx, int64_t ky, int64_t kz) {
+                    const uint32_t entry = table[slotOf(Mixed(kx, ky, kz))];
+                    occupants += entry == 0 ? 0 : ((entry & kShared) != 0 ? 2 : 1);
+                    return occupants < 2;
+                });
+                alone[v] = occupants < 2 ? 1 : 0;
+                crowded += occupants < 2 ? 0 : 1;
+            }
+            crowdedCount += crowded;
+        }))
+        return false;
     cells.RemoveAll();
 
     CArray<int32_t> crowded;
@@ -167,5 +181,5 @@ void CPositionGrid::BuildOverCrowded(
                 ids[n++] = v;
         }
     }
-    Build(positions, crowded.GetData(), crowdedCount, tolerance);
+    return Build(positions, crowded.GetData(), crowdedCount, tolerance, meter.Part(0.8, 1.0));
 }

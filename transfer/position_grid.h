@@ -4,6 +4,7 @@
 // judge and the grid can never change a result, only the amount of work.
 #pragma once
 
+#include "common/progress_relay.h"
 #include "framework/array.h"
 #include "mesh/obj_mesh.h"
 
@@ -24,8 +25,10 @@ public:
     // Indexes positions[ids[n]] for n < idCount. Positions with an infinite or NaN
     // coordinate are left out: their distance to anything is infinite or NaN, which is
     // never below a tolerance. A tolerance that is not above 0 (or NaN) admits no pair at
-    // all, so nothing is indexed.
-    void Build(const ObjVec3* positions, const int32_t* ids, int32_t idCount, float tolerance);
+    // all, so nothing is indexed. Both builds tell `meter` how far they have got, once per
+    // chunk of positions, and return false, with the grid unusable, when it asks to stop.
+    bool Build(const ObjVec3* positions, const int32_t* ids, int32_t idCount, float tolerance,
+        const CStageMeter& meter = {});
 
     // Sets alone[v], for v < count, to 1 where positions[v] is finite and no other of the
     // positions can lie within the tolerance of it, else to 0, and indexes the finite
@@ -33,7 +36,8 @@ public:
     // closer than the tolerance. Settled through a table of the occupied cells, which is
     // far smaller than the grid, this spares indexing the many positions that stand alone
     // in their cell with no neighbouring cell occupied: most of a real mesh.
-    void BuildOverCrowded(const ObjVec3* positions, int32_t count, float tolerance, uint8_t* alone);
+    bool BuildOverCrowded(const ObjVec3* positions, int32_t count, float tolerance, uint8_t* alone,
+        const CStageMeter& meter = {});
 
     // Calls visit(entry), at most once per entry, for every indexed position that could be
     // closer than the tolerance to p, and possibly for some that are not; stops early when

@@ -168,7 +168,7 @@ TestResult TestCandidate(const ObjQuad& a, const ObjQuad& b, const ObjVec3* posi
 // firstBad and raises there, or runs out of faces. Faces above firstBad are never reached.
 int32_t MatchFaces(const CArray<ObjVec3>& positions, const CArray<ObjQuad>& sculptFaceList,
     const CArray<ObjQuad>& uvFaceList, CArray<int32_t>& partnerList, float tolerance,
-    CMatchProgress* progress)
+    CMatchProgress* progress, const CStageMeter& meter)
 {
     const int32_t faceCount = sculptFaceList.GetCount();
     const int32_t uvFaceCount = uvFaceList.GetCount();
@@ -176,7 +176,7 @@ int32_t MatchFaces(const CArray<ObjVec3>& positions, const CArray<ObjQuad>& scul
     int32_t* partner = partnerList.GetData();
     std::fill(partner, partner + faceCount, -1);
     if (faceCount == 0 || uvFaceCount == 0)
-        return 0;
+        return meter.Report(1.0) ? 0 : -1;
 
     const int32_t positionCount = positions.GetCount();
     const ObjVec3* position = positions.GetData();
@@ -185,7 +185,9 @@ int32_t MatchFaces(const CArray<ObjVec3>& positions, const CArray<ObjQuad>& scul
     const int32_t firstBad = FirstFaceWithBadIndex(uvFaces, uvFaceCount, positionCount);
 
     CFaceCandidates candidates;
-    candidates.Build(position, positionCount, uvFaces, firstBad, tolerance);
+    if (!candidates.Build(
+            position, positionCount, uvFaces, firstBad, tolerance, meter.Part(0.0, 0.5)))
+        return -1;
 
     const CDistanceTest test(static_cast<double>(tolerance));
     int32_t matched = 0;
@@ -219,11 +221,16 @@ int32_t MatchFaces(const CArray<ObjVec3>& positions, const CArray<ObjQuad>& scul
         } else if (firstBad < uvFaceCount) {
             RaiseAsTheTestDoes(a, uvFaces[firstBad], positions, tolerance);
         }
-        // Often enough that a writer following on another core seldom waits, seldom
-        // enough that telling it costs nothing.
-        if (progress != nullptr && (i + 1) % kProgressStep == 0)
-            progress->Settled(i + 1);
+        // Often enough that a writer following on another core seldom waits and a
+        // request to stop is soon seen, seldom enough that telling costs nothing.
+        if ((i + 1) % kProgressStep == 0) {
+            if (progress != nullptr)
+                progress->Settled(i + 1);
+            if (!meter.Report(0.5 + 0.5 * static_cast<double>(i + 1) / faceCount))
+                return -1;
+        }
     }
+    meter.Report(1.0);
     return matched;
 }
 

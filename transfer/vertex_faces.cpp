@@ -17,7 +17,8 @@ bool RepeatsEarlierCorner(const ObjQuad& face, int corner)
 
 } // namespace
 
-void CVertexFaces::Build(const ObjQuad* faces, int32_t faceCount, int32_t vertexCount)
+bool CVertexFaces::Build(
+    const ObjQuad* faces, int32_t faceCount, int32_t vertexCount, const CStageMeter& meter)
 {
     m_start.RemoveAll();
     m_faces.RemoveAll();
@@ -35,10 +36,12 @@ void CVertexFaces::Build(const ObjQuad* faces, int32_t faceCount, int32_t vertex
                 visit(faces[j].Vertex(corner));
         }
     };
-    const int32_t total = CountByKey(faceCount, start, vertexCount, verticesOf);
-    if (total == 0)
-        return;
+    const int32_t total
+        = CountByKey(faceCount, start, vertexCount, verticesOf, meter.Part(0.0, 0.4));
+    if (total <= 0)
+        return total == 0;
     m_faces.SetSizeForOverwrite(total);
-    PlaceByKey(
-        faceCount, start, vertexCount, m_faces.GetData(), verticesOf, [](int32_t j) { return j; });
+    return PlaceByKey(
+        faceCount, start, vertexCount, m_faces.GetData(), verticesOf, [](int32_t j) { return j; },
+        meter.Part(0.4, 1.0));
 }

@@ -3,6 +3,7 @@
 // vertex into its faces without scanning the face list.
 #pragma once
 
+#include "common/progress_relay.h"
 #include "framework/array.h"
 #include "mesh/obj_mesh.h"
 
@@ -11,8 +12,10 @@
 class CVertexFaces {
 public:
     // Every vertex index of faces[0 .. faceCount) must lie in [0, vertexCount). A face that
-    // repeats a vertex index is listed once under it.
-    void Build(const ObjQuad* faces, int32_t faceCount, int32_t vertexCount);
+    // repeats a vertex index is listed once under it. `meter` hears how far the build has
+    // got, once per chunk of faces; false, with the lists unusable, when it asks to stop.
+    bool Build(const ObjQuad* faces, int32_t faceCount, int32_t vertexCount,
+        const CStageMeter& meter = {});
 
     const int32_t* Begin(int32_t vertex) const
     {
