@@ -33,6 +33,12 @@ void CProgressRelay::Restart(ConversionStage stage) noexcept
         m_held[s] = m_shown[s];
 }
 
+void CProgressRelay::Complete() noexcept
+{
+    for (int s = 0; s < kStages; ++s)
+        Report(static_cast<ConversionStage>(s), 1.0);
+}
+
 void CProgressRelay::PassOn(Clock::time_point now)
 {
     while (m_current < kStages) {

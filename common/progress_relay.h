@@ -36,6 +36,8 @@ public:
     // `stage` runs again from its start: what it reported but was not passed on yet is
     // forgotten, so that the rerun's fractions count.
     void Restart(ConversionStage stage) noexcept;
+    // The conversion is done: every stage not ended yet ends now, in order.
+    void Complete() noexcept;
 
 private:
     using Clock = std::chrono::steady_clock;
