@@ -372,7 +372,8 @@ bool WritePreservedObj(CFile& out, const CFile& sculptFile, const std::string& u
     if (!whole)
         writer.Changed();
     writer.Finish();
-    if (writer.Stopped())
+    // A request to stop that came after the last block still keeps the output out.
+    if (writer.Stopped() || hooks.meter.Stopped())
         return false;
     buffer.Drain();
     return true;
