@@ -31,7 +31,9 @@ protected:
 };
 
 // Both may be null. `cancel` may be set from any thread; the conversion then stops within
-// about 50 ms, whatever stage it is in.
+// about 50 ms, whatever stage it is in, and ends as kCancelled. Once the output is in
+// place it is too late: the report (when asked for) is still written, and the conversion
+// ends as it would have.
 struct ConversionControl {
     CConversionProgress* progress = nullptr;
     const std::atomic<bool>* cancel = nullptr;
@@ -60,3 +62,7 @@ struct ConversionEnd {
     // For kRaised: whether `failure` is the out-of-memory failure (its box differs).
     bool outOfMemory = false;
 };
+
+// The end of a conversion for the failure being handled; call only inside a catch block.
+// Never raises.
+ConversionEnd RaisedEnd() noexcept;

@@ -5,23 +5,30 @@
 // that otherwise dominate the build on a big mesh.
 //
 // `forEachKey(n, f)` calls f(key) for every key item n is listed under, each at most
-// once, with key in [0, keyCount). `start` holds keyCount + 1 entries.
+// once, with key in [0, keyCount). `start` holds keyCount + 1 entries. `meter` hears how far
+// each pass has got, once per chunk of items.
 #pragma once
 
+#include "common/progress_relay.h"
 #include "framework/prefetch.h"
 
 #include <cstdint>
 
 // First pass: counts the items of every key into `start` (which must be zeroed) and turns
-// the counts into start offsets. Returns the total, the size of the list to place into.
+// the counts into start offsets. Returns the total, the size of the list to place into, or
+// -1 when the meter asked to stop.
 template <class ForEachKey>
-int32_t CountByKey(int32_t itemCount, int32_t* start, int32_t keyCount, ForEachKey&& forEachKey)
+int32_t CountByKey(int32_t itemCount, int32_t* start, int32_t keyCount, ForEachKey&& forEachKey,
+    const CStageMeter& meter = {})
 {
-    for (int32_t n = 0; n < itemCount; ++n) {
-        if (n + kLookAhead < itemCount)
-            forEachKey(n + kLookAhead, [&](int32_t key) { Prefetch(start + key); });
-        forEachKey(n, [&](int32_t key) { ++start[key]; });
-    }
+    if (!MeteredChunks(itemCount, meter, [&](int32_t first, int32_t last) {
+            for (int32_t n = first; n < last; ++n) {
+                if (n + kLookAhead < itemCount)
+                    forEachKey(n + kLookAhead, [&](int32_t key) { Prefetch(start + key); });
+                forEachKey(n, [&](int32_t key) { ++start[key]; });
+            }
+        }))
+        return -1;
     int32_t sum = 0;
     for (int32_t key = 0; key < keyCount; ++key) {
         const int32_t count = start[key];
@@ -33,20 +40,27 @@ int32_t CountByKey(int32_t itemCount, int32_t* start, int32_t keyCount, ForEachK
 
 // Second pass: puts item(n) into its slots of `placed`, advancing each start to its
 // list's end, then shifts the starts back so that key k's list is
-// placed[start[k] .. start[k + 1]).
+// placed[start[k] .. start[k + 1]). False, with the lists unusable, when the meter asked
+// to stop.
 template <class T, class ForEachKey, class Item>
-void PlaceByKey(int32_t itemCount, int32_t* start, int32_t keyCount, T* placed,
-    ForEachKey&& forEachKey, Item&& item)
+bool PlaceByKey(int32_t itemCount, int32_t* start, int32_t keyCount, T* placed,
+    ForEachKey&& forEachKey, Item&& item, const CStageMeter& meter = {})
 {
-    for (int32_t n = 0; n < itemCount; ++n) {
-        if (n + kLookAhead < itemCount)
-            forEachKey(n + kLookAhead, [&](int32_t key) { Prefetch(start + key); });
-        // Half as far ahead, those starts are in cache and tell where the item will go.
-        if (n + kLookAhead / 2 < itemCount)
-            forEachKey(n + kLookAhead / 2, [&](int32_t key) { Prefetch(placed + start[key]); });
-        forEachKey(n, [&](int32_t key) { placed[start[key]++] = item(n); });
-    }
+    if (!MeteredChunks(itemCount, meter, [&](int32_t first, int32_t last) {
+            for (int32_t n = first; n < last; ++n) {
+                if (n + kLookAhead < itemCount)
+                    forEachKey(n + kLookAhead, [&](int32_t key) { Prefetch(start + key); });
+                // Half as far ahead, those starts are in cache and tell where the item will
+                // go.
+                if (n + kLookAhead / 2 < itemCount)
+                    forEachKey(
+                        n + kLookAhead / 2, [&](int32_t key) { Prefetch(placed + start[key]); });
+                forEachKey(n, [&](int32_t key) { placed[start[key]++] = item(n); });
+            }
+        }))
+        return false;
     for (int32_t key = keyCount; key > 0; --key)
         start[key] = start[key - 1];
     start[0] = 0;
+    return true;
 }

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+class CStageMeter;
+
 // A position (x, y, z) or a texture coordinate (u, v, w).
 struct ObjVec3 {
     float x;
@@ -47,6 +49,9 @@ public:
     // opened, is empty or is 4 GiB or larger, or could not be read whole; the mesh is
     // then empty. Raises CFileException / CMemoryException on deeper faults.
     bool LoadObjFile(std::string path, ObjLoadParts parts = ObjLoadParts::everything);
+    // The same, telling `meter` how far it has got once per block read; false, with the
+    // mesh empty, also when the meter asks to stop before the last block.
+    bool LoadObjFile(std::string path, ObjLoadParts parts, const CStageMeter& meter);
     // Appends at most one element for one line (which ends at its first zero byte).
     void ParseObjLine(const char* line);
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -140,18 +141,32 @@ void ParseObjBuffer(CObjMesh& mesh, char* data, std::size_t size)
 }
 
 bool LoadObjStream(CObjMesh& mesh, uint32_t size, const ObjStreamRead& read,
-    const ObjStreamRewind& rewind, uint32_t blockSize, ObjLoadParts parts)
+    const ObjStreamRewind& rewind, uint32_t blockSize, ObjLoadParts parts, const CStageMeter& meter)
 {
     CLineBlocks blocks(blockSize);
+    // Asked to stop, the stream delivers nothing more: the walk then ends as it does for a
+    // stream that ended early.
+    bool stopped = false;
+    const auto readOn = [&](char* to, uint32_t count) { return stopped ? 0u : read(to, count); };
+    // Bytes handed to either pass so far; the count is the first fifth of the way.
+    uint64_t walked = 0;
+    const double total = 5.0 * static_cast<double>(size);
+    const auto advance = [&](const char* p, const char* end, uint64_t weight) {
+        walked += weight * static_cast<uint64_t>(end - p);
+        stopped = !meter.Report(static_cast<double>(walked) / total);
+    };
     try {
         // Two passes: counting the lines first lets every array be allocated once, at its
         // final size, which is far cheaper than a second copy of the whole file in memory.
         LineKindCounts counts;
         bool first = true;
-        if (!blocks.Walk(size, read, [&](char* p, char* end) {
-                Add(counts, CountLineKinds(first ? SkipByteOrderMark(p, end) : p, end));
-                first = false;
-            })) {
+        if (!blocks.Walk(size, readOn,
+                [&](char* p, char* end) {
+                    Add(counts, CountLineKinds(first ? SkipByteOrderMark(p, end) : p, end));
+                    first = false;
+                    advance(p, end, 1);
+                })
+            || stopped) {
             mesh.Clear();
             return false;
         }
@@ -160,7 +175,7 @@ bool LoadObjStream(CObjMesh& mesh, uint32_t size, const ObjStreamRead& read,
         first = true;
         // A file that shrank between the length query and the read is not loaded from the
         // part that arrived.
-        if (!blocks.Walk(size, read, [&](char* p, char* end) {
+        if (!blocks.Walk(size, readOn, [&](char* p, char* end) {
                 char* const from = first ? SkipByteOrderMark(p, end) : p;
                 switch (parts) {
                 case ObjLoadParts::everything:
@@ -174,6 +189,7 @@ bool LoadObjStream(CObjMesh& mesh, uint32_t size, const ObjStreamRead& read,
                     break;
                 }
                 first = false;
+                advance(p, end, 4);
             })) {
             mesh.Clear();
             return false;
@@ -188,6 +204,11 @@ bool LoadObjStream(CObjMesh& mesh, uint32_t size, const ObjStreamRead& read,
 
 bool CObjMesh::LoadObjFile(std::string path, ObjLoadParts parts)
 {
+    return LoadObjFile(std::move(path), parts, CStageMeter());
+}
+
+bool CObjMesh::LoadObjFile(std::string path, ObjLoadParts parts, const CStageMeter& meter)
+{
     Clear();
     CFile file;
     if (!file.Open(path, CFile::modeRead))
@@ -200,7 +221,7 @@ bool CObjMesh::LoadObjFile(std::string path, ObjLoadParts parts)
     const bool loaded = LoadObjStream(
         *this, static_cast<uint32_t>(length),
         [&](char* to, uint32_t count) { return file.Read(to, count); }, [&] { file.SeekToBegin(); },
-        CLineBlocks::kDefaultBlockSize, parts);
+        CLineBlocks::kDefaultBlockSize, parts, meter);
     file.Close();
     return loaded;
 }

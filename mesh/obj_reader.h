@@ -2,6 +2,7 @@
 // (tests, fuzzing, benchmarks).
 #pragma once
 
+#include "common/progress_relay.h"
 #include "mesh/obj_mesh.h"
 
 #include <cstddef>
@@ -22,9 +23,11 @@ void ParseObjLineRange(CObjMesh& mesh, const char* p, const char* end);
 // `count` bytes, rewind() starts the stream over. Parses what ParseObjBuffer would parse
 // of the same bytes, reading them twice through a buffer of about `blockSize` bytes.
 // False, with the mesh emptied, when the stream ends early. Without positions, `v` lines
-// append nothing; without texture coordinates, `vt` lines.
+// append nothing; without texture coordinates, `vt` lines. `meter` hears of every block of
+// both passes (the count is the first fifth of the way); false, with the mesh emptied,
+// also when it asks to stop before the last block.
 using ObjStreamRead = std::function<uint32_t(char* to, uint32_t count)>;
 using ObjStreamRewind = std::function<void()>;
 bool LoadObjStream(CObjMesh& mesh, uint32_t size, const ObjStreamRead& read,
     const ObjStreamRewind& rewind, uint32_t blockSize,
-    ObjLoadParts parts = ObjLoadParts::everything);
+    ObjLoadParts parts = ObjLoadParts::everything, const CStageMeter& meter = {});

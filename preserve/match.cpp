@@ -513,10 +513,11 @@ void MatchPolyFaces(
     CFaceMatcher(sculpt, uv, tolerance).Run(match);
 }
 
-CPolyMatchSteps::CPolyMatchSteps(
-    const CPolyMesh& sculpt, const CPolyMesh& uv, double tolerance, CPolyMatch& match)
+CPolyMatchSteps::CPolyMatchSteps(const CPolyMesh& sculpt, const CPolyMesh& uv, double tolerance,
+    CPolyMatch& match, const CStageMeter& meter)
     : m_matcher(std::make_unique<CFaceMatcher>(sculpt, uv, tolerance))
     , m_match(match)
+    , m_meter(meter)
 {
     StartMatch(match, tolerance);
 }
@@ -533,22 +534,33 @@ void CPolyMatchSteps::PrepareTable()
     m_matcher->PrepareTable();
 }
 
-void CPolyMatchSteps::Prepare()
+// The preparation is told in whole steps: the grid, the table and the search from every
+// sculpt vertex each run through without asking whether to stop.
+bool CPolyMatchSteps::Prepare()
 {
+    if (!m_meter.Report(kPreparedShare / 4))
+        return false;
     m_matcher->Prepare(m_match);
+    return m_meter.Report(kPreparedShare);
 }
 
-void CPolyMatchSteps::MatchFaces(int32_t begin, int32_t end)
+bool CPolyMatchSteps::MatchFaces(int32_t begin, int32_t end)
 {
     m_matcher->MatchRange(m_match.m_faces.GetData(), begin, end);
+    const int32_t faces = m_match.m_faces.GetCount();
+    return m_meter.Part(kPreparedShare, kMatchedShare)
+        .Report(faces > 0 ? static_cast<double>(end) / faces : 1.0);
 }
 
-void CPolyMatchSteps::Finish()
+bool CPolyMatchSteps::Finish()
 {
     m_matcher->Finish(m_match);
+    if (!m_meter.Report(1.0))
+        return false;
     // The indexes' pages go back now, while the output is still being written, rather than
     // at the end.
     m_matcher.reset();
+    return true;
 }
 
 int32_t MatchedTex(const CPolyMatch& match, const CPolyMesh& sculpt, const CPolyMesh& uv,

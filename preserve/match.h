@@ -19,6 +19,7 @@
 // one by one, so a long face standing on few spots costs the square of its corners there.
 #pragma once
 
+#include "common/progress_relay.h"
 #include "framework/array.h"
 #include "preserve/mesh.h"
 
@@ -64,6 +65,17 @@ struct VertexCorrespondence {
 class CPolyMatch {
 public:
     bool Matched(int32_t face) const { return m_faces.GetData()[face].pairing >= 0; }
+    // Back to no faces and no counts, releasing the storage.
+    void Clear()
+    {
+        m_faces.RemoveAll();
+        m_matched = 0;
+        m_ambiguous = 0;
+        m_unusedUvFaces = 0;
+        m_uvFacesWithoutTexture = 0;
+        m_vertices = {};
+        m_tolerance = kPreserveTolerance;
+    }
 
     CArray<PolyFaceMatch> m_faces;
     int32_t m_matched = 0;
@@ -86,24 +98,35 @@ void MatchPolyFaces(
 // cores; sizes match.m_faces), MatchFaces over ranges that
 // together cover every face once (ranges may run on different threads), then Finish for
 // the counts, which also frees the indexes. The meshes must outlive it.
+//
+// `meter` hears how far the matching has got, once per chunk of work, from the threads
+// the steps run on: the preparing steps take it to kPreparedShare, MatchFaces on to
+// kMatchedShare (as if ranges were taken in order: the fraction is that of a range's
+// end), Finish to 1. When it asks to stop, the step at work returns (false, where it
+// returns anything) and the match is unusable; Prepare builds an index of the UV file
+// that was stopped again, and so stops too.
 class CFaceMatcher;
 class CPolyMatchSteps {
 public:
-    CPolyMatchSteps(
-        const CPolyMesh& sculpt, const CPolyMesh& uv, double tolerance, CPolyMatch& match);
+    static constexpr double kPreparedShare = 0.4;
+    static constexpr double kMatchedShare = 0.95;
+
+    CPolyMatchSteps(const CPolyMesh& sculpt, const CPolyMesh& uv, double tolerance,
+        CPolyMatch& match, const CStageMeter& meter = {});
     ~CPolyMatchSteps();
     CPolyMatchSteps(const CPolyMatchSteps&) = delete;
     CPolyMatchSteps& operator=(const CPolyMatchSteps&) = delete;
 
     void PrepareGrid();
     void PrepareTable();
-    void Prepare();
-    void MatchFaces(int32_t begin, int32_t end);
-    void Finish();
+    bool Prepare();
+    bool MatchFaces(int32_t begin, int32_t end);
+    bool Finish();
 
 private:
     std::unique_ptr<CFaceMatcher> m_matcher;
     CPolyMatch& m_match;
+    CStageMeter m_meter;
 };
 
 // The zero-based texture coordinate of `uv` that corner `corner` of sculpt face `face`

@@ -11,3 +11,16 @@ bool CPolyMesh::HasTexture(int32_t face) const
     }
     return true;
 }
+
+void CPolyMesh::Clear()
+{
+    m_positions.RemoveAll();
+    m_texCoords.RemoveAll();
+    m_faceStarts.RemoveAll();
+    m_cornerVertices.RemoveAll();
+    m_cornerTex.RemoveAll();
+    m_texLineRuns.RemoveAll();
+    m_normalCount = 0;
+    m_firstLineEnd = "\n";
+    m_unterminated = false;
+}

@@ -50,6 +50,8 @@ public:
     int32_t FirstCorner(int32_t face) const { return m_faceStarts.GetData()[face]; }
     // True when every corner of `face` names a texture coordinate.
     bool HasTexture(int32_t face) const;
+    // Empties the mesh, releasing its storage.
+    void Clear();
 
     // In file order, as read.
     CArray<ObjPoint> m_positions;

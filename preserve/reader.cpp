@@ -454,22 +454,11 @@ private:
     int32_t m_totalNormals;
 };
 
-void Empty(CPolyMesh& mesh)
-{
-    mesh.m_positions.RemoveAll();
-    mesh.m_texCoords.RemoveAll();
-    mesh.m_faceStarts.RemoveAll();
-    mesh.m_cornerVertices.RemoveAll();
-    mesh.m_cornerTex.RemoveAll();
-    mesh.m_texLineRuns.RemoveAll();
-    mesh.m_normalCount = 0;
-    mesh.m_firstLineEnd = "\n";
-    mesh.m_unterminated = false;
-}
-
 // How the parse of one part ended.
 struct PartOutcome {
     bool parsed = false;
+    // The meter asked to stop while it was parsed.
+    bool stopped = false;
     bool readWhole = false;
     bool asCounted = false;
     bool failed = false;
@@ -483,11 +472,13 @@ struct CPolyObjLoad::State {
     State(CPolyMesh& target, const PolyReadOptions& options)
         : mesh(target)
         , keepTexture(options.keepTexture)
+        , meter(options.meter)
     {
     }
 
     CPolyMesh& mesh;
     bool keepTexture;
+    CStageMeter meter;
     CFile file;
     PolyStreamRead read;
     uint32_t size = 0;
@@ -504,8 +495,11 @@ struct CPolyObjLoad::State {
     // Parts and outcomes are set before this is; Help reads them only after.
     std::atomic<bool> counted { false };
     std::atomic<int32_t> nextPart { 0 };
-    // A part failed: those after it need not be parsed.
+    // A part failed, or the meter asked to stop: those after it need not be parsed.
     std::atomic<bool> stop { false };
+    // Bytes the parts have parsed so far, for the meter: the count is the first fifth of
+    // the way, the parse the rest.
+    std::atomic<uint64_t> parsedBytes { 0 };
     // Threads parsing parts. The last to find nothing left closes the file, which
     // elsewhere no other opener may hold meanwhile (the other input may be the same file).
     std::mutex helpers;
@@ -519,9 +513,15 @@ struct CPolyObjLoad::State {
         error = std::move(why);
     }
 
+    // How far the read has got after `countedBytes` of the count and `parsed` of the parse.
+    double Fraction(uint64_t countedBytes, uint64_t parsed) const
+    {
+        return static_cast<double>(countedBytes + 4 * parsed) / (5.0 * static_cast<double>(size));
+    }
+
     void Load()
     {
-        Empty(mesh);
+        mesh.Clear();
         try {
             if (const char* encoding = WideEncoding()) {
                 Settle(PolyRead::kBadInput,
@@ -532,15 +532,27 @@ struct CPolyObjLoad::State {
             CPolyCounter counter(mesh, kPartBlocks * blockSize);
             // The bytes handed over in runs so far: a part may start after any of them.
             uint64_t handed = 0;
+            // Before each block is read, the meter hears how far the count has got; asked
+            // to stop, the stream delivers nothing more, which ends the walk.
+            bool stopped = false;
             const bool whole = blocks.WalkAt(
-                0, size, read,
+                0, size,
+                [&](uint64_t offset, char* to, uint32_t count) {
+                    stopped = !meter.Report(Fraction(offset, 0));
+                    return stopped ? 0u : read(offset, to, count);
+                },
                 [&](char* p, char* end) {
                     handed += static_cast<uint64_t>(end - p);
                     counter.Count(p, end, handed, size);
                 },
                 EndsObjLine);
+            if (stopped) {
+                mesh.Clear();
+                Settle(PolyRead::kStopped);
+                return;
+            }
             if (!whole) {
-                Empty(mesh);
+                mesh.Clear();
                 Settle(PolyRead::kBadInput, { 0, "the file could not be read whole" });
                 return;
             }
@@ -550,7 +562,7 @@ struct CPolyObjLoad::State {
             partTexLineRuns = std::make_unique<CArray<ObjLineRun>[]>(parts.size());
             Allocate();
         } catch (...) {
-            Empty(mesh);
+            mesh.Clear();
             throw;
         }
         counted.store(true, std::memory_order_release);
@@ -611,7 +623,8 @@ struct CPolyObjLoad::State {
             } catch (...) {
                 outcome.fault = std::current_exception();
             }
-            if (outcome.fault || outcome.failed || !outcome.readWhole || !outcome.asCounted)
+            if (outcome.fault || outcome.stopped || outcome.failed || !outcome.readWhole
+                || !outcome.asCounted)
                 stop.store(true, std::memory_order_relaxed);
         }
     }
@@ -626,11 +639,20 @@ struct CPolyObjLoad::State {
         CPolyParser parser(mesh, keepTexture, totals, start.before, after, part == 0, joined,
             partTexLineRuns[index], outcome.error);
         uint64_t parsed = start.offset;
+        // Asked to stop, the stream delivers nothing more. A part under way when another
+        // fails is still parsed to its end: the failure reported is the first in the file.
+        const auto readOn = [&](uint64_t offset, char* to, uint32_t count) {
+            return outcome.stopped ? 0u : read(offset, to, count);
+        };
         outcome.readWhole = blocks.WalkAt(
-            start.offset, static_cast<uint32_t>(end - start.offset), read,
+            start.offset, static_cast<uint32_t>(end - start.offset), readOn,
             [&](char* p, char* runEnd) {
                 parser.Parse(p, runEnd, parsed);
-                parsed += static_cast<uint64_t>(runEnd - p);
+                const auto bytes = static_cast<uint64_t>(runEnd - p);
+                parsed += bytes;
+                const uint64_t all
+                    = parsedBytes.fetch_add(bytes, std::memory_order_relaxed) + bytes;
+                outcome.stopped = !meter.Report(Fraction(size, all));
             },
             EndsObjLine);
         outcome.failed = parser.Failed();
@@ -673,20 +695,27 @@ struct CPolyObjLoad::State {
         }
         for (PartOutcome& outcome : outcomes) {
             if (outcome.fault) {
-                Empty(mesh);
+                mesh.Clear();
                 std::rethrow_exception(outcome.fault);
             }
         }
         for (const PartOutcome& outcome : outcomes) {
+            if (outcome.stopped) {
+                mesh.Clear();
+                why = {};
+                return PolyRead::kStopped;
+            }
+        }
+        for (const PartOutcome& outcome : outcomes) {
             if (outcome.parsed && (!outcome.readWhole || !outcome.asCounted)) {
-                Empty(mesh);
+                mesh.Clear();
                 why = { 0, "the file could not be read whole" };
                 return PolyRead::kBadInput;
             }
         }
         for (const PartOutcome& outcome : outcomes) {
             if (outcome.failed) {
-                Empty(mesh);
+                mesh.Clear();
                 why = outcome.error;
                 return PolyRead::kBadInput;
             }
@@ -694,7 +723,7 @@ struct CPolyObjLoad::State {
         try {
             JoinTexLineRuns();
         } catch (...) {
-            Empty(mesh);
+            mesh.Clear();
             throw;
         }
         mesh.m_normalCount = static_cast<int32_t>(totals.normals);
@@ -713,7 +742,7 @@ CPolyObjLoad::~CPolyObjLoad() = default;
 void CPolyObjLoad::LoadFile(const std::string& path)
 {
     State& state = *m_state;
-    Empty(state.mesh);
+    state.mesh.Clear();
     if (!state.file.Open(path, CFile::modeRead)) {
         state.Settle(PolyRead::kCannotOpen);
         return;

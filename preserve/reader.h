@@ -5,6 +5,7 @@
 // (which it tells by the byte-order mark), naming the encoding.
 #pragma once
 
+#include "common/progress_relay.h"
 #include "preserve/mesh.h"
 
 #include <cstdint>
@@ -16,6 +17,8 @@ enum class PolyRead {
     kRead,
     kCannotOpen,
     kBadInput,
+    // The options' meter asked to stop.
+    kStopped,
 };
 
 // What is wrong and where: the 1-based line (of the first physical line of a continued
@@ -29,11 +32,15 @@ struct PolyReadOptions {
     // Texture references of faces, and the "vt" lines' values and places. The sculpt side
     // needs none of them.
     bool keepTexture = true;
+    // Told how far the read has got once per block, from whichever thread reads it (the
+    // count is the first fifth of the way); the read stops when it asks to.
+    CStageMeter meter;
 };
 
 // Replaces `mesh` with the file's contents. kCannotOpen when the file cannot be opened;
-// kBadInput with `error` filled for a file that is not valid OBJ (the mesh is then
-// empty). Raises CFileException / CMemoryException on deeper faults.
+// kBadInput with `error` filled for a file that is not valid OBJ; kStopped when the meter
+// asked to stop before the last block (the mesh is empty after both). Raises
+// CFileException / CMemoryException on deeper faults.
 PolyRead ReadPolyObjFile(
     const std::string& path, CPolyMesh& mesh, const PolyReadOptions& options, PolyReadError& error);
 

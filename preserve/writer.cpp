@@ -18,10 +18,9 @@ class CPreservingWriter {
 public:
     CPreservingWriter(CBlockWriter& out, const CFile& sculptFile, const std::string& uvPath,
         const CPolyMesh& sculpt, const CPolyMesh& uv, const CPolyMatch& match,
-        const std::function<void()>& ready, const PolyFacesAwait& awaitFaces)
+        const PolyWriteHooks& hooks)
         : m_out(out)
-        , m_ready(ready)
-        , m_awaitFaces(awaitFaces)
+        , m_hooks(hooks)
         , m_sculptFile(sculptFile)
         , m_uvPath(uvPath)
         , m_sculpt(sculpt)
@@ -45,12 +44,14 @@ public:
         CopyPending(end);
     }
 
+    // After the last block of the sculpt file, unless stopped.
     void Finish()
     {
         m_copyFrom = nullptr;
         if (m_faces != m_sculpt.FaceCount() || m_positions != m_sculpt.m_positions.GetCount())
             Changed();
-        Ready();
+        if (!Ready())
+            return;
         if (!m_texWritten && !m_uv.m_texLineRuns.IsEmpty()) {
             if (m_sculpt.m_unterminated)
                 m_out.Append(m_lineEnd, std::strlen(m_lineEnd));
@@ -66,6 +67,16 @@ public:
         }
     }
 
+    // A hook or the meter stopped the write: nothing more is written or read.
+    bool Stopped() const { return m_stopped; }
+    // One more block of the sculpt file walked: `fraction` of it.
+    void Walked(double fraction)
+    {
+        m_walked = fraction;
+        if (!m_hooks.meter.Report(fraction))
+            m_stopped = true;
+    }
+
     [[noreturn]] void Changed() const
     {
         AfxThrowFileException(CFileException::generic, m_sculptFile.GetFilePath());
@@ -77,15 +88,16 @@ public:
     }
 
 private:
-    // Before the first line that needs the UV file or the matching.
-    void Ready()
+    // Before the first line that needs the UV file or the matching; false once stopped.
+    bool Ready()
     {
-        if (m_readyCalled)
-            return;
-        // The bytes before this line are out of the way first: the wait may be long.
-        m_readyCalled = true;
-        if (m_ready)
-            m_ready();
+        if (!m_readyCalled) {
+            // The bytes before this line are out of the way first: the wait may be long.
+            m_readyCalled = true;
+            if (m_hooks.ready && !m_hooks.ready())
+                m_stopped = true;
+        }
+        return !m_stopped;
     }
 
     void CopyPending(const char* upTo)
@@ -115,17 +127,16 @@ private:
         switch (Statement(line, m_joined, rest, contentEnd)) {
         case ObjKeyword::kTexCoord:
             CopyPending(line.begin);
-            Ready();
-            if (!m_texWritten)
+            if (Ready() && !m_texWritten)
                 WriteTexLines();
             m_copyFrom = line.next;
             return;
         case ObjKeyword::kFace:
             CopyPending(line.begin);
-            Ready();
-            if (!m_texWritten)
+            if (Ready() && !m_texWritten)
                 WriteTexLines();
-            WriteFace(rest, contentEnd, line);
+            if (!m_stopped)
+                WriteFace(rest, contentEnd, line);
             m_copyFrom = line.next;
             return;
         case ObjKeyword::kPosition:
@@ -173,12 +184,14 @@ private:
         const CFile& from = UvFile();
         const std::size_t lineEndSize = std::strlen(m_lineEnd);
         CLineBlocks blocks;
-        for (int32_t i = 0, n = m_uv.m_texLineRuns.GetCount(); i < n; ++i) {
+        for (int32_t i = 0, n = m_uv.m_texLineRuns.GetCount(); i < n && !m_stopped; ++i) {
             const ObjLineRun run = m_uv.m_texLineRuns.GetData()[i];
             int32_t lines = 0;
             const bool whole = blocks.WalkAt(
                 run.begin, run.end - run.begin,
-                [&](uint64_t at, char* to, uint32_t count) { return from.ReadAt(to, count, at); },
+                [&](uint64_t at, char* to, uint32_t count) {
+                    return m_stopped ? 0u : from.ReadAt(to, count, at);
+                },
                 [&](char* p, char* end) {
                     ForEachObjLine(p, end, [&](const ObjLine& line) {
                         const char* rest = nullptr;
@@ -198,8 +211,13 @@ private:
                             m_out.Append(m_lineEnd, lineEndSize);
                         ++lines;
                     });
+                    // Many megabytes of them at once on a big file: the walk through the
+                    // sculpt file stands still meanwhile, but a request to stop is seen.
+                    Walked(m_walked);
                 },
                 EndsObjLine);
+            if (m_stopped)
+                return;
             if (!whole || lines != run.lines)
                 UvChanged();
         }
@@ -208,14 +226,17 @@ private:
     // The texture references of a batch of faces, gathered in loops of their own: partners
     // come in another order, and only in such a plain loop can the processor have many of
     // those scattered loads in flight at once.
-    void GatherBatch(int32_t first)
+    // False when the faces will not come: stopped.
+    bool GatherBatch(int32_t first)
     {
         constexpr int32_t kBatch = 4096;
         const int32_t faces = m_sculpt.FaceCount();
         m_batchEnd = std::min(faces, first + kBatch);
         m_batchCornerBase = m_sculpt.FirstCorner(first);
-        if (m_awaitFaces)
-            m_awaitFaces(m_batchEnd);
+        if (m_hooks.awaitFaces && !m_hooks.awaitFaces(m_batchEnd)) {
+            m_stopped = true;
+            return false;
+        }
         const PolyFaceMatch* matches = m_match.m_faces.GetData();
         m_batchUvCorner.SetSize(m_batchEnd - first);
         int32_t* uvCorner = m_batchUvCorner.GetData();
@@ -242,6 +263,7 @@ private:
             for (int32_t c = 0; c < n; ++c)
                 faceOut[c] = faceTex[PairedCorner(matches[f].pairing, c, n)];
         }
+        return true;
     }
 
     static char* PutIndex(char* out, int32_t zeroBased) { return FormatInt(zeroBased + 1, out); }
@@ -295,8 +317,8 @@ private:
         if (m_faces >= m_sculpt.FaceCount())
             Changed();
         const int32_t face = m_faces++;
-        if (face >= m_batchEnd)
-            GatherBatch(face);
+        if (face >= m_batchEnd && !GatherBatch(face))
+            return;
         const int32_t n = m_sculpt.CornerCount(face);
         const int32_t* vertices = m_sculpt.m_cornerVertices.GetData() + m_sculpt.FirstCorner(face);
         const PolyFaceMatch match = m_match.m_faces.GetData()[face];
@@ -347,9 +369,11 @@ private:
     }
 
     CBlockWriter& m_out;
-    const std::function<void()>& m_ready;
-    const PolyFacesAwait& m_awaitFaces;
+    const PolyWriteHooks& m_hooks;
     bool m_readyCalled = false;
+    bool m_stopped = false;
+    // The share of the sculpt file walked so far.
+    double m_walked = 0.0;
     const CFile& m_sculptFile;
     const std::string& m_uvPath;
     CFile m_uvFile;
@@ -379,39 +403,58 @@ private:
 
 } // namespace
 
-void WritePreservedObj(CFile& out, const CFile& sculptFile, const std::string& uvPath,
+bool WritePreservedObj(CFile& out, const CFile& sculptFile, const std::string& uvPath,
     const CPolyMesh& sculpt, const CPolyMesh& uv, const CPolyMatch& match,
-    const std::function<void()>& ready, const PolyFacesAwait& awaitFaces)
+    const PolyWriteHooks& hooks)
 {
     CBlockWriter buffer(out);
-    CPreservingWriter writer(buffer, sculptFile, uvPath, sculpt, uv, match, ready, awaitFaces);
+    CPreservingWriter writer(buffer, sculptFile, uvPath, sculpt, uv, match, hooks);
     const uint64_t length = sculptFile.GetLength();
     if (length > kMaxFileLength)
         writer.Changed();
     CLineBlocks blocks;
-    // Read at offsets: the UV file's lines may come through the same handle.
-    if (!blocks.WalkAt(
-            0, static_cast<uint32_t>(length),
-            [&](uint64_t at, char* to, uint32_t count) { return sculptFile.ReadAt(to, count, at); },
-            [&](char* p, char* end) { writer.Run(p, end); }, EndsObjLine))
+    uint64_t walked = 0;
+    // Read at offsets: the UV file's lines may come through the same handle. Once stopped,
+    // nothing more is read, which ends the walk.
+    const bool whole = blocks.WalkAt(
+        0, static_cast<uint32_t>(length),
+        [&](uint64_t at, char* to, uint32_t count) {
+            return writer.Stopped() ? 0u : sculptFile.ReadAt(to, count, at);
+        },
+        [&](char* p, char* end) {
+            writer.Run(p, end);
+            walked += static_cast<uint64_t>(end - p);
+            writer.Walked(static_cast<double>(walked) / static_cast<double>(length));
+        },
+        EndsObjLine);
+    if (writer.Stopped())
+        return false;
+    if (!whole)
         writer.Changed();
     writer.Finish();
+    // A request to stop that came after the last block still keeps the output out.
+    if (writer.Stopped() || hooks.meter.Stopped())
+        return false;
     buffer.Drain();
+    return true;
 }
 
 bool SavePreservedObj(const std::string& sculptPath, const std::string& uvPath,
     const CPolyMesh& sculpt, const CPolyMesh& uv, const CPolyMatch& match,
-    const std::string& outPath, const std::function<void()>& ready,
-    const PolyFacesAwait& awaitFaces)
+    const std::string& outPath, const PolyWriteHooks& hooks)
 {
+    CSaveFile save;
+    if (!save.Open(outPath))
+        return false;
     // The sculpt file is opened only once the output is, and closed before the output takes
     // its place: where files are opened exclusively, the output may be the sculpt itself.
-    return AfxSaveFile(outPath, [&](CFile& out) {
-        CFile sculptFile;
-        CFileException::Cause cause = CFileException::generic;
-        if (!sculptFile.Open(sculptPath, CFile::modeRead, &cause))
-            AfxThrowFileException(cause, AfxFullPath(sculptPath));
-        WritePreservedObj(out, sculptFile, uvPath, sculpt, uv, match, ready, awaitFaces);
-        sculptFile.Close();
-    });
+    CFile sculptFile;
+    CFileException::Cause cause = CFileException::generic;
+    if (!sculptFile.Open(sculptPath, CFile::modeRead, &cause))
+        AfxThrowFileException(cause, AfxFullPath(sculptPath));
+    // Stopped: the save is abandoned, and the file beside the target removed.
+    if (!WritePreservedObj(save.File(), sculptFile, uvPath, sculpt, uv, match, hooks))
+        return false;
+    sculptFile.Close();
+    return save.Commit();
 }

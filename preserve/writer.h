@@ -16,6 +16,7 @@
 // and the "l" lines written anew, which are written as one.
 #pragma once
 
+#include "common/progress_relay.h"
 #include "framework/file.h"
 #include "preserve/match.h"
 #include "preserve/mesh.h"
@@ -23,24 +24,33 @@
 #include <functional>
 #include <string>
 
+// What a caller may hook into the write; each member may be left empty. Whatever a hook
+// raises stops the write, as does a hook that returns false.
+struct PolyWriteHooks {
+    // Called once before the first line that needs `uv` or `match`, which may be filled
+    // until then: the lines before it (mostly the positions) are written while the UV file
+    // is still being read and matched.
+    std::function<bool()> ready;
+    // Called with a face count before the matches of the faces below it are first read,
+    // and returns once `match` holds them: later faces may be matched while the first are
+    // written.
+    std::function<bool(int32_t faces)> awaitFaces;
+    // Told how far the write has got (the share of the sculpt file walked) once per block
+    // read from either input.
+    CStageMeter meter;
+};
+
 // Writes the output to `out`, reading the sculpt file again from `sculptFile` (opened) and
 // the UV file's "vt" lines from `uvPath`, opened when they are first needed. Raises
 // CFileException naming the input that no longer holds what `sculpt` or `uv` was read
-// from. `ready`, when set, is called once before the first line that needs `uv` or
-// `match`, which may be filled until then: the lines before it (mostly the positions) are
-// written while the UV file is still being read and matched. `awaitFaces`, when set, is
-// called with a face count before the matches of the faces below it are first read, and
-// returns once `match` holds them: later faces may be matched while the first are
-// written. Whatever either raises stops the write.
-using PolyFacesAwait = std::function<void(int32_t faces)>;
-void WritePreservedObj(CFile& out, const CFile& sculptFile, const std::string& uvPath,
+// from. False when a hook stopped the write (what was written so far is incomplete).
+bool WritePreservedObj(CFile& out, const CFile& sculptFile, const std::string& uvPath,
     const CPolyMesh& sculpt, const CPolyMesh& uv, const CPolyMatch& match,
-    const std::function<void()>& ready = {}, const PolyFacesAwait& awaitFaces = {});
+    const PolyWriteHooks& hooks = {});
 
-// Saves through the framework's save piece: false when the output could not be created
-// (nothing written, any file at `outPath` untouched); write failures raise and leave the
-// file at `outPath` as it was.
+// Saves through the framework's save piece: false when the output could not be created or
+// a hook stopped the write (nothing written, any file at `outPath` untouched); write
+// failures raise and leave the file at `outPath` as it was.
 bool SavePreservedObj(const std::string& sculptPath, const std::string& uvPath,
     const CPolyMesh& sculpt, const CPolyMesh& uv, const CPolyMatch& match,
-    const std::string& outPath, const std::function<void()>& ready = {},
-    const PolyFacesAwait& awaitFaces = {});
+    const std::string& outPath, const PolyWriteHooks& hooks = {});

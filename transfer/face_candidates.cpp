@@ -59,8 +59,8 @@ int SlotBits(int32_t count)
 
 } // namespace
 
-void CFaceCandidates::Build(const ObjVec3* positions, int32_t positionCount, const ObjQuad* faces,
-    int32_t faceCount, float tolerance)
+bool CFaceCandidates::Build(const ObjVec3* positions, int32_t positionCount, const ObjQuad* faces,
+    int32_t faceCount, float tolerance, const CStageMeter& meter)
 {
     m_positions = positions;
     m_positionCount = positionCount;
@@ -75,9 +75,15 @@ void CFaceCandidates::Build(const ObjVec3* positions, int32_t positionCount, con
     // whole answer, and only the others need grouping.
     const int32_t crowdedCount
         = m_crowdGrid.MarkAlone(positions, positionCount, tolerance, m_kind.GetData());
-    if (crowdedCount > 0)
+    if (!meter.Report(0.3))
+        return false;
+    if (crowdedCount > 0) {
         GroupCrowdedVertices(crowdedCount, tolerance);
+        if (!meter.Report(0.5))
+            return false;
+    }
     m_facesOf.Build(faces, faceCount, positionCount, Keys());
+    return meter.Report(1.0);
 }
 
 void CFaceCandidates::GroupCrowdedVertices(int32_t crowdedCount, float tolerance)

@@ -11,6 +11,7 @@
 // asked for; they cost time in proportion to how many distinct positions lie near.
 #pragma once
 
+#include "common/progress_relay.h"
 #include "framework/array.h"
 #include "mesh/obj_mesh.h"
 #include "transfer/position_grid.h"
@@ -22,9 +23,10 @@
 class CFaceCandidates {
 public:
     // Every vertex index of faces[0 .. faceCount) must lie in [0, positionCount). The
-    // positions must outlive this object.
-    void Build(const ObjVec3* positions, int32_t positionCount, const ObjQuad* faces,
-        int32_t faceCount, float tolerance);
+    // positions must outlive this object. Tells `meter` how far the build has got, once
+    // per chunk; false, with the index unusable, when it asks to stop.
+    bool Build(const ObjVec3* positions, int32_t positionCount, const ObjQuad* faces,
+        int32_t faceCount, float tolerance, const CStageMeter& meter = {});
 
     // What lies near one corner.
     struct Near {

@@ -21,8 +21,7 @@ char* PutIndex(int32_t index, char* out)
 
 } // namespace
 
-void WriteHeadAndCoordinates(CBlockWriter& out, const CArray<ObjVec3>& vertices,
-    const CArray<ObjVec3>& texCoords, int32_t faceCount)
+void WriteHead(CBlockWriter& out, int32_t vertexCount, int32_t faceCount)
 {
     // The address is the builder's to choose and may be long; it is copied as it is,
     // never interpreted.
@@ -31,15 +30,17 @@ void WriteHeadAndCoordinates(CBlockWriter& out, const CArray<ObjVec3>& vertices,
 
     char* line = out.Reserve(kMaxLine);
     line = PutText("\n#Vertex Count ", line);
-    line = FormatInt(vertices.GetCount(), line);
+    line = FormatInt(vertexCount, line);
     line = PutText("\n#Face Count ", line);
     line = FormatInt(faceCount, line);
     *line++ = '\n';
     out.Commit(line);
+}
 
-    const ObjVec3* positions = vertices.GetData();
-    for (int32_t i = 0, n = vertices.GetCount(); i < n; ++i) {
-        line = out.Reserve(kMaxLine);
+void WritePositions(CBlockWriter& out, const ObjVec3* positions, int32_t first, int32_t last)
+{
+    for (int32_t i = first; i < last; ++i) {
+        char* line = out.Reserve(kMaxLine);
         *line++ = 'v';
         *line++ = ' ';
         line = FormatFixed6(positions[i].x, line);
@@ -50,14 +51,16 @@ void WriteHeadAndCoordinates(CBlockWriter& out, const CArray<ObjVec3>& vertices,
         *line++ = '\n';
         out.Commit(line);
     }
+}
 
-    const ObjVec3* uvs = texCoords.GetData();
-    for (int32_t i = 0, n = texCoords.GetCount(); i < n; ++i) {
-        line = out.Reserve(kMaxLine);
+void WriteTexCoords(CBlockWriter& out, const ObjVec3* texCoords, int32_t first, int32_t last)
+{
+    for (int32_t i = first; i < last; ++i) {
+        char* line = out.Reserve(kMaxLine);
         line = PutText("vt ", line);
-        line = FormatFixed6(uvs[i].x, line);
+        line = FormatFixed6(texCoords[i].x, line);
         *line++ = ' ';
-        line = FormatFixed6(uvs[i].y, line);
+        line = FormatFixed6(texCoords[i].y, line);
         *line++ = '\n';
         out.Commit(line);
     }

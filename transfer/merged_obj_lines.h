@@ -9,10 +9,13 @@
 
 #include <cstdint>
 
-// The group line, the count comments (with `faceCount` faces), the positions and the
-// texture coordinates.
-void WriteHeadAndCoordinates(CBlockWriter& out, const CArray<ObjVec3>& vertices,
-    const CArray<ObjVec3>& texCoords, int32_t faceCount);
+// The group line and the count comments.
+void WriteHead(CBlockWriter& out, int32_t vertexCount, int32_t faceCount);
+
+// The position lines of positions[first .. last), then, after all of them, the texture
+// coordinate lines of texCoords[first .. last).
+void WritePositions(CBlockWriter& out, const ObjVec3* positions, int32_t first, int32_t last);
+void WriteTexCoords(CBlockWriter& out, const ObjVec3* texCoords, int32_t first, int32_t last);
 
 // The face lines of faces[first .. last). With `partner`, each face first takes the
 // texture indices of its UV-source face `uvFaces[partner[i]]` (where partner[i] >= 0), as

@@ -2,6 +2,7 @@
 // faces, then an empty line and one zero byte.
 #pragma once
 
+#include "common/progress_relay.h"
 #include "framework/file.h"
 #include "mesh/obj_mesh.h"
 
@@ -24,6 +25,17 @@ struct MergeSummary {
 // that stood at `path` exactly as it was, with no partial file behind.
 bool SaveMergedObj(const CObjMesh& sculpt, const CObjMesh& uvSource, std::string path,
     float tolerance, MergeSummary* summary = nullptr);
+
+// Where the save's two overlapping stages report.
+struct MergeSaveMeters {
+    CStageMeter match;
+    CStageMeter write;
+};
+// The same, telling `meters` how far the matching (see MatchFaces) and the writing (once
+// per chunk of lines) have got. False, with nothing written and any file at `path` as it
+// was, also when either meter asks to stop before the output is complete.
+bool SaveMergedObj(const CObjMesh& sculpt, const CObjMesh& uvSource, std::string path,
+    float tolerance, MergeSummary* summary, const MergeSaveMeters& meters);
 
 // Writes the whole merged mesh to an open file.
 void WriteMergedObj(CFile& file, const CObjMesh& merged);

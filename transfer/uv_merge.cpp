@@ -327,7 +327,7 @@ private:
 // outcome is the double loop's, only found in another order.
 int32_t MatchFaces(const CArray<ObjVec3>& positions, const CArray<ObjQuad>& sculptFaceList,
     const CArray<ObjQuad>& uvFaceList, CArray<int32_t>& partnerList, float tolerance,
-    CMatchProgress* progress)
+    CMatchProgress* progress, const CStageMeter& meter)
 {
     const int32_t faceCount = sculptFaceList.GetCount();
     const int32_t uvFaceCount = uvFaceList.GetCount();
@@ -335,7 +335,7 @@ int32_t MatchFaces(const CArray<ObjVec3>& positions, const CArray<ObjQuad>& scul
     int32_t* partner = partnerList.GetData();
     std::fill(partner, partner + faceCount, -1);
     if (faceCount == 0 || uvFaceCount == 0)
-        return 0;
+        return meter.Report(1.0) ? 0 : -1;
 
     const int32_t positionCount = positions.GetCount();
     const ObjVec3* position = positions.GetData();
@@ -344,7 +344,9 @@ int32_t MatchFaces(const CArray<ObjVec3>& positions, const CArray<ObjQuad>& scul
     const int32_t firstBad = FirstFaceWithBadIndex(uvFaces, uvFaceCount, positionCount);
 
     CFaceCandidates candidates;
-    candidates.Build(position, positionCount, uvFaces, firstBad, tolerance);
+    if (!candidates.Build(
+            position, positionCount, uvFaces, firstBad, tolerance, meter.Part(0.0, 0.5)))
+        return -1;
 
     const CDistanceTest test(static_cast<double>(tolerance));
     CFaceSearch search(candidates, uvFaces, position, positionCount, test);
@@ -378,10 +380,15 @@ int32_t MatchFaces(const CArray<ObjVec3>& positions, const CArray<ObjQuad>& scul
             raisingWith = failureOf(d);
             break;
         }
-        // Often enough that a writer following on another core seldom waits, seldom
-        // enough that telling it costs nothing. Nothing from a face set aside on.
-        if (progress != nullptr && (i + 1) % kProgressStep == 0)
-            progress->Settled(setAside.GetCount() > 0 ? setAside[0] : i + 1);
+        // Often enough that a writer following on another core seldom waits and a request
+        // to stop is soon seen, seldom enough that telling costs nothing. Nothing settles
+        // from a face set aside on.
+        if ((i + 1) % kProgressStep == 0) {
+            if (progress != nullptr)
+                progress->Settled(setAside.GetCount() > 0 ? setAside[0] : i + 1);
+            if (!meter.Report(0.5 + 0.5 * static_cast<double>(i + 1) / faceCount))
+                return -1;
+        }
     }
 
     if (setAside.GetCount() > 0) {
@@ -411,6 +418,7 @@ int32_t MatchFaces(const CArray<ObjVec3>& positions, const CArray<ObjQuad>& scul
     }
     if (raisingFace < faceCount)
         RaiseAsTheTestDoes(sculptFaces[raisingFace], uvFaces[raisingWith], positions, tolerance);
+    meter.Report(1.0);
     return matched;
 }
 

@@ -1,19 +1,22 @@
 #include "support/alloc_failure.h"
 
+#include <atomic>
+
 namespace {
 long g_failFrom = 0;
-long g_seen = 0;
+// Conversions allocate on two threads at once.
+std::atomic<long> g_seen { 0 };
 
 bool Hook(std::size_t)
 {
-    return g_seen++ >= g_failFrom;
+    return g_seen.fetch_add(1, std::memory_order_relaxed) >= g_failFrom;
 }
 } // namespace
 
 FailAllocations::FailAllocations(long failFrom)
 {
     g_failFrom = failFrom;
-    g_seen = 0;
+    g_seen.store(0);
     AfxSetAllocFailureHook(&Hook);
 }
 
@@ -24,5 +27,5 @@ FailAllocations::~FailAllocations()
 
 long FailAllocations::Seen() const
 {
-    return g_seen;
+    return g_seen.load();
 }

@@ -1,0 +1,150 @@
+// How smoothly a conversion reports and how soon it stops when asked, on one pair: one
+// run with a recording sink (calls per stage, the longest stretch without a call), then
+// for each stage runs asked to stop at its first report and halfway through it, timed
+// from the request to the return. Prints Markdown rows.
+//
+//   veltrano-progress [--preserve] SCULPT.obj UV.obj OUT.obj
+#include "preserve/conversion.h"
+#include "transfer/conversion.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Ms(Clock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+const char* StageName(int stage)
+{
+    static const char* const kNames[] = { "read sculpt", "read UV file", "match", "write" };
+    return kNames[stage];
+}
+
+// Records every call; when told a stage and a fraction, sets the cancel flag at the first
+// report of that stage that reaches the fraction.
+class CRecorder final : public CConversionProgress {
+public:
+    struct Call {
+        Clock::time_point at;
+        int stage;
+        double fraction;
+    };
+
+    CRecorder(int stopStage, double stopAt)
+        : m_stopStage(stopStage)
+        , m_stopAt(stopAt)
+    {
+    }
+
+    void Report(ConversionStage stage, double fraction) noexcept override
+    {
+        const auto s = static_cast<int>(stage);
+        m_calls.push_back({ Clock::now(), s, fraction });
+        if (s == m_stopStage && fraction >= m_stopAt && !m_cancel.load()) {
+            m_stoppedAt = Clock::now();
+            m_cancel.store(true);
+        }
+    }
+
+    std::vector<Call> m_calls;
+    std::atomic<bool> m_cancel { false };
+    Clock::time_point m_stoppedAt {};
+
+private:
+    int m_stopStage;
+    double m_stopAt;
+};
+
+struct Run {
+    ConversionStatus status;
+    Clock::time_point end;
+};
+
+Run Convert(bool preserve, const std::vector<std::string>& paths, CRecorder& recorder)
+{
+    recorder.m_calls.reserve(1 << 16);
+    const ConversionControl control { &recorder, &recorder.m_cancel };
+    if (preserve) {
+        PreserveJob job;
+        job.sculptPath = paths[0];
+        job.uvPath = paths[1];
+        job.outPath = paths[2];
+        PreserveOutcome outcome;
+        RunPreserveConversion(job, control, outcome);
+        return { outcome.end.status, Clock::now() };
+    }
+    const PlainJob job { paths[0], paths[1], paths[2], {} };
+    PlainOutcome outcome;
+    RunPlainConversion(job, control, outcome);
+    return { outcome.end.status, Clock::now() };
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    bool preserve = false;
+    std::vector<std::string> paths;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--preserve") == 0)
+            preserve = true;
+        else
+            paths.emplace_back(argv[i]);
+    }
+    if (paths.size() != 3) {
+        std::fputs("usage: veltrano-progress [--preserve] SCULPT.obj UV.obj OUT.obj\n", stderr);
+        return 2;
+    }
+
+    CRecorder recorder(-1, 2.0);
+    const Clock::time_point start = Clock::now();
+    const Run run = Convert(preserve, paths, recorder);
+    if (run.status != ConversionStatus::kWritten) {
+        std::fputs("the conversion did not write its output\n", stderr);
+        return 1;
+    }
+    std::printf("| stage | calls | longest stretch without a call (ms) |\n|---|---|---|\n");
+    Clock::time_point last = start;
+    for (int stage = 0; stage < 4; ++stage) {
+        int calls = 0;
+        double longest = 0.0;
+        for (const CRecorder::Call& call : recorder.m_calls) {
+            if (call.stage != stage)
+                continue;
+            ++calls;
+            longest = std::max(longest, Ms(call.at - last));
+            last = call.at;
+        }
+        std::printf("| %s | %d | %.1f |\n", StageName(stage), calls, longest);
+    }
+    std::printf("| (after the last call) | | %.1f |\n", Ms(run.end - last));
+    std::printf("\nwhole run: %.0f ms\n\n", Ms(run.end - start));
+
+    std::printf("| asked to stop | returned after (ms) | outcome |\n|---|---|---|\n");
+    for (int stage = 0; stage < 4; ++stage) {
+        for (const double at : { 0.0, 0.5 }) {
+            CRecorder stopper(stage, at);
+            const Run stopped = Convert(preserve, paths, stopper);
+            const bool asked = stopper.m_cancel.load();
+            char after[32] = "-";
+            if (asked)
+                std::snprintf(after, sizeof after, "%.1f", Ms(stopped.end - stopper.m_stoppedAt));
+            std::printf("| %s, %s | %s | %s |\n", StageName(stage),
+                at == 0.0 ? "first report" : "halfway", after,
+                stopped.status == ConversionStatus::kCancelled     ? "cancelled"
+                    : stopped.status == ConversionStatus::kWritten ? "written"
+                                                                   : "failed");
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,346 @@
+// The keep-everything conversion, start to end.
+//
+// How the work is spread over two cores: the UV file is read on the second core while the
+// sculpt is read on the first, which then takes a share of the UV file's parts. The two
+// indexes of the UV file alone follow, one on each core; the first core then starts the
+// output, writing everything before the first texture or face line (mostly positions)
+// while the second finishes its index. At that line the save asks for the UV file
+// (`ready`): the rest of the indexes are built on both cores, and the faces are matched on
+// the second core, in order and chunk by chunk, while the first writes those already
+// matched.
+//
+// What is done when something goes wrong:
+//  - A sculpt that cannot be opened while the UV file is being read may be that very file
+//    where files are opened exclusively (one file given as both inputs, on Windows): once
+//    the UV read is over, the sculpt is read again.
+//  - A UV file that could not be opened, or whose read raised on the second core, is read
+//    again once the save has been stopped at the first line that needs it; matching and
+//    saving follow, one thing after another. The file may have been held by the sculpt
+//    read or by the save, which keeps the sculpt open, and a fault may come from running
+//    both reads at once, which needs more memory than one after the other.
+//  - A fault while building one of the UV file's own indexes is forgotten: Prepare builds
+//    what is missing, and raises where a fault is reported.
+//  - A fault while matching on the second core stops the save (its next batch of faces
+//    will not come) and is raised once the save has let go of everything.
+//  - A UV file that is not valid OBJ is reported before an output that cannot be created.
+//  - Asked to stop, every piece at work stops at its next block or chunk, the save is
+//    abandoned and the outcome is kCancelled.
+// Every outcome but kWritten leaves the output as it was (the save piece's promise).
+#include "preserve/conversion.h"
+
+#include "common/progress_relay.h"
+#include "common/settled_faces.h"
+#include "framework/side_task.h"
+#include "preserve/reader.h"
+#include "preserve/report.h"
+#include "preserve/writer.h"
+
+#include <memory>
+#include <optional>
+
+namespace {
+
+// Where the UV file stands when the save first needs it.
+enum class UvState : uint8_t {
+    // The save has not asked yet.
+    kUnsettled,
+    // Read and indexed, not matched: the save stopped before it needed it.
+    kReady,
+    // Matched on the second core as the save goes.
+    kMatching,
+    // Not valid OBJ: the conversion fails with its message.
+    kRefused,
+    // Could not be opened, or its read raised: read again after the stopped save.
+    kReadAgain,
+    // The front end asked to stop.
+    kStopped,
+};
+
+// Matches every face in chunks, telling `settled` (when given) as they settle; false when
+// the matcher's meter asked to stop.
+bool MatchInChunks(CPolyMatchSteps& steps, int32_t faces, CSettledFaces* settled)
+{
+    // Small enough that the writer seldom waits and a request to stop is soon seen, large
+    // enough that the lock is taken rarely.
+    constexpr int32_t kChunk = 1 << 14;
+    for (int32_t begin = 0; begin < faces; begin += kChunk) {
+        const int32_t end = faces - begin > kChunk ? begin + kChunk : faces;
+        if (!steps.MatchFaces(begin, end))
+            return false;
+        if (settled != nullptr && end < faces)
+            settled->Settled(end);
+    }
+    // The last faces only once the match is whole: a failure there must stop the save
+    // before the output takes its place.
+    if (!steps.Finish())
+        return false;
+    if (settled != nullptr)
+        settled->Settled(faces);
+    return true;
+}
+
+class CPreserveRun {
+public:
+    CPreserveRun(const PreserveJob& job, CProgressRelay& relay, PreserveOutcome& outcome)
+        : m_job(job)
+        , m_relay(relay)
+        , m_outcome(outcome)
+    {
+    }
+
+    // Fills m_outcome.end, but lets raised failures through.
+    void Run();
+
+private:
+    CStageMeter Meter(ConversionStage stage) { return CStageMeter(m_relay, stage); }
+    PolyRead ReadSculpt();
+    // The UV file's state once its read is over; joins the index build.
+    UvState SettleUv();
+    // The second core's share of the save: matching, in order.
+    void StartMatching();
+    // After the save, for a UV file that is to be read again: read and match, one after
+    // the other; false, with the outcome set, when it did not come to that.
+    bool ReadAndMatchAgain();
+    bool Save(const PolyWriteHooks& hooks);
+    void Written();
+    // kFailed for a read that did not succeed, or kCancelled.
+    void NotRead(PolyRead result, const std::string& path, const PolyReadError& error);
+    void Failed(std::string message);
+    void Cancelled();
+
+    const PreserveJob& m_job;
+    CProgressRelay& m_relay;
+    PreserveOutcome& m_outcome;
+    CPolyMesh& m_sculpt = m_outcome.sculpt;
+    CPolyMesh& m_uv = m_outcome.uv;
+    PolyReadError m_uvError;
+    // Set only once the read came to an end without raising.
+    std::optional<PolyRead> m_uvRead;
+    std::unique_ptr<CPolyMatchSteps> m_steps;
+    // Builds the UV file's grid on the second core while the first builds its table.
+    std::optional<CSideTask> m_gridBuilder;
+    UvState m_uvState = UvState::kUnsettled;
+    CSettledFaces m_settled;
+    // Declared last: joined before anything it uses goes away.
+    std::optional<CSideTask> m_matcher;
+};
+
+PolyRead CPreserveRun::ReadSculpt()
+{
+    PolyReadOptions options;
+    options.keepTexture = false;
+    options.meter = Meter(ConversionStage::kReadSculpt);
+    PolyReadError error;
+    const PolyRead result = ReadPolyObjFile(m_job.sculptPath, m_sculpt, options, error);
+    if (result != PolyRead::kRead && result != PolyRead::kCannotOpen)
+        NotRead(result, m_job.sculptPath, error);
+    return result;
+}
+
+void CPreserveRun::Run()
+{
+    PolyReadOptions uvOptions;
+    uvOptions.meter = Meter(ConversionStage::kReadUv);
+    CPolyObjLoad uvLoad(m_uv, uvOptions);
+    {
+        CSideTask uvReader([&] {
+            uvLoad.LoadFile(m_job.uvPath);
+            m_uvRead = uvLoad.Result(m_uvError);
+        });
+        PolyRead sculptRead = ReadSculpt();
+        if (sculptRead == PolyRead::kCannotOpen) {
+            uvReader.Join();
+            sculptRead = ReadSculpt();
+            if (sculptRead == PolyRead::kCannotOpen)
+                NotRead(sculptRead, m_job.sculptPath, {});
+        }
+        if (sculptRead != PolyRead::kRead)
+            return;
+        m_relay.Report(ConversionStage::kReadSculpt, 1.0);
+        uvLoad.Help();
+        // A fault on the second core is not passed on: the file is then read again.
+        uvReader.Join();
+    }
+    if (m_relay.Cancelled())
+        return Cancelled();
+    if (m_uvRead == PolyRead::kRead) {
+        m_relay.Report(ConversionStage::kReadUv, 1.0);
+        m_steps = std::make_unique<CPolyMatchSteps>(
+            m_sculpt, m_uv, m_job.tolerance, m_outcome.match, Meter(ConversionStage::kMatch));
+        m_gridBuilder.emplace([&] { m_steps->PrepareGrid(); });
+        try {
+            m_steps->PrepareTable();
+        } catch (...) {
+            // Built again by Prepare, which raises where a fault is reported.
+        }
+    }
+
+    PolyWriteHooks hooks;
+    hooks.ready = [&] {
+        m_uvState = SettleUv();
+        if (m_uvState == UvState::kReady)
+            StartMatching();
+        return m_uvState == UvState::kMatching;
+    };
+    hooks.awaitFaces = [&](int32_t faces) { return m_settled.WaitBeyond(faces - 1) >= 0; };
+    bool saved = Save(hooks);
+    // A UV file that is not valid OBJ is reported before an output that cannot be created.
+    if (m_uvState == UvState::kUnsettled)
+        m_uvState = SettleUv();
+    if (m_matcher)
+        m_matcher->Rethrow();
+    if (!saved && m_uvState == UvState::kRefused)
+        return NotRead(*m_uvRead, m_job.uvPath, m_uvError);
+    if (!saved && m_uvState == UvState::kReadAgain && !m_relay.Cancelled()) {
+        if (!ReadAndMatchAgain())
+            return;
+        m_relay.Restart(ConversionStage::kWrite);
+        saved = Save({});
+    }
+    if (!saved) {
+        if (m_uvState == UvState::kStopped || m_relay.Cancelled())
+            return Cancelled();
+        return Failed(m_job.outPath + ": cannot be written");
+    }
+    // The output is in place: too late to stop.
+    if (!m_job.reportPath.empty()
+        && !SavePreserveReport(m_job.reportPath, m_sculpt, m_uv, m_outcome.match))
+        return Failed(m_job.reportPath + ": cannot be written");
+    Written();
+}
+
+UvState CPreserveRun::SettleUv()
+{
+    // A fault there is forgotten: Prepare builds the grid again.
+    m_gridBuilder.reset();
+    if (!m_uvRead || *m_uvRead == PolyRead::kCannotOpen)
+        return UvState::kReadAgain;
+    if (*m_uvRead == PolyRead::kStopped || m_relay.Cancelled())
+        return UvState::kStopped;
+    if (*m_uvRead != PolyRead::kRead)
+        return UvState::kRefused;
+    return UvState::kReady;
+}
+
+void CPreserveRun::StartMatching()
+{
+    if (!m_steps->Prepare()) {
+        m_uvState = UvState::kStopped;
+        return;
+    }
+    m_matcher.emplace([this] {
+        try {
+            if (!MatchInChunks(*m_steps, m_sculpt.FaceCount(), &m_settled))
+                m_settled.Abandon();
+        } catch (...) {
+            m_settled.Abandon();
+            throw;
+        }
+    });
+    m_uvState = UvState::kMatching;
+}
+
+bool CPreserveRun::ReadAndMatchAgain()
+{
+    m_steps.reset();
+    m_relay.Restart(ConversionStage::kReadUv);
+    PolyReadOptions options;
+    options.meter = Meter(ConversionStage::kReadUv);
+    const PolyRead result = ReadPolyObjFile(m_job.uvPath, m_uv, options, m_uvError);
+    if (result != PolyRead::kRead) {
+        NotRead(result, m_job.uvPath, m_uvError);
+        return false;
+    }
+    m_relay.Report(ConversionStage::kReadUv, 1.0);
+    CPolyMatchSteps steps(
+        m_sculpt, m_uv, m_job.tolerance, m_outcome.match, Meter(ConversionStage::kMatch));
+    if (!steps.Prepare() || !MatchInChunks(steps, m_sculpt.FaceCount(), nullptr)) {
+        Cancelled();
+        return false;
+    }
+    return true;
+}
+
+bool CPreserveRun::Save(const PolyWriteHooks& hooks)
+{
+    PolyWriteHooks metered = hooks;
+    // The stage ends only once the output (and the report) are in place.
+    metered.meter = Meter(ConversionStage::kWrite).Part(0.0, 0.99);
+    return SavePreservedObj(
+        m_job.sculptPath, m_job.uvPath, m_sculpt, m_uv, m_outcome.match, m_job.outPath, metered);
+}
+
+void CPreserveRun::Written()
+{
+    const CPolyMatch& match = m_outcome.match;
+    const PolyFaceMatch* faces = match.m_faces.GetData();
+    const int32_t faceCount = match.m_faces.GetCount();
+    m_outcome.unmatchedFaces.SetSizeForOverwrite(faceCount - match.m_matched);
+    m_outcome.ambiguousFaces.SetSizeForOverwrite(match.m_ambiguous);
+    int32_t* unmatched = m_outcome.unmatchedFaces.GetData();
+    int32_t* ambiguous = m_outcome.ambiguousFaces.GetData();
+    for (int32_t f = 0; f < faceCount; ++f) {
+        if (faces[f].pairing < 0)
+            *unmatched++ = f;
+        if (faces[f].pairing == kPairingAmbiguous)
+            *ambiguous++ = f;
+    }
+    m_relay.Complete();
+    m_outcome.end.status = ConversionStatus::kWritten;
+}
+
+void CPreserveRun::NotRead(PolyRead result, const std::string& path, const PolyReadError& error)
+{
+    switch (result) {
+    case PolyRead::kRead:
+        break;
+    case PolyRead::kStopped:
+        Cancelled();
+        break;
+    case PolyRead::kCannotOpen:
+        Failed(path + ": cannot be opened");
+        break;
+    case PolyRead::kBadInput:
+        Failed(error.line == 0 ? path + ": " + error.message
+                               : path + ":" + std::to_string(error.line) + ": " + error.message);
+        break;
+    }
+}
+
+void CPreserveRun::Failed(std::string message)
+{
+    m_outcome.end.status = ConversionStatus::kFailed;
+    m_outcome.end.message = std::move(message);
+}
+
+void CPreserveRun::Cancelled()
+{
+    m_outcome.end.status = ConversionStatus::kCancelled;
+    m_outcome.end.message.clear();
+}
+
+void Forget(PreserveOutcome& outcome)
+{
+    outcome.sculpt.Clear();
+    outcome.uv.Clear();
+    outcome.match.Clear();
+    outcome.unmatchedFaces.RemoveAll();
+    outcome.ambiguousFaces.RemoveAll();
+}
+
+} // namespace
+
+void RunPreserveConversion(
+    const PreserveJob& job, const ConversionControl& control, PreserveOutcome& outcome)
+{
+    Forget(outcome);
+    outcome.end = {};
+    CProgressRelay relay(control);
+    try {
+        CPreserveRun(job, relay, outcome).Run();
+    } catch (...) {
+        outcome.end = RaisedEnd();
+    }
+    if (outcome.end.status != ConversionStatus::kWritten)
+        Forget(outcome);
+}
