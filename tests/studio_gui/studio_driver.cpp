@@ -178,6 +178,26 @@ void StudioDriver::WaitForPicture()
     std::this_thread::sleep_for(100ms);
 }
 
+std::size_t StudioDriver::TopLevelWindows() const
+{
+    struct Search {
+        DWORD processId;
+        std::size_t count;
+    } search { 0, 0 };
+    ::GetWindowThreadProcessId(Main(), &search.processId);
+    ::EnumWindows(
+        [](HWND hwnd, LPARAM arg) -> BOOL {
+            auto* found = reinterpret_cast<Search*>(arg);
+            DWORD owner = 0;
+            ::GetWindowThreadProcessId(hwnd, &owner);
+            if (owner == found->processId && ::IsWindowVisible(hwnd))
+                ++found->count;
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.count;
+}
+
 std::vector<std::string> StudioDriver::FaceList() const
 {
     const HWND list = Control(IDC_FACES);

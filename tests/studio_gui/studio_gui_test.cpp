@@ -293,6 +293,12 @@ TEST_F(StudioGui, PictureShowsTheReservedRedExactlyWhenFacesFoundNoUvs)
             ::SetWindowPos(studio.Main(), nullptr, 0, 0, size.cx, size.cy,
                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
             studio.WaitForPicture();
+            // The window keeps a size its controls fit in.
+            RECT client;
+            ::GetClientRect(studio.Main(), &client);
+            const RECT area = studio.ClientRectOf(IDC_PICTURE);
+            EXPECT_LE(area.right, client.right);
+            EXPECT_LE(area.bottom, client.bottom);
             const StudioDriver::Shot picture = studio.Screenshot(studio.Control(IDC_PICTURE));
             ASSERT_GT(picture.width, 16);
             if (row.red)
@@ -300,7 +306,6 @@ TEST_F(StudioGui, PictureShowsTheReservedRedExactlyWhenFacesFoundNoUvs)
             else
                 EXPECT_EQ(CountReservedRed(picture), 0);
             // Nothing else in the window is that red.
-            const RECT area = studio.ClientRectOf(IDC_PICTURE);
             EXPECT_EQ(CountReservedRed(studio.Screenshot(studio.Main()), &area), 0);
         }
         EXPECT_EQ(studio.App().Close(), 0u);
@@ -323,6 +328,7 @@ TEST_F(StudioGui, CancelAndClosingDuringARunLeaveTheOutputAsItWas)
         studio.WaitUntilRunning();
         EXPECT_FALSE(studio.IsVisible(IDC_CONVERT));
         EXPECT_TRUE(studio.IsVisible(IDC_PROGRESS));
+        EXPECT_EQ(studio.TopLevelWindows(), 1u) << "the run shows itself in the window alone";
         switch (stop) {
         case Stop::kCancelButton:
             studio.Click(IDC_CANCEL);
@@ -444,10 +450,18 @@ TEST_F(StudioGui, OnlyTheSculptGivenProposesTheOutputBesideIt)
     EXPECT_EQ(studio.Text(IDC_OUTPUT_PATH), Path("sculpt-uv.obj")) << "the proposal follows";
     studio.SetText(IDC_UV_PATH, Path("uv.obj"));
     // Enter converts, from whichever field has the focus.
+    ASSERT_EQ(studio.Text(IDC_SUMMARY), "");
     studio.PressKey(VK_RETURN);
-    studio.WaitUntilRunning();
+    // The run may be over before a look could catch it going: its summary tells.
+    EXPECT_EQ(
+        studio.WaitForText(IDC_SUMMARY, "384 faces: 384 took UVs, 0 did not, none ambiguous."),
+        "384 faces: 384 took UVs, 0 did not, none ambiguous.");
     ASSERT_TRUE(studio.WaitUntilIdle());
     EXPECT_TRUE(FileExists(Path("sculpt-uv.obj")));
+    // Esc with no run going closes the window, and the program ends without asking.
+    studio.PressKey(VK_ESCAPE);
+    EXPECT_EQ(studio.App().WaitForExit(), 0u);
+    m_studio.reset();
 }
 
 TEST_F(StudioGui, ReportAndPictureAreNeverSavedOverTheConversionsFiles)
