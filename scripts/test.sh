@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Every test: native (warnings as errors), native with AddressSanitizer and
-# UndefinedBehaviorSanitizer, the threaded parts with ThreadSanitizer, the 32-bit Windows
-# build under Wine, and short fuzz runs.
-# Installs what it needs first. Set VELTRANO_SKIP_WIN32=1 to leave the Windows build out,
-# VELTRANO_GUI_TESTS=0 to leave out the tests that drive the Windows program's dialogs.
+# UndefinedBehaviorSanitizer, the threaded parts with ThreadSanitizer, the 64-bit Windows
+# build under wine64, the 32-bit one under Wine on an emulator, and short fuzz runs.
+# Installs what it needs first. Set VELTRANO_SKIP_WIN64=1 or VELTRANO_SKIP_WIN32=1 to leave
+# a Windows build out, VELTRANO_GUI_TESTS=0 to leave out the tests that drive the Windows
+# programs' windows.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
@@ -32,6 +33,18 @@ cmake --preset tsan -DVELTRANO_WERROR=ON >/dev/null
 cmake --build --preset tsan -j"$jobs"
 ctest --preset tsan
 
+gui_filter=()
+[ "${VELTRANO_GUI_TESTS:-1}" = 0 ] && gui_filter=(-LE gui)
+
+if [ "${VELTRANO_SKIP_WIN64:-0}" != 1 ]; then
+  step "64-bit Windows build and tests under wine64 (VeltranoStudio.exe, veltrano-cli.exe)"
+  cmake --preset win64 -DVELTRANO_WERROR=ON >/dev/null
+  cmake --build --preset win64 -j"$jobs"
+  # Including the tests that drive VeltranoStudio.exe through its window (on a display of
+  # their own); natively run, so no second chance is needed.
+  ctest --preset win64 "${gui_filter[@]}"
+fi
+
 if [ "${VELTRANO_SKIP_WIN32:-0}" != 1 ]; then
   step "32-bit Windows build and tests under Wine"
   cmake --preset win32 -DVELTRANO_WERROR=ON >/dev/null
@@ -40,9 +53,8 @@ if [ "${VELTRANO_SKIP_WIN32:-0}" != 1 ]; then
   # (a segmentation fault inside the emulation, "wine client error"). A test gets a second
   # run when its first one fails; a real fault fails both.
   # Including the tests that drive Veltrano.exe through its dialogs (on a display of
-  # their own); VELTRANO_GUI_TESTS=0 leaves them out.
-  gui_filter=()
-  [ "${VELTRANO_GUI_TESTS:-1}" = 0 ] && gui_filter=(-LE gui)
+  # their own; of VeltranoStudio.exe only that it starts); VELTRANO_GUI_TESTS=0 leaves them
+  # out.
   ctest --preset win32 --repeat until-pass:2 "${gui_filter[@]}"
 fi
 

@@ -57,6 +57,24 @@ BOOL CWinApp::InitInstance()
     return TRUE;
 }
 
+int CWinApp::Run()
+{
+    MSG msg {};
+    while (::GetMessageA(&msg, nullptr, 0, 0) > 0) {
+        if (PreTranslateMessage(&msg))
+            continue;
+        ::TranslateMessage(&msg);
+        ::DispatchMessageA(&msg);
+    }
+    return static_cast<int>(msg.wParam);
+}
+
+BOOL CWinApp::PreTranslateMessage(MSG* pMsg)
+{
+    const HWND main = m_pMainWnd != nullptr ? m_pMainWnd->m_hWnd : nullptr;
+    return main != nullptr && ::IsDialogMessageA(main, pMsg);
+}
+
 int CWinApp::ExitInstance()
 {
     return 0;
@@ -119,7 +137,8 @@ int AfxWinMain(HINSTANCE hInstance)
         return 1;
     try {
         app->SetModule(hInstance);
-        app->InitInstance();
+        if (app->InitInstance())
+            app->Run();
         return app->ExitInstance();
     } catch (...) {
         AfxReportCurrentFailure(nullptr);

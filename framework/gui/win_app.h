@@ -19,9 +19,17 @@ public:
     CWinApp(const CWinApp&) = delete;
     CWinApp& operator=(const CWinApp&) = delete;
 
-    // TRUE would ask for a message loop of the application's own; a program that runs
-    // everything from here (a modal dialog) returns FALSE and the process ends.
+    // TRUE asks for the application's message loop (Run), for a program whose main window
+    // InitInstance created; a program that runs everything from here (a modal dialog)
+    // returns FALSE and the process ends.
     virtual BOOL InitInstance();
+    // Delivers messages until the main window is destroyed; what it ends with.
+    virtual int Run();
+    // Called for every message Run takes, before it is dispatched; TRUE when handled. The
+    // default gives the main window the keyboard of a dialog: Tab and the arrow keys move
+    // between its controls, Alt with a letter picks a control by its mnemonic, Enter sends
+    // IDOK and Esc IDCANCEL.
+    virtual BOOL PreTranslateMessage(MSG* pMsg);
     virtual int ExitInstance();
 
     // Opens the platform's help viewer on the help file named after the executable.

@@ -50,17 +50,19 @@ std::vector<HWND> Descendants(HWND parent)
     return found;
 }
 
-struct DialogSearch {
+struct WindowSearch {
     DWORD processId;
+    bool dialogsOnly;
     std::vector<HWND> found;
 };
 
-BOOL CALLBACK CollectDialog(HWND hwnd, LPARAM arg)
+BOOL CALLBACK CollectWindow(HWND hwnd, LPARAM arg)
 {
-    auto* search = reinterpret_cast<DialogSearch*>(arg);
+    auto* search = reinterpret_cast<WindowSearch*>(arg);
     DWORD owner = 0;
     ::GetWindowThreadProcessId(hwnd, &owner);
-    if (owner == search->processId && ::IsWindowVisible(hwnd) && ClassOf(hwnd) == "#32770")
+    if (owner == search->processId && ::IsWindowVisible(hwnd)
+        && (!search->dialogsOnly || ClassOf(hwnd) == "#32770"))
         search->found.push_back(hwnd);
     return TRUE;
 }
@@ -68,8 +70,16 @@ BOOL CALLBACK CollectDialog(HWND hwnd, LPARAM arg)
 // Visible dialog windows of the program: its main dialog, file requests, message boxes.
 std::vector<HWND> TopLevelDialogsOf(DWORD processId)
 {
-    DialogSearch search { processId, {} };
-    ::EnumWindows(CollectDialog, reinterpret_cast<LPARAM>(&search));
+    WindowSearch search { processId, true, {} };
+    ::EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// Every visible top-level window of the program, whatever its class.
+std::vector<HWND> TopLevelWindowsOf(DWORD processId)
+{
+    WindowSearch search { processId, false, {} };
+    ::EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 
@@ -135,11 +145,6 @@ void WaitGone(HWND hwnd)
     }
 }
 
-bool AcceptMainDialog(HWND hwnd, const void*)
-{
-    return TextOf(hwnd) == kMainCaption;
-}
-
 bool AcceptFileRequest(HWND hwnd, const void* arg)
 {
     return IsFileRequest(hwnd) && TextOf(hwnd) == static_cast<const char*>(arg);
@@ -169,15 +174,31 @@ const char* BoxIconName(BoxIcon icon)
     return "none";
 }
 
-AppDriver::AppDriver(const std::string& exePath)
+AppDriver::AppDriver(
+    const std::string& exePath, const std::string& arguments, const char* mainCaption)
 {
     STARTUPINFOA startup {};
     startup.cb = sizeof startup;
     std::string commandLine = "\"" + exePath + "\"";
+    if (!arguments.empty())
+        commandLine += " " + arguments;
     if (!::CreateProcessA(exePath.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
             nullptr, &startup, &m_process))
         throw std::runtime_error("cannot start " + exePath);
-    m_dialog = WaitForWindow("the main dialog", AcceptMainDialog, nullptr);
+    const std::string caption = mainCaption != nullptr ? mainCaption : kMainCaption;
+    const auto deadline = std::chrono::steady_clock::now() + kWindowTimeout;
+    while (m_dialog == nullptr) {
+        for (const HWND hwnd : TopLevelWindowsOf(m_process.dwProcessId))
+            if (TextOf(hwnd) == caption)
+                m_dialog = hwnd;
+        if (m_dialog != nullptr)
+            break;
+        if (::WaitForSingleObject(m_process.hProcess, 0) == WAIT_OBJECT_0)
+            throw std::runtime_error("the program ended while waiting for its main window");
+        if (std::chrono::steady_clock::now() > deadline)
+            throw std::runtime_error("timed out waiting for the main window");
+        std::this_thread::sleep_for(kPoll);
+    }
     Settle();
 }
 
@@ -282,12 +303,29 @@ bool AppDriver::NoBoxShown()
     return true;
 }
 
+bool AppDriver::BoxShown() const
+{
+    for (const HWND hwnd : TopLevelDialogsOf(m_process.dwProcessId))
+        if (AcceptMessageBox(hwnd, &m_dialog))
+            return true;
+    return false;
+}
+
 DWORD AppDriver::Close()
 {
     Settle();
     ::PostMessageA(m_dialog, WM_CLOSE, 0, 0);
     if (::WaitForSingleObject(m_process.hProcess, kMessageTimeoutMs) != WAIT_OBJECT_0)
         throw std::runtime_error("the program did not end when its dialog was closed");
+    DWORD code = 0;
+    ::GetExitCodeProcess(m_process.hProcess, &code);
+    return code;
+}
+
+DWORD AppDriver::WaitForExit()
+{
+    if (::WaitForSingleObject(m_process.hProcess, kMessageTimeoutMs) != WAIT_OBJECT_0)
+        throw std::runtime_error("the program did not end");
     DWORD code = 0;
     ::GetExitCodeProcess(m_process.hProcess, &code);
     return code;

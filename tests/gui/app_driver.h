@@ -1,5 +1,6 @@
-// Drives a running Veltrano.exe from another process, the way a person uses it: through
-// its windows only. Every wait is bounded; a window that never shows fails the test.
+// Drives a running Veltrano.exe (or VeltranoStudio.exe) from another process, the way a
+// person uses it: through its windows only. Every wait is bounded; a window that never
+// shows fails the test.
 #pragma once
 
 #include "framework/gui/win32.h"
@@ -31,8 +32,11 @@ struct BoxContents {
 
 class AppDriver {
 public:
-    // Starts the program and waits for its main dialog.
-    explicit AppDriver(const std::string& exePath);
+    // Starts the program with `arguments` (quoted as a command line wants them) and waits
+    // for its main window: the visible top-level window titled `mainCaption`, by default
+    // the dialog's.
+    explicit AppDriver(const std::string& exePath, const std::string& arguments = {},
+        const char* mainCaption = nullptr);
     // Ends the program if a test left it running.
     ~AppDriver();
     AppDriver(const AppDriver&) = delete;
@@ -55,9 +59,13 @@ public:
     BoxContents AnswerBox(int answer = IDOK);
     // True when no message box of the program is shown after a short settling time.
     bool NoBoxShown();
+    // True when a message box of the program is shown now.
+    bool BoxShown() const;
 
     // Closes the main dialog with its close box and waits for the program to end.
     DWORD Close();
+    // Waits for the program to end by itself; its exit code.
+    DWORD WaitForExit();
 
 private:
     HWND WaitForWindow(const char* what, bool (*accept)(HWND, const void*), const void* arg) const;

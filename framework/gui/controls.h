@@ -1,0 +1,53 @@
+// The standard controls a window creates as children, beyond buttons: the class names
+// they are created with and the few operations the program uses.
+#pragma once
+
+#include "framework/gui/wnd.h"
+
+#include <string>
+
+// A one-line edit field ("Edit"); its text is its value.
+class CEdit : public CWnd {
+public:
+    static constexpr const char* kClassName = "Edit";
+
+    void SetLimitText(UINT nMax) { SendMessage(EM_SETLIMITTEXT, nMax); }
+    void SetSel(int start, int end) { SendMessage(EM_SETSEL, static_cast<WPARAM>(start), end); }
+};
+
+// A label or a line of text ("Static").
+class CStatic : public CWnd {
+public:
+    static constexpr const char* kClassName = "Static";
+};
+
+// A progress bar (comctl32's PROGRESS_CLASS).
+class CProgressCtrl : public CWnd {
+public:
+    static constexpr const char* kClassName = PROGRESS_CLASSA;
+
+    void SetRange32(int nLower, int nUpper)
+    {
+        SendMessage(PBM_SETRANGE32, static_cast<WPARAM>(nLower), nUpper);
+    }
+    void SetPos(int nPos) { SendMessage(PBM_SETPOS, static_cast<WPARAM>(nPos)); }
+};
+
+// A list of text lines ("ListBox").
+class CListBox : public CWnd {
+public:
+    static constexpr const char* kClassName = "ListBox";
+
+    void ResetContent() { SendMessage(LB_RESETCONTENT); }
+    // Room for `items` lines of about `bytes` text in all, ahead of adding them one by one.
+    void InitStorage(int items, UINT bytes)
+    {
+        SendMessage(LB_INITSTORAGE, static_cast<WPARAM>(items), static_cast<LPARAM>(bytes));
+    }
+    int AddString(const std::string& text)
+    {
+        return static_cast<int>(
+            SendMessage(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str())));
+    }
+    int GetCount() const { return static_cast<int>(::SendMessageA(m_hWnd, LB_GETCOUNT, 0, 0)); }
+};

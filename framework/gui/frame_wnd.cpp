@@ -1,0 +1,131 @@
+#include "framework/gui/frame_wnd.h"
+
+#include "framework/exceptions.h"
+#include "framework/gui/failure_report.h"
+#include "framework/gui/win_app.h"
+
+#include <utility>
+
+CFrameWnd::~CFrameWnd()
+{
+    DestroyWindow();
+}
+
+void CFrameWnd::Create(
+    const char* lpszClassName, const char* lpszTitle, DWORD dwStyle, HICON hIcon, DWORD dwExStyle)
+{
+    if (m_hWnd != nullptr)
+        AfxThrowInvalidArgException();
+    const HINSTANCE instance = AfxGetInstanceHandle();
+    WNDCLASSEXA existing {};
+    existing.cbSize = sizeof existing;
+    if (!::GetClassInfoExA(instance, lpszClassName, &existing)) {
+        WNDCLASSEXA windowClass {};
+        windowClass.cbSize = sizeof windowClass;
+        windowClass.style = CS_HREDRAW | CS_VREDRAW;
+        windowClass.lpfnWndProc = &CFrameWnd::WindowProc;
+        windowClass.hInstance = instance;
+        windowClass.hIcon = hIcon;
+        windowClass.hIconSm = hIcon;
+        windowClass.hCursor = ::LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));
+        windowClass.hbrBackground
+            = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_3DFACE + 1));
+        windowClass.lpszClassName = lpszClassName;
+        if (::RegisterClassExA(&windowClass) == 0)
+            AfxThrowInvalidArgException();
+    }
+    // WM_NCCREATE ties the handle to this object before any other message arrives.
+    ::CreateWindowExA(dwExStyle, lpszClassName, lpszTitle, dwStyle, CW_USEDEFAULT, CW_USEDEFAULT,
+        CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, this);
+    if (m_hWnd == nullptr)
+        AfxThrowInvalidArgException();
+}
+
+BOOL CFrameWnd::DestroyWindow()
+{
+    if (m_hWnd == nullptr)
+        return FALSE;
+    return ::DestroyWindow(m_hWnd);
+}
+
+std::span<const WindowMessageEntry> CFrameWnd::GetMessageMap() const
+{
+    return {};
+}
+
+void CFrameWnd::Default()
+{
+    m_bUseDefault = true;
+}
+
+void CFrameWnd::PostNcDestroy()
+{
+}
+
+LRESULT CALLBACK CFrameWnd::WindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    CFrameWnd* self = nullptr;
+    if (message == WM_NCCREATE) {
+        self = static_cast<CFrameWnd*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
+        ::SetWindowLongPtrA(hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+        self->m_hWnd = hWnd;
+    } else {
+        self = reinterpret_cast<CFrameWnd*>(::GetWindowLongPtrA(hWnd, GWLP_USERDATA));
+    }
+    // Messages before WM_NCCREATE (WM_GETMINMAXINFO) belong to the system alone.
+    if (self == nullptr)
+        return ::DefWindowProcA(hWnd, message, wParam, lParam);
+
+    LRESULT result = 0;
+    bool handled = false;
+    try {
+        result = self->OnMessage(message, wParam, lParam, handled);
+    } catch (...) {
+        // No failure may unwind through the system's message dispatch; the message counts
+        // as handled.
+        AfxReportCurrentFailure(hWnd);
+        handled = true;
+        result = 0;
+    }
+    if (!handled)
+        result = ::DefWindowProcA(hWnd, message, wParam, lParam);
+    if (message == WM_NCDESTROY) {
+        ::SetWindowLongPtrA(hWnd, GWLP_USERDATA, 0);
+        self->m_hWnd = nullptr;
+        CWinApp* app = AfxGetApp();
+        if (app != nullptr && app->m_pMainWnd == self) {
+            app->m_pMainWnd = nullptr;
+            ::PostQuitMessage(0);
+        }
+        self->PostNcDestroy();
+    }
+    return result;
+}
+
+LRESULT CFrameWnd::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& handled)
+{
+    const UINT notifyCode = HIWORD(wParam);
+    const UINT controlId = LOWORD(wParam);
+    for (const WindowMessageEntry& entry : GetMessageMap()) {
+        if (entry.message != message)
+            continue;
+        if (message == WM_COMMAND
+            && (entry.notifyCode != notifyCode || entry.controlId != controlId))
+            continue;
+        // Handlers that show a box pump messages, so other handlers run nested inside this
+        // one; each keeps its own answer.
+        struct DefaultScope {
+            bool& flag;
+            bool outer;
+            ~DefaultScope() { flag = outer; }
+        } scope { m_bUseDefault, std::exchange(m_bUseDefault, false) };
+        LRESULT result = 0;
+        if (entry.onCommand != nullptr)
+            (this->*entry.onCommand)();
+        else
+            result = (this->*entry.onMessage)(wParam, lParam);
+        handled = !m_bUseDefault;
+        return result;
+    }
+    return 0;
+}

@@ -1,0 +1,49 @@
+#include "studio/studio_app.h"
+
+#include "studio/res/resource.h"
+#include "studio/studio_text.h"
+#include "studio/studio_wnd.h"
+
+#include <cstdlib>
+
+// The one application object; constructing it registers it with the entry point.
+CStudioApp theApp;
+
+CStudioApp::CStudioApp()
+    : CWinApp(kStudioTitle)
+{
+}
+
+CStudioApp::~CStudioApp() = default;
+
+BOOL CStudioApp::InitInstance()
+{
+    INITCOMMONCONTROLSEX controls {};
+    controls.dwSize = sizeof controls;
+    controls.dwICC = ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS;
+    ::InitCommonControlsEx(&controls);
+    CWinApp::InitInstance();
+
+    // The runtime splits the command line as every Windows program's is split.
+    StudioPaths paths;
+    std::string* const slots[] = { &paths.sculpt, &paths.uv, &paths.output };
+    const int given = __argc - 1;
+    for (int i = 0; i < given && i < 3; ++i)
+        *slots[i] = __argv[i + 1];
+
+    m_pWnd = std::make_unique<CStudioWnd>();
+    m_pMainWnd = m_pWnd.get();
+    m_pWnd->Open(paths, LoadIcon(IDR_MAINFRAME));
+    if (given > 3)
+        m_pWnd->MessageBox("VeltranoStudio takes at most three files: the sculpt, the UV file "
+                           "and the output. The others were left out.",
+            nullptr, MB_OK | MB_ICONEXCLAMATION);
+    return TRUE;
+}
+
+int CStudioApp::ExitInstance()
+{
+    // The window is gone by now; its worker thread ends with it.
+    m_pWnd.reset();
+    return CWinApp::ExitInstance();
+}

@@ -1,0 +1,768 @@
+#include "studio/studio_wnd.h"
+
+#include "framework/exceptions.h"
+#include "framework/file.h"
+#include "framework/gui/failure_report.h"
+#include "framework/gui/file_dialog.h"
+#include "studio/outcome_text.h"
+#include "studio/res/resource.h"
+#include "studio/same_file.h"
+#include "studio/studio_layout.h"
+#include "studio/studio_text.h"
+
+#include <shellapi.h>
+
+#include <exception>
+#include <utility>
+
+namespace {
+
+constexpr char kClassName[] = "VeltranoStudioWindow";
+
+constexpr UINT WM_RUN_ENDED = WM_APP + 1;
+constexpr UINT WM_PICTURE_READY = WM_APP + 2;
+constexpr UINT WM_SAVE_ENDED = WM_APP + 3;
+
+constexpr UINT_PTR kProgressTimer = 1;
+constexpr UINT kProgressPeriodMs = 50;
+// A new size is drawn once the user has stopped resizing for this long.
+constexpr UINT_PTR kPictureTimer = 2;
+constexpr UINT kPictureDelayMs = 150;
+constexpr int kProgressScale = 1000;
+
+constexpr DWORD kLabelStyle = WS_VISIBLE | SS_LEFT;
+constexpr DWORD kLineStyle = WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS;
+constexpr DWORD kButtonStyle = WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
+constexpr DWORD kFieldStyle = WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL;
+
+// A path field's path: what it holds, without the blanks and quotes a pasted path brings.
+std::string FieldText(const CEdit& field)
+{
+    return PathFromField(field.GetWindowText());
+}
+
+// Changing the state of a control costs the system a few milliseconds; only real changes
+// are made.
+void SetEnabled(CWnd& control, bool enabled)
+{
+    if ((control.IsWindowEnabled() != FALSE) != enabled)
+        control.EnableWindow(enabled);
+}
+
+bool IsFocusable(HWND hWnd)
+{
+    return hWnd != nullptr && ::IsWindow(hWnd) && ::IsWindowVisible(hWnd)
+        && ::IsWindowEnabled(hWnd);
+}
+
+} // namespace
+
+CStudioWnd::CStudioWnd() = default;
+
+CStudioWnd::~CStudioWnd() = default;
+
+void CStudioWnd::Open(const StudioPaths& paths, HICON hIcon)
+{
+    m_settings = LoadStudioSettings();
+    Create(
+        kClassName, kStudioTitle, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, hIcon, WS_EX_ACCEPTFILES);
+    if (!paths.sculpt.empty())
+        SetPath(m_sculptPath, AfxFullPath(paths.sculpt));
+    if (!paths.uv.empty())
+        SetPath(m_uvPath, AfxFullPath(paths.uv));
+    if (!paths.output.empty()) {
+        SetPath(m_outputPath, AfxFullPath(paths.output));
+        m_bOutputProposed = false;
+    } else {
+        ProposeOutput();
+    }
+    UpdateControls();
+    ShowAtPlacement();
+}
+
+std::span<const WindowMessageEntry> CStudioWnd::GetMessageMap() const
+{
+    static const WindowMessageEntry kMap[] = {
+        MapMessage(WM_CREATE, &CStudioWnd::OnCreate),
+        MapMessage(WM_SIZE, &CStudioWnd::OnSize),
+        MapMessage(WM_GETMINMAXINFO, &CStudioWnd::OnGetMinMaxInfo),
+        MapMessage(WM_DPICHANGED, &CStudioWnd::OnDpiChanged),
+        MapMessage(WM_ACTIVATE, &CStudioWnd::OnActivate),
+        MapMessage(WM_DROPFILES, &CStudioWnd::OnDropFiles),
+        MapMessage(WM_TIMER, &CStudioWnd::OnTimer),
+        MapMessage(WM_CLOSE, &CStudioWnd::OnClose),
+        MapMessage(WM_DESTROY, &CStudioWnd::OnDestroy),
+        MapMessage(WM_RUN_ENDED, &CStudioWnd::OnRunEnded),
+        MapMessage(WM_PICTURE_READY, &CStudioWnd::OnPictureReady),
+        MapMessage(WM_SAVE_ENDED, &CStudioWnd::OnSaveEnded),
+        MapButtonClicked(IDC_SCULPT_BROWSE, &CStudioWnd::OnBnClickedBrowseSculpt),
+        MapButtonClicked(IDC_UV_BROWSE, &CStudioWnd::OnBnClickedBrowseUv),
+        MapButtonClicked(IDC_OUTPUT_BROWSE, &CStudioWnd::OnBnClickedBrowseOutput),
+        MapButtonClicked(IDC_KEEP_EVERYTHING, &CStudioWnd::OnBnClickedKeepEverything),
+        MapButtonClicked(IDC_CONVERT, &CStudioWnd::OnBnClickedConvert),
+        MapButtonClicked(IDC_CANCEL, &CStudioWnd::OnBnClickedCancel),
+        MapButtonClicked(IDC_SAVE_REPORT, &CStudioWnd::OnBnClickedSaveReport),
+        MapButtonClicked(IDC_SAVE_PICTURE, &CStudioWnd::OnBnClickedSavePicture),
+        MapButtonClicked(IDC_SHOW_IN_FOLDER, &CStudioWnd::OnBnClickedShowInFolder),
+        MapCommand(EN_CHANGE, IDC_SCULPT_PATH, &CStudioWnd::OnEnChangeSculpt),
+        MapCommand(EN_CHANGE, IDC_UV_PATH, &CStudioWnd::OnEnChangePath),
+        MapCommand(EN_CHANGE, IDC_OUTPUT_PATH, &CStudioWnd::OnEnChangeOutput),
+    };
+    return kMap;
+}
+
+LRESULT CStudioWnd::OnCreate(WPARAM, LPARAM)
+{
+    m_dpi = AfxGetWindowDpi(m_hWnd);
+    m_renderer = std::make_unique<CPictureRenderer>(m_worker, m_hWnd, WM_PICTURE_READY);
+    CreateControls();
+    ApplyFont();
+    return 0;
+}
+
+void CStudioWnd::CreateControls()
+{
+    // Created top to bottom: the order of creation is the order Tab walks.
+    m_sculptLabel.CreateChild(
+        CStatic::kClassName, kSculptLabel, kLabelStyle, *this, IDC_SCULPT_LABEL);
+    m_sculptPath.CreateChild(
+        CEdit::kClassName, "", kFieldStyle, *this, IDC_SCULPT_PATH, WS_EX_CLIENTEDGE);
+    m_sculptBrowse.CreateChild("Button", kBrowseSculpt, kButtonStyle, *this, IDC_SCULPT_BROWSE);
+    m_uvLabel.CreateChild(CStatic::kClassName, kUvLabel, kLabelStyle, *this, IDC_UV_LABEL);
+    m_uvPath.CreateChild(CEdit::kClassName, "", kFieldStyle, *this, IDC_UV_PATH, WS_EX_CLIENTEDGE);
+    m_uvBrowse.CreateChild("Button", kBrowseUv, kButtonStyle, *this, IDC_UV_BROWSE);
+    m_outputLabel.CreateChild(
+        CStatic::kClassName, kOutputLabel, kLabelStyle, *this, IDC_OUTPUT_LABEL);
+    m_outputPath.CreateChild(
+        CEdit::kClassName, "", kFieldStyle, *this, IDC_OUTPUT_PATH, WS_EX_CLIENTEDGE);
+    m_outputBrowse.CreateChild("Button", kBrowseOutput, kButtonStyle, *this, IDC_OUTPUT_BROWSE);
+    for (CEdit* field : { &m_sculptPath, &m_uvPath, &m_outputPath })
+        field->SetLimitText(0);
+
+    m_keepEverything.CreateChild("Button", kKeepEverything,
+        WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, *this, IDC_KEEP_EVERYTHING);
+    m_keepEverything.SetCheck(BST_CHECKED);
+    m_toleranceLabel.CreateChild(
+        CStatic::kClassName, kToleranceLabel, kLabelStyle, *this, IDC_TOLERANCE_LABEL);
+    m_tolerance.CreateChild(CEdit::kClassName, ToleranceText(kPreserveTolerance).c_str(),
+        kFieldStyle, *this, IDC_TOLERANCE, WS_EX_CLIENTEDGE);
+
+    m_convert.CreateChild("Button", kConvert, kButtonStyle | BS_DEFPUSHBUTTON, *this, IDC_CONVERT);
+    m_cancel.CreateChild("Button", kCancel, WS_TABSTOP | BS_PUSHBUTTON, *this, IDC_CANCEL);
+    m_progress.CreateChild(CProgressCtrl::kClassName, "", 0, *this, IDC_PROGRESS);
+    m_progress.SetRange32(0, kProgressScale);
+    m_stage.CreateChild(CStatic::kClassName, "", kLineStyle, *this, IDC_STAGE);
+    m_summary.CreateChild(CStatic::kClassName, "", kLineStyle, *this, IDC_SUMMARY);
+
+    m_picture.Create(*this, IDC_PICTURE);
+    m_facesLabel.CreateChild(CStatic::kClassName, kFacesLabel, kLabelStyle, *this, IDC_FACES_LABEL);
+    m_faces.CreateChild(CListBox::kClassName, "",
+        WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | LBS_NOINTEGRALHEIGHT | LBS_NOTIFY, *this, IDC_FACES,
+        WS_EX_CLIENTEDGE);
+
+    m_saveReport.CreateChild("Button", kSaveReport, kButtonStyle, *this, IDC_SAVE_REPORT);
+    m_savePicture.CreateChild("Button", kSavePicture, kButtonStyle, *this, IDC_SAVE_PICTURE);
+    m_showInFolder.CreateChild("Button", kShowInFolder, kButtonStyle, *this, IDC_SHOW_IN_FOLDER);
+}
+
+void CStudioWnd::ApplyFont()
+{
+    m_font.CreateMessageFont(m_dpi);
+    const HFONT font = m_font.GetSafeHandle();
+    for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child != nullptr;
+         child = ::GetWindow(child, GW_HWNDNEXT))
+        ::SendMessageA(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+}
+
+void CStudioWnd::Layout()
+{
+    RECT client;
+    GetClientRect(&client);
+    if (client.right <= 0 || client.bottom <= 0)
+        return;
+    const auto boxes = StudioLayout(client.right, client.bottom, m_dpi);
+    HDWP positions = ::BeginDeferWindowPos(static_cast<int>(boxes.size()));
+    for (const LayoutBox& box : boxes) {
+        const HWND child = ::GetDlgItem(m_hWnd, box.id);
+        if (child == nullptr)
+            continue;
+        constexpr UINT kFlags = SWP_NOZORDER | SWP_NOACTIVATE;
+        if (positions != nullptr)
+            positions = ::DeferWindowPos(
+                positions, child, nullptr, box.x, box.y, box.width, box.height, kFlags);
+        else
+            ::SetWindowPos(child, nullptr, box.x, box.y, box.width, box.height, kFlags);
+    }
+    if (positions != nullptr)
+        ::EndDeferWindowPos(positions);
+}
+
+void CStudioWnd::ShowAtPlacement()
+{
+    const int showCommand = SW_SHOWDEFAULT;
+    if (m_settings.hasPlacement) {
+        WINDOWPLACEMENT placement {};
+        placement.length = sizeof placement;
+        placement.rcNormalPosition = m_settings.normal;
+        placement.showCmd = m_settings.maximized ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
+        ::SetWindowPlacement(m_hWnd, &placement);
+        // The density of the monitor it now stands on.
+        m_dpi = AfxGetWindowDpi(m_hWnd);
+        ApplyFont();
+        Layout();
+        return;
+    }
+    RECT frame { 0, 0, StudioDefaultClientWidth(m_dpi), StudioDefaultClientHeight(m_dpi) };
+    ::AdjustWindowRectEx(&frame, WS_OVERLAPPEDWINDOW, FALSE, WS_EX_ACCEPTFILES);
+    ::SetWindowPos(m_hWnd, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+        SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ShowWindow(showCommand);
+    ::UpdateWindow(m_hWnd);
+}
+
+LRESULT CStudioWnd::OnSize(WPARAM wParam, LPARAM)
+{
+    if (wParam == SIZE_MINIMIZED)
+        return 0;
+    Layout();
+    if (m_result) {
+        m_picture.SetStatus(kPictureDrawing);
+        ::SetTimer(m_hWnd, kPictureTimer, kPictureDelayMs, nullptr);
+    }
+    return 0;
+}
+
+LRESULT CStudioWnd::OnGetMinMaxInfo(WPARAM, LPARAM lParam)
+{
+    RECT frame { 0, 0, StudioMinClientWidth(m_dpi), StudioMinClientHeight(m_dpi) };
+    ::AdjustWindowRectEx(&frame, WS_OVERLAPPEDWINDOW, FALSE, WS_EX_ACCEPTFILES);
+    auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+    info->ptMinTrackSize.x = frame.right - frame.left;
+    info->ptMinTrackSize.y = frame.bottom - frame.top;
+    return 0;
+}
+
+LRESULT CStudioWnd::OnDpiChanged(WPARAM wParam, LPARAM lParam)
+{
+    m_dpi = LOWORD(wParam);
+    ApplyFont();
+    const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+    ::SetWindowPos(m_hWnd, nullptr, suggested->left, suggested->top,
+        suggested->right - suggested->left, suggested->bottom - suggested->top,
+        SWP_NOZORDER | SWP_NOACTIVATE);
+    Layout();
+    return 0;
+}
+
+LRESULT CStudioWnd::OnActivate(WPARAM wParam, LPARAM)
+{
+    // A window that is not a dialog forgets its focused control when another window takes
+    // the focus; this one brings it back.
+    if (LOWORD(wParam) == WA_INACTIVE) {
+        const HWND focus = ::GetFocus();
+        if (focus != nullptr && ::IsChild(m_hWnd, focus))
+            m_hWndFocus = focus;
+        return 0;
+    }
+    if (!IsFocusable(m_hWndFocus)) {
+        if (m_sculptPath.GetWindowText().empty())
+            m_hWndFocus = m_sculptPath.m_hWnd;
+        else if (m_uvPath.GetWindowText().empty())
+            m_hWndFocus = m_uvPath.m_hWnd;
+        else if (m_outputPath.GetWindowText().empty())
+            m_hWndFocus = m_outputPath.m_hWnd;
+        else
+            m_hWndFocus = m_convert.IsWindowVisible() ? m_convert.m_hWnd : m_cancel.m_hWnd;
+    }
+    ::SetFocus(m_hWndFocus);
+    return 0;
+}
+
+LRESULT CStudioWnd::OnDropFiles(WPARAM wParam, LPARAM)
+{
+    const auto drop = reinterpret_cast<HDROP>(wParam);
+    struct DropScope {
+        HDROP drop;
+        ~DropScope() { ::DragFinish(drop); }
+    } scope { drop };
+    if (m_run)
+        return 0;
+    POINT at {};
+    const bool inClient = ::DragQueryPoint(drop, &at) != FALSE;
+    RECT client;
+    GetClientRect(&client);
+    CEdit* const fields[] = { &m_sculptPath, &m_uvPath, &m_outputPath };
+    const int row = inClient ? StudioPathRowAt(at.x, at.y, client.right, m_dpi) : -1;
+    const UINT count = ::DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
+    for (UINT i = 0; i < count; ++i) {
+        const UINT length = ::DragQueryFileA(drop, i, nullptr, 0);
+        std::string path(length + 1, '\0');
+        ::DragQueryFileA(drop, i, path.data(), length + 1);
+        path.resize(length);
+        // The first file goes where it was dropped; it and the rest otherwise fill the
+        // inputs still empty, in order.
+        CEdit* target = nullptr;
+        if (i == 0 && row >= 0)
+            target = fields[row];
+        for (CEdit* input : { &m_sculptPath, &m_uvPath }) {
+            if (target == nullptr && input->GetWindowText().empty())
+                target = input;
+        }
+        if (target == nullptr)
+            break;
+        SetPath(*target, path);
+        if (target == &m_outputPath)
+            m_bOutputProposed = false;
+        else if (target == &m_sculptPath)
+            ProposeOutput();
+    }
+    UpdateControls();
+    return 0;
+}
+
+LRESULT CStudioWnd::OnTimer(WPARAM wParam, LPARAM)
+{
+    if (wParam == kPictureTimer) {
+        ::KillTimer(m_hWnd, kPictureTimer);
+        RequestPicture();
+        return 0;
+    }
+    if (wParam != kProgressTimer || !m_run)
+        return 0;
+    const StudioProgress progress = m_run->GetProgress();
+    m_progress.SetPos(OverallProgress(progress, kProgressScale));
+    const int stage = static_cast<int>(progress.stage);
+    if (progress.started && stage != m_shownStage && m_cancel.IsWindowEnabled()) {
+        m_shownStage = stage;
+        m_stage.SetWindowTextUtf8(StageText(progress.stage));
+    }
+    return 0;
+}
+
+LRESULT CStudioWnd::OnClose(WPARAM, LPARAM)
+{
+    if (m_run) {
+        // The run stops first: only then is every file as it was.
+        m_bCloseWhenEnded = true;
+        m_run->Cancel();
+        m_cancel.EnableWindow(FALSE);
+        m_stage.SetWindowTextUtf8("Cancelling\u2026");
+        return 0;
+    }
+    DestroyWindow();
+    return 0;
+}
+
+LRESULT CStudioWnd::OnDestroy(WPARAM, LPARAM)
+{
+    WINDOWPLACEMENT placement {};
+    placement.length = sizeof placement;
+    if (::GetWindowPlacement(m_hWnd, &placement)) {
+        m_settings.hasPlacement = true;
+        m_settings.normal = placement.rcNormalPosition;
+        m_settings.maximized = placement.showCmd == SW_SHOWMAXIMIZED;
+    }
+    const std::pair<const CEdit*, std::string*> folders[] = {
+        { &m_sculptPath, &m_settings.sculptFolder },
+        { &m_uvPath, &m_settings.uvFolder },
+        { &m_outputPath, &m_settings.outputFolder },
+    };
+    for (const auto& [field, folder] : folders) {
+        const std::string fromField = FolderOf(FieldText(*field));
+        if (!fromField.empty())
+            *folder = fromField;
+    }
+    // Saving waits for the disk; the window has gone from the screen by then.
+    ShowWindow(SW_HIDE);
+    SaveStudioSettings(m_settings);
+    return 0;
+}
+
+void CStudioWnd::SetPath(CEdit& field, const std::string& path)
+{
+    const bool outer = std::exchange(m_bSettingText, true);
+    field.SetWindowText(path);
+    m_bSettingText = outer;
+}
+
+void CStudioWnd::ProposeOutput()
+{
+    if (m_bOutputProposed)
+        SetPath(m_outputPath, ProposedOutputPath(FieldText(m_sculptPath)));
+}
+
+void CStudioWnd::OnEnChangeSculpt()
+{
+    ProposeOutput();
+    UpdateControls();
+}
+
+void CStudioWnd::OnEnChangePath()
+{
+    UpdateControls();
+}
+
+void CStudioWnd::OnEnChangeOutput()
+{
+    if (!m_bSettingText)
+        m_bOutputProposed = FieldText(m_outputPath).empty();
+    UpdateControls();
+}
+
+void CStudioWnd::UpdateControls()
+{
+    const bool running = m_run != nullptr;
+    const bool ready = !FieldText(m_sculptPath).empty() && !FieldText(m_uvPath).empty()
+        && !FieldText(m_outputPath).empty();
+    SetEnabled(m_convert, !running && ready);
+    const bool keep = m_keepEverything.GetCheck() == BST_CHECKED;
+    SetEnabled(m_toleranceLabel, !running && keep);
+    SetEnabled(m_tolerance, !running && keep);
+    const bool shown = !running && m_result != nullptr;
+    SetEnabled(m_saveReport, shown);
+    SetEnabled(m_savePicture, shown);
+    SetEnabled(m_showInFolder, shown);
+}
+
+void CStudioWnd::OnBnClickedKeepEverything()
+{
+    UpdateControls();
+}
+
+std::string CStudioWnd::FolderFor(const CEdit& field, const std::string& remembered) const
+{
+    const std::string fromField = FolderOf(FieldText(field));
+    return fromField.empty() ? remembered : fromField;
+}
+
+void CStudioWnd::BrowseInput(CEdit& field, const char* title, std::string& folder)
+{
+    if (m_run)
+        return;
+    FileRequestOptions options;
+    options.title = title;
+    options.filter = kObjFilter;
+    options.defaultExtension = "obj";
+    options.folder = FolderFor(field, folder);
+    const auto path = AfxAskOpenPath(m_hWnd, options);
+    if (!path)
+        return;
+    folder = FolderOf(*path);
+    SetPath(field, *path);
+    if (&field == &m_sculptPath)
+        ProposeOutput();
+    UpdateControls();
+}
+
+void CStudioWnd::OnBnClickedBrowseSculpt()
+{
+    BrowseInput(m_sculptPath, kOpenSculptTitle, m_settings.sculptFolder);
+}
+
+void CStudioWnd::OnBnClickedBrowseUv()
+{
+    BrowseInput(m_uvPath, kOpenUvTitle, m_settings.uvFolder);
+}
+
+void CStudioWnd::OnBnClickedBrowseOutput()
+{
+    if (m_run)
+        return;
+    FileRequestOptions options;
+    options.title = kSaveOutputTitle;
+    options.filter = kObjFilter;
+    options.defaultExtension = "obj";
+    const std::string current = FieldText(m_outputPath);
+    options.folder = FolderFor(m_outputPath, m_settings.outputFolder);
+    options.fileName = current.substr(current.find_last_of("\\/:") + 1);
+    const auto path = AfxAskSavePath(m_hWnd, options);
+    if (!path)
+        return;
+    m_settings.outputFolder = FolderOf(*path);
+    SetPath(m_outputPath, *path);
+    m_bOutputProposed = false;
+    UpdateControls();
+}
+
+void CStudioWnd::OnBnClickedConvert()
+{
+    // Enter arrives here whatever is enabled.
+    if (m_run || !m_convert.IsWindowEnabled())
+        return;
+    StudioRequest request;
+    request.sculptPath = FieldText(m_sculptPath);
+    request.uvPath = FieldText(m_uvPath);
+    request.outPath = FieldText(m_outputPath);
+    request.keepEverything = m_keepEverything.GetCheck() == BST_CHECKED;
+    if (request.keepEverything) {
+        const std::string text = m_tolerance.GetWindowText();
+        if (!ParseToleranceField(text, request.tolerance)) {
+            const std::string message = std::string("Tolerance: \"") + text
+                + "\" is not a number of 0 or more.\nType a distance such as "
+                + ToleranceText(kPreserveTolerance) + ".";
+            MessageBox(message.c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
+            m_tolerance.SetFocus();
+            m_tolerance.SetSel(0, -1);
+            return;
+        }
+    }
+    auto run = std::make_shared<CStudioRun>(std::move(request));
+    {
+        CRedrawBatch batch(*this);
+        ClearResult();
+        m_run = run;
+        SetRunning(true);
+    }
+    const HWND window = m_hWnd;
+    m_worker.Post([run, window] {
+        run->Execute();
+        ::PostMessageA(window, WM_RUN_ENDED, 0, 0);
+    });
+}
+
+void CStudioWnd::OnBnClickedCancel()
+{
+    // Esc: stops a run, or else closes the window.
+    if (m_run) {
+        m_run->Cancel();
+        m_cancel.EnableWindow(FALSE);
+        m_stage.SetWindowTextUtf8("Cancelling\u2026");
+        return;
+    }
+    PostMessage(WM_CLOSE);
+}
+
+CStudioWnd::CRedrawBatch::CRedrawBatch(CStudioWnd& window)
+    : m_window(window)
+{
+    if (m_window.m_redrawBatches++ == 0)
+        m_window.SendMessage(WM_SETREDRAW, FALSE);
+}
+
+CStudioWnd::CRedrawBatch::~CRedrawBatch()
+{
+    if (--m_window.m_redrawBatches == 0) {
+        m_window.SendMessage(WM_SETREDRAW, TRUE);
+        ::RedrawWindow(m_window.m_hWnd, nullptr, nullptr,
+            RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+    }
+}
+
+void CStudioWnd::SetRunning(bool running)
+{
+    const HWND focus = ::GetFocus();
+    CRedrawBatch batch(*this);
+    for (CWnd* control : { static_cast<CWnd*>(&m_sculptPath), static_cast<CWnd*>(&m_uvPath),
+             static_cast<CWnd*>(&m_outputPath), static_cast<CWnd*>(&m_sculptBrowse),
+             static_cast<CWnd*>(&m_uvBrowse), static_cast<CWnd*>(&m_outputBrowse),
+             static_cast<CWnd*>(&m_keepEverything) })
+        SetEnabled(*control, !running);
+    SetEnabled(m_cancel, running);
+    m_progress.SetPos(0);
+    m_shownStage = -1;
+    m_stage.SetWindowTextUtf8(running ? "Starting\u2026" : "");
+    if (running) {
+        m_cancel.ShowWindow(SW_SHOW);
+        m_convert.ShowWindow(SW_HIDE);
+        m_progress.ShowWindow(SW_SHOW);
+        ::SetTimer(m_hWnd, kProgressTimer, kProgressPeriodMs, nullptr);
+    } else {
+        ::KillTimer(m_hWnd, kProgressTimer);
+        m_convert.ShowWindow(SW_SHOW);
+        m_cancel.ShowWindow(SW_HIDE);
+        m_progress.ShowWindow(SW_HIDE);
+    }
+    UpdateControls();
+    // The focus never stays on a control that went away. (Judged by the control alone:
+    // the window counts as hidden while a batch lasts.)
+    const bool focusGone = focus == nullptr || !::IsWindowEnabled(focus)
+        || (::GetWindowLongA(focus, GWL_STYLE) & WS_VISIBLE) == 0;
+    if (focusGone)
+        (running ? m_cancel : m_convert).SetFocus();
+}
+
+void CStudioWnd::ClearResult()
+{
+    ::KillTimer(m_hWnd, kPictureTimer);
+    m_renderer->Request(nullptr, 0, 0);
+    if (m_result) {
+        // Freeing a dense result takes a while: the worker does it.
+        m_worker.Post([old = std::move(m_result)]() mutable { old.reset(); });
+        m_result = nullptr;
+    }
+    m_picture.Clear(kPictureNone);
+    m_faces.ResetContent();
+    m_summary.SetWindowText("");
+}
+
+LRESULT CStudioWnd::OnRunEnded(WPARAM, LPARAM)
+{
+    if (!m_run || !m_run->Finished())
+        return 0;
+    const std::shared_ptr<CStudioRun> run = std::exchange(m_run, nullptr);
+    if (m_bCloseWhenEnded) {
+        DestroyWindow();
+        return 0;
+    }
+    const ConversionEnd& end = run->End();
+    {
+        CRedrawBatch batch(*this);
+        SetRunning(false);
+        if (end.status == ConversionStatus::kWritten) {
+            m_result = run;
+            ShowResult();
+        } else {
+            m_summary.SetWindowText(
+                end.status == ConversionStatus::kCancelled ? kCancelledText : kNotConvertedText);
+        }
+    }
+    switch (end.status) {
+    case ConversionStatus::kWritten:
+    case ConversionStatus::kCancelled:
+        break;
+    case ConversionStatus::kFailed:
+        MessageBox(
+            FailedText(end, run->Request().keepEverything).c_str(), nullptr, MB_OK | MB_ICONERROR);
+        break;
+    case ConversionStatus::kRaised:
+        if (end.failure) {
+            try {
+                std::rethrow_exception(end.failure);
+            } catch (...) {
+                AfxReportCurrentFailure(m_hWnd);
+            }
+        } else {
+            MessageBox(end.message.c_str(), nullptr, MB_OK | MB_ICONERROR);
+        }
+        break;
+    }
+    return 0;
+}
+
+void CStudioWnd::ShowResult()
+{
+    m_summary.SetWindowText(SummaryLine(m_result->Counts()));
+    const std::vector<std::string> lines
+        = FaceListLines(m_result->UnmatchedFaces(), m_result->AmbiguousFaces(), kFaceListLimit);
+    m_faces.SendMessage(WM_SETREDRAW, FALSE);
+    m_faces.InitStorage(static_cast<int>(lines.size()), static_cast<UINT>(lines.size() * 24));
+    for (const std::string& line : lines)
+        m_faces.AddString(line);
+    m_faces.SendMessage(WM_SETREDRAW, TRUE);
+    m_faces.Invalidate();
+    UpdateControls();
+    RequestPicture();
+}
+
+void CStudioWnd::RequestPicture()
+{
+    if (!m_result)
+        return;
+    RECT area;
+    m_picture.GetClientRect(&area);
+    m_picture.SetStatus(kPictureDrawing);
+    m_renderer->Request(m_result, area.right, area.bottom);
+}
+
+LRESULT CStudioWnd::OnPictureReady(WPARAM, LPARAM)
+{
+    PictureBitmap bitmap;
+    switch (m_renderer->Take(bitmap)) {
+    case CPictureRenderer::Ready::kDrawn: {
+        // Drawn for a size the area no longer has (resized meanwhile): shown until the
+        // drawing for the new size replaces it.
+        RECT area;
+        m_picture.GetClientRect(&area);
+        const bool fits
+            = bitmap.width == PictureSide(area.right) && bitmap.height == PictureSide(area.bottom);
+        m_picture.SetBitmap(std::move(bitmap));
+        if (!fits) {
+            m_picture.SetStatus(kPictureDrawing);
+            RequestPicture();
+        }
+        break;
+    }
+    case CPictureRenderer::Ready::kFailed:
+        m_picture.Clear(kPictureFailed);
+        break;
+    case CPictureRenderer::Ready::kNothing:
+        break;
+    }
+    return 0;
+}
+
+void CStudioWnd::OnBnClickedSaveReport()
+{
+    Save(SaveKind::kReport);
+}
+
+void CStudioWnd::OnBnClickedSavePicture()
+{
+    Save(SaveKind::kPicture);
+}
+
+void CStudioWnd::Save(SaveKind kind)
+{
+    if (!m_result || m_run)
+        return;
+    const std::shared_ptr<CStudioRun> result = m_result;
+    const StudioRequest& request = result->Request();
+    const bool report = kind == SaveKind::kReport;
+    FileRequestOptions options;
+    options.title = report ? kSaveReportTitle : kSavePictureTitle;
+    options.filter = report ? kJsonFilter : kPngFilter;
+    options.defaultExtension = report ? "json" : "png";
+    options.folder = FolderOf(request.outPath);
+    options.fileName = StemOf(request.outPath) + (report ? "-report.json" : "-preview.png");
+    const auto path = AfxAskSavePath(m_hWnd, options);
+    if (!path)
+        return;
+    for (const std::string* used : { &request.sculptPath, &request.uvPath, &request.outPath }) {
+        if (IsSameFile(*path, *used)) {
+            const std::string message = *path
+                + "\nis a file of the conversion (the sculpt, the UV file or the output); "
+                  "the "
+                + (report ? "report" : "picture") + " was not saved. Choose another name.";
+            MessageBox(message.c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
+            return;
+        }
+    }
+    const HWND window = m_hWnd;
+    m_worker.Post([this, result, path = *path, report, window] {
+        std::string problem;
+        try {
+            const bool saved = report ? result->SaveReport(path) : result->SavePicture(path);
+            if (!saved)
+                problem = path + ": cannot be written";
+        } catch (...) {
+            problem = DescribeCurrentFailure().text;
+        }
+        {
+            const std::lock_guard<std::mutex> lock(m_saveLock);
+            m_saveProblems.push_back(std::move(problem));
+        }
+        ::PostMessageA(window, WM_SAVE_ENDED, 0, 0);
+    });
+}
+
+LRESULT CStudioWnd::OnSaveEnded(WPARAM, LPARAM)
+{
+    std::vector<std::string> problems;
+    {
+        const std::lock_guard<std::mutex> lock(m_saveLock);
+        problems.swap(m_saveProblems);
+    }
+    for (const std::string& problem : problems) {
+        if (!problem.empty())
+            MessageBox(problem.c_str(), nullptr, MB_OK | MB_ICONERROR);
+    }
+    return 0;
+}
+
+void CStudioWnd::OnBnClickedShowInFolder()
+{
+    if (!m_result)
+        return;
+    const std::string parameters = "/select,\"" + AfxFullPath(m_result->Request().outPath) + "\"";
+    ::ShellExecuteA(m_hWnd, nullptr, "explorer.exe", parameters.c_str(), nullptr, SW_SHOWNORMAL);
+}

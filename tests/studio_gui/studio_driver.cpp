@@ -1,0 +1,323 @@
+#include "studio_driver.h"
+
+#include "studio/res/resource.h"
+#include "studio/studio_text.h"
+
+#include <shlobj.h>
+
+#include <chrono>
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kRunTimeout = 600s;
+constexpr auto kPoll = 10ms;
+constexpr UINT kMessageTimeoutMs = 60000;
+
+std::string Utf8(const std::wstring& wide)
+{
+    const int length = ::WideCharToMultiByte(
+        CP_UTF8, 0, wide.c_str(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<std::size_t>(length), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), static_cast<int>(wide.size()), text.data(),
+        length, nullptr, nullptr);
+    return text;
+}
+
+std::wstring Wide(const std::string& utf8)
+{
+    const int length = ::MultiByteToWideChar(
+        CP_UTF8, 0, utf8.c_str(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    ::MultiByteToWideChar(
+        CP_UTF8, 0, utf8.c_str(), static_cast<int>(utf8.size()), wide.data(), length);
+    return wide;
+}
+
+LRESULT Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    DWORD_PTR result = 0;
+    if (!::SendMessageTimeoutW(
+            hwnd, message, wParam, lParam, SMTO_NORMAL, kMessageTimeoutMs, &result))
+        throw std::runtime_error("the window did not answer a message");
+    return static_cast<LRESULT>(result);
+}
+
+struct WindowCount {
+    DWORD processId;
+    std::size_t count;
+};
+
+BOOL CALLBACK CountVisible(HWND hwnd, LPARAM arg)
+{
+    auto* search = reinterpret_cast<WindowCount*>(arg);
+    DWORD owner = 0;
+    ::GetWindowThreadProcessId(hwnd, &owner);
+    if (owner == search->processId && ::IsWindowVisible(hwnd))
+        ++search->count;
+    return TRUE;
+}
+
+std::string Quoted(const std::vector<std::string>& paths)
+{
+    std::string line;
+    for (const std::string& path : paths)
+        line += (line.empty() ? "\"" : " \"") + path + "\"";
+    return line;
+}
+
+} // namespace
+
+StudioDriver::StudioDriver(const std::vector<std::string>& paths)
+    : m_app(ProgramPath(), Quoted(paths), kStudioTitle)
+{
+}
+
+HWND StudioDriver::Control(int id) const
+{
+    const HWND control = ::GetDlgItem(Main(), id);
+    if (control == nullptr)
+        throw std::runtime_error("the window has no control " + std::to_string(id));
+    return control;
+}
+
+std::string StudioDriver::Text(int id) const
+{
+    const HWND control = Control(id);
+    const auto length = static_cast<std::size_t>(Send(control, WM_GETTEXTLENGTH, 0, 0));
+    std::wstring text(length + 1, L'\0');
+    const auto copied = static_cast<std::size_t>(
+        Send(control, WM_GETTEXT, length + 1, reinterpret_cast<LPARAM>(text.data())));
+    text.resize(copied);
+    return Utf8(text);
+}
+
+void StudioDriver::SetText(int id, const std::string& text)
+{
+    const std::wstring wide = Wide(text);
+    Send(Control(id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wide.c_str()));
+}
+
+bool StudioDriver::IsVisible(int id) const
+{
+    return ::IsWindowVisible(Control(id)) != FALSE;
+}
+
+bool StudioDriver::IsEnabled(int id) const
+{
+    return ::IsWindowEnabled(Control(id)) != FALSE;
+}
+
+bool StudioDriver::IsChecked(int id) const
+{
+    return Send(Control(id), BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+HWND StudioDriver::Clickable(int id) const
+{
+    const HWND button = Control(id);
+    if (!::IsWindowVisible(button) || !::IsWindowEnabled(button))
+        throw std::runtime_error("clicked a button that a person could not click: " + Text(id));
+    return button;
+}
+
+void StudioDriver::Click(int id)
+{
+    Send(Clickable(id), BM_CLICK, 0, 0);
+}
+
+void StudioDriver::ClickOpening(int id)
+{
+    ::PostMessageW(Clickable(id), BM_CLICK, 0, 0);
+}
+
+void StudioDriver::PressKey(UINT virtualKey)
+{
+    // The focus of another thread: asked through that thread's input state.
+    GUITHREADINFO info {};
+    info.cbSize = sizeof info;
+    const DWORD thread = ::GetWindowThreadProcessId(Main(), nullptr);
+    HWND target = Main();
+    if (::GetGUIThreadInfo(thread, &info) && info.hwndFocus != nullptr)
+        target = info.hwndFocus;
+    ::PostMessageW(target, WM_KEYDOWN, virtualKey, 1);
+    ::PostMessageW(target, WM_KEYUP, virtualKey, static_cast<LPARAM>(0xC0000001u));
+}
+
+void StudioDriver::WaitUntilRunning()
+{
+    const auto deadline = std::chrono::steady_clock::now() + kRunTimeout;
+    while (!IsVisible(IDC_CANCEL)) {
+        if (std::chrono::steady_clock::now() > deadline)
+            throw std::runtime_error("no run started");
+        if (m_app.BoxShown())
+            throw std::runtime_error("a box showed instead of a run");
+        std::this_thread::sleep_for(kPoll);
+    }
+}
+
+bool StudioDriver::WaitUntilIdle()
+{
+    const auto deadline = std::chrono::steady_clock::now() + kRunTimeout;
+    for (;;) {
+        if (m_app.BoxShown())
+            return false;
+        if (IsVisible(IDC_CONVERT) && !IsVisible(IDC_CANCEL)) {
+            // The end of a run may still be showing its box: once this is answered, the
+            // box is there or the end is handled.
+            Send(Main(), WM_NULL, 0, 0);
+            return !m_app.BoxShown();
+        }
+        if (std::chrono::steady_clock::now() > deadline)
+            throw std::runtime_error("the run did not end");
+        std::this_thread::sleep_for(kPoll);
+    }
+}
+
+void StudioDriver::WaitForPicture()
+{
+    const auto deadline = std::chrono::steady_clock::now() + kRunTimeout;
+    while (Text(IDC_PICTURE) != kPictureShown) {
+        if (std::chrono::steady_clock::now() > deadline)
+            throw std::runtime_error(
+                "no picture was drawn; the area says \"" + Text(IDC_PICTURE) + "\"");
+        std::this_thread::sleep_for(kPoll);
+    }
+    // Painted before the next message is answered.
+    Send(Main(), WM_NULL, 0, 0);
+    ::UpdateWindow(Control(IDC_PICTURE));
+    std::this_thread::sleep_for(100ms);
+}
+
+std::size_t StudioDriver::TopLevelWindows() const
+{
+    WindowCount search { 0, 0 };
+    ::GetWindowThreadProcessId(Main(), &search.processId);
+    ::EnumWindows(CountVisible, reinterpret_cast<LPARAM>(&search));
+    return search.count;
+}
+
+std::vector<std::string> StudioDriver::FaceList() const
+{
+    const HWND list = Control(IDC_FACES);
+    const auto count = Send(list, LB_GETCOUNT, 0, 0);
+    std::vector<std::string> lines;
+    for (WPARAM i = 0; i < static_cast<WPARAM>(count); ++i) {
+        const auto length = static_cast<std::size_t>(Send(list, LB_GETTEXTLEN, i, 0));
+        std::wstring line(length + 1, L'\0');
+        Send(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(line.data()));
+        line.resize(length);
+        lines.push_back(Utf8(line));
+    }
+    return lines;
+}
+
+void StudioDriver::DropFiles(const std::vector<std::string>& paths, POINT clientPoint)
+{
+    // DROPFILES, then each path and its zero, then one more zero; paths as wide text.
+    std::wstring names;
+    for (const std::string& path : paths) {
+        names += Wide(path);
+        names += L'\0';
+    }
+    names += L'\0';
+    const std::size_t bytes = sizeof(DROPFILES) + names.size() * sizeof(wchar_t);
+    const HGLOBAL block = ::GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, bytes);
+    if (block == nullptr)
+        throw std::runtime_error("no memory for the drop");
+    auto* drop = static_cast<DROPFILES*>(::GlobalLock(block));
+    drop->pFiles = sizeof(DROPFILES);
+    drop->pt = clientPoint;
+    drop->fNC = FALSE;
+    drop->fWide = TRUE;
+    std::memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), names.data(),
+        names.size() * sizeof(wchar_t));
+
+    void* remote = ::VirtualAllocEx(
+        m_app.Process(), nullptr, bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    const bool copied
+        = remote != nullptr && ::WriteProcessMemory(m_app.Process(), remote, drop, bytes, nullptr);
+    ::GlobalUnlock(block);
+    ::GlobalFree(block);
+    if (!copied || !::PostMessageW(Main(), WM_DROPFILES, reinterpret_cast<WPARAM>(remote), 0))
+        throw std::runtime_error("the drop could not be handed over");
+    // The program's DragFinish cannot free this block; it stays for the program's life.
+}
+
+std::string StudioDriver::WaitForText(int id, const std::string& expected) const
+{
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    std::string text = Text(id);
+    while (text != expected && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(kPoll);
+        text = Text(id);
+    }
+    return text;
+}
+
+RECT StudioDriver::ClientRectOf(int id) const
+{
+    RECT rect;
+    ::GetWindowRect(Control(id), &rect);
+    ::MapWindowPoints(nullptr, Main(), reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+StudioDriver::Shot StudioDriver::Screenshot(HWND hwnd) const
+{
+    RECT client;
+    ::GetClientRect(hwnd, &client);
+    POINT origin { 0, 0 };
+    ::ClientToScreen(hwnd, &origin);
+    Shot shot;
+    shot.width = client.right;
+    shot.height = client.bottom;
+    if (shot.width <= 0 || shot.height <= 0)
+        return shot;
+    BITMAPINFO info {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = shot.width;
+    info.bmiHeader.biHeight = -shot.height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    const HDC memory = ::CreateCompatibleDC(nullptr);
+    const HBITMAP bitmap = ::CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    const HGDIOBJ old = ::SelectObject(memory, bitmap);
+    const HDC screen = ::GetDC(nullptr);
+    ::BitBlt(memory, 0, 0, shot.width, shot.height, screen, origin.x, origin.y, SRCCOPY);
+    ::ReleaseDC(nullptr, screen);
+    ::GdiFlush();
+    const auto* pixels = static_cast<const uint32_t*>(bits);
+    shot.pixels.assign(pixels,
+        pixels + static_cast<std::size_t>(shot.width) * static_cast<std::size_t>(shot.height));
+    ::SelectObject(memory, old);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(memory);
+    for (uint32_t& pixel : shot.pixels)
+        pixel &= 0xFFFFFF;
+    return shot;
+}
+
+int64_t CountReservedRed(const StudioDriver::Shot& shot, const RECT* leaveOut)
+{
+    int64_t count = 0;
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x) {
+            if (leaveOut != nullptr && x >= leaveOut->left && x < leaveOut->right
+                && y >= leaveOut->top && y < leaveOut->bottom)
+                continue;
+            const uint32_t pixel = shot.pixels[static_cast<std::size_t>(y * shot.width + x)];
+            const uint32_t r = pixel >> 16 & 0xFF;
+            const uint32_t g = pixel >> 8 & 0xFF;
+            const uint32_t b = pixel & 0xFF;
+            if (r >= 200 && g <= 80 && b <= 80)
+                ++count;
+        }
+    return count;
+}

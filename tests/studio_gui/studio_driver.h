@@ -1,0 +1,73 @@
+// Drives a running VeltranoStudio.exe from another process through its window only: its
+// child controls by id, buttons by BM_CLICK, text fields by WM_SETTEXT, files dropped by
+// WM_DROPFILES, the picture read off the screen. Boxes and file requests go through the
+// dialog's driver. Every wait is bounded.
+#pragma once
+
+#include "gui/app_driver.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class StudioDriver {
+public:
+    // Starts the program with these command-line paths and waits for its window.
+    explicit StudioDriver(const std::vector<std::string>& paths = {});
+
+    AppDriver& App() { return m_app; }
+    HWND Main() const { return m_app.MainDialog(); }
+    HWND Control(int id) const;
+
+    // The control's text as UTF-8, asked of the control itself.
+    std::string Text(int id) const;
+    // The text once it reads `expected`, or what it reads after a while.
+    std::string WaitForText(int id, const std::string& expected) const;
+    void SetText(int id, const std::string& text);
+    bool IsVisible(int id) const;
+    bool IsEnabled(int id) const;
+    bool IsChecked(int id) const;
+    // Presses a visible, enabled button with BM_CLICK and returns once the program has
+    // handled it (a run it starts has started).
+    void Click(int id);
+    // The same for a button that opens a box or a file request: posted, without waiting.
+    void ClickOpening(int id);
+    // Posts a key press and release to the control with the focus, as the keyboard would.
+    void PressKey(UINT virtualKey);
+
+    // Waits until a run is going (Cancel shown in place of Convert).
+    void WaitUntilRunning();
+    // Waits until no run is going (Convert shown) or a message box shows; true for the
+    // first.
+    bool WaitUntilIdle();
+    // Waits until the picture area shows a picture drawn for its present size.
+    void WaitForPicture();
+    // How many visible top-level windows the program has.
+    std::size_t TopLevelWindows() const;
+    // Lines of the list of faces without UVs.
+    std::vector<std::string> FaceList() const;
+
+    // Drops files on the window at a client point, as the shell does: a DROPFILES block
+    // made in memory from GlobalAlloc and posted with WM_DROPFILES. A memory handle means
+    // nothing in another process, so the block is copied into the program's memory and
+    // its address posted, which the system's drop functions take as a fixed block.
+    void DropFiles(const std::vector<std::string>& paths, POINT clientPoint);
+    // A control's rectangle in the window's client coordinates.
+    RECT ClientRectOf(int id) const;
+
+    // Screen pixels (0x00RRGGBB) of a window's client area, top row first.
+    struct Shot {
+        int width = 0;
+        int height = 0;
+        std::vector<uint32_t> pixels;
+    };
+    Shot Screenshot(HWND hwnd) const;
+
+private:
+    HWND Clickable(int id) const;
+
+    AppDriver m_app;
+};
+
+// Pixels of the colour only faces without UVs are drawn in.
+int64_t CountReservedRed(const StudioDriver::Shot& shot, const RECT* leaveOut = nullptr);

@@ -1,0 +1,568 @@
+// VeltranoStudio.exe used as a person uses it, under whatever display the run provides:
+// started with its three paths, Convert pressed, the outcome read off the window and the
+// files, and held against the command-line program's output for the same files.
+#include "studio_driver.h"
+
+#include "studio/res/resource.h"
+#include "studio/studio_text.h"
+#include "support/test_support.h"
+
+#include "bench/gen_obj.h"
+
+#include <gtest/gtest.h>
+
+#include <shlobj.h>
+
+#include <algorithm>
+#include <cctype>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kExamples = VELTRANO_EXAMPLES_DIR;
+
+// Windows' own spelling, as the window shows paths and the command line names them.
+std::string Backslashed(std::string path)
+{
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
+}
+
+struct CliResult {
+    DWORD exitCode = 0;
+    std::string errors;
+};
+
+// veltrano-cli.exe of this build, its standard error read through a pipe.
+CliResult RunCli(const std::vector<std::string>& arguments)
+{
+    SECURITY_ATTRIBUTES inherit { sizeof inherit, nullptr, TRUE };
+    HANDLE readEnd = nullptr;
+    HANDLE writeEnd = nullptr;
+    if (!::CreatePipe(&readEnd, &writeEnd, &inherit, 0))
+        throw std::runtime_error("no pipe");
+    ::SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOA startup {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdError = writeEnd;
+    startup.hStdOutput = writeEnd;
+    startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
+    const std::string exe = Backslashed(VELTRANO_CLI_EXE);
+    std::string line = "\"" + exe + "\"";
+    for (const std::string& argument : arguments)
+        line += " \"" + argument + "\"";
+    PROCESS_INFORMATION process {};
+    if (!::CreateProcessA(exe.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
+            nullptr, nullptr, &startup, &process))
+        throw std::runtime_error("cannot start " + exe);
+    ::CloseHandle(writeEnd);
+    CliResult result;
+    char buffer[4096];
+    DWORD got = 0;
+    while (::ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) && got > 0)
+        result.errors.append(buffer, got);
+    ::CloseHandle(readEnd);
+    ::WaitForSingleObject(process.hProcess, INFINITE);
+    ::GetExitCodeProcess(process.hProcess, &result.exitCode);
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+    return result;
+}
+
+// The lines of an OBJ file without the faces that use any of `vertices`.
+std::string WithoutFacesAround(const std::string& obj, const std::set<std::string>& vertices)
+{
+    std::istringstream in(obj);
+    std::string out;
+    std::string line;
+    while (std::getline(in, line)) {
+        bool drop = false;
+        if (line.rfind("f ", 0) == 0) {
+            std::istringstream corners(line.substr(2));
+            std::string corner;
+            while (corners >> corner)
+                drop = drop || vertices.count(corner.substr(0, corner.find('/'))) > 0;
+        }
+        if (!drop)
+            out += line + "\n";
+    }
+    return out;
+}
+
+std::vector<std::string> FolderListing(const std::string& folder)
+{
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found {};
+    const HANDLE search = ::FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        const std::string name = found.cFileName;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    } while (::FindNextFileA(search, &found));
+    ::FindClose(search);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string StripMnemonic(std::string text)
+{
+    text.erase(std::remove(text.begin(), text.end(), '&'), text.end());
+    return text;
+}
+
+// A folder of its own for each test, and the window started on top of it.
+class StudioGui : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_dir = Backslashed(m_scratch.Path());
+        WriteBytes(Path("package-sculpt.obj"), ReadBytes(kExamples + "/package-sculpt.obj"));
+        WriteBytes(Path("package-uv.obj"), ReadBytes(kExamples + "/package-uv.obj"));
+        WriteBytes(Path("sculpt.obj"), ReadBytes(kExamples + "/sculpt.obj"));
+        const std::string uv = ReadBytes(kExamples + "/uv.obj");
+        WriteBytes(Path("uv.obj"), uv);
+        // Twelve faces around three vertices taken out: twelve faces find no UVs.
+        WriteBytes(Path("uv-holes.obj"), WithoutFacesAround(uv, { "346", "331", "57" }));
+    }
+
+    void TearDown() override
+    {
+        if (m_studio != nullptr && !HasFailure()) {
+            EXPECT_TRUE(m_studio->App().NoBoxShown());
+            EXPECT_EQ(m_studio->App().Close(), 0u) << "closing the window ends the program";
+        }
+        m_studio.reset();
+    }
+
+    std::string Path(const std::string& name) const { return m_dir + "\\" + name; }
+
+    StudioDriver& Start(const std::vector<std::string>& names)
+    {
+        std::vector<std::string> paths;
+        for (const std::string& name : names)
+            paths.push_back(Path(name));
+        m_studio = std::make_unique<StudioDriver>(paths);
+        return *m_studio;
+    }
+
+    // Convert pressed, and the run over without a box.
+    void Convert()
+    {
+        ASSERT_TRUE(m_studio->IsEnabled(IDC_CONVERT));
+        m_studio->Click(IDC_CONVERT);
+        ASSERT_TRUE(m_studio->WaitUntilIdle()) << "a box showed";
+    }
+
+    // What the command line writes for the same inputs: the output, the report, the picture.
+    struct CliFiles {
+        std::string output;
+        std::string report;
+        std::string picture;
+    };
+    CliFiles CliConversion(const std::string& sculpt, const std::string& uv, bool keepEverything)
+    {
+        std::vector<std::string> arguments;
+        if (keepEverything)
+            arguments.push_back("--preserve");
+        for (const char* option :
+            { "--report", "cli-report.json", "--preview", "cli-picture.png" }) {
+            const bool name = option[0] != '-';
+            arguments.push_back(name ? Path(option) : option);
+        }
+        arguments.insert(arguments.end(), { Path(sculpt), Path(uv), Path("cli-out.obj") });
+        const CliResult cli = RunCli(arguments);
+        EXPECT_EQ(cli.exitCode, 0u) << cli.errors;
+        CliFiles files { ReadBytes(Path("cli-out.obj")), ReadBytes(Path("cli-report.json")),
+            ReadBytes(Path("cli-picture.png")) };
+        for (const char* name : { "cli-out.obj", "cli-report.json", "cli-picture.png" })
+            ::DeleteFileA(Path(name).c_str());
+        return files;
+    }
+
+    ScratchDir m_scratch;
+    std::string m_dir;
+    std::unique_ptr<StudioDriver> m_studio;
+};
+
+struct ConversionCase {
+    const char* name;
+    bool keepEverything;
+    const char* sculpt;
+    const char* uv;
+    const char* summary;
+    std::size_t listed;
+};
+
+const ConversionCase kConversions[] = {
+    { "keep everything, two faces without UVs", true, "package-sculpt.obj", "package-uv.obj",
+        "419 faces: 417 took UVs, 2 did not, none ambiguous.", 2 },
+    { "keep everything, all faces matched", true, "sculpt.obj", "uv.obj",
+        "384 faces: 384 took UVs, 0 did not, none ambiguous.", 0 },
+    { "plain, twelve faces without UVs", false, "sculpt.obj", "uv-holes.obj",
+        "384 faces: 372 took UVs, 12 did not, none ambiguous.", 12 },
+    { "plain, all faces matched", false, "sculpt.obj", "uv.obj",
+        "384 faces: 384 took UVs, 0 did not, none ambiguous.", 0 },
+};
+
+// The one check the 32-bit build runs too (its emulator is slow): the program starts from
+// its build folder, shows its window, and ends without asking when the window is closed.
+TEST_F(StudioGui, StartsAndEndsWhenClosed)
+{
+    StudioDriver& studio = Start({});
+    EXPECT_TRUE(studio.IsVisible(IDC_CONVERT));
+    EXPECT_FALSE(studio.IsVisible(IDC_CANCEL)) << "no button reads Cancel while nothing runs";
+}
+
+TEST_F(StudioGui, ConvertWritesTheCommandLinesBytesAndShowsTheOutcome)
+{
+    for (const ConversionCase& row : kConversions) {
+        SCOPED_TRACE(row.name);
+        const CliFiles expected = CliConversion(row.sculpt, row.uv, row.keepEverything);
+        StudioDriver& studio = Start({ row.sculpt, row.uv, "out.obj" });
+        EXPECT_EQ(studio.Text(IDC_OUTPUT_PATH), Path("out.obj"));
+        EXPECT_TRUE(studio.IsChecked(IDC_KEEP_EVERYTHING)) << "the keep-everything mode by default";
+        EXPECT_TRUE(studio.IsEnabled(IDC_TOLERANCE));
+        EXPECT_EQ(studio.Text(IDC_TOLERANCE), "0.0001");
+        if (!row.keepEverything) {
+            studio.Click(IDC_KEEP_EVERYTHING);
+            studio.App().NoBoxShown();
+            EXPECT_FALSE(studio.IsChecked(IDC_KEEP_EVERYTHING));
+            EXPECT_FALSE(studio.IsEnabled(IDC_TOLERANCE)) << "the plain mode has no tolerance";
+        }
+        EXPECT_FALSE(studio.IsEnabled(IDC_SAVE_REPORT)) << "nothing to save before a run";
+        Convert();
+
+        EXPECT_TRUE(BytesEqual(expected.output, ReadBytes(Path("out.obj"))));
+        EXPECT_EQ(studio.Text(IDC_SUMMARY), row.summary);
+        const std::vector<std::string> listed = studio.FaceList();
+        EXPECT_EQ(listed.size(), row.listed);
+        EXPECT_TRUE(studio.IsEnabled(IDC_CONVERT)) << "ready for another run";
+        EXPECT_FALSE(studio.IsVisible(IDC_CANCEL));
+        EXPECT_TRUE(studio.IsEnabled(IDC_SAVE_REPORT));
+        EXPECT_TRUE(studio.IsEnabled(IDC_SAVE_PICTURE));
+        EXPECT_TRUE(studio.IsEnabled(IDC_SHOW_IN_FOLDER));
+
+        // The report and the picture, saved on request: the command line's bytes.
+        studio.ClickOpening(IDC_SAVE_REPORT);
+        studio.App().ChooseFile(kSaveReportTitle, Path("report.json"));
+        studio.ClickOpening(IDC_SAVE_PICTURE);
+        studio.App().ChooseFile(kSavePictureTitle, Path("picture.png"));
+        for (int wait = 0; wait < 600 && !FileExists(Path("picture.png")); ++wait)
+            ::Sleep(50);
+        EXPECT_TRUE(BytesEqual(expected.report, ReadBytes(Path("report.json"))));
+        EXPECT_TRUE(BytesEqual(expected.picture, ReadBytes(Path("picture.png"))));
+
+        const std::vector<std::string> files = FolderListing(m_dir);
+        EXPECT_EQ(
+            std::count_if(files.begin(), files.end(),
+                [](const std::string& name) { return name.find("out.obj") != std::string::npos; }),
+            1)
+            << "nothing beside the output";
+        EXPECT_EQ(studio.App().Close(), 0u);
+        m_studio.reset();
+        for (const char* name : { "out.obj", "report.json", "picture.png" })
+            ::DeleteFileA(Path(name).c_str());
+    }
+}
+
+TEST_F(StudioGui, PictureShowsTheReservedRedExactlyWhenFacesFoundNoUvs)
+{
+    struct Row {
+        const char* name;
+        const char* uv;
+        bool red;
+    };
+    const Row rows[] = {
+        { "twelve faces without UVs", "uv-holes.obj", true },
+        { "every face with UVs", "uv.obj", false },
+    };
+    // Smallest first: the window keeps its least size, and a face keeps its pixel there.
+    const SIZE sizes[] = { { 200, 150 }, { 900, 640 }, { 1260, 1000 } };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        StudioDriver& studio = Start({ "sculpt.obj", row.uv, "out.obj" });
+        Convert();
+        for (const SIZE& size : sizes) {
+            SCOPED_TRACE(std::to_string(size.cx) + "x" + std::to_string(size.cy));
+            ::SetWindowPos(studio.Main(), nullptr, 0, 0, size.cx, size.cy,
+                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+            studio.WaitForPicture();
+            // The window keeps a size its controls fit in.
+            RECT client;
+            ::GetClientRect(studio.Main(), &client);
+            const RECT area = studio.ClientRectOf(IDC_PICTURE);
+            EXPECT_LE(area.right, client.right);
+            EXPECT_LE(area.bottom, client.bottom);
+            const StudioDriver::Shot picture = studio.Screenshot(studio.Control(IDC_PICTURE));
+            ASSERT_GT(picture.width, 16);
+            if (row.red)
+                EXPECT_GT(CountReservedRed(picture), 0);
+            else
+                EXPECT_EQ(CountReservedRed(picture), 0);
+            // Nothing else in the window is that red.
+            EXPECT_EQ(CountReservedRed(studio.Screenshot(studio.Main()), &area), 0);
+        }
+        EXPECT_EQ(studio.App().Close(), 0u);
+        m_studio.reset();
+    }
+}
+
+TEST_F(StudioGui, CancelAndClosingDuringARunLeaveTheOutputAsItWas)
+{
+    // Large enough that the run is still going when it is stopped.
+    ASSERT_TRUE(
+        GenerateObjPair(1000000, 7, Path("big-sculpt.obj").c_str(), Path("big-uv.obj").c_str()));
+    WriteBytes(Path("out.obj"), "older work\n");
+    const std::vector<std::string> before = FolderListing(m_dir);
+    enum class Stop { kCancelButton, kEscape, kCloseWindow };
+    for (const Stop stop : { Stop::kCancelButton, Stop::kEscape, Stop::kCloseWindow }) {
+        SCOPED_TRACE(static_cast<int>(stop));
+        StudioDriver& studio = Start({ "big-sculpt.obj", "big-uv.obj", "out.obj" });
+        studio.Click(IDC_CONVERT);
+        studio.WaitUntilRunning();
+        EXPECT_FALSE(studio.IsVisible(IDC_CONVERT));
+        EXPECT_TRUE(studio.IsVisible(IDC_PROGRESS));
+        EXPECT_EQ(studio.TopLevelWindows(), 1u) << "the run shows itself in the window alone";
+        switch (stop) {
+        case Stop::kCancelButton:
+            studio.Click(IDC_CANCEL);
+            break;
+        case Stop::kEscape:
+            studio.PressKey(VK_ESCAPE);
+            break;
+        case Stop::kCloseWindow:
+            ::PostMessageW(studio.Main(), WM_CLOSE, 0, 0);
+            EXPECT_EQ(studio.App().WaitForExit(), 0u) << "the program ends once the run stopped";
+            break;
+        }
+        if (stop != Stop::kCloseWindow) {
+            ASSERT_TRUE(studio.WaitUntilIdle());
+            EXPECT_EQ(studio.Text(IDC_SUMMARY), kCancelledText);
+            EXPECT_TRUE(studio.IsEnabled(IDC_CONVERT));
+            EXPECT_FALSE(studio.IsEnabled(IDC_SAVE_REPORT));
+            EXPECT_EQ(studio.App().Close(), 0u);
+        }
+        m_studio.reset();
+        EXPECT_EQ(ReadBytes(Path("out.obj")), "older work\n");
+        EXPECT_EQ(FolderListing(m_dir), before) << "nothing beside the output";
+    }
+}
+
+TEST_F(StudioGui, BadInputShowsTheCommandLinesTextAndWritesNothing)
+{
+    struct Row {
+        const char* name;
+        bool keepEverything;
+        const char* sculpt;
+    };
+    WriteBytes(Path("bad-index.obj"), "v 0 0 0\nv 1 0 0\nv 1 1 0\n\nf 1 2 9\n");
+    WriteBytes(Path("empty.obj"), "");
+    const Row rows[] = {
+        { "keep everything: a face index out of range", true, "bad-index.obj" },
+        { "plain: a sculpt without faces", false, "empty.obj" },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> arguments;
+        if (row.keepEverything)
+            arguments.push_back("--preserve");
+        arguments.insert(arguments.end(), { Path(row.sculpt), Path("uv.obj"), Path("cli.obj") });
+        const CliResult cli = RunCli(arguments);
+        EXPECT_EQ(cli.exitCode, 1u);
+        ASSERT_FALSE(cli.errors.empty());
+        std::string expected = cli.errors;
+        while (!expected.empty() && (expected.back() == '\n' || expected.back() == '\r'))
+            expected.pop_back();
+        expected.erase(std::remove(expected.begin(), expected.end(), '\r'), expected.end());
+        if (row.keepEverything) {
+            EXPECT_NE(expected.find(":5: "), std::string::npos) << "FILE:LINE: " << expected;
+        }
+
+        const std::vector<std::string> before = FolderListing(m_dir);
+        StudioDriver& studio = Start({ row.sculpt, "uv.obj", "out.obj" });
+        if (!row.keepEverything)
+            studio.Click(IDC_KEEP_EVERYTHING);
+        studio.Click(IDC_CONVERT);
+        ASSERT_FALSE(studio.WaitUntilIdle()) << "a box tells what is wrong";
+        const BoxContents box = studio.App().AnswerBox();
+        EXPECT_EQ(box.text, expected);
+        EXPECT_EQ(box.caption, kStudioTitle);
+        EXPECT_EQ(box.owner, studio.Main());
+        EXPECT_EQ(FolderListing(m_dir), before) << "nothing written";
+        EXPECT_EQ(studio.App().Close(), 0u);
+        m_studio.reset();
+    }
+}
+
+TEST_F(StudioGui, ToleranceThatIsNotANumberIsRefusedNamingTheField)
+{
+    StudioDriver& studio = Start({ "package-sculpt.obj", "package-uv.obj", "out.obj" });
+    for (const char* text : { "abc", "-0.1", "", "1e" }) {
+        SCOPED_TRACE(text);
+        studio.SetText(IDC_TOLERANCE, text);
+        studio.ClickOpening(IDC_CONVERT);
+        const BoxContents box = studio.App().AnswerBox();
+        EXPECT_EQ(box.text.rfind("Tolerance:", 0), 0u) << box.text;
+        EXPECT_TRUE(studio.IsVisible(IDC_CONVERT)) << "no run started";
+        EXPECT_FALSE(FileExists(Path("out.obj")));
+    }
+    studio.SetText(IDC_TOLERANCE, " 0.001 ");
+    Convert();
+    EXPECT_TRUE(FileExists(Path("out.obj")));
+}
+
+TEST_F(StudioGui, DroppedFilesFillTheFieldUnderThemOrTheFirstEmptyInput)
+{
+    StudioDriver& studio = Start({});
+    EXPECT_FALSE(studio.IsEnabled(IDC_CONVERT)) << "nothing to convert yet";
+    const RECT uvRow = studio.ClientRectOf(IDC_UV_PATH);
+    studio.DropFiles({ Path("uv.obj") }, { uvRow.left + 5, (uvRow.top + uvRow.bottom) / 2 });
+    EXPECT_EQ(studio.WaitForText(IDC_UV_PATH, Path("uv.obj")), Path("uv.obj"));
+    EXPECT_EQ(studio.Text(IDC_SCULPT_PATH), "");
+
+    const RECT picture = studio.ClientRectOf(IDC_PICTURE);
+    studio.DropFiles({ Path("sculpt.obj") }, { picture.left + 20, picture.top + 20 });
+    EXPECT_EQ(studio.WaitForText(IDC_SCULPT_PATH, Path("sculpt.obj")), Path("sculpt.obj"));
+    EXPECT_EQ(studio.Text(IDC_OUTPUT_PATH), Path("sculpt-uv.obj")) << "proposed beside the sculpt";
+    EXPECT_TRUE(studio.IsEnabled(IDC_CONVERT));
+
+    // A name of the user's own stays when the sculpt changes.
+    studio.SetText(IDC_OUTPUT_PATH, Path("mine.obj"));
+    const RECT sculptRow = studio.ClientRectOf(IDC_SCULPT_LABEL);
+    studio.DropFiles({ Path("package-sculpt.obj") }, { sculptRow.left + 2, sculptRow.top + 2 });
+    EXPECT_EQ(studio.WaitForText(IDC_SCULPT_PATH, Path("package-sculpt.obj")),
+        Path("package-sculpt.obj"));
+    EXPECT_EQ(studio.Text(IDC_OUTPUT_PATH), Path("mine.obj"));
+}
+
+TEST_F(StudioGui, OnlyTheSculptGivenProposesTheOutputBesideIt)
+{
+    StudioDriver& studio = Start({ "package-sculpt.obj" });
+    EXPECT_EQ(studio.Text(IDC_OUTPUT_PATH), Path("package-sculpt-uv.obj"));
+    EXPECT_FALSE(studio.IsEnabled(IDC_CONVERT)) << "no UV file yet";
+    studio.SetText(IDC_SCULPT_PATH, Path("sculpt.obj"));
+    EXPECT_EQ(studio.Text(IDC_OUTPUT_PATH), Path("sculpt-uv.obj")) << "the proposal follows";
+    studio.SetText(IDC_UV_PATH, Path("uv.obj"));
+    // Enter converts, from whichever field has the focus.
+    ASSERT_EQ(studio.Text(IDC_SUMMARY), "");
+    studio.PressKey(VK_RETURN);
+    // The run may be over before a look could catch it going: its summary tells.
+    EXPECT_EQ(
+        studio.WaitForText(IDC_SUMMARY, "384 faces: 384 took UVs, 0 did not, none ambiguous."),
+        "384 faces: 384 took UVs, 0 did not, none ambiguous.");
+    ASSERT_TRUE(studio.WaitUntilIdle());
+    EXPECT_TRUE(FileExists(Path("sculpt-uv.obj")));
+    // Esc with no run going closes the window, and the program ends without asking.
+    studio.PressKey(VK_ESCAPE);
+    EXPECT_EQ(studio.App().WaitForExit(), 0u);
+    m_studio.reset();
+}
+
+TEST_F(StudioGui, ReportAndPictureAreNeverSavedOverTheConversionsFiles)
+{
+    StudioDriver& studio = Start({ "package-sculpt.obj", "package-uv.obj", "out.obj" });
+    Convert();
+    const std::string output = ReadBytes(Path("out.obj"));
+    const std::string sculpt = ReadBytes(Path("package-sculpt.obj"));
+    struct Row {
+        int button;
+        const char* title;
+        const char* target;
+    };
+    const Row rows[] = {
+        { IDC_SAVE_REPORT, kSaveReportTitle, "out.obj" },
+        { IDC_SAVE_PICTURE, kSavePictureTitle, "package-sculpt.obj" },
+        // Another spelling of the same file.
+        { IDC_SAVE_REPORT, kSaveReportTitle, "..\\" },
+    };
+    for (const Row& row : rows) {
+        std::string target = row.target;
+        if (target == "..\\") {
+            const std::string folder = m_dir.substr(m_dir.find_last_of('\\') + 1);
+            target = "..\\" + folder + "\\OUT.OBJ";
+        }
+        SCOPED_TRACE(target);
+        studio.ClickOpening(row.button);
+        studio.App().ChooseFile(row.title, Path(target));
+        EXPECT_EQ(studio.App().AnswerBox(IDYES).caption, row.title) << "the overwrite prompt";
+        const BoxContents refused = studio.App().AnswerBox();
+        EXPECT_NE(refused.text.find("file of the conversion"), std::string::npos) << refused.text;
+    }
+    EXPECT_EQ(ReadBytes(Path("out.obj")), output);
+    EXPECT_EQ(ReadBytes(Path("package-sculpt.obj")), sculpt);
+}
+
+TEST_F(StudioGui, EveryLabelAndButtonHasItsOwnMnemonic)
+{
+    StudioDriver& studio = Start({});
+    const int ids[] = { IDC_SCULPT_LABEL, IDC_SCULPT_BROWSE, IDC_UV_LABEL, IDC_UV_BROWSE,
+        IDC_OUTPUT_LABEL, IDC_OUTPUT_BROWSE, IDC_KEEP_EVERYTHING, IDC_TOLERANCE_LABEL, IDC_CONVERT,
+        IDC_CANCEL, IDC_FACES_LABEL, IDC_SAVE_REPORT, IDC_SAVE_PICTURE, IDC_SHOW_IN_FOLDER };
+    std::set<char> letters;
+    for (const int id : ids) {
+        const std::string text = studio.Text(id);
+        SCOPED_TRACE(text);
+        const auto amp = text.find('&');
+        ASSERT_NE(amp, std::string::npos);
+        const char letter
+            = static_cast<char>(std::tolower(static_cast<unsigned char>(text[amp + 1])));
+        EXPECT_TRUE(letters.insert(letter).second) << "the letter is taken";
+    }
+    EXPECT_EQ(StripMnemonic(studio.Text(IDC_SCULPT_BROWSE)), "Browse\u2026");
+    EXPECT_EQ(StripMnemonic(studio.Text(IDC_CONVERT)), "Convert");
+    EXPECT_EQ(StripMnemonic(studio.Text(IDC_CANCEL)), "Cancel");
+    EXPECT_EQ(StripMnemonic(studio.Text(IDC_KEEP_EVERYTHING)), "Keep everything");
+    // Created top to bottom, so Tab walks them in that order.
+    HWND previous = nullptr;
+    for (const int id : { IDC_SCULPT_PATH, IDC_UV_PATH, IDC_OUTPUT_PATH, IDC_KEEP_EVERYTHING,
+             IDC_TOLERANCE, IDC_CONVERT, IDC_FACES, IDC_SAVE_REPORT }) {
+        const HWND control = studio.Control(id);
+        if (previous != nullptr) {
+            bool after = false;
+            for (HWND walk = previous; walk != nullptr; walk = ::GetWindow(walk, GW_HWNDNEXT))
+                after = after || walk == control;
+            EXPECT_TRUE(after) << id;
+        }
+        previous = control;
+    }
+}
+
+TEST_F(StudioGui, SettingsAreKeptAndADamagedFileGivesTheDefaults)
+{
+    char appData[MAX_PATH] = "";
+    ASSERT_TRUE(SUCCEEDED(::SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, 0, appData)));
+    const std::string folder = std::string(appData) + "\\Veltrano";
+    const std::string ini = folder + "\\VeltranoStudio.ini";
+    ::CreateDirectoryA(folder.c_str(), nullptr);
+    WriteBytes(ini, "[Window]\nLeft=x\nTop=\nRight=-99999999999\n[Folders\nSculpt=");
+    {
+        StudioDriver& studio = Start({ "sculpt.obj" });
+        EXPECT_TRUE(studio.App().NoBoxShown()) << "a damaged file is no error";
+        ::SetWindowPos(studio.Main(), nullptr, 40, 50, 700, 520, SWP_NOZORDER | SWP_NOACTIVATE);
+        EXPECT_EQ(studio.App().Close(), 0u);
+        m_studio.reset();
+    }
+    const std::string kept = ReadBytes(ini);
+    EXPECT_NE(kept.find("Sculpt=" + m_dir), std::string::npos) << kept;
+    RECT first {};
+    RECT second {};
+    {
+        StudioDriver& studio = Start({});
+        ::GetWindowRect(studio.Main(), &second);
+        first = { 40, 50, 740, 570 };
+        EXPECT_EQ(studio.App().Close(), 0u);
+        m_studio.reset();
+    }
+    EXPECT_EQ(second.left, first.left);
+    EXPECT_EQ(second.top, first.top);
+    EXPECT_EQ(second.right - second.left, first.right - first.left);
+    EXPECT_EQ(second.bottom - second.top, first.bottom - first.top);
+}
+
+} // namespace
