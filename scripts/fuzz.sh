@@ -10,7 +10,7 @@ cd "$root"
 seconds=${1:-15}
 shift || true
 targets=("$@")
-if [ ${#targets[@]} -eq 0 ]; then targets=(reader matcher printer scanner poly_reader); fi
+if [ ${#targets[@]} -eq 0 ]; then targets=(reader matcher printer scanner poly_reader poly_matcher); fi
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j"$(nproc)" >/dev/null
