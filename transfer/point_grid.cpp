@@ -127,7 +127,7 @@ void CPointGrid::Build(const ObjPoint* points, int32_t count, double tolerance)
             kMinCell, kMaxCell);
     m_inverseCell = 1.0 / cell;
     for (int axis = 0; axis < 3; ++axis)
-        m_limit[axis] = (high[axis] - low[axis]) * m_inverseCell;
+        m_limit[axis] = (high[axis] - low[axis]) * m_inverseCell + 0.5;
     m_margin = halfTolerance * m_inverseCell + kRoundingSlack;
 
     const int bits

@@ -105,10 +105,13 @@ public:
     }
 
 private:
-    // Coordinate `c` on `axis` in cells from the lowest indexed point.
+    // Coordinate `c` on `axis` in cells from half a cell below the lowest indexed point:
+    // the points of a flat model, or of a lattice whose spacing is a whole number of
+    // cells, then sit mid-cell, where a search looks into one cell, rather than on a wall,
+    // where it looks into two on each such axis.
     double Cells(double c, int axis) const
     {
-        return (c * 0.5 - m_halfOrigin[axis]) * m_inverseCell;
+        return (c * 0.5 - m_halfOrigin[axis]) * m_inverseCell + 0.5;
     }
     // The cell of `t` (from Cells) with room to step one cell to either side, or -1 when
     // no indexed point can be near.
