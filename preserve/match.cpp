@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -86,19 +87,19 @@ public:
             several[begin == 0 ? 0 : 1] = FindNear(begin, end);
         });
         // Faces with a corner that has several spots near it walk the faces around a spot
-        // of another corner; only faces whose every corner has several search the grid
-        // again. Otherwise what the searches found is all the matching needs of the grid:
-        // its memory is given back before the faces are matched.
+        // of another corner, or (when every corner has several) around the spots in the
+        // buckets a search from the first corner would walk. What the searches found is
+        // then all the matching needs of the grid: its memory is given back before the
+        // faces are matched.
         m_spotOf = m_grid.SpotOf();
         if (m_spotOf != nullptr)
             m_spotTable.BuildBySpot(m_uv, m_spotOf);
-        bool keepGrid = false;
         if (several[0] | several[1]) {
-            m_spotFaces.Build(m_uv, m_spotOf);
-            keepGrid = AnyFaceWithoutAnchor();
+            m_spotFaces.Build(m_uv, m_uv.m_positions.GetCount(), m_spotOf);
+            if (AnyFaceWithoutAnchor())
+                IndexCellFaces();
         }
-        if (!keepGrid)
-            m_grid.ReleaseSearch();
+        m_grid.ReleaseSearch();
         match.m_faces.SetSizeForOverwrite(m_sculpt.FaceCount());
     }
 
@@ -190,6 +191,21 @@ private:
             anySeveral = anySeveral || found == kNearSeveral;
         }
         return anySeveral;
+    }
+
+    // The UV faces around the spots of each grid bucket.
+    void IndexCellFaces()
+    {
+        const ObjPoint* positions = m_uv.m_positions.GetData();
+        CArray<int32_t> bucketOfVertex;
+        bucketOfVertex.SetSizeForOverwrite(m_uv.m_positions.GetCount());
+        int32_t* buckets = bucketOfVertex.GetData();
+        for (int32_t u = 0, n = m_uv.m_positions.GetCount(); u < n; ++u) {
+            const ObjPoint& p = positions[u];
+            const bool finite = std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+            buckets[u] = finite ? static_cast<int32_t>(m_grid.BucketOf(p)) : -1;
+        }
+        m_cellFaces.Build(m_uv, m_grid.BucketCount(), buckets);
     }
 
     // Whether some face has several spots near every corner.
@@ -408,19 +424,25 @@ private:
                     fewest = m_spotFaces.Count(near[corners[i]]);
                 }
             }
-            const auto firstFitAt = [&](int32_t spot) {
-                m_spotFaces.ForEach(spot, n, best, [&](int32_t f) {
+            const auto firstFitAt = [&](const CSpotFaces& lists, int32_t list) {
+                lists.ForEach(list, n, best, [&](int32_t f) {
                     if (!AnyFit(corners, n, anchor, f))
                         return true;
                     best = f;
                     return false;
                 });
-                return true;
             };
-            if (anchor >= 0)
-                firstFitAt(near[corners[anchor]]);
-            else
-                m_grid.ForEachNear(m_sculpt.m_positions.GetData()[corners[0]], firstFitAt);
+            if (anchor >= 0) {
+                firstFitAt(m_spotFaces, near[corners[anchor]]);
+            } else {
+                // Every spot near the first corner is in one of these buckets: their faces
+                // are all the candidates, and a few more, which then do not fit. However
+                // many spots stand near, the work is that of a few lists.
+                CPointGrid::NearBuckets buckets {};
+                m_grid.FindBuckets(m_sculpt.m_positions.GetData()[corners[0]], buckets);
+                for (int i = 0; i < buckets.count; ++i)
+                    firstFitAt(m_cellFaces, static_cast<int32_t>(buckets.bucket[i]));
+            }
         }
         if (best == kNoFace)
             return { -1, kPairingNone };
@@ -487,8 +509,10 @@ private:
     CUvFaceTable m_spotTable;
     // Per sculpt vertex: the one spot within the tolerance, kNearNone or kNearSeveral.
     CArray<int32_t> m_near;
-    // Built only when some vertex has several spots near it.
+    // Built only when some vertex has several spots near it, and (around the spots of
+    // each grid bucket) only when some face has several near every corner.
     CSpotFaces m_spotFaces;
+    CSpotFaces m_cellFaces;
 };
 
 namespace {

@@ -12,11 +12,12 @@
 // Faces of any number of corners from 3 up are matched. UV vertices with equal coordinates
 // count as one spot, so loose vertices piled on the origin, a seam's copies or a mesh
 // collapsed onto one point cost no more than one vertex each. The cost is linear in the
-// corners of both files, with two exceptions that ordinary files do not reach: a sculpt
-// vertex within the tolerance of several distinct UV spots sends the faces around it
-// through a walk over the UV faces of a neighbouring corner's spot (or, when every corner
-// has several, of every spot near the first corner); and such a face tries its rotations
-// one by one, so a long face standing on few spots costs the square of its corners there.
+// corners of both files where every sculpt vertex has at most one spot within the
+// tolerance. A face with a corner near several distinct spots walks the UV faces around
+// the spot of another corner (or, when every corner has several, around the grid buckets
+// of its first corner), checking each against its own corners: it costs as many checks as
+// there are faces there that come first in the file and do not fit, and tries its
+// rotations one by one, so a long face on few such spots costs the square of its corners.
 #pragma once
 
 #include "common/progress_relay.h"

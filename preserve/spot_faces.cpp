@@ -2,10 +2,9 @@
 
 #include <algorithm>
 
-void CSpotFaces::Build(const CPolyMesh& uv, const int32_t* spotOf)
+void CSpotFaces::Build(const CPolyMesh& uv, int32_t keys, const int32_t* keyOf)
 {
     m_uv = &uv;
-    const int32_t vertices = uv.m_positions.GetCount();
     const int32_t faceCount = uv.FaceCount();
     const int32_t* corners = uv.m_cornerVertices.GetData();
 
@@ -34,33 +33,33 @@ void CSpotFaces::Build(const CPolyMesh& uv, const int32_t* spotOf)
     }
     bySize.RemoveAll();
 
-    // The last face counted on each spot, so that a face is listed once on it.
-    CArray<int32_t> lastFaceOfSpot;
-    lastFaceOfSpot.SetSizeForOverwrite(vertices);
-    int32_t* last = lastFaceOfSpot.GetData();
-    const auto forEachSpot = [&](int32_t f, auto&& visit) {
+    // The last face counted under each key, so that a face is listed once under it.
+    CArray<int32_t> lastFaceOfKey;
+    lastFaceOfKey.SetSizeForOverwrite(keys);
+    int32_t* last = lastFaceOfKey.GetData();
+    const auto forEachKey = [&](int32_t f, auto&& visit) {
         for (int32_t c = uv.FirstCorner(f), end = uv.FirstCorner(f + 1); c < end; ++c) {
-            const int32_t spot = spotOf != nullptr ? spotOf[corners[c]] : corners[c];
-            if (spot >= 0 && last[spot] != f) {
-                last[spot] = f;
-                visit(spot);
+            const int32_t key = keyOf != nullptr ? keyOf[corners[c]] : corners[c];
+            if (key >= 0 && last[key] != f) {
+                last[key] = f;
+                visit(key);
             }
         }
     };
-    m_starts.SetSize(vertices + 1);
+    m_starts.SetSize(keys + 1);
     int32_t* starts = m_starts.GetData();
-    std::fill_n(last, vertices, -1);
+    std::fill_n(last, keys, -1);
     for (int32_t k = 0; k < textured; ++k)
-        forEachSpot(order[k], [&](int32_t spot) { ++starts[spot + 1]; });
-    for (int32_t s = 0; s < vertices; ++s)
-        starts[s + 1] += starts[s];
-    m_faces.SetSizeForOverwrite(starts[vertices]);
+        forEachKey(order[k], [&](int32_t key) { ++starts[key + 1]; });
+    for (int32_t key = 0; key < keys; ++key)
+        starts[key + 1] += starts[key];
+    m_faces.SetSizeForOverwrite(starts[keys]);
     int32_t* faces = m_faces.GetData();
-    std::fill_n(last, vertices, -1);
-    // starts[s] runs to the end of spot s's list, where spot s + 1's begins.
+    std::fill_n(last, keys, -1);
+    // starts[key] runs to the end of its list, where the next key's begins.
     for (int32_t k = 0; k < textured; ++k)
-        forEachSpot(order[k], [&](int32_t spot) { faces[starts[spot]++] = order[k]; });
-    for (int32_t s = vertices; s > 0; --s)
-        starts[s] = starts[s - 1];
+        forEachKey(order[k], [&](int32_t key) { faces[starts[key]++] = order[k]; });
+    for (int32_t key = keys; key > 0; --key)
+        starts[key] = starts[key - 1];
     starts[0] = 0;
 }

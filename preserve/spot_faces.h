@@ -1,9 +1,10 @@
 // The UV faces with texture references around each spot (a set of UV vertices with equal
-// coordinates, named by the lowest-numbered of them), for sculpt faces with a corner that
-// has several spots within the tolerance: each spot lists its faces by corner count, then
-// in file order, each face once however many of its corners stand on the spot. Faces of
-// another corner count are passed over by a binary search, not one by one: a spot that
-// every face of a collapsed mesh stands on may hold faces of every size.
+// coordinates, named by the lowest-numbered of them), or around each group of spots (a
+// bucket of the tolerance grid), for sculpt faces with a corner that has several spots
+// within the tolerance: each lists its faces by corner count, then in file order, each
+// face once however many of its corners stand on it. Faces of another corner count are
+// passed over by a binary search, not one by one: a spot that every face of a collapsed
+// mesh stands on may hold faces of every size.
 #pragma once
 
 #include "framework/array.h"
@@ -14,28 +15,27 @@
 
 class CSpotFaces {
 public:
-    // `spotOf` holds, per UV vertex, its spot or a negative number for none, or is null
-    // when every vertex is a spot of its own (CPointGrid::SpotOf). `uv` must outlive the
-    // lists.
-    void Build(const CPolyMesh& uv, const int32_t* spotOf);
+    // Lists under `keys` keys: keyOf holds, per UV vertex, the key it stands under (below
+    // `keys`) or a negative number for none, or is null when each vertex is its own key.
+    // `uv` must outlive the lists.
+    void Build(const CPolyMesh& uv, int32_t keys, const int32_t* keyOf);
 
-    // How many faces stand on `spot`.
-    int32_t Count(int32_t spot) const
+    // How many faces stand under `key`.
+    int32_t Count(int32_t key) const
     {
-        return m_starts.GetData()[spot + 1] - m_starts.GetData()[spot];
+        return m_starts.GetData()[key + 1] - m_starts.GetData()[key];
     }
 
-    // Calls visit(face) for the faces of `n` corners on `spot` that come before face
+    // Calls visit(face) for the faces of `n` corners under `key` that come before face
     // `before`, in file order, until visit returns false.
-    template <class Visit>
-    void ForEach(int32_t spot, int32_t n, int32_t before, Visit&& visit) const
+    template <class Visit> void ForEach(int32_t key, int32_t n, int32_t before, Visit&& visit) const
     {
         const int32_t* faces = m_faces.GetData();
         const CPolyMesh& uv = *m_uv;
-        const int32_t* first = std::lower_bound(faces + m_starts.GetData()[spot],
-            faces + m_starts.GetData()[spot + 1], n,
-            [&](int32_t face, int32_t corners) { return uv.CornerCount(face) < corners; });
-        for (const int32_t* end = faces + m_starts.GetData()[spot + 1];
+        const int32_t* first
+            = std::lower_bound(faces + m_starts.GetData()[key], faces + m_starts.GetData()[key + 1],
+                n, [&](int32_t face, int32_t corners) { return uv.CornerCount(face) < corners; });
+        for (const int32_t* end = faces + m_starts.GetData()[key + 1];
              first < end && *first < before && uv.CornerCount(*first) == n; ++first) {
             if (!visit(*first))
                 return;
@@ -44,7 +44,7 @@ public:
 
 private:
     const CPolyMesh* m_uv = nullptr;
-    // Faces of spot s: m_faces[m_starts[s] .. m_starts[s + 1]).
+    // Faces under key k: m_faces[m_starts[k] .. m_starts[k + 1]).
     CArray<int32_t> m_starts;
     CArray<int32_t> m_faces;
 };

@@ -98,6 +98,7 @@ void CPointGrid::Build(const ObjPoint* points, int32_t count, double tolerance)
     m_entries.RemoveAll();
     m_sharedPoints = 0;
     m_spotOf.RemoveAll();
+    m_indexed = false;
 
     // Each half coordinate and every difference of two of them is finite.
     constexpr double kInfinity = std::numeric_limits<double>::infinity();
@@ -116,6 +117,7 @@ void CPointGrid::Build(const ObjPoint* points, int32_t count, double tolerance)
     }
     if (finite == 0)
         return;
+    m_indexed = true;
     double extent = 0.0;
     for (int axis = 0; axis < 3; ++axis) {
         m_halfOrigin[axis] = low[axis];
@@ -127,7 +129,7 @@ void CPointGrid::Build(const ObjPoint* points, int32_t count, double tolerance)
             kMinCell, kMaxCell);
     m_inverseCell = 1.0 / cell;
     for (int axis = 0; axis < 3; ++axis)
-        m_limit[axis] = (high[axis] - low[axis]) * m_inverseCell;
+        m_limit[axis] = (high[axis] - low[axis]) * m_inverseCell + 0.5;
     m_margin = halfTolerance * m_inverseCell + kRoundingSlack;
 
     const int bits

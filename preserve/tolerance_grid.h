@@ -27,6 +27,7 @@
 #include "framework/prefetch.h"
 #include "preserve/mesh.h"
 
+#include <cassert>
 #include <cmath>
 #include <cstdint>
 
@@ -43,18 +44,12 @@ public:
     // Indexes `count` points (kept by the caller while the grid is searched). `tolerance`
     // is finite and not negative.
     void Build(const ObjPoint* points, int32_t count, double tolerance);
-    // Frees the search index; the spots of the points stay.
+    // Frees the search index; the spots of the points stay, and FindBuckets and BucketOf
+    // still name buckets (but nothing is searched in them).
     void ReleaseSearch()
     {
         m_starts.RemoveAll();
         m_entries.RemoveAll();
-    }
-    // Frees everything.
-    void Release()
-    {
-        ReleaseSearch();
-        m_spotOf.RemoveAll();
-        m_sharedPoints = 0;
     }
 
     // Per point given to Build: its spot (the lowest-numbered point with its coordinates),
@@ -96,19 +91,28 @@ public:
         }
         return true;
     }
-    // The same in one step.
-    template <class Visit> bool ForEachNear(const ObjPoint& p, Visit&& visit) const
+    // Once some point that is finite was indexed: how many buckets there are, and the
+    // bucket of such a point, one of those FindBuckets lists for any point within the
+    // tolerance of it.
+    int32_t BucketCount() const
     {
-        NearBuckets buckets {};
-        FindBuckets(p, buckets);
-        return ForEachIn(buckets, p, visit);
+        assert(m_indexed);
+        return static_cast<int32_t>(m_mask) + 1;
+    }
+    uint32_t BucketOf(const ObjPoint& p) const
+    {
+        assert(m_indexed);
+        return Bucket(CellOf(Cells(p.x, 0), 0), CellOf(Cells(p.y, 1), 1), CellOf(Cells(p.z, 2), 2));
     }
 
 private:
-    // Coordinate `c` on `axis` in cells from the lowest indexed point.
+    // Coordinate `c` on `axis` in cells from half a cell below the lowest indexed point:
+    // the points of a flat model, or of a lattice whose spacing is a whole number of
+    // cells, then sit mid-cell, where a search looks into one cell, rather than on a wall,
+    // where it looks into two on each such axis.
     double Cells(double c, int axis) const
     {
-        return (c * 0.5 - m_halfOrigin[axis]) * m_inverseCell;
+        return (c * 0.5 - m_halfOrigin[axis]) * m_inverseCell + 0.5;
     }
     // The cell of `t` (from Cells) with room to step one cell to either side, or -1 when
     // no indexed point can be near.
@@ -149,6 +153,8 @@ private:
     // A coordinate this close to a cell wall (in cells) may have neighbours across it.
     double m_margin = 0.0;
     uint64_t m_mask = 0;
+    // Whether a finite point was indexed (cells and buckets are defined).
+    bool m_indexed = false;
     // Spots of bucket b: m_entries[m_starts[b] .. m_starts[b + 1]).
     CArray<int32_t> m_starts;
     CArray<GridSpot> m_entries;
@@ -171,7 +177,7 @@ bool CPointGrid::VisitBucket(uint32_t bucket, const ObjPoint& p, Visit& visit) c
 inline void CPointGrid::FindBuckets(const ObjPoint& p, NearBuckets& buckets) const
 {
     buckets.count = 0;
-    if (m_entries.IsEmpty())
+    if (!m_indexed)
         return;
     const double coordinates[3] = { p.x, p.y, p.z };
     int32_t low[3];

@@ -10,8 +10,9 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 VELTRANO_NO_WINE=1 scripts/setup.sh all
 
-cmake -S . -B build-cov -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS=--coverage \
-  -DVELTRANO_BENCH=OFF >/dev/null
+# Atomic counters: the matcher runs on two threads, whose plain counter updates race.
+cmake -S . -B build-cov -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_CXX_FLAGS="--coverage -fprofile-update=atomic" -DVELTRANO_BENCH=OFF >/dev/null
 cmake --build build-cov --target transfer_tests preserve_tests -j"$(nproc)" >/dev/null
 find build-cov -name '*.gcda' -delete
 build-cov/bin/transfer_tests --gtest_filter="${1:-*}" --gtest_brief=1

@@ -11,7 +11,7 @@ cd "$root"
 seconds=${1:-15}
 shift || true
 targets=("$@")
-if [ ${#targets[@]} -eq 0 ]; then targets=(reader matcher printer scanner poly_reader preserve); fi
+if [ ${#targets[@]} -eq 0 ]; then targets=(reader matcher printer scanner poly_reader preserve poly_matcher); fi
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j"$(nproc)" >/dev/null
