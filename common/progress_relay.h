@@ -77,7 +77,7 @@ public:
     // Whether the work is to stop, without a report.
     bool Stopped() const noexcept { return m_relay != nullptr && m_relay->Cancelled(); }
     // The meter of a piece of the work that takes it from `from` to `to` of the way.
-    CStageMeter Part(double from, double to) const noexcept
+    CStageMeter Span(double from, double to) const noexcept
     {
         CStageMeter part = *this;
         part.m_from = m_from + m_span * from;

@@ -68,9 +68,9 @@ public:
     bool Prepare(CPolyMatch& match, const CStageMeter& meter)
     {
         if (!m_gridBuilt)
-            PrepareGrid(meter.Part(0.0, 0.25));
+            PrepareGrid(meter.Span(0.0, 0.25));
         if (!m_tableBuilt)
-            PrepareTable(meter.Part(0.25, 0.5));
+            PrepareTable(meter.Span(0.25, 0.5));
         if (!m_gridBuilt || !m_tableBuilt || !meter.Report(0.5))
             return false;
         // Arrays written whole are not zeroed first: a wasted pass over megabytes.
@@ -80,7 +80,7 @@ public:
         CArray<NearPair> highSeveral;
         // Vertices searched by both halves, for the meter.
         std::atomic<int32_t> searched { 0 };
-        const CStageMeter nearMeter = meter.Part(0.5, 0.9);
+        const CStageMeter nearMeter = meter.Span(0.5, 0.9);
         InHalves(vertices, [&](int32_t begin, int32_t end) {
             CArray<NearPair>& several = begin == 0 ? lowSeveral : highSeveral;
             for (int32_t from = begin; from < end;) {
@@ -102,7 +102,7 @@ public:
         JoinSeveral(lowSeveral, highSeveral);
         // The walk around vertices is needed only for faces with a corner that has several
         // UV vertices near it.
-        if (!m_several.IsEmpty() && !IndexUvFaces(meter.Part(0.9, 1.0)))
+        if (!m_several.IsEmpty() && !IndexUvFaces(meter.Span(0.9, 1.0)))
             return false;
         match.m_faces.SetSizeForOverwrite(m_sculpt.FaceCount());
         return meter.Report(1.0);
@@ -220,7 +220,7 @@ private:
         const int32_t* corners = m_uv.m_cornerVertices.GetData();
         const int32_t faces = m_uv.FaceCount();
         int32_t entries = 0;
-        if (!MeteredChunks(faces, meter.Part(0.0, 0.5), [&](int32_t first, int32_t last) {
+        if (!MeteredChunks(faces, meter.Span(0.0, 0.5), [&](int32_t first, int32_t last) {
                 int32_t counted = 0;
                 for (int32_t f = first; f < last; ++f) {
                     if (!m_uv.HasTexture(f))
@@ -237,7 +237,7 @@ private:
             starts[v + 1] += starts[v];
         m_vertexFaces.SetSizeForOverwrite(entries);
         int32_t* list = m_vertexFaces.GetData();
-        if (!MeteredChunksBackwards(faces, meter.Part(0.5, 1.0), [&](int32_t first, int32_t last) {
+        if (!MeteredChunksBackwards(faces, meter.Span(0.5, 1.0), [&](int32_t first, int32_t last) {
                 for (int32_t f = last - 1; f >= first; --f) {
                     if (!m_uv.HasTexture(f))
                         continue;
@@ -487,30 +487,30 @@ CPolyMatchSteps::~CPolyMatchSteps() = default;
 
 void CPolyMatchSteps::PrepareGrid()
 {
-    m_matcher->PrepareGrid(m_meter.Part(0.0, kPreparedShare / 4));
+    m_matcher->PrepareGrid(m_meter.Span(0.0, kPreparedShare / 4));
 }
 
 void CPolyMatchSteps::PrepareTable()
 {
-    m_matcher->PrepareTable(m_meter.Part(kPreparedShare / 4, kPreparedShare / 2));
+    m_matcher->PrepareTable(m_meter.Span(kPreparedShare / 4, kPreparedShare / 2));
 }
 
 bool CPolyMatchSteps::Prepare()
 {
-    return m_matcher->Prepare(m_match, m_meter.Part(0.0, kPreparedShare));
+    return m_matcher->Prepare(m_match, m_meter.Span(0.0, kPreparedShare));
 }
 
 bool CPolyMatchSteps::MatchFaces(int32_t begin, int32_t end)
 {
     m_matcher->MatchRange(m_match.m_faces.GetData(), begin, end);
     const int32_t faces = m_match.m_faces.GetCount();
-    return m_meter.Part(kPreparedShare, kMatchedShare)
+    return m_meter.Span(kPreparedShare, kMatchedShare)
         .Report(faces > 0 ? static_cast<double>(end) / faces : 1.0);
 }
 
 bool CPolyMatchSteps::Finish()
 {
-    if (!m_matcher->Finish(m_match, m_meter.Part(kMatchedShare, 1.0)))
+    if (!m_matcher->Finish(m_match, m_meter.Span(kMatchedShare, 1.0)))
         return false;
     // The indexes' pages go back now, while the output is still being written, rather than
     // at the end.

@@ -73,7 +73,7 @@ bool CPointGrid::Build(
     uint32_t* pointBuckets = bucketOfPoint.GetData();
     m_starts.SetSize(buckets + 1);
     int32_t* starts = m_starts.GetData();
-    if (!MeteredChunks(count, meter.Part(0.0, 0.3), [&](int32_t first, int32_t last) {
+    if (!MeteredChunks(count, meter.Span(0.0, 0.3), [&](int32_t first, int32_t last) {
             for (int32_t i = first; i < last; ++i)
                 pointBuckets[i] = bucketOf(points[i]);
         }))
@@ -81,7 +81,7 @@ bool CPointGrid::Build(
     // Points of a file numbered its own way land all over both arrays: where they land
     // is asked for some points ahead.
     constexpr int32_t kAhead = 16;
-    if (!MeteredChunks(count, meter.Part(0.3, 0.6), [&](int32_t first, int32_t last) {
+    if (!MeteredChunks(count, meter.Span(0.3, 0.6), [&](int32_t first, int32_t last) {
             for (int32_t i = first; i < last; ++i) {
                 if (i + kAhead < count)
                     Prefetch(starts + pointBuckets[i + kAhead] + 1);
@@ -94,7 +94,7 @@ bool CPointGrid::Build(
     m_entries.SetSizeForOverwrite(count);
     GridPoint* entries = m_entries.GetData();
     // Filled from the back, so that each bucket lists its points in index order.
-    if (!MeteredChunksBackwards(count, meter.Part(0.6, 1.0), [&](int32_t first, int32_t last) {
+    if (!MeteredChunksBackwards(count, meter.Span(0.6, 1.0), [&](int32_t first, int32_t last) {
             for (int32_t i = last - 1; i >= first; --i) {
                 if (i >= 2 * kAhead)
                     Prefetch(starts + pointBuckets[i - 2 * kAhead] + 1);

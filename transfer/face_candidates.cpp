@@ -21,7 +21,7 @@ bool CFaceCandidates::Build(const ObjVec3* positions, int32_t positionCount, con
     m_positionCount = positionCount;
     m_faces = faces;
     m_limit = static_cast<double>(tolerance);
-    if (!m_facesOf.Build(faces, faceCount, positionCount, meter.Part(0.0, 0.45)))
+    if (!m_facesOf.Build(faces, faceCount, positionCount, meter.Span(0.0, 0.45)))
         return false;
     // Most vertices stand alone: settled once for all of them, their own face list is the
     // whole answer, and only the others need the grid.
@@ -29,7 +29,7 @@ bool CFaceCandidates::Build(const ObjVec3* positions, int32_t positionCount, con
     if (positionCount > 0)
         m_alone.SetSizeForOverwrite(positionCount);
     return m_grid.BuildOverCrowded(
-        positions, positionCount, tolerance, m_alone.GetData(), meter.Part(0.45, 1.0));
+        positions, positionCount, tolerance, m_alone.GetData(), meter.Span(0.45, 1.0));
 }
 
 void CFaceCandidates::Prefetch(int32_t vertex) const

@@ -57,7 +57,7 @@ bool CPositionGrid::Build(const ObjVec3* positions, const int32_t* ids, int32_t 
     CArray<int32_t> bucketOfId;
     bucketOfId.SetSizeForOverwrite(idCount);
     int32_t* bucket = bucketOfId.GetData();
-    if (!MeteredChunks(idCount, meter.Part(0.0, 0.2), [&](int32_t first, int32_t last) {
+    if (!MeteredChunks(idCount, meter.Span(0.0, 0.2), [&](int32_t first, int32_t last) {
             for (int32_t n = first; n < last; ++n) {
                 const ObjVec3& p = positions[ids[n]];
                 bucket[n] = IsFinite(p) ? HomeBucket(p) : -1;
@@ -69,14 +69,14 @@ bool CPositionGrid::Build(const ObjVec3* positions, const int32_t* ids, int32_t 
         if (bucket[n] >= 0)
             visit(bucket[n]);
     };
-    return CountByKey(idCount, start, m_bucketCount, bucketOf, meter.Part(0.2, 0.5)) >= 0
+    return CountByKey(idCount, start, m_bucketCount, bucketOf, meter.Span(0.2, 0.5)) >= 0
         && PlaceByKey(
             idCount, start, m_bucketCount, m_entries.GetData(), bucketOf,
             [&](int32_t n) {
                 const ObjVec3& p = positions[ids[n]];
                 return Entry { p.x, p.y, p.z, ids[n] };
             },
-            meter.Part(0.5, 1.0));
+            meter.Span(0.5, 1.0));
 }
 
 namespace {
@@ -134,7 +134,7 @@ bool CPositionGrid::BuildOverCrowded(const ObjVec3* positions, int32_t count, fl
             CellIndex(static_cast<double>(p.y) * m_invCell),
             CellIndex(static_cast<double>(p.z) * m_invCell));
     };
-    if (!MeteredChunks(count, meter.Part(0.0, 0.35), [&](int32_t first, int32_t last) {
+    if (!MeteredChunks(count, meter.Span(0.0, 0.35), [&](int32_t first, int32_t last) {
             for (int32_t v = first; v < last; ++v) {
                 const ObjVec3& p = positions[v];
                 if (!IsFinite(p))
@@ -151,7 +151,7 @@ bool CPositionGrid::BuildOverCrowded(const ObjVec3* positions, int32_t count, fl
     // Another position closer than the tolerance lies in a cell within this one's reach,
     // and this one in a cell within its reach: both are then indexed.
     int32_t crowdedCount = 0;
-    if (!MeteredChunks(count, meter.Part(0.35, 0.8), [&](int32_t first, int32_t last) {
+    if (!MeteredChunks(count, meter.Span(0.35, 0.8), [&](int32_t first, int32_t last) {
             int32_t crowded = 0;
             for (int32_t v = first; v < last; ++v) {
                 const ObjVec3& p = positions[v];
@@ -181,5 +181,5 @@ bool CPositionGrid::BuildOverCrowded(const ObjVec3* positions, int32_t count, fl
                 ids[n++] = v;
         }
     }
-    return Build(positions, crowded.GetData(), crowdedCount, tolerance, meter.Part(0.8, 1.0));
+    return Build(positions, crowded.GetData(), crowdedCount, tolerance, meter.Span(0.8, 1.0));
 }

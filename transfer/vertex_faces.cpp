@@ -37,11 +37,11 @@ bool CVertexFaces::Build(
         }
     };
     const int32_t total
-        = CountByKey(faceCount, start, vertexCount, verticesOf, meter.Part(0.0, 0.4));
+        = CountByKey(faceCount, start, vertexCount, verticesOf, meter.Span(0.0, 0.4));
     if (total <= 0)
         return total == 0;
     m_faces.SetSizeForOverwrite(total);
     return PlaceByKey(
         faceCount, start, vertexCount, m_faces.GetData(), verticesOf, [](int32_t j) { return j; },
-        meter.Part(0.4, 1.0));
+        meter.Span(0.4, 1.0));
 }
