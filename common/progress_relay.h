@@ -77,12 +77,12 @@ public:
     // Whether the work is to stop, without a report.
     bool Stopped() const noexcept { return m_relay != nullptr && m_relay->Cancelled(); }
     // The meter of a piece of the work that takes it from `from` to `to` of the way.
-    CStageMeter Part(double from, double to) const noexcept
+    CStageMeter Span(double from, double to) const noexcept
     {
-        CStageMeter part = *this;
-        part.m_from = m_from + m_span * from;
-        part.m_span = m_span * (to - from);
-        return part;
+        CStageMeter span = *this;
+        span.m_from = m_from + m_span * from;
+        span.m_span = m_span * (to - from);
+        return span;
     }
 
 private:

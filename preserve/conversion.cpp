@@ -265,7 +265,7 @@ bool CPreserveRun::Save(const PolyWriteHooks& hooks)
 {
     PolyWriteHooks metered = hooks;
     // The stage ends only once the output (and the report) are in place.
-    metered.meter = Meter(ConversionStage::kWrite).Part(0.0, 0.99);
+    metered.meter = Meter(ConversionStage::kWrite).Span(0.0, 0.99);
     return SavePreservedObj(
         m_job.sculptPath, m_job.uvPath, m_sculpt, m_uv, m_outcome.match, m_job.outPath, metered);
 }

@@ -572,7 +572,7 @@ bool CPolyMatchSteps::MatchFaces(int32_t begin, int32_t end)
 {
     m_matcher->MatchRange(m_match.m_faces.GetData(), begin, end);
     const int32_t faces = m_match.m_faces.GetCount();
-    return m_meter.Part(kPreparedShare, kMatchedShare)
+    return m_meter.Span(kPreparedShare, kMatchedShare)
         .Report(faces > 0 ? static_cast<double>(end) / faces : 1.0);
 }
 

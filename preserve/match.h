@@ -103,9 +103,9 @@ void MatchPolyFaces(
 // `meter` hears how far the matching has got, once per chunk of work, from the threads
 // the steps run on: the preparing steps take it to kPreparedShare, MatchFaces on to
 // kMatchedShare (as if ranges were taken in order: the fraction is that of a range's
-// end), Finish to 1. When it asks to stop, the step at work returns (false, where it
-// returns anything) and the match is unusable; Prepare builds an index of the UV file
-// that was stopped again, and so stops too.
+// end), Finish to 1. When it asks to stop, the step at work returns early (false, where
+// it returns a value) and the match is unusable; an index of the UV file whose build was
+// stopped is built again by Prepare, which then stops as well.
 class CFaceMatcher;
 class CPolyMatchSteps {
 public:

@@ -97,7 +97,7 @@ void CPlainRun::Run()
     summary.partners = &m_outcome.partners;
     // The write ends only once the output (and the report) are in place.
     const MergeSaveMeters meters { Meter(ConversionStage::kMatch),
-        Meter(ConversionStage::kWrite).Part(0.0, 0.99) };
+        Meter(ConversionStage::kWrite).Span(0.0, 0.99) };
     const bool saved = SaveMergedObj(
         m_outcome.sculpt, m_outcome.uvSource, m_job.outPath, kFaceMatchTolerance, &summary, meters);
     summary.partners = nullptr;

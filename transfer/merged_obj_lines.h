@@ -12,8 +12,8 @@
 // The group line and the count comments.
 void WriteHead(CBlockWriter& out, int32_t vertexCount, int32_t faceCount);
 
-// The position lines of positions[first .. last), then, after all of them, the texture
-// coordinate lines of texCoords[first .. last).
+// The lines of positions[first .. last) and of texCoords[first .. last), written in
+// ranges; every position line comes before the first texture coordinate line.
 void WritePositions(CBlockWriter& out, const ObjVec3* positions, int32_t first, int32_t last);
 void WriteTexCoords(CBlockWriter& out, const ObjVec3* texCoords, int32_t first, int32_t last);
 

@@ -345,7 +345,7 @@ int32_t MatchFaces(const CArray<ObjVec3>& positions, const CArray<ObjQuad>& scul
 
     CFaceCandidates candidates;
     if (!candidates.Build(
-            position, positionCount, uvFaces, firstBad, tolerance, meter.Part(0.0, 0.5)))
+            position, positionCount, uvFaces, firstBad, tolerance, meter.Span(0.0, 0.5)))
         return -1;
 
     const CDistanceTest test(static_cast<double>(tolerance));

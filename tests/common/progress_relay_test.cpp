@@ -97,12 +97,12 @@ TEST(ProgressRelayTest, PassesStagesOnInOrder)
     }
 }
 
-TEST(ProgressRelayTest, MetersMapTheirPartAndSeeTheStopRequest)
+TEST(ProgressRelayTest, MetersMapTheirSpanAndSeeTheStopRequest)
 {
     CRecordingProgress sink;
     CProgressRelay relay(sink.Control());
     const CStageMeter meter(relay, kSculpt);
-    EXPECT_TRUE(meter.Part(0.5, 1.0).Part(0.0, 0.5).Report(0.5));
+    EXPECT_TRUE(meter.Span(0.5, 1.0).Span(0.0, 0.5).Report(0.5));
     ASSERT_EQ(sink.Calls().size(), 1u);
     EXPECT_EQ(sink.Calls()[0].fraction, 0.625);
     EXPECT_FALSE(meter.Stopped());
