@@ -123,6 +123,21 @@ std::string ToleranceText(double tolerance)
     return text;
 }
 
+std::string PathFromField(const std::string& text)
+{
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && IsBlank(text[begin]))
+        ++begin;
+    while (end > begin && IsBlank(text[end - 1]))
+        --end;
+    if (end - begin >= 2 && text[begin] == '"' && text[end - 1] == '"') {
+        ++begin;
+        --end;
+    }
+    return text.substr(begin, end - begin);
+}
+
 std::string ProposedOutputPath(const std::string& sculptPath)
 {
     if (sculptPath.empty())

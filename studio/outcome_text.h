@@ -39,6 +39,10 @@ bool ParseToleranceField(const std::string& text, double& value);
 // The default the field shows.
 std::string ToleranceText(double tolerance);
 
+// The path a path field holds: its text without blanks around it, and without the double
+// quotes around it that a path copied from Explorer has.
+std::string PathFromField(const std::string& text);
+
 // The output proposed for a sculpt: "NAME-uv.obj" beside it ("" for no sculpt).
 std::string ProposedOutputPath(const std::string& sculptPath);
 // The folder of a path, without its last separator ("" when it has none).

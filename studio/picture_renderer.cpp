@@ -5,14 +5,10 @@
 #include <algorithm>
 #include <utility>
 
-namespace {
-
-int32_t Clamped(int side)
+int32_t PictureSide(int areaSide)
 {
-    return std::clamp<int32_t>(side, kPreviewMinSide, kPreviewMaxSide);
+    return std::clamp<int32_t>(areaSide, kPreviewMinSide, kPreviewMaxSide);
 }
-
-} // namespace
 
 CPictureRenderer::CPictureRenderer(CWorkerThread& worker, HWND window, UINT readyMessage)
     : m_worker(worker)
@@ -76,7 +72,8 @@ void CPictureRenderer::Draw()
         Ready ready = Ready::kDrawn;
         try {
             run->EnsurePicture();
-            bitmap = DrawPictureBitmap(run->PictureInput(), Clamped(width), Clamped(height));
+            bitmap
+                = DrawPictureBitmap(run->PictureInput(), PictureSide(width), PictureSide(height));
         } catch (...) {
             ready = Ready::kFailed;
         }

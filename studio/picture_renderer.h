@@ -13,6 +13,9 @@
 #include <memory>
 #include <mutex>
 
+// The side a picture is drawn at for an area side: the renderer's limits.
+int32_t PictureSide(int areaSide);
+
 class CPictureRenderer {
 public:
     // `worker` must outlive every drawing asked for: the window joins it first.

@@ -35,10 +35,10 @@ constexpr DWORD kLineStyle = WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS
 constexpr DWORD kButtonStyle = WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
 constexpr DWORD kFieldStyle = WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL;
 
-// The window keeps the path fields' text; the conversion gets it as typed.
+// A path field's path: what it holds, without the blanks and quotes a pasted path brings.
 std::string FieldText(const CEdit& field)
 {
-    return field.GetWindowText();
+    return PathFromField(field.GetWindowText());
 }
 
 // Changing the state of a control costs the system a few milliseconds; only real changes
@@ -668,9 +668,20 @@ LRESULT CStudioWnd::OnPictureReady(WPARAM, LPARAM)
 {
     PictureBitmap bitmap;
     switch (m_renderer->Take(bitmap)) {
-    case CPictureRenderer::Ready::kDrawn:
+    case CPictureRenderer::Ready::kDrawn: {
+        // Drawn for a size the area no longer has (resized meanwhile): shown until the
+        // drawing for the new size replaces it.
+        RECT area;
+        m_picture.GetClientRect(&area);
+        const bool fits
+            = bitmap.width == PictureSide(area.right) && bitmap.height == PictureSide(area.bottom);
         m_picture.SetBitmap(std::move(bitmap));
+        if (!fits) {
+            m_picture.SetStatus(kPictureDrawing);
+            RequestPicture();
+        }
         break;
+    }
     case CPictureRenderer::Ready::kFailed:
         m_picture.Clear(kPictureFailed);
         break;

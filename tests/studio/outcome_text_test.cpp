@@ -82,6 +82,26 @@ TEST(OutcomeText, OutputIsProposedBesideTheSculpt)
     }
 }
 
+TEST(OutcomeText, PathFieldLosesTheBlanksAndQuotesOfAPastedPath)
+{
+    struct Row {
+        const char* text;
+        const char* path;
+    };
+    const Row rows[] = {
+        { "C:\\art\\head.obj", "C:\\art\\head.obj" },
+        { "  \"C:\\my art\\head.obj\"\t", "C:\\my art\\head.obj" },
+        { "C:\\my art\\head.obj ", "C:\\my art\\head.obj" },
+        { "\"", "\"" },
+        { "\"\"", "" },
+        { "   ", "" },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        EXPECT_EQ(PathFromField(row.text), row.path);
+    }
+}
+
 TEST(OutcomeText, ToleranceFieldTakesOnlyNumbersOfZeroOrMore)
 {
     struct Row {

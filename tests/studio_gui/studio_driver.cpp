@@ -47,6 +47,21 @@ LRESULT Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     return static_cast<LRESULT>(result);
 }
 
+struct WindowCount {
+    DWORD processId;
+    std::size_t count;
+};
+
+BOOL CALLBACK CountVisible(HWND hwnd, LPARAM arg)
+{
+    auto* search = reinterpret_cast<WindowCount*>(arg);
+    DWORD owner = 0;
+    ::GetWindowThreadProcessId(hwnd, &owner);
+    if (owner == search->processId && ::IsWindowVisible(hwnd))
+        ++search->count;
+    return TRUE;
+}
+
 std::string Quoted(const std::vector<std::string>& paths)
 {
     std::string line;
@@ -180,21 +195,9 @@ void StudioDriver::WaitForPicture()
 
 std::size_t StudioDriver::TopLevelWindows() const
 {
-    struct Search {
-        DWORD processId;
-        std::size_t count;
-    } search { 0, 0 };
+    WindowCount search { 0, 0 };
     ::GetWindowThreadProcessId(Main(), &search.processId);
-    ::EnumWindows(
-        [](HWND hwnd, LPARAM arg) -> BOOL {
-            auto* found = reinterpret_cast<Search*>(arg);
-            DWORD owner = 0;
-            ::GetWindowThreadProcessId(hwnd, &owner);
-            if (owner == found->processId && ::IsWindowVisible(hwnd))
-                ++found->count;
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    ::EnumWindows(CountVisible, reinterpret_cast<LPARAM>(&search));
     return search.count;
 }
 
