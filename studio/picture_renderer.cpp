@@ -72,7 +72,8 @@ void CPictureRenderer::Draw()
         Ready ready = Ready::kDrawn;
         try {
             run->EnsurePicture();
-            bitmap = DrawPictureBitmap(run->PictureInput(), PictureSide(width), PictureSide(height));
+            bitmap
+                = DrawPictureBitmap(run->PictureInput(), PictureSide(width), PictureSide(height));
         } catch (...) {
             ready = Ready::kFailed;
         }
