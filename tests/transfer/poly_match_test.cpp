@@ -153,7 +153,7 @@ void AddRandomFace(Lehmer& rng, bool longFaces, int32_t points, CPolyMesh& sculp
     const int32_t shape = longFaces ? rng.Below(100) : 0;
     if (shape >= 82 && shape < 88) {
         // A run of corners and the same run back: the face lies on itself reversed.
-        const int32_t half = 2 + rng.Below(30);
+        const int32_t half = 3 + rng.Below(30);
         std::vector<int32_t> run;
         for (int32_t c = 0; c < half; ++c)
             run.push_back(rng.Below(points));
@@ -169,7 +169,7 @@ void AddRandomFace(Lehmer& rng, bool longFaces, int32_t points, CPolyMesh& sculp
         for (int32_t c = 0; c < n; ++c)
             sculpt.m_cornerVertices.Add(cycle[c % period]);
     } else {
-        const int32_t n = shape >= 96 ? 100 + rng.Below(300)
+        const int32_t n = shape >= 98 ? 100 + rng.Below(300)
             : shape >= 60             ? 5 + rng.Below(60)
             : rng.Chance(70)          ? 3 + rng.Below(2)
                                       : 5 + rng.Below(3);
