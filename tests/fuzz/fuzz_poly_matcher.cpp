@@ -6,9 +6,9 @@
 // a few dozen, and UV faces mostly copy sculpt faces turned or reversed.
 #include "fuzz_input.h"
 
-#include "preserve/mesh.h"
 #include "oracle/oracle.h"
 #include "preserve/match.h"
+#include "preserve/mesh.h"
 
 #include <bit>
 #include <limits>
