@@ -3,6 +3,8 @@
 // outcome_text.
 #pragma once
 
+#include "veltrano_version.h"
+
 inline constexpr char kStudioTitle[] = "Veltrano Studio";
 
 inline constexpr char kSculptLabel[] = "&Sculpt OBJ:";
@@ -35,6 +37,15 @@ inline constexpr char kOpenUvTitle[] = "Open the UV OBJ";
 inline constexpr char kSaveOutputTitle[] = "Save the output OBJ as";
 inline constexpr char kSaveReportTitle[] = "Save the report as";
 inline constexpr char kSavePictureTitle[] = "Save the picture as";
+
+// The window menu's item, and what it shows: the version and the licence, as the command
+// line's --version names them.
+inline constexpr char kAboutItem[] = "&About Veltrano Studio...";
+inline constexpr char kAboutTitle[] = "About Veltrano Studio";
+inline constexpr char kAboutText[]
+    = "Veltrano Studio " VELTRANO_VERSION_TEXT
+      "\n\nCarries corrected UVs onto a sculpt.\n\nLicence: " VELTRANO_LICENCE_NAME
+      " (see LICENSE and THIRD-PARTY-NOTICES.txt)";
 
 inline constexpr char kCancelledText[] = "Cancelled: the output file was left as it was.";
 inline constexpr char kNotConvertedText[] = "Not converted: nothing was written.";

@@ -22,6 +22,8 @@ constexpr char kClassName[] = "VeltranoStudioWindow";
 constexpr UINT WM_RUN_ENDED = WM_APP + 1;
 constexpr UINT WM_PICTURE_READY = WM_APP + 2;
 constexpr UINT WM_SAVE_ENDED = WM_APP + 3;
+// The window menu's own item: below 0xF000, its low four bits clear, as the system asks.
+constexpr UINT IDM_ABOUT = 0x0010;
 
 constexpr UINT_PTR kProgressTimer = 1;
 constexpr UINT kProgressPeriodMs = 50;
@@ -95,6 +97,7 @@ std::span<const WindowMessageEntry> CStudioWnd::GetMessageMap() const
         MapMessage(WM_RUN_ENDED, &CStudioWnd::OnRunEnded),
         MapMessage(WM_PICTURE_READY, &CStudioWnd::OnPictureReady),
         MapMessage(WM_SAVE_ENDED, &CStudioWnd::OnSaveEnded),
+        MapMessage(WM_SYSCOMMAND, &CStudioWnd::OnSysCommand),
         MapButtonClicked(IDC_SCULPT_BROWSE, &CStudioWnd::OnBnClickedBrowseSculpt),
         MapButtonClicked(IDC_UV_BROWSE, &CStudioWnd::OnBnClickedBrowseUv),
         MapButtonClicked(IDC_OUTPUT_BROWSE, &CStudioWnd::OnBnClickedBrowseOutput),
@@ -117,6 +120,20 @@ LRESULT CStudioWnd::OnCreate(WPARAM, LPARAM)
     m_renderer = std::make_unique<CPictureRenderer>(m_worker, m_hWnd, WM_PICTURE_READY);
     CreateControls();
     ApplyFont();
+    if (HMENU menu = ::GetSystemMenu(m_hWnd, FALSE)) {
+        ::AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+        ::AppendMenuA(menu, MF_STRING, IDM_ABOUT, kAboutItem);
+    }
+    return 0;
+}
+
+LRESULT CStudioWnd::OnSysCommand(WPARAM wParam, LPARAM)
+{
+    if ((wParam & 0xFFF0) != IDM_ABOUT) {
+        Default();
+        return 0;
+    }
+    MessageBox(kAboutText, kAboutTitle, MB_OK | MB_ICONINFORMATION);
     return 0;
 }
 

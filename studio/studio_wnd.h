@@ -50,6 +50,7 @@ protected:
     LRESULT OnRunEnded(WPARAM wParam, LPARAM lParam);
     LRESULT OnPictureReady(WPARAM wParam, LPARAM lParam);
     LRESULT OnSaveEnded(WPARAM wParam, LPARAM lParam);
+    LRESULT OnSysCommand(WPARAM wParam, LPARAM lParam);
 
     void OnBnClickedBrowseSculpt();
     void OnBnClickedBrowseUv();

@@ -167,10 +167,15 @@ for program in "${windows_programs[@]}"; do
   if strings -el "$exe" | grep -qx FileVersion; then
     check "$program: version record $version" \
       test "$(strings -el "$exe" | grep -A1 -x FileVersion | tail -n 1)" = "$version"
-  elif [ "$program" != VeltranoStudio.exe ]; then
+  else
     fail "$program has no version record"
   fi
 done
+if [ -f "$windows/VeltranoStudio.exe" ]; then
+  # Its About box (the window menu's last item) shows this text as it stands.
+  check "VeltranoStudio.exe: About names the $licence licence" \
+    grep -qaF "Licence: $licence (see LICENSE and THIRD-PARTY-NOTICES.txt)" "$windows/VeltranoStudio.exe"
+fi
 check "Veltrano.exe is still large-address-aware" \
   cmake "-DFILES=$windows/Veltrano.exe" -P "$root/tests/large_address_aware.cmake" >/dev/null
 
