@@ -23,6 +23,7 @@
 // of each coordinate, so no difference of two finite coordinates overflows.
 #pragma once
 
+#include "common/progress_relay.h"
 #include "framework/array.h"
 #include "framework/prefetch.h"
 #include "preserve/mesh.h"
@@ -42,8 +43,10 @@ public:
     static constexpr int32_t kNoSpot = -1;
 
     // Indexes `count` points (kept by the caller while the grid is searched). `tolerance`
-    // is finite and not negative.
-    void Build(const ObjPoint* points, int32_t count, double tolerance);
+    // is finite and not negative. `meter` hears how far the build has got, once per chunk
+    // of points; when it asks to stop, returns false with nothing indexed and no spots.
+    bool Build(
+        const ObjPoint* points, int32_t count, double tolerance, const CStageMeter& meter = {});
     // Frees the search index; the spots of the points stay, and FindBuckets and BucketOf
     // still name buckets (but nothing is searched in them).
     void ReleaseSearch()
@@ -131,6 +134,9 @@ private:
         block = (block ^ (block >> 29)) * 0xBF58476D1CE4E5B9ull;
         return static_cast<uint32_t>(((block >> 32) + offset) & m_mask);
     }
+
+    // Back to nothing indexed.
+    void Clear();
 
     struct GridSpot {
         ObjPoint point;

@@ -4,6 +4,7 @@
 // judge and the grid can never change a result, only the amount of work.
 #pragma once
 
+#include "common/progress_relay.h"
 #include "framework/array.h"
 #include "mesh/obj_mesh.h"
 
@@ -24,16 +25,20 @@ public:
     // Indexes positions[ids[n]] for n < idCount. Positions with an infinite or NaN
     // coordinate are left out: their distance to anything is infinite or NaN, which is
     // never below a tolerance. A tolerance that is not above 0 (or NaN) admits no pair at
-    // all, so nothing is indexed.
-    void Build(const ObjVec3* positions, const int32_t* ids, int32_t idCount, float tolerance);
+    // all, so nothing is indexed. `meter` hears how far the build has got, once per chunk
+    // of positions; when it asks to stop, returns false with nothing indexed.
+    bool Build(const ObjVec3* positions, const int32_t* ids, int32_t idCount, float tolerance,
+        const CStageMeter& meter = {});
 
     // Sets alone[v], for v < count, to 1 where positions[v] is finite and no other of the
     // positions can lie within the tolerance of it, else to 0, and returns how many finite
     // positions are not alone (all 0 and none when the tolerance admits no pair). Settled
     // through a table of the occupied cells, which is far smaller than a grid: most of a
     // real mesh stands alone in its cell with no neighbouring cell occupied and never needs
-    // indexing. Leaves the grid empty.
-    int32_t MarkAlone(const ObjVec3* positions, int32_t count, float tolerance, uint8_t* alone);
+    // indexing. Leaves the grid empty. `meter` hears how far it has got, once per chunk of
+    // positions; when it asks to stop, returns -1 with `alone` unusable.
+    int32_t MarkAlone(const ObjVec3* positions, int32_t count, float tolerance, uint8_t* alone,
+        const CStageMeter& meter = {});
 
     // Calls visit(entry), at most once per entry, for every indexed position that could be
     // closer than the tolerance to p, and possibly for some that are not; stops early when
@@ -41,6 +46,7 @@ public:
     template <class Visit> void ForEachNear(const ObjVec3& p, Visit&& visit) const;
 
 private:
+    void Clear();
     static bool IsFinite(const ObjVec3& p)
     {
         return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
