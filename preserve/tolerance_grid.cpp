@@ -42,7 +42,7 @@ int32_t CPointGrid::CellOf(double t, int axis) const
     // (at most half a cell); this also keeps every cell number small.
     if (!(t >= -1.0 && t <= m_limit[axis] + 1.0))
         return -1;
-    return static_cast<int32_t>(std::floor(t)) + 2;
+    return static_cast<int32_t>(CellFloor(t)) + 2;
 }
 
 void CPointGrid::StartSpots(int32_t count, const GridSpot* nearNothing)

@@ -135,9 +135,9 @@ int32_t CPositionGrid::MarkAlone(const ObjVec3* positions, int32_t count, float 
         return slot;
     };
     auto mixedOf = [&](const ObjVec3& p) {
-        return Mixed(CellIndex(static_cast<double>(p.x) * m_invCell),
-            CellIndex(static_cast<double>(p.y) * m_invCell),
-            CellIndex(static_cast<double>(p.z) * m_invCell));
+        return Mixed(CellFloor(static_cast<double>(p.x) * m_invCell),
+            CellFloor(static_cast<double>(p.y) * m_invCell),
+            CellFloor(static_cast<double>(p.z) * m_invCell));
     };
     const auto occupy = [&](int32_t first, int32_t last) {
         for (int32_t v = first; v < last; ++v) {
