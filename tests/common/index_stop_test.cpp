@@ -30,7 +30,8 @@ TEST(IndexBuilds, StopWhenTheMeterAsksAndFinishOtherwise)
             uv.m_positions.Add({ static_cast<double>(i), static_cast<double>(y), 0.0 });
         }
     }
-    uv.m_positions.Add(uv.m_positions[0]);
+    const ObjPoint first = uv.m_positions[0];
+    uv.m_positions.Add(first);
     uv.m_faceStarts.Add(0);
     for (int32_t i = 0; i < kQuads; ++i) {
         ObjQuad quad {};
