@@ -1,12 +1,13 @@
 // Items listed under keys, each key's list in increasing item order, by counting sort:
-// the build of the position grid's buckets and of the vertex-face lists. Items come in an
-// order unrelated to their keys, so the counters and slots they touch are scattered over
-// memory; both passes ask for them kLookAhead items early, which overlaps the cache misses
-// that otherwise dominate the build on a big mesh.
+// the build of both modes' grid buckets, of the vertex-face lists and of the UV faces
+// around each spot. Items come in an order unrelated to their keys, so the counters and
+// slots they touch are scattered over memory; both passes ask for them kLookAhead items
+// early, which overlaps the cache misses that otherwise dominate the build on a big mesh.
 //
 // `forEachKey(n, f)` calls f(key) for every key item n is listed under, each at most
-// once, with key in [0, keyCount). `start` holds keyCount + 1 entries. `meter` hears how far
-// each pass has got, once per chunk of items.
+// once, with key in [0, keyCount). It is called for an item ahead of its turn as well as
+// at it, so it must name the same keys every time. `start` holds keyCount + 1 entries.
+// `meter` hears how far each pass has got, once per chunk of items.
 #pragma once
 
 #include "common/progress_relay.h"

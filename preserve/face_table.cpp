@@ -1,5 +1,6 @@
 #include "preserve/face_table.h"
 
+#include "common/progress_relay.h"
 #include "framework/prefetch.h"
 
 #include <algorithm>
@@ -7,7 +8,8 @@
 #include <cstring>
 
 template <class Listed, class Term>
-void CUvFaceTable::BuildOf(const CPolyMesh& uv, int32_t listed, Listed&& isListed, Term&& term)
+bool CUvFaceTable::BuildOf(
+    const CPolyMesh& uv, int32_t listed, Listed&& isListed, Term&& term, const CStageMeter& meter)
 {
     const int32_t faces = uv.FaceCount();
     m_faces = listed;
@@ -24,15 +26,13 @@ void CUvFaceTable::BuildOf(const CPolyMesh& uv, int32_t listed, Listed&& isListe
     const int32_t* corners = uv.m_cornerVertices.GetData();
     // Every face's head is a cache miss once the table outgrows the cache: keys are
     // worked out some faces ahead and their heads asked for then.
-    constexpr int32_t kRing = 32;
-    constexpr int32_t kAhead = 24;
     struct Keyed {
         uint64_t key;
         bool listed;
     };
-    Keyed ring[kRing] {};
+    Keyed ring[kAheadRing] {};
     const auto keyOf = [&](int32_t f) {
-        Keyed& keyed = ring[f % kRing];
+        Keyed& keyed = ring[f % kAheadRing];
         keyed.listed = isListed(f);
         if (keyed.listed) {
             uint64_t key = KeyStart(uv.CornerCount(f));
@@ -43,47 +43,68 @@ void CUvFaceTable::BuildOf(const CPolyMesh& uv, int32_t listed, Listed&& isListe
         }
     };
     // From the back, so that every chain runs in file order.
-    for (int32_t f = faces - 1; f >= 0 && f >= faces - kAhead; --f)
+    for (int32_t f = faces - 1; f >= 0 && f >= faces - kKeyAhead; --f)
         keyOf(f);
-    for (int32_t f = faces - 1; f >= 0; --f) {
-        if (f >= kAhead)
-            keyOf(f - kAhead);
-        // The links of faces left out are never read (no chain leads to them), nor are
-        // their pages touched.
-        const Keyed keyed = ring[f % kRing];
-        if (!keyed.listed)
-            continue;
-        const uint32_t bucket = Bucket(keyed.key);
-        links[f] = { heads[bucket], static_cast<uint32_t>(keyed.key) };
-        heads[bucket] = f;
-    }
+    const bool built = MeteredChunksBackwards(faces, meter, [&](int32_t first, int32_t last) {
+        for (int32_t f = last - 1; f >= first; --f) {
+            if (f >= kKeyAhead)
+                keyOf(f - kKeyAhead);
+            // The links of faces left out are never read (no chain leads to them), nor are
+            // their pages touched.
+            const Keyed keyed = ring[f % kAheadRing];
+            if (!keyed.listed)
+                continue;
+            const uint32_t bucket = Bucket(keyed.key);
+            links[f] = { heads[bucket], static_cast<uint32_t>(keyed.key) };
+            heads[bucket] = f;
+        }
+    });
+    if (!built)
+        Clear();
+    return built;
 }
 
-void CUvFaceTable::Build(const CPolyMesh& uv)
+void CUvFaceTable::Clear()
 {
-    BuildOf(
-        uv, uv.FaceCount(), [&](int32_t f) { return uv.HasTexture(f); },
-        [](int32_t vertex) { return vertex; });
+    m_faces = 0;
+    m_shift = 63;
+    m_heads.RemoveAll();
+    m_links.RemoveAll();
 }
 
-void CUvFaceTable::BuildBySpot(const CPolyMesh& uv, const int32_t* spotOf)
+bool CUvFaceTable::Build(const CPolyMesh& uv, const CStageMeter& meter)
+{
+    return BuildOf(
+        uv, uv.FaceCount(), [&](int32_t f) { return uv.HasTexture(f); },
+        [](int32_t vertex) { return vertex; }, meter);
+}
+
+bool CUvFaceTable::BuildBySpot(const CPolyMesh& uv, const int32_t* spotOf, const CStageMeter& meter)
 {
     const int32_t* corners = uv.m_cornerVertices.GetData();
+    const int32_t faces = uv.FaceCount();
     CArray<uint8_t> listedFaces;
-    listedFaces.SetSizeForOverwrite(uv.FaceCount());
+    listedFaces.SetSizeForOverwrite(faces);
     uint8_t* listed = listedFaces.GetData();
     int32_t count = 0;
-    for (int32_t f = 0, faces = uv.FaceCount(); f < faces; ++f) {
-        bool moved = false;
-        bool onNothing = false;
-        for (int32_t c = uv.FirstCorner(f), end = uv.FirstCorner(f + 1); c < end; ++c) {
-            moved = moved || spotOf[corners[c]] != corners[c];
-            onNothing = onNothing || spotOf[corners[c]] < 0;
-        }
-        listed[f] = moved && !onNothing && uv.HasTexture(f) ? 1 : 0;
-        count += listed[f];
+    const bool marked
+        = MeteredChunks(faces, meter.Span(0.0, 0.5), [&](int32_t first, int32_t last) {
+              for (int32_t f = first; f < last; ++f) {
+                  bool moved = false;
+                  bool onNothing = false;
+                  for (int32_t c = uv.FirstCorner(f), end = uv.FirstCorner(f + 1); c < end; ++c) {
+                      moved = moved || spotOf[corners[c]] != corners[c];
+                      onNothing = onNothing || spotOf[corners[c]] < 0;
+                  }
+                  listed[f] = moved && !onNothing && uv.HasTexture(f) ? 1 : 0;
+                  count += listed[f];
+              }
+          });
+    if (!marked) {
+        Clear();
+        return false;
     }
-    BuildOf(
+    return BuildOf(
         uv, count, [&](int32_t f) { return listed[f] != 0; },
-        [&](int32_t vertex) { return spotOf[vertex]; });
+        [&](int32_t vertex) { return spotOf[vertex]; }, meter.Span(0.5, 1.0));
 }

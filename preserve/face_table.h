@@ -11,6 +11,7 @@
 // are known: a face is found in the one or the other.
 #pragma once
 
+#include "common/progress_relay.h"
 #include "framework/array.h"
 #include "preserve/mesh.h"
 
@@ -18,12 +19,14 @@
 
 class CUvFaceTable {
 public:
-    // Every textured face, keyed by its vertices.
-    void Build(const CPolyMesh& uv);
+    // Every textured face, keyed by its vertices. `meter` hears how far the build has got,
+    // once per chunk of faces; when it asks to stop, both builds return false with the
+    // table empty.
+    bool Build(const CPolyMesh& uv, const CStageMeter& meter = {});
     // Only the textured faces with a corner that is not the first vertex of its spot,
     // keyed by spots. `spotOf` holds each UV vertex's spot, or a negative number for
     // none: a face with such a corner lies on nothing and is left out.
-    void BuildBySpot(const CPolyMesh& uv, const int32_t* spotOf);
+    bool BuildBySpot(const CPolyMesh& uv, const int32_t* spotOf, const CStageMeter& meter = {});
     bool IsEmpty() const { return m_faces == 0; }
 
     // A face's key is KeyStart(n) plus the KeyTerm of each corner's vertex (or spot): the
@@ -61,7 +64,9 @@ public:
 
 private:
     template <class Listed, class Term>
-    void BuildOf(const CPolyMesh& uv, int32_t listed, Listed&& isListed, Term&& term);
+    bool BuildOf(const CPolyMesh& uv, int32_t listed, Listed&& isListed, Term&& term,
+        const CStageMeter& meter);
+    void Clear();
     uint32_t Bucket(uint64_t key) const { return static_cast<uint32_t>(key >> m_shift); }
 
     struct Link {

@@ -1,5 +1,7 @@
 #include "preserve/match.h"
 
+#include "common/unused_faces.h"
+
 #include "framework/prefetch.h"
 #include "framework/side_task.h"
 #include "preserve/cycle_fits.h"
@@ -59,27 +61,31 @@ public:
     {
     }
 
-    // The indexes of the UV file alone; the two may be built side by side.
-    void PrepareGrid()
+    // The indexes of the UV file alone; the two may be built side by side. Each tells its
+    // meter how far it has got, once per chunk; false when it asked to stop (the index is
+    // then built again by Prepare).
+    bool PrepareGrid(const CStageMeter& meter = {})
     {
         m_gridBuilt = false;
-        m_grid.Build(m_uv.m_positions.GetData(), m_uv.m_positions.GetCount(), m_tolerance);
-        m_gridBuilt = true;
+        m_gridBuilt = m_grid.Build(
+            m_uv.m_positions.GetData(), m_uv.m_positions.GetCount(), m_tolerance, meter);
+        return m_gridBuilt;
     }
-    void PrepareTable()
+    bool PrepareTable(const CStageMeter& meter = {})
     {
         m_tableBuilt = false;
-        m_table.Build(m_uv);
-        m_tableBuilt = true;
+        m_tableBuilt = m_table.Build(m_uv, meter);
+        return m_tableBuilt;
     }
 
-    // The rest of the indexes, on two cores; sizes the face list.
-    void Prepare(CPolyMatch& match)
+    // The rest of the indexes, on two cores; sizes the face list. `meter` is shared out
+    // over the index builds; false when it asked to stop.
+    bool Prepare(CPolyMatch& match, const CStageMeter& meter = {})
     {
-        if (!m_gridBuilt)
-            PrepareGrid();
-        if (!m_tableBuilt)
-            PrepareTable();
+        if (!m_gridBuilt && !PrepareGrid(meter.Span(0.0, 0.3)))
+            return false;
+        if (!m_tableBuilt && !PrepareTable(meter.Span(0.3, 0.5)))
+            return false;
         // Arrays written whole are not zeroed first: a wasted pass over megabytes.
         m_near.SetSizeForOverwrite(m_sculpt.m_positions.GetCount());
         bool several[2] = { false, false };
@@ -92,15 +98,18 @@ public:
         // then all the matching needs of the grid: its memory is given back before the
         // faces are matched.
         m_spotOf = m_grid.SpotOf();
-        if (m_spotOf != nullptr)
-            m_spotTable.BuildBySpot(m_uv, m_spotOf);
+        if (m_spotOf != nullptr && !m_spotTable.BuildBySpot(m_uv, m_spotOf, meter.Span(0.5, 0.7)))
+            return false;
         if (several[0] | several[1]) {
-            m_spotFaces.Build(m_uv, m_uv.m_positions.GetCount(), m_spotOf);
-            if (AnyFaceWithoutAnchor())
-                IndexCellFaces();
+            if (!m_spotFaces.Build(
+                    m_uv, m_uv.m_positions.GetCount(), m_spotOf, meter.Span(0.7, 0.85)))
+                return false;
+            if (AnyFaceWithoutAnchor() && !IndexCellFaces(meter.Span(0.85, 1.0)))
+                return false;
         }
         m_grid.ReleaseSearch();
         match.m_faces.SetSizeForOverwrite(m_sculpt.FaceCount());
+        return true;
     }
 
     // Sculpt faces [begin, end), on the caller's core; ranges may run side by side.
@@ -109,39 +118,33 @@ public:
         // A face's bucket, the first face in it, and that face's corners are scattered
         // loads that depend on each other: each is asked for a few faces ahead of the
         // one before, so that many are in flight at once.
-        constexpr int32_t kRing = 32;
-        constexpr int32_t kBucketAhead = 24;
-        constexpr int32_t kHeadAhead = 12;
+        constexpr int32_t kHeadAhead = kKeyAhead / 2;
         constexpr int32_t kCornersAhead = 4;
         // Each face's key is worked out once, when it is first asked for.
-        uint64_t keys[kRing] = {};
-        bool keyed[kRing] = {};
+        uint64_t keys[kAheadRing] = {};
+        bool keyed[kAheadRing] = {};
         const auto keyAhead = [&](int32_t face) {
-            const int32_t slot = face % kRing;
+            const int32_t slot = face % kAheadRing;
             keyed[slot] = NearKey(face, keys[slot]);
             if (keyed[slot])
                 Prefetch(m_table.BucketAddress(keys[slot]));
         };
         CLongFaceScratch scratch;
-        for (int32_t f = begin; f < end && f < begin + kBucketAhead; ++f)
-            keyAhead(f);
-        for (int32_t f = begin; f < end; ++f) {
-            if (f + kBucketAhead < end)
-                keyAhead(f + kBucketAhead);
-            if (f + kHeadAhead < end && keyed[(f + kHeadAhead) % kRing]) {
-                const int32_t head = m_table.Head(keys[(f + kHeadAhead) % kRing]);
+        WorkAhead(begin, end, kKeyAhead, keyAhead, [&](int32_t f) {
+            if (f + kHeadAhead < end && keyed[(f + kHeadAhead) % kAheadRing]) {
+                const int32_t head = m_table.Head(keys[(f + kHeadAhead) % kAheadRing]);
                 if (head >= 0) {
                     Prefetch(m_table.LinkAddress(head));
                     Prefetch(m_uv.m_faceStarts.GetData() + head);
                 }
             }
-            if (f + kCornersAhead < end && keyed[(f + kCornersAhead) % kRing]) {
-                const int32_t head = m_table.Head(keys[(f + kCornersAhead) % kRing]);
+            if (f + kCornersAhead < end && keyed[(f + kCornersAhead) % kAheadRing]) {
+                const int32_t head = m_table.Head(keys[(f + kCornersAhead) % kAheadRing]);
                 if (head >= 0)
                     Prefetch(m_uv.m_cornerVertices.GetData() + m_uv.FirstCorner(head));
             }
-            out[f] = MatchFace(f, keyed[f % kRing], keys[f % kRing], scratch);
-        }
+            out[f] = MatchFace(f, keyed[f % kAheadRing], keys[f % kAheadRing], scratch);
+        });
     }
 
     void Finish(CPolyMatch& match) const { Summarise(match); }
@@ -164,37 +167,33 @@ private:
         bool anySeveral = false;
         // Every bucket a search walks is a cache miss, then its first points another:
         // both are asked for some vertices ahead, each vertex's buckets found once.
-        constexpr int32_t kRing = 32;
-        constexpr int32_t kStartsAhead = 24;
-        constexpr int32_t kPointsAhead = 12;
-        CPointGrid::NearBuckets ring[kRing] {};
-        for (int32_t v = begin; v < end && v < begin + kStartsAhead; ++v) {
-            m_grid.FindBuckets(positions[v], ring[v % kRing]);
-            m_grid.PrefetchStarts(ring[v % kRing]);
-        }
-        for (int32_t v = begin; v < end; ++v) {
-            if (v + kStartsAhead < end) {
-                CPointGrid::NearBuckets& ahead = ring[(v + kStartsAhead) % kRing];
-                m_grid.FindBuckets(positions[v + kStartsAhead], ahead);
+        constexpr int32_t kPointsAhead = kKeyAhead / 2;
+        CPointGrid::NearBuckets ring[kAheadRing] {};
+        WorkAhead(
+            begin, end, kKeyAhead,
+            [&](int32_t v) {
+                CPointGrid::NearBuckets& ahead = ring[v % kAheadRing];
+                m_grid.FindBuckets(positions[v], ahead);
                 m_grid.PrefetchStarts(ahead);
-            }
-            if (v + kPointsAhead < end)
-                m_grid.PrefetchPoints(ring[(v + kPointsAhead) % kRing]);
-            // Two spots are as many as the matching needs to know of: the search stops
-            // there, however many more stand near.
-            int32_t found = kNearNone;
-            m_grid.ForEachIn(ring[v % kRing], positions[v], [&](int32_t spot) {
-                found = found == kNearNone ? spot : kNearSeveral;
-                return found != kNearSeveral;
+            },
+            [&](int32_t v) {
+                if (v + kPointsAhead < end)
+                    m_grid.PrefetchPoints(ring[(v + kPointsAhead) % kAheadRing]);
+                // Two spots are as many as the matching needs to know of: the search stops
+                // there, however many more stand near.
+                int32_t found = kNearNone;
+                m_grid.ForEachIn(ring[v % kAheadRing], positions[v], [&](int32_t spot) {
+                    found = found == kNearNone ? spot : kNearSeveral;
+                    return found != kNearSeveral;
+                });
+                near[v] = found;
+                anySeveral = anySeveral || found == kNearSeveral;
             });
-            near[v] = found;
-            anySeveral = anySeveral || found == kNearSeveral;
-        }
         return anySeveral;
     }
 
     // The UV faces around the spots of each grid bucket.
-    void IndexCellFaces()
+    bool IndexCellFaces(const CStageMeter& meter)
     {
         const ObjPoint* positions = m_uv.m_positions.GetData();
         CArray<int32_t> bucketOfVertex;
@@ -205,7 +204,7 @@ private:
             const bool finite = std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
             buckets[u] = finite ? static_cast<int32_t>(m_grid.BucketOf(p)) : -1;
         }
-        m_cellFaces.Build(m_uv, m_grid.BucketCount(), buckets);
+        return m_cellFaces.Build(m_uv, m_grid.BucketCount(), buckets, meter);
     }
 
     // Whether some face has several spots near every corner.
@@ -475,23 +474,17 @@ private:
             }
         }
         sharedSpots.RemoveAll();
-        CArray<uint8_t> used;
-        used.SetSize(m_uv.FaceCount());
         const PolyFaceMatch* faces = match.m_faces.GetData();
         for (int32_t f = 0, n = match.m_faces.GetCount(); f < n; ++f) {
-            if (faces[f].pairing >= 0) {
-                ++match.m_matched;
-                used.GetData()[faces[f].uvFace] = 1;
-            } else if (faces[f].pairing == kPairingAmbiguous) {
-                ++match.m_ambiguous;
-            }
+            match.m_matched += faces[f].pairing >= 0 ? 1 : 0;
+            match.m_ambiguous += faces[f].pairing == kPairingAmbiguous ? 1 : 0;
         }
-        for (int32_t f = 0, n = m_uv.FaceCount(); f < n; ++f) {
-            if (!m_uv.HasTexture(f))
-                ++match.m_uvFacesWithoutTexture;
-            else if (used.GetData()[f] == 0)
-                ++match.m_unusedUvFaces;
-        }
+        for (int32_t f = 0, n = m_uv.FaceCount(); f < n; ++f)
+            match.m_uvFacesWithoutTexture += m_uv.HasTexture(f) ? 0 : 1;
+        match.m_unusedUvFaces = CountUnusedFaces(
+            match.m_faces.GetCount(),
+            [faces](int32_t f) { return faces[f].pairing >= 0 ? faces[f].uvFace : -1; },
+            m_uv.FaceCount(), [&](int32_t u) { return m_uv.HasTexture(u); });
     }
 
     const CPolyMesh& m_sculpt;
@@ -548,23 +541,25 @@ CPolyMatchSteps::CPolyMatchSteps(const CPolyMesh& sculpt, const CPolyMesh& uv, d
 
 CPolyMatchSteps::~CPolyMatchSteps() = default;
 
+// The indexes of the UV file alone are built side by side before Prepare, and both take
+// the first share of the preparation (its meter keeps the farther of the two); Prepare
+// builds the rest after the search from every sculpt vertex.
 void CPolyMatchSteps::PrepareGrid()
 {
-    m_matcher->PrepareGrid();
+    m_matcher->PrepareGrid(m_meter.Span(0.0, kPreparedShare / 4));
 }
 
 void CPolyMatchSteps::PrepareTable()
 {
-    m_matcher->PrepareTable();
+    m_matcher->PrepareTable(m_meter.Span(0.0, kPreparedShare / 4));
 }
 
-// The preparation is told in whole steps: the grid, the table and the search from every
-// sculpt vertex each run through without asking whether to stop.
 bool CPolyMatchSteps::Prepare()
 {
     if (!m_meter.Report(kPreparedShare / 4))
         return false;
-    m_matcher->Prepare(m_match);
+    if (!m_matcher->Prepare(m_match, m_meter.Span(kPreparedShare / 4, kPreparedShare)))
+        return false;
     return m_meter.Report(kPreparedShare);
 }
 

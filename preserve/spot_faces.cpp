@@ -1,10 +1,15 @@
 #include "preserve/spot_faces.h"
 
+#include "common/counting_sort.h"
+
 #include <algorithm>
 
-void CSpotFaces::Build(const CPolyMesh& uv, int32_t keys, const int32_t* keyOf)
+bool CSpotFaces::Build(
+    const CPolyMesh& uv, int32_t keys, const int32_t* keyOf, const CStageMeter& meter)
 {
     m_uv = &uv;
+    m_starts.RemoveAll();
+    m_faces.RemoveAll();
     const int32_t faceCount = uv.FaceCount();
     const int32_t* corners = uv.m_cornerVertices.GetData();
 
@@ -14,52 +19,54 @@ void CSpotFaces::Build(const CPolyMesh& uv, int32_t keys, const int32_t* keyOf)
         largest = std::max(largest, uv.CornerCount(f));
     CArray<int32_t> bySize;
     bySize.SetSize(largest + 2);
-    int32_t* sizeStarts = bySize.GetData();
-    int32_t textured = 0;
-    for (int32_t f = 0; f < faceCount; ++f) {
-        if (uv.HasTexture(f)) {
-            ++sizeStarts[uv.CornerCount(f) + 1];
-            ++textured;
-        }
-    }
-    for (int32_t n = 0; n <= largest; ++n)
-        sizeStarts[n + 1] += sizeStarts[n];
+    const auto sizeOf = [&](int32_t f, auto&& visit) {
+        if (uv.HasTexture(f))
+            visit(uv.CornerCount(f));
+    };
+    const int32_t textured
+        = CountByKey(faceCount, bySize.GetData(), largest + 1, sizeOf, meter.Span(0.0, 0.2));
+    if (textured < 0)
+        return false;
     CArray<int32_t> orderOfFaces;
     orderOfFaces.SetSizeForOverwrite(textured);
-    int32_t* order = orderOfFaces.GetData();
-    for (int32_t f = 0; f < faceCount; ++f) {
-        if (uv.HasTexture(f))
-            order[sizeStarts[uv.CornerCount(f)]++] = f;
-    }
+    const int32_t* order = orderOfFaces.GetData();
+    if (!PlaceByKey(
+            faceCount, bySize.GetData(), largest + 1, orderOfFaces.GetData(), sizeOf,
+            [](int32_t f) { return f; }, meter.Span(0.2, 0.4)))
+        return false;
     bySize.RemoveAll();
 
-    // The last face counted under each key, so that a face is listed once under it.
-    CArray<int32_t> lastFaceOfKey;
-    lastFaceOfKey.SetSizeForOverwrite(keys);
-    int32_t* last = lastFaceOfKey.GetData();
-    const auto forEachKey = [&](int32_t f, auto&& visit) {
+    // Each call for a face gets a stamp of its own, and a key is visited only where its
+    // stamp is not the call's: once per face however many of its corners stand on it,
+    // even where the sort asks for a face's keys ahead of its turn as well as at it.
+    CArray<uint32_t> stampOfKey;
+    stampOfKey.SetSizeForOverwrite(keys);
+    uint32_t* stamps = stampOfKey.GetData();
+    uint32_t stamp = 0;
+    const auto forEachKey = [&](int32_t k, auto&& visit) {
+        if (++stamp == 0) {
+            std::fill_n(stamps, keys, 0u);
+            stamp = 1;
+        }
+        const int32_t f = order[k];
         for (int32_t c = uv.FirstCorner(f), end = uv.FirstCorner(f + 1); c < end; ++c) {
             const int32_t key = keyOf != nullptr ? keyOf[corners[c]] : corners[c];
-            if (key >= 0 && last[key] != f) {
-                last[key] = f;
+            if (key >= 0 && stamps[key] != stamp) {
+                stamps[key] = stamp;
                 visit(key);
             }
         }
     };
     m_starts.SetSize(keys + 1);
-    int32_t* starts = m_starts.GetData();
-    std::fill_n(last, keys, -1);
-    for (int32_t k = 0; k < textured; ++k)
-        forEachKey(order[k], [&](int32_t key) { ++starts[key + 1]; });
-    for (int32_t key = 0; key < keys; ++key)
-        starts[key + 1] += starts[key];
-    m_faces.SetSizeForOverwrite(starts[keys]);
-    int32_t* faces = m_faces.GetData();
-    std::fill_n(last, keys, -1);
-    // starts[key] runs to the end of its list, where the next key's begins.
-    for (int32_t k = 0; k < textured; ++k)
-        forEachKey(order[k], [&](int32_t key) { faces[starts[key]++] = order[k]; });
-    for (int32_t key = keys; key > 0; --key)
-        starts[key] = starts[key - 1];
-    starts[0] = 0;
+    std::fill_n(stamps, keys, 0u);
+    const int32_t listed
+        = CountByKey(textured, m_starts.GetData(), keys, forEachKey, meter.Span(0.4, 0.7));
+    if (listed < 0)
+        return false;
+    m_faces.SetSizeForOverwrite(listed);
+    std::fill_n(stamps, keys, 0u);
+    stamp = 0;
+    return PlaceByKey(
+        textured, m_starts.GetData(), keys, m_faces.GetData(), forEachKey,
+        [order](int32_t k) { return order[k]; }, meter.Span(0.7, 1.0));
 }

@@ -7,6 +7,7 @@
 // mesh stands on may hold faces of every size.
 #pragma once
 
+#include "common/progress_relay.h"
 #include "framework/array.h"
 #include "preserve/mesh.h"
 
@@ -17,8 +18,10 @@ class CSpotFaces {
 public:
     // Lists under `keys` keys: keyOf holds, per UV vertex, the key it stands under (below
     // `keys`) or a negative number for none, or is null when each vertex is its own key.
-    // `uv` must outlive the lists.
-    void Build(const CPolyMesh& uv, int32_t keys, const int32_t* keyOf);
+    // `uv` must outlive the lists. `meter` hears how far the build has got, once per chunk
+    // of faces; when it asks to stop, returns false with the lists unusable.
+    bool Build(
+        const CPolyMesh& uv, int32_t keys, const int32_t* keyOf, const CStageMeter& meter = {});
 
     // How many faces stand under `key`.
     int32_t Count(int32_t key) const

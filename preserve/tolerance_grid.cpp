@@ -1,5 +1,7 @@
 #include "preserve/tolerance_grid.h"
 
+#include "common/counting_sort.h"
+
 #include <algorithm>
 #include <bit>
 #include <cassert>
@@ -40,7 +42,7 @@ int32_t CPointGrid::CellOf(double t, int axis) const
     // (at most half a cell); this also keeps every cell number small.
     if (!(t >= -1.0 && t <= m_limit[axis] + 1.0))
         return -1;
-    return static_cast<int32_t>(std::floor(t)) + 2;
+    return static_cast<int32_t>(CellFloor(t)) + 2;
 }
 
 void CPointGrid::StartSpots(int32_t count, const GridSpot* nearNothing)
@@ -90,15 +92,21 @@ void CPointGrid::JoinSpots(
     }
 }
 
-void CPointGrid::Build(const ObjPoint* points, int32_t count, double tolerance)
+void CPointGrid::Clear()
 {
-    assert(tolerance >= 0.0 && std::isfinite(tolerance));
-    m_tolerance = tolerance;
     m_starts.RemoveAll();
     m_entries.RemoveAll();
     m_sharedPoints = 0;
     m_spotOf.RemoveAll();
     m_indexed = false;
+}
+
+bool CPointGrid::Build(
+    const ObjPoint* points, int32_t count, double tolerance, const CStageMeter& meter)
+{
+    assert(tolerance >= 0.0 && std::isfinite(tolerance));
+    m_tolerance = tolerance;
+    Clear();
 
     // Each half coordinate and every difference of two of them is finite.
     constexpr double kInfinity = std::numeric_limits<double>::infinity();
@@ -116,7 +124,7 @@ void CPointGrid::Build(const ObjPoint* points, int32_t count, double tolerance)
         ++finite;
     }
     if (finite == 0)
-        return;
+        return meter.Report(1.0);
     m_indexed = true;
     double extent = 0.0;
     for (int axis = 0; axis < 3; ++axis) {
@@ -142,49 +150,46 @@ void CPointGrid::Build(const ObjPoint* points, int32_t count, double tolerance)
     CArray<uint32_t> bucketOfPoint;
     bucketOfPoint.SetSizeForOverwrite(count);
     uint32_t* pointBuckets = bucketOfPoint.GetData();
+    const auto findBuckets = [&](int32_t first, int32_t last) {
+        for (int32_t i = first; i < last; ++i) {
+            const ObjPoint& p = points[i];
+            pointBuckets[i] = !IsFinite(p) ? static_cast<uint32_t>(buckets)
+                                           : Bucket(CellOf(Cells(p.x, 0), 0),
+                                               CellOf(Cells(p.y, 1), 1), CellOf(Cells(p.z, 2), 2));
+        }
+    };
+    const auto bucketOf
+        = [pointBuckets](int32_t i, auto&& visit) { visit(static_cast<int32_t>(pointBuckets[i])); };
+    const auto entryOf = [points](int32_t i) { return GridSpot { points[i], i, 0 }; };
     m_starts.SetSize(buckets + 2);
-    int32_t* starts = m_starts.GetData();
-    for (int32_t i = 0; i < count; ++i) {
-        const ObjPoint& p = points[i];
-        pointBuckets[i] = !IsFinite(p)
-            ? static_cast<uint32_t>(buckets)
-            : Bucket(CellOf(Cells(p.x, 0), 0), CellOf(Cells(p.y, 1), 1), CellOf(Cells(p.z, 2), 2));
-    }
-    // Points of a file numbered its own way land all over both arrays: where they land
-    // is asked for some points ahead.
-    constexpr int32_t kAhead = 16;
-    for (int32_t i = 0; i < count; ++i) {
-        if (i + kAhead < count)
-            Prefetch(starts + pointBuckets[i + kAhead] + 1);
-        ++starts[pointBuckets[i] + 1];
-    }
-    for (int32_t b = 0; b <= buckets; ++b)
-        starts[b + 1] += starts[b];
     m_entries.SetSizeForOverwrite(count);
+    int32_t* starts = m_starts.GetData();
     GridSpot* entries = m_entries.GetData();
-    // Filled from the back, so that each bucket lists its points in index order.
-    for (int32_t i = count - 1; i >= 0; --i) {
-        if (i >= 2 * kAhead)
-            Prefetch(starts + pointBuckets[i - 2 * kAhead] + 1);
-        if (i >= kAhead)
-            Prefetch(entries + starts[pointBuckets[i - kAhead] + 1] - 1);
-        entries[--starts[pointBuckets[i] + 1]] = { points[i], i, 0 };
+    if (!MeteredChunks(count, meter.Span(0.0, 0.3), findBuckets)
+        || CountByKey(count, starts, buckets + 1, bucketOf, meter.Span(0.3, 0.5)) < 0
+        || !PlaceByKey(
+            count, starts, buckets + 1, entries, bucketOf, entryOf, meter.Span(0.5, 0.8))) {
+        Clear();
+        return false;
     }
     bucketOfPoint.RemoveAll();
 
-    // starts[b + 1] now holds where bucket b begins, and the points near nothing follow
+    // Bucket b is entries[starts[b] .. starts[b + 1]), and the points near nothing follow
     // the last bucket. Points of one bucket may share a spot.
-    const GridSpot* nearNothing = entries + starts[buckets + 1];
-    for (int32_t b = 0; b < buckets; ++b) {
-        starts[b] = starts[b + 1];
-        if (starts[b + 2] - starts[b] > 1)
-            JoinSpots(entries + starts[b], entries + starts[b + 2], count, nearNothing);
+    const GridSpot* nearNothing = entries + starts[buckets];
+    if (!MeteredChunks(buckets, meter.Span(0.8, 1.0), [&](int32_t first, int32_t last) {
+            for (int32_t b = first; b < last; ++b) {
+                if (starts[b + 1] - starts[b] > 1)
+                    JoinSpots(entries + starts[b], entries + starts[b + 1], count, nearNothing);
+            }
+        })) {
+        Clear();
+        return false;
     }
-    starts[buckets] = starts[buckets + 1];
     // A search walks every entry of its buckets: those of points that joined a spot go,
     // so that a pile of thousands on one spot costs one entry.
     if (m_sharedPoints == 0)
-        return;
+        return true;
     int32_t kept = 0;
     for (int32_t b = 0, begin = 0; b < buckets; ++b) {
         const int32_t end = starts[b + 1];
@@ -196,4 +201,5 @@ void CPointGrid::Build(const ObjPoint* points, int32_t count, double tolerance)
         begin = end;
     }
     starts[buckets] = kept;
+    return true;
 }

@@ -23,6 +23,8 @@
 // of each coordinate, so no difference of two finite coordinates overflows.
 #pragma once
 
+#include "common/grid_cells.h"
+#include "common/progress_relay.h"
 #include "framework/array.h"
 #include "framework/prefetch.h"
 #include "preserve/mesh.h"
@@ -42,8 +44,10 @@ public:
     static constexpr int32_t kNoSpot = -1;
 
     // Indexes `count` points (kept by the caller while the grid is searched). `tolerance`
-    // is finite and not negative.
-    void Build(const ObjPoint* points, int32_t count, double tolerance);
+    // is finite and not negative. `meter` hears how far the build has got, once per chunk
+    // of points; when it asks to stop, returns false with nothing indexed and no spots.
+    bool Build(
+        const ObjPoint* points, int32_t count, double tolerance, const CStageMeter& meter = {});
     // Frees the search index; the spots of the points stay, and FindBuckets and BucketOf
     // still name buckets (but nothing is searched in them).
     void ReleaseSearch()
@@ -66,10 +70,7 @@ public:
     // then the search, which calls visit(int32_t spot) once for each spot within the
     // tolerance, in no particular order, until visit returns false. Nothing is near
     // anything once the search index is freed.
-    struct NearBuckets {
-        uint32_t bucket[8];
-        int count;
-    };
+    using NearBuckets = GridBuckets;
     void FindBuckets(const ObjPoint& p, NearBuckets& buckets) const;
     void PrefetchStarts(const NearBuckets& buckets) const
     {
@@ -125,12 +126,14 @@ private:
         const auto y = static_cast<uint32_t>(cy);
         const auto z = static_cast<uint32_t>(cz);
         const uint32_t offset = (x & 7u) | (y & 7u) << 3 | (z & 7u) << 6;
-        uint64_t block = uint64_t { x >> 3 } * 0x9E3779B97F4A7C15ull
-            + uint64_t { y >> 3 } * 0xC2B2AE3D27D4EB4Full
-            + uint64_t { z >> 3 } * 0x165667B19E3779F9ull;
-        block = (block ^ (block >> 29)) * 0xBF58476D1CE4E5B9ull;
+        uint64_t block = uint64_t { x >> 3 } * kCellHashX + uint64_t { y >> 3 } * kCellHashY
+            + uint64_t { z >> 3 } * kCellHashZ;
+        block = (block ^ (block >> 29)) * kCellHashMix;
         return static_cast<uint32_t>(((block >> 32) + offset) & m_mask);
     }
+
+    // Back to nothing indexed.
+    void Clear();
 
     struct GridSpot {
         ObjPoint point;
@@ -187,20 +190,12 @@ inline void CPointGrid::FindBuckets(const ObjPoint& p, NearBuckets& buckets) con
         const int32_t cell = CellOf(t, axis);
         if (cell < 0)
             return;
-        const double offset = t - std::floor(t);
+        const double offset = t - static_cast<double>(cell - 2);
         low[axis] = offset < m_margin ? cell - 1 : cell;
         high[axis] = offset > 1.0 - m_margin ? cell + 1 : cell;
     }
-    for (int32_t cx = low[0]; cx <= high[0]; ++cx) {
-        for (int32_t cy = low[1]; cy <= high[1]; ++cy) {
-            for (int32_t cz = low[2]; cz <= high[2]; ++cz) {
-                const uint32_t bucket = Bucket(cx, cy, cz);
-                int i = 0;
-                while (i < buckets.count && buckets.bucket[i] != bucket)
-                    ++i;
-                if (i == buckets.count)
-                    buckets.bucket[buckets.count++] = bucket;
-            }
-        }
-    }
+    ForEachCellOfBox(low, high, [&](int32_t cx, int32_t cy, int32_t cz) {
+        buckets.Add(Bucket(cx, cy, cz));
+        return true;
+    });
 }

@@ -132,8 +132,8 @@ bool CStudioRun::SaveReport(const std::string& path) const
     assert(Written());
     if (m_preserve)
         return SavePreserveReport(path, m_preserve->sculpt, m_preserve->uv, m_preserve->match);
-    return SavePlainReport(
-        path, m_plain->partners, m_plain->uvSource.m_faces.GetCount(), kFaceMatchTolerance);
+    return SavePlainReport(path, m_plain->partners, m_plain->summary.matchedFaces,
+        m_plain->uvSource.m_faces.GetCount(), kFaceMatchTolerance);
 }
 
 bool CStudioRun::SavePicture(const std::string& path)

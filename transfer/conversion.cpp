@@ -105,7 +105,7 @@ void CPlainRun::Run()
         return Failed("saving the merged mesh", m_job.outPath);
     // The output is in place: too late to stop.
     if (!m_job.reportPath.empty()
-        && !SavePlainReport(m_job.reportPath, m_outcome.partners,
+        && !SavePlainReport(m_job.reportPath, m_outcome.partners, summary.matchedFaces,
             m_outcome.uvSource.m_faces.GetCount(), kFaceMatchTolerance)) {
         m_outcome.end.status = ConversionStatus::kFailed;
         m_outcome.end.message = std::string("saving the report failed: ") + m_job.reportPath;

@@ -73,20 +73,17 @@ bool CFaceCandidates::Build(const ObjVec3* positions, int32_t positionCount, con
         m_kind.SetSizeForOverwrite(positionCount);
     // Most vertices stand alone: settled once for all of them, their own face list is the
     // whole answer, and only the others need grouping.
-    const int32_t crowdedCount
-        = m_crowdGrid.MarkAlone(positions, positionCount, tolerance, m_kind.GetData());
-    if (!meter.Report(0.3))
+    const int32_t crowdedCount = m_crowdGrid.MarkAlone(
+        positions, positionCount, tolerance, m_kind.GetData(), meter.Span(0.0, 0.3));
+    if (crowdedCount < 0)
         return false;
-    if (crowdedCount > 0) {
-        GroupCrowdedVertices(crowdedCount, tolerance);
-        if (!meter.Report(0.5))
-            return false;
-    }
-    m_facesOf.Build(faces, faceCount, positionCount, Keys());
-    return meter.Report(1.0);
+    if (crowdedCount > 0 && !GroupCrowdedVertices(crowdedCount, tolerance, meter.Span(0.3, 0.5)))
+        return false;
+    return m_facesOf.Build(faces, faceCount, positionCount, Keys(), meter.Span(0.5, 1.0));
 }
 
-void CFaceCandidates::GroupCrowdedVertices(int32_t crowdedCount, float tolerance)
+bool CFaceCandidates::GroupCrowdedVertices(
+    int32_t crowdedCount, float tolerance, const CStageMeter& meter)
 {
     const ObjVec3* positions = m_positions;
     const int32_t positionCount = m_positionCount;
@@ -145,7 +142,9 @@ void CFaceCandidates::GroupCrowdedVertices(int32_t crowdedCount, float tolerance
     idList.SetSizeForOverwrite(spotCount);
     for (int32_t s = 0; s < spotCount; ++s)
         idList.GetData()[s] = s;
-    m_crowdGrid.Build(spotPosition, idList.GetData(), spotCount, tolerance);
+    if (!m_crowdGrid.Build(
+            spotPosition, idList.GetData(), spotCount, tolerance, meter.Span(0.0, 0.5)))
+        return false;
     CArray<int32_t> parentList;
     CArray<int32_t> nearCountList;
     parentList.SetSizeForOverwrite(spotCount);
@@ -200,6 +199,7 @@ void CFaceCandidates::GroupCrowdedVertices(int32_t crowdedCount, float tolerance
     } else {
         m_crowdGrid.Build(nullptr, nullptr, 0, tolerance);
     }
+    return meter.Report(1.0);
 }
 
 CFaceCandidates::Near CFaceCandidates::LookAround(int32_t vertex, int slot)

@@ -87,7 +87,8 @@ private:
     };
 
     Near LookAround(int32_t vertex, int slot);
-    void GroupCrowdedVertices(int32_t crowdedCount, float tolerance);
+    // False when `meter` asked to stop.
+    bool GroupCrowdedVertices(int32_t crowdedCount, float tolerance, const CStageMeter& meter);
 
     // Scratch list of int32 that keeps its storage between uses.
     class CScratch {

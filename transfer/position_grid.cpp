@@ -28,14 +28,19 @@ bool CPositionGrid::SetCells(float tolerance)
     return true;
 }
 
-void CPositionGrid::Build(
-    const ObjVec3* positions, const int32_t* ids, int32_t idCount, float tolerance)
+void CPositionGrid::Clear()
 {
     m_bucketCount = 0;
     m_bucketStart.RemoveAll();
     m_entries.RemoveAll();
+}
+
+bool CPositionGrid::Build(const ObjVec3* positions, const int32_t* ids, int32_t idCount,
+    float tolerance, const CStageMeter& meter)
+{
+    Clear();
     if (!SetCells(tolerance))
-        return;
+        return meter.Report(1.0);
 
     int32_t finiteCount = 0;
     for (int32_t n = 0; n < idCount; ++n) {
@@ -43,7 +48,7 @@ void CPositionGrid::Build(
             ++finiteCount;
     }
     if (finiteCount == 0)
-        return;
+        return meter.Report(1.0);
 
     // About one bucket per position: dense enough for short chains, and the offsets cost
     // four bytes per position.
@@ -57,20 +62,28 @@ void CPositionGrid::Build(
     CArray<int32_t> bucketOfId;
     bucketOfId.SetSizeForOverwrite(idCount);
     int32_t* bucket = bucketOfId.GetData();
-    for (int32_t n = 0; n < idCount; ++n) {
-        const ObjVec3& p = positions[ids[n]];
-        bucket[n] = IsFinite(p) ? HomeBucket(p) : -1;
-    }
-
+    const auto findBuckets = [&](int32_t first, int32_t last) {
+        for (int32_t n = first; n < last; ++n) {
+            const ObjVec3& p = positions[ids[n]];
+            bucket[n] = IsFinite(p) ? HomeBucket(p) : -1;
+        }
+    };
     auto bucketOf = [bucket](int32_t n, auto&& visit) {
         if (bucket[n] >= 0)
             visit(bucket[n]);
     };
-    CountByKey(idCount, start, m_bucketCount, bucketOf);
-    PlaceByKey(idCount, start, m_bucketCount, m_entries.GetData(), bucketOf, [&](int32_t n) {
+    const auto entryOf = [&](int32_t n) {
         const ObjVec3& p = positions[ids[n]];
         return Entry { p.x, p.y, p.z, ids[n] };
-    });
+    };
+    if (!MeteredChunks(idCount, meter.Span(0.0, 0.3), findBuckets)
+        || CountByKey(idCount, start, m_bucketCount, bucketOf, meter.Span(0.3, 0.6)) < 0
+        || !PlaceByKey(idCount, start, m_bucketCount, m_entries.GetData(), bucketOf, entryOf,
+            meter.Span(0.6, 1.0))) {
+        Clear();
+        return false;
+    }
+    return true;
 }
 
 namespace {
@@ -89,21 +102,19 @@ uint32_t Fingerprint(uint64_t mixed)
 
 } // namespace
 
-int32_t CPositionGrid::MarkAlone(
-    const ObjVec3* positions, int32_t count, float tolerance, uint8_t* alone)
+int32_t CPositionGrid::MarkAlone(const ObjVec3* positions, int32_t count, float tolerance,
+    uint8_t* alone, const CStageMeter& meter)
 {
-    m_bucketCount = 0;
-    m_bucketStart.RemoveAll();
-    m_entries.RemoveAll();
+    Clear();
     if (count > 0)
         std::memset(alone, 0, static_cast<std::size_t>(count));
     if (!SetCells(tolerance))
-        return 0;
+        return meter.Report(1.0) ? 0 : -1;
     int32_t finiteCount = 0;
     for (int32_t v = 0; v < count; ++v)
         finiteCount += IsFinite(positions[v]) ? 1 : 0;
     if (finiteCount == 0)
-        return 0;
+        return meter.Report(1.0) ? 0 : -1;
 
     // At least twice as many slots as positions, a power of two, keeps probing short.
     int bits = 1;
@@ -124,36 +135,42 @@ int32_t CPositionGrid::MarkAlone(
         return slot;
     };
     auto mixedOf = [&](const ObjVec3& p) {
-        return Mixed(CellIndex(static_cast<double>(p.x) * m_invCell),
-            CellIndex(static_cast<double>(p.y) * m_invCell),
-            CellIndex(static_cast<double>(p.z) * m_invCell));
+        return Mixed(CellFloor(static_cast<double>(p.x) * m_invCell),
+            CellFloor(static_cast<double>(p.y) * m_invCell),
+            CellFloor(static_cast<double>(p.z) * m_invCell));
     };
-    for (int32_t v = 0; v < count; ++v) {
-        const ObjVec3& p = positions[v];
-        if (!IsFinite(p))
-            continue;
-        const uint64_t mixed = mixedOf(p);
-        uint32_t& entry = table[slotOf(mixed)];
-        entry = entry == 0 ? Fingerprint(mixed) : entry | kShared;
-    }
+    const auto occupy = [&](int32_t first, int32_t last) {
+        for (int32_t v = first; v < last; ++v) {
+            const ObjVec3& p = positions[v];
+            if (!IsFinite(p))
+                continue;
+            const uint64_t mixed = mixedOf(p);
+            uint32_t& entry = table[slotOf(mixed)];
+            entry = entry == 0 ? Fingerprint(mixed) : entry | kShared;
+        }
+    };
+    if (!MeteredChunks(count, meter.Span(0.0, 0.5), occupy))
+        return -1;
 
     // A position is alone when its own cell holds it alone and no other cell within its
     // reach is occupied: its own entry is met, so more than one occupant means company.
     // Another position closer than the tolerance lies in a cell within this one's reach,
     // and this one in a cell within its reach: neither is then alone.
     int32_t crowdedCount = 0;
-    for (int32_t v = 0; v < count; ++v) {
-        const ObjVec3& p = positions[v];
-        if (!IsFinite(p))
-            continue;
-        int occupants = 0;
-        ForEachCellNear(p, [&](int64_t kx, int64_t ky, int64_t kz) {
-            const uint32_t entry = table[slotOf(Mixed(kx, ky, kz))];
-            occupants += entry == 0 ? 0 : ((entry & kShared) != 0 ? 2 : 1);
-            return occupants < 2;
-        });
-        alone[v] = occupants < 2 ? 1 : 0;
-        crowdedCount += occupants < 2 ? 0 : 1;
-    }
-    return crowdedCount;
+    const auto settle = [&](int32_t first, int32_t last) {
+        for (int32_t v = first; v < last; ++v) {
+            const ObjVec3& p = positions[v];
+            if (!IsFinite(p))
+                continue;
+            int occupants = 0;
+            ForEachCellNear(p, [&](int64_t kx, int64_t ky, int64_t kz) {
+                const uint32_t entry = table[slotOf(Mixed(kx, ky, kz))];
+                occupants += entry == 0 ? 0 : ((entry & kShared) != 0 ? 2 : 1);
+                return occupants < 2;
+            });
+            alone[v] = occupants < 2 ? 1 : 0;
+            crowdedCount += occupants < 2 ? 0 : 1;
+        }
+    };
+    return MeteredChunks(count, meter.Span(0.5, 1.0), settle) ? crowdedCount : -1;
 }

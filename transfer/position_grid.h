@@ -4,6 +4,8 @@
 // judge and the grid can never change a result, only the amount of work.
 #pragma once
 
+#include "common/grid_cells.h"
+#include "common/progress_relay.h"
 #include "framework/array.h"
 #include "mesh/obj_mesh.h"
 
@@ -24,16 +26,20 @@ public:
     // Indexes positions[ids[n]] for n < idCount. Positions with an infinite or NaN
     // coordinate are left out: their distance to anything is infinite or NaN, which is
     // never below a tolerance. A tolerance that is not above 0 (or NaN) admits no pair at
-    // all, so nothing is indexed.
-    void Build(const ObjVec3* positions, const int32_t* ids, int32_t idCount, float tolerance);
+    // all, so nothing is indexed. `meter` hears how far the build has got, once per chunk
+    // of positions; when it asks to stop, returns false with nothing indexed.
+    bool Build(const ObjVec3* positions, const int32_t* ids, int32_t idCount, float tolerance,
+        const CStageMeter& meter = {});
 
     // Sets alone[v], for v < count, to 1 where positions[v] is finite and no other of the
     // positions can lie within the tolerance of it, else to 0, and returns how many finite
     // positions are not alone (all 0 and none when the tolerance admits no pair). Settled
     // through a table of the occupied cells, which is far smaller than a grid: most of a
     // real mesh stands alone in its cell with no neighbouring cell occupied and never needs
-    // indexing. Leaves the grid empty.
-    int32_t MarkAlone(const ObjVec3* positions, int32_t count, float tolerance, uint8_t* alone);
+    // indexing. Leaves the grid empty. `meter` hears how far it has got, once per chunk of
+    // positions; when it asks to stop, returns -1 with `alone` unusable.
+    int32_t MarkAlone(const ObjVec3* positions, int32_t count, float tolerance, uint8_t* alone,
+        const CStageMeter& meter = {});
 
     // Calls visit(entry), at most once per entry, for every indexed position that could be
     // closer than the tolerance to p, and possibly for some that are not; stops early when
@@ -41,11 +47,11 @@ public:
     template <class Visit> void ForEachNear(const ObjVec3& p, Visit&& visit) const;
 
 private:
+    void Clear();
     static bool IsFinite(const ObjVec3& p)
     {
         return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
     }
-    static int64_t CellIndex(double scaled);
     int32_t Bucket(int64_t kx, int64_t ky, int64_t kz) const;
     static uint64_t Mixed(int64_t kx, int64_t ky, int64_t kz);
     int32_t HomeBucket(const ObjVec3& p) const;
@@ -63,30 +69,15 @@ private:
     CArray<Entry> m_entries;
 };
 
-inline int64_t CPositionGrid::CellIndex(double scaled)
-{
-    // Clamping before the conversion keeps it defined for any finite input; it merges far
-    // cells into one, which only adds candidates. The clamp is monotone, so two points in
-    // neighbouring cells stay in neighbouring (or the same) cells.
-    // Truncated, then one less below a negative fraction: the floor, without the library
-    // call that std::floor costs where the build may not assume SSE4.1.
-    constexpr double kLimit = 0x1p60;
-    const double clamped = scaled < -kLimit ? -kLimit : (scaled > kLimit ? kLimit : scaled);
-    const auto truncated = static_cast<int64_t>(clamped);
-    return static_cast<double>(truncated) > clamped ? truncated - 1 : truncated;
-}
-
 inline uint64_t CPositionGrid::Mixed(int64_t kx, int64_t ky, int64_t kz)
 {
     // Every bit of each cell index takes part: cells far apart share a bucket or a
     // fingerprint only by chance (which merely adds candidates), never because they lie a
-    // power of two apart, as the vertices of a model some thousand units across, or of a
-    // lattice, would. The last steps spread neighbouring cells over the whole table.
-    uint64_t h = static_cast<uint64_t>(kx) * 0x9E3779B97F4A7C15u
-        ^ static_cast<uint64_t>(ky) * 0xC2B2AE3D27D4EB4Fu
-        ^ static_cast<uint64_t>(kz) * 0x165667B19E3779F9u;
+    // power of two apart. The last steps spread neighbouring cells over the whole table.
+    uint64_t h = static_cast<uint64_t>(kx) * kCellHashX ^ static_cast<uint64_t>(ky) * kCellHashY
+        ^ static_cast<uint64_t>(kz) * kCellHashZ;
     h ^= h >> 32;
-    h *= 0xBF58476D1CE4E5B9u;
+    h *= kCellHashMix;
     return h ^ h >> 29;
 }
 
@@ -99,9 +90,9 @@ inline int32_t CPositionGrid::Bucket(int64_t kx, int64_t ky, int64_t kz) const
 
 inline int32_t CPositionGrid::HomeBucket(const ObjVec3& p) const
 {
-    return Bucket(CellIndex(static_cast<double>(p.x) * m_invCell),
-        CellIndex(static_cast<double>(p.y) * m_invCell),
-        CellIndex(static_cast<double>(p.z) * m_invCell));
+    return Bucket(CellFloor(static_cast<double>(p.x) * m_invCell),
+        CellFloor(static_cast<double>(p.y) * m_invCell),
+        CellFloor(static_cast<double>(p.z) * m_invCell));
 }
 
 template <class Visit> void CPositionGrid::ForEachCellNear(const ObjVec3& p, Visit&& visit) const
@@ -112,18 +103,11 @@ template <class Visit> void CPositionGrid::ForEachCellNear(const ObjVec3& p, Vis
     int64_t hi[3];
     for (int axis = 0; axis < 3; ++axis) {
         const double scaled = coord[axis] * m_invCell;
-        lo[axis] = CellIndex(scaled - m_reach);
-        hi[axis] = CellIndex(scaled + m_reach);
+        lo[axis] = CellFloor(scaled - m_reach);
+        hi[axis] = CellFloor(scaled + m_reach);
     }
     // The reach is far below one cell, so the box spans at most 2 x 2 x 2 cells.
-    for (int64_t kx = lo[0]; kx <= hi[0]; ++kx) {
-        for (int64_t ky = lo[1]; ky <= hi[1]; ++ky) {
-            for (int64_t kz = lo[2]; kz <= hi[2]; ++kz) {
-                if (!visit(kx, ky, kz))
-                    return;
-            }
-        }
-    }
+    ForEachCellOfBox(lo, hi, visit);
 }
 
 template <class Visit> void CPositionGrid::ForEachNear(const ObjVec3& p, Visit&& visit) const
@@ -131,17 +115,13 @@ template <class Visit> void CPositionGrid::ForEachNear(const ObjVec3& p, Visit&&
     if (m_bucketCount == 0 || !IsFinite(p))
         return;
     // Cells that share a bucket are walked once, so that every entry is reported once.
-    int32_t seen[8];
-    int seenCount = 0;
+    GridBuckets seen;
     const int32_t* start = m_bucketStart.GetData();
     const Entry* entries = m_entries.GetData();
     ForEachCellNear(p, [&](int64_t kx, int64_t ky, int64_t kz) {
         const int32_t bucket = Bucket(kx, ky, kz);
-        for (int s = 0; s < seenCount; ++s) {
-            if (seen[s] == bucket)
-                return true;
-        }
-        seen[seenCount++] = bucket;
+        if (!seen.Add(static_cast<uint32_t>(bucket)))
+            return true;
         for (int32_t n = start[bucket]; n < start[bucket + 1]; ++n) {
             if (!visit(entries[n]))
                 return false;

@@ -433,13 +433,17 @@ int32_t MergeUVs(
     // Faces settled before a raising one keep their texture indices, as in the double loop.
     auto apply = [&] {
         const int32_t* partner = partners.GetData();
-        const int32_t faceCount = partners.GetCount();
-        for (int32_t i = 0; i < faceCount; ++i) {
-            if (i + kLookAhead < faceCount && partner[i + kLookAhead] >= 0)
-                Prefetch(uvSource.m_faces.GetData() + partner[i + kLookAhead]);
-            if (partner[i] >= 0)
-                CopyCornerUVs(merged.m_faces[i], sculpt.m_faces[i], uvSource.m_faces[partner[i]]);
-        }
+        WorkAhead(
+            0, partners.GetCount(), kLookAhead,
+            [&](int32_t i) {
+                if (partner[i] >= 0)
+                    Prefetch(uvSource.m_faces.GetData() + partner[i]);
+            },
+            [&](int32_t i) {
+                if (partner[i] >= 0)
+                    CopyCornerUVs(
+                        merged.m_faces[i], sculpt.m_faces[i], uvSource.m_faces[partner[i]]);
+            });
     };
     int32_t matched = 0;
     try {

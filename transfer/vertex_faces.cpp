@@ -20,23 +20,25 @@ template <class KeyOf> void VisitKeysOnce(const ObjQuad& face, KeyOf&& keyOf, au
 }
 
 template <class KeyOf>
-void BuildLists(CArray<int32_t>& startList, CArray<int32_t>& faceList, const ObjQuad* faces,
-    int32_t faceCount, int32_t keyCount, KeyOf&& keyOf)
+bool BuildLists(CArray<int32_t>& startList, CArray<int32_t>& faceList, const ObjQuad* faces,
+    int32_t faceCount, int32_t keyCount, KeyOf&& keyOf, const CStageMeter& meter)
 {
     startList.SetSize(keyCount + 1);
     int32_t* start = startList.GetData();
     auto keysOf = [&](int32_t j, auto&& visit) { VisitKeysOnce(faces[j], keyOf, visit); };
-    const int32_t total = CountByKey(faceCount, start, keyCount, keysOf);
-    if (total == 0)
-        return;
+    const int32_t total = CountByKey(faceCount, start, keyCount, keysOf, meter.Span(0.0, 0.5));
+    if (total <= 0)
+        return total == 0 && meter.Report(1.0);
     faceList.SetSizeForOverwrite(total);
-    PlaceByKey(faceCount, start, keyCount, faceList.GetData(), keysOf, [](int32_t j) { return j; });
+    return PlaceByKey(
+        faceCount, start, keyCount, faceList.GetData(), keysOf, [](int32_t j) { return j; },
+        meter.Span(0.5, 1.0));
 }
 
 } // namespace
 
-void CVertexFaces::Build(
-    const ObjQuad* faces, int32_t faceCount, int32_t vertexCount, const int32_t* keyOf)
+bool CVertexFaces::Build(const ObjQuad* faces, int32_t faceCount, int32_t vertexCount,
+    const int32_t* keyOf, const CStageMeter& meter)
 {
     m_start.RemoveAll();
     m_faces.RemoveAll();
@@ -47,9 +49,15 @@ void CVertexFaces::Build(
         AfxThrowMemoryException();
 
     // The common case, no spot shared, reads no key table.
-    if (keyOf == nullptr)
-        BuildLists(m_start, m_faces, faces, faceCount, vertexCount, [](int32_t v) { return v; });
-    else
-        BuildLists(m_start, m_faces, faces, faceCount, vertexCount,
-            [keyOf](int32_t v) { return keyOf[v]; });
+    const bool built = keyOf == nullptr
+        ? BuildLists(
+            m_start, m_faces, faces, faceCount, vertexCount, [](int32_t v) { return v; }, meter)
+        : BuildLists(
+            m_start, m_faces, faces, faceCount, vertexCount,
+            [keyOf](int32_t v) { return keyOf[v]; }, meter);
+    if (!built) {
+        m_start.RemoveAll();
+        m_faces.RemoveAll();
+    }
+    return built;
 }

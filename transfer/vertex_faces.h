@@ -4,6 +4,7 @@
 // on instead, it does so for all the vertices of that spot at once.
 #pragma once
 
+#include "common/progress_relay.h"
 #include "framework/array.h"
 #include "mesh/obj_mesh.h"
 
@@ -14,9 +15,10 @@ public:
     // Every vertex index of faces[0 .. faceCount) must lie in [0, vertexCount). Each face
     // is listed under keyOf[v] for its corner vertices v (under v itself when keyOf is
     // null), once under a key however many of its corners have it. Keys lie in
-    // [0, vertexCount).
-    void Build(const ObjQuad* faces, int32_t faceCount, int32_t vertexCount,
-        const int32_t* keyOf = nullptr);
+    // [0, vertexCount). `meter` hears how far the build has got, once per chunk of faces;
+    // when it asks to stop, returns false with nothing listed.
+    bool Build(const ObjQuad* faces, int32_t faceCount, int32_t vertexCount,
+        const int32_t* keyOf = nullptr, const CStageMeter& meter = {});
 
     int32_t Count(int32_t key) const { return m_start.GetData()[key + 1] - m_start.GetData()[key]; }
 
