@@ -131,11 +131,11 @@ public:
         if (left < kSplitThreshold) {
             searched = Search(searchMeter);
         } else {
-            bool second = true;
-            CSideTask helper([&] { second = Search(searchMeter); });
+            bool secondSearched = true;
+            CSideTask second([&] { secondSearched = Search(searchMeter); });
             searched = Search(searchMeter);
-            helper.Rethrow();
-            searched = searched && second;
+            second.Rethrow();
+            searched = searched && secondSearched;
         }
         if (!searched)
             return false;
