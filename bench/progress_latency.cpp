@@ -3,7 +3,8 @@
 // for each stage runs asked to stop at its first report and halfway through it, timed
 // from the request to the return. Prints Markdown rows.
 //
-//   veltrano-progress [--preserve] SCULPT.obj UV.obj OUT.obj
+//   veltrano-progress [--preserve] [--calls-only] SCULPT.obj UV.obj OUT.obj
+// (--calls-only: the recording run alone, without the runs asked to stop)
 #include "preserve/conversion.h"
 #include "transfer/conversion.h"
 
@@ -94,15 +95,20 @@ Run Convert(bool preserve, const std::vector<std::string>& paths, CRecorder& rec
 int main(int argc, char** argv)
 {
     bool preserve = false;
+    bool callsOnly = false;
     std::vector<std::string> paths;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--preserve") == 0)
             preserve = true;
+        else if (std::strcmp(argv[i], "--calls-only") == 0)
+            callsOnly = true;
         else
             paths.emplace_back(argv[i]);
     }
     if (paths.size() != 3) {
-        std::fputs("usage: veltrano-progress [--preserve] SCULPT.obj UV.obj OUT.obj\n", stderr);
+        std::fputs(
+            "usage: veltrano-progress [--preserve] [--calls-only] SCULPT.obj UV.obj OUT.obj\n",
+            stderr);
         return 2;
     }
 
@@ -113,22 +119,37 @@ int main(int argc, char** argv)
         std::fputs("the conversion did not write its output\n", stderr);
         return 1;
     }
-    std::printf("| stage | calls | longest stretch without a call (ms) |\n|---|---|---|\n");
+    // Where the longest stretch lies: the fractions of the calls before and after it (-1
+    // for a call of an earlier stage, or the start).
+    std::printf("| stage | calls | longest stretch without a call (ms) | between fractions |\n"
+                "|---|---|---|---|\n");
     Clock::time_point last = start;
+    double lastFraction = -1.0;
     for (int stage = 0; stage < 4; ++stage) {
         int calls = 0;
         double longest = 0.0;
+        double from = -1.0;
+        double to = -1.0;
         for (const CRecorder::Call& call : recorder.m_calls) {
             if (call.stage != stage)
                 continue;
             ++calls;
-            longest = std::max(longest, Ms(call.at - last));
+            if (Ms(call.at - last) > longest) {
+                longest = Ms(call.at - last);
+                from = lastFraction;
+                to = call.fraction;
+            }
             last = call.at;
+            lastFraction = call.fraction;
         }
-        std::printf("| %s | %d | %.1f |\n", StageName(stage), calls, longest);
+        std::printf(
+            "| %s | %d | %.1f | %.3f to %.3f |\n", StageName(stage), calls, longest, from, to);
+        lastFraction = -1.0;
     }
     std::printf("| (after the last call) | | %.1f |\n", Ms(run.end - last));
     std::printf("\nwhole run: %.0f ms\n\n", Ms(run.end - start));
+    if (callsOnly)
+        return 0;
 
     std::printf("| asked to stop | returned after (ms) | outcome |\n|---|---|---|\n");
     for (int stage = 0; stage < 4; ++stage) {

@@ -1,10 +1,13 @@
 #include "common/conversion_control.h"
 
+#include <cassert>
+
 ConversionEnd RaisedEnd() noexcept
 {
     ConversionEnd end;
     end.status = ConversionStatus::kRaised;
     end.failure = std::current_exception();
+    assert(end.failure != nullptr);
     try {
         FailureReport report = DescribeCurrentFailure();
         end.message = std::move(report.text);

@@ -7,6 +7,7 @@
 #include "common/conversion_control.h"
 
 #include <atomic>
+#include <cassert>
 #include <chrono>
 #include <cstdint>
 #include <mutex>
@@ -72,6 +73,7 @@ public:
     // Called once per block or chunk: it may take a lock.
     bool Report(double fraction) const noexcept
     {
+        assert(fraction >= 0.0 && fraction <= 1.0);
         return m_relay == nullptr || m_relay->Report(m_stage, m_from + m_span * fraction);
     }
     // Whether the work is to stop, without a report.
@@ -79,6 +81,7 @@ public:
     // The meter of a piece of the work that takes it from `from` to `to` of the way.
     CStageMeter Span(double from, double to) const noexcept
     {
+        assert(from >= 0.0 && from <= to && to <= 1.0);
         CStageMeter span = *this;
         span.m_from = m_from + m_span * from;
         span.m_span = m_span * (to - from);
@@ -100,6 +103,7 @@ inline constexpr int32_t kMeteredChunk = 1 << 16;
 // far it has got; false as soon as it asks to stop.
 template <class Work> bool MeteredChunks(int32_t count, const CStageMeter& meter, Work&& work)
 {
+    assert(count >= 0);
     for (int32_t from = 0; from < count;) {
         const int32_t to = count - from > kMeteredChunk ? from + kMeteredChunk : count;
         work(from, to);
@@ -114,6 +118,7 @@ template <class Work> bool MeteredChunks(int32_t count, const CStageMeter& meter
 template <class Work>
 bool MeteredChunksBackwards(int32_t count, const CStageMeter& meter, Work&& work)
 {
+    assert(count >= 0);
     for (int32_t to = count; to > 0;) {
         const int32_t from = to > kMeteredChunk ? to - kMeteredChunk : 0;
         work(from, to);

@@ -4,8 +4,9 @@
 // sculpt is read on the first, which then takes a share of the UV file's parts. The two
 // indexes of the UV file alone follow, one on each core; the first core then starts the
 // output, writing everything before the first texture or face line (mostly positions)
-// while the second finishes its index. At that line the save asks for the UV file
-// (`ready`): the rest of the indexes are built on both cores, and the faces are matched on
+// while the second finishes its index and begins the search from the sculpt's vertices.
+// At that line the save asks for the UV file (`ready`): the first core takes what is left
+// of the search, the rest of the indexes are built on both cores, and the faces are matched on
 // the second core, in order and chunk by chunk, while the first writes those already
 // matched.
 //
@@ -167,7 +168,10 @@ void CPreserveRun::Run()
         m_relay.Report(ConversionStage::kReadUv, 1.0);
         m_steps = std::make_unique<CPolyMatchSteps>(
             m_sculpt, m_uv, m_job.tolerance, m_outcome.match, Meter(ConversionStage::kMatch));
-        m_gridBuilder.emplace([&] { m_steps->PrepareGrid(); });
+        m_gridBuilder.emplace([&] {
+            m_steps->PrepareGrid();
+            m_steps->OpenSearch();
+        });
         try {
             m_steps->PrepareTable();
         } catch (...) {
@@ -177,6 +181,10 @@ void CPreserveRun::Run()
 
     PolyWriteHooks hooks;
     hooks.ready = [&] {
+        // The second core began the search from the sculpt's vertices once its index was
+        // built; this core takes what is left of it before waiting for that core.
+        if (m_gridBuilder)
+            m_steps->Search();
         m_uvState = SettleUv();
         if (m_uvState == UvState::kReady)
             StartMatching();

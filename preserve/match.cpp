@@ -10,6 +10,7 @@
 #include "preserve/tolerance_grid.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cmath>
 #include <limits>
@@ -78,33 +79,91 @@ public:
         return m_tableBuilt;
     }
 
-    // The rest of the indexes, on two cores; sizes the face list. `meter` is shared out
-    // over the index builds; false when it asked to stop.
-    bool Prepare(CPolyMatch& match, const CStageMeter& meter = {})
+    // Opens the search from the sculpt's vertices to every thread (see Search), once the
+    // grid is built; the sculpt must be read.
+    // False, opening nothing, when the grid's build was stopped.
+    bool OpenSearch()
     {
-        if (!m_gridBuilt && !PrepareGrid(meter.Span(0.0, 0.3)))
-            return false;
-        if (!m_tableBuilt && !PrepareTable(meter.Span(0.3, 0.5)))
+        assert(!m_searchOpen.load());
+        if (!m_gridBuilt)
             return false;
         // Arrays written whole are not zeroed first: a wasted pass over megabytes.
         m_near.SetSizeForOverwrite(m_sculpt.m_positions.GetCount());
-        bool several[2] = { false, false };
-        InHalves(m_sculpt.m_positions.GetCount(), [&](int32_t begin, int32_t end) {
-            several[begin == 0 ? 0 : 1] = FindNear(begin, end);
-        });
+        m_nextChunk.store(0, std::memory_order_relaxed);
+        m_searched.store(0, std::memory_order_relaxed);
+        m_anySeveral.store(false, std::memory_order_relaxed);
+        m_searchOpen.store(true, std::memory_order_release);
+        return true;
+    }
+
+    // Takes chunks of the search, in order, until none is left, telling `meter` after
+    // each how much of the whole is done; returns at once while the search is not open.
+    // Any number of threads may take part: the core that built the grid starts while the
+    // other still writes the output's first lines. False when the meter asked to stop.
+    bool Search(const CStageMeter& meter)
+    {
+        if (!m_searchOpen.load(std::memory_order_acquire))
+            return true;
+        const int32_t count = m_sculpt.m_positions.GetCount();
+        for (;;) {
+            const int64_t from
+                = int64_t { m_nextChunk.fetch_add(1, std::memory_order_relaxed) } * kMeteredChunk;
+            if (from >= count)
+                return true;
+            const auto begin = static_cast<int32_t>(from);
+            const int32_t end = count - begin > kMeteredChunk ? begin + kMeteredChunk : count;
+            if (FindNear(begin, end))
+                m_anySeveral.store(true, std::memory_order_relaxed);
+            const int32_t done
+                = m_searched.fetch_add(end - begin, std::memory_order_acq_rel) + (end - begin);
+            if (!meter.Report(static_cast<double>(done) / count))
+                return false;
+        }
+    }
+
+    // The rest of the indexes, and what is left of the search, on two cores; sizes the
+    // face list. Every other thread taking part in the search must have returned. The
+    // search tells `searchMeter` how far it has got, the index builds `indexMeter`; false
+    // when either asked to stop.
+    bool Prepare(CPolyMatch& match, const CStageMeter& searchMeter, const CStageMeter& indexMeter)
+    {
+        if (!m_gridBuilt && !PrepareGrid(indexMeter.Span(0.0, 0.3)))
+            return false;
+        if (!m_tableBuilt && !PrepareTable(indexMeter.Span(0.3, 0.5)))
+            return false;
+        if (!m_searchOpen.load(std::memory_order_relaxed))
+            OpenSearch();
+        const int32_t vertices = m_sculpt.m_positions.GetCount();
+        const int64_t left = vertices
+            - std::min<int64_t>(
+                vertices, int64_t { m_nextChunk.load(std::memory_order_relaxed) } * kMeteredChunk);
+        bool searched = true;
+        if (left < kSplitThreshold) {
+            searched = Search(searchMeter);
+        } else {
+            bool secondSearched = true;
+            CSideTask second([&] { secondSearched = Search(searchMeter); });
+            searched = Search(searchMeter);
+            second.Rethrow();
+            searched = searched && secondSearched;
+        }
+        if (!searched)
+            return false;
+        assert(m_searched.load() == vertices);
         // Faces with a corner that has several spots near it walk the faces around a spot
         // of another corner, or (when every corner has several) around the spots in the
         // buckets a search from the first corner would walk. What the searches found is
         // then all the matching needs of the grid: its memory is given back before the
         // faces are matched.
         m_spotOf = m_grid.SpotOf();
-        if (m_spotOf != nullptr && !m_spotTable.BuildBySpot(m_uv, m_spotOf, meter.Span(0.5, 0.7)))
+        if (m_spotOf != nullptr
+            && !m_spotTable.BuildBySpot(m_uv, m_spotOf, indexMeter.Span(0.5, 0.7)))
             return false;
-        if (several[0] | several[1]) {
+        if (m_anySeveral.load(std::memory_order_relaxed)) {
             if (!m_spotFaces.Build(
-                    m_uv, m_uv.m_positions.GetCount(), m_spotOf, meter.Span(0.7, 0.85)))
+                    m_uv, m_uv.m_positions.GetCount(), m_spotOf, indexMeter.Span(0.7, 0.85)))
                 return false;
-            if (AnyFaceWithoutAnchor() && !IndexCellFaces(meter.Span(0.85, 1.0)))
+            if (AnyFaceWithoutAnchor() && !IndexCellFaces(indexMeter.Span(0.85, 1.0)))
                 return false;
         }
         m_grid.ReleaseSearch();
@@ -115,6 +174,8 @@ public:
     // Sculpt faces [begin, end), on the caller's core; ranges may run side by side.
     void MatchRange(PolyFaceMatch* out, int32_t begin, int32_t end) const
     {
+        assert(m_near.GetCount() == m_sculpt.m_positions.GetCount());
+        assert(begin >= 0 && begin <= end && end <= m_sculpt.FaceCount());
         // A face's bucket, the first face in it, and that face's corners are scattered
         // loads that depend on each other: each is asked for a few faces ahead of the
         // one before, so that many are in flight at once.
@@ -147,15 +208,19 @@ public:
         });
     }
 
-    void Finish(CPolyMatch& match) const { Summarise(match); }
+    bool Finish(CPolyMatch& match, const CStageMeter& meter) const
+    {
+        assert(match.m_faces.GetCount() == m_sculpt.FaceCount());
+        return Summarise(match, meter);
+    }
 
     void Run(CPolyMatch& match)
     {
-        Prepare(match);
+        Prepare(match, {}, {});
         PolyFaceMatch* out = match.m_faces.GetData();
         InHalves(
             m_sculpt.FaceCount(), [&](int32_t begin, int32_t end) { MatchRange(out, begin, end); });
-        Summarise(match);
+        Summarise(match, {});
     }
 
 private:
@@ -449,42 +514,65 @@ private:
         return { best, pairing };
     }
 
-    void Summarise(CPolyMatch& match) const
+    // The counts, in four passes told to `meter` chunk by chunk; false when it asked to
+    // stop.
+    bool Summarise(CPolyMatch& match, const CStageMeter& meter) const
     {
         // Which spots more than one UV vertex stands on.
         const int32_t* spotOf = m_spotOf;
         CArray<uint8_t> sharedSpots;
         if (spotOf != nullptr) {
             sharedSpots.SetSize(m_uv.m_positions.GetCount());
-            for (int32_t u = 0, n = m_uv.m_positions.GetCount(); u < n; ++u) {
-                if (spotOf[u] >= 0 && spotOf[u] != u)
-                    sharedSpots.GetData()[spotOf[u]] = 1;
-            }
+            uint8_t* shared = sharedSpots.GetData();
+            const bool marked = MeteredChunks(
+                m_uv.m_positions.GetCount(), meter.Span(0.0, 0.25), [&](int32_t from, int32_t to) {
+                    for (int32_t u = from; u < to; ++u) {
+                        if (spotOf[u] >= 0 && spotOf[u] != u)
+                            shared[spotOf[u]] = 1;
+                    }
+                });
+            if (!marked)
+                return false;
         }
         const uint8_t* shared = sharedSpots.GetData();
         const int32_t* near = m_near.GetData();
-        for (int32_t v = 0, n = m_near.GetCount(); v < n; ++v) {
-            if (near[v] >= 0 && (spotOf == nullptr || shared[near[v]] == 0)) {
-                ++match.m_vertices.one;
-                match.m_vertices.sameNumber += near[v] == v ? 1 : 0;
-            } else if (near[v] == kNearNone) {
-                ++match.m_vertices.none;
-            } else {
-                ++match.m_vertices.several;
-            }
-        }
+        VertexCorrespondence& vertices = match.m_vertices;
+        const bool counted = MeteredChunks(
+            m_near.GetCount(), meter.Span(0.25, 0.5), [&](int32_t from, int32_t to) {
+                for (int32_t v = from; v < to; ++v) {
+                    if (near[v] >= 0 && (spotOf == nullptr || shared[near[v]] == 0)) {
+                        ++vertices.one;
+                        vertices.sameNumber += near[v] == v ? 1 : 0;
+                    } else if (near[v] == kNearNone) {
+                        ++vertices.none;
+                    } else {
+                        ++vertices.several;
+                    }
+                }
+            });
+        if (!counted)
+            return false;
         sharedSpots.RemoveAll();
         const PolyFaceMatch* faces = match.m_faces.GetData();
-        for (int32_t f = 0, n = match.m_faces.GetCount(); f < n; ++f) {
-            match.m_matched += faces[f].pairing >= 0 ? 1 : 0;
-            match.m_ambiguous += faces[f].pairing == kPairingAmbiguous ? 1 : 0;
-        }
-        for (int32_t f = 0, n = m_uv.FaceCount(); f < n; ++f)
-            match.m_uvFacesWithoutTexture += m_uv.HasTexture(f) ? 0 : 1;
+        const bool tallied = MeteredChunks(
+            match.m_faces.GetCount(), meter.Span(0.5, 0.75), [&](int32_t from, int32_t to) {
+                for (int32_t f = from; f < to; ++f) {
+                    match.m_matched += faces[f].pairing >= 0 ? 1 : 0;
+                    match.m_ambiguous += faces[f].pairing == kPairingAmbiguous ? 1 : 0;
+                }
+            });
+        if (!tallied)
+            return false;
+        if (!MeteredChunks(m_uv.FaceCount(), meter.Span(0.75, 1.0), [&](int32_t from, int32_t to) {
+                for (int32_t f = from; f < to; ++f)
+                    match.m_uvFacesWithoutTexture += m_uv.HasTexture(f) ? 0 : 1;
+            }))
+            return false;
         match.m_unusedUvFaces = CountUnusedFaces(
             match.m_faces.GetCount(),
             [faces](int32_t f) { return faces[f].pairing >= 0 ? faces[f].uvFace : -1; },
             m_uv.FaceCount(), [&](int32_t u) { return m_uv.HasTexture(u); });
+        return true;
     }
 
     const CPolyMesh& m_sculpt;
@@ -492,6 +580,12 @@ private:
     double m_tolerance;
     bool m_gridBuilt = false;
     bool m_tableBuilt = false;
+    // The search from the sculpt's vertices: open once near[] is sized; the next chunk to
+    // take, vertices searched, and whether some vertex has several spots near it.
+    std::atomic<bool> m_searchOpen { false };
+    std::atomic<int32_t> m_nextChunk { 0 };
+    std::atomic<int32_t> m_searched { 0 };
+    std::atomic<bool> m_anySeveral { false };
     // Kept (its spots always, its search index for faces whose every corner has several
     // spots near it) while the faces are matched.
     CPointGrid m_grid;
@@ -526,6 +620,7 @@ void StartMatch(CPolyMatch& match, double tolerance)
 void MatchPolyFaces(
     const CPolyMesh& sculpt, const CPolyMesh& uv, double tolerance, CPolyMatch& match)
 {
+    assert(uv.m_cornerTex.GetCount() == uv.m_cornerVertices.GetCount());
     StartMatch(match, tolerance);
     CFaceMatcher(sculpt, uv, tolerance).Run(match);
 }
@@ -536,6 +631,7 @@ CPolyMatchSteps::CPolyMatchSteps(const CPolyMesh& sculpt, const CPolyMesh& uv, d
     , m_match(match)
     , m_meter(meter)
 {
+    assert(uv.m_cornerTex.GetCount() == uv.m_cornerVertices.GetCount());
     StartMatch(match, tolerance);
 }
 
@@ -546,25 +642,53 @@ CPolyMatchSteps::~CPolyMatchSteps() = default;
 // builds the rest after the search from every sculpt vertex.
 void CPolyMatchSteps::PrepareGrid()
 {
+    assert(m_step == Step::kIndexes);
     m_matcher->PrepareGrid(m_meter.Span(0.0, kPreparedShare / 4));
 }
 
 void CPolyMatchSteps::PrepareTable()
 {
+    assert(m_step == Step::kIndexes);
     m_matcher->PrepareTable(m_meter.Span(0.0, kPreparedShare / 4));
+}
+
+bool CPolyMatchSteps::OpenSearch()
+{
+    assert(m_step == Step::kIndexes);
+    return m_matcher->OpenSearch() && m_matcher->Search(SearchMeter());
+}
+
+bool CPolyMatchSteps::Search()
+{
+    assert(m_step == Step::kIndexes);
+    return m_matcher->Search(SearchMeter());
+}
+
+CStageMeter CPolyMatchSteps::SearchMeter() const
+{
+    return m_meter.Span(kPreparedShare / 4, kPreparedShare * 3 / 4);
 }
 
 bool CPolyMatchSteps::Prepare()
 {
+    assert(m_step == Step::kIndexes);
+    m_step = Step::kStopped;
     if (!m_meter.Report(kPreparedShare / 4))
         return false;
-    if (!m_matcher->Prepare(m_match, m_meter.Span(kPreparedShare / 4, kPreparedShare)))
+    if (!m_matcher->Prepare(
+            m_match, SearchMeter(), m_meter.Span(kPreparedShare * 3 / 4, kPreparedShare)))
         return false;
-    return m_meter.Report(kPreparedShare);
+    if (!m_meter.Report(kPreparedShare))
+        return false;
+    m_step = Step::kPrepared;
+    return true;
 }
 
 bool CPolyMatchSteps::MatchFaces(int32_t begin, int32_t end)
 {
+    // Only after a Prepare that went through: a stopped one leaves the faces unsized.
+    assert(m_step == Step::kPrepared);
+    m_rangedFaces.fetch_add(end - begin, std::memory_order_relaxed);
     m_matcher->MatchRange(m_match.m_faces.GetData(), begin, end);
     const int32_t faces = m_match.m_faces.GetCount();
     return m_meter.Span(kPreparedShare, kMatchedShare)
@@ -573,8 +697,14 @@ bool CPolyMatchSteps::MatchFaces(int32_t begin, int32_t end)
 
 bool CPolyMatchSteps::Finish()
 {
-    m_matcher->Finish(m_match);
-    if (!m_meter.Report(1.0))
+    assert(m_step == Step::kPrepared);
+    // The ranges may have run on other threads: the caller has waited for them, so their
+    // counts are all in.
+    assert(m_rangedFaces.load(std::memory_order_relaxed) == m_match.m_faces.GetCount());
+    m_step = Step::kFinished;
+    // The counts' passes tell their chunks; an empty pass tells nothing, so the end is told
+    // once more.
+    if (!m_matcher->Finish(m_match, m_meter.Span(kMatchedShare, 1.0)) || !m_meter.Report(1.0))
         return false;
     // The indexes' pages go back now, while the output is still being written, rather than
     // at the end.
@@ -589,6 +719,8 @@ int32_t MatchedTex(const CPolyMatch& match, const CPolyMesh& sculpt, const CPoly
     if (m.pairing < 0)
         return -1;
     const int32_t n = sculpt.CornerCount(face);
+    assert(corner >= 0 && corner < n);
+    assert(uv.CornerCount(m.uvFace) == n);
     return uv.m_cornerTex[uv.FirstCorner(m.uvFace) + PairedCorner(m.pairing, corner, n)];
 }
 
@@ -596,6 +728,7 @@ bool PairingsDiffer(const CPolyMesh& sculpt, int32_t face, const CPolyMesh& uv, 
     int32_t a, int32_t b)
 {
     const int32_t n = sculpt.CornerCount(face);
+    assert(uv.CornerCount(uvFace) == n);
     const int32_t* tex = uv.m_cornerTex.GetData() + uv.FirstCorner(uvFace);
     for (int32_t i = 0; i < n; ++i) {
         const int32_t ta = tex[PairedCorner(a, i, n)];

@@ -24,6 +24,8 @@
 #include "framework/array.h"
 #include "preserve/mesh.h"
 
+#include <atomic>
+#include <cassert>
 #include <cstdint>
 #include <memory>
 
@@ -47,6 +49,7 @@ struct PolyFaceMatch {
 // 2r is the rotation by r, 2r + 1 the rotation by r of the reversed order.
 inline int32_t PairedCorner(int32_t pairing, int32_t corner, int32_t n)
 {
+    assert(pairing >= 0 && pairing < 2 * n && corner >= 0 && corner < n);
     // Both sums lie in [0, 2n): a subtraction instead of a division, which the writer's
     // loop over every corner felt.
     const int32_t r = pairing >> 1;
@@ -65,7 +68,11 @@ struct VertexCorrespondence {
 
 class CPolyMatch {
 public:
-    bool Matched(int32_t face) const { return m_faces.GetData()[face].pairing >= 0; }
+    bool Matched(int32_t face) const
+    {
+        assert(face >= 0 && face < m_faces.GetCount());
+        return m_faces.GetData()[face].pairing >= 0;
+    }
     // Back to no faces and no counts, releasing the storage.
     void Clear()
     {
@@ -89,16 +96,18 @@ public:
     double m_tolerance = kPreserveTolerance;
 };
 
-// Fills `match` for every face of `sculpt`. `uv` must hold texture references.
+// Fills `match` for every face of `sculpt`. `uv` must hold texture references (read with
+// them kept: one per corner, -1 where a corner has none).
 void MatchPolyFaces(
     const CPolyMesh& sculpt, const CPolyMesh& uv, double tolerance, CPolyMatch& match);
 
 // The same in steps, for a caller that writes the first faces while later ones are still
 // being matched: PrepareGrid and PrepareTable (the indexes of the UV file alone, which
-// may be built before the sculpt is read, on two threads), Prepare (the rest, on two
-// cores; sizes match.m_faces), MatchFaces over ranges that
-// together cover every face once (ranges may run on different threads), then Finish for
-// the counts, which also frees the indexes. The meshes must outlive it.
+// may be built before the sculpt is read, on two threads), optionally the search from the
+// sculpt's vertices begun early (OpenSearch, then Search from other threads), Prepare (the
+// rest, on two cores; sizes match.m_faces), MatchFaces over ranges that together cover
+// every face once (ranges may run on different threads), then Finish for the counts, which
+// also frees the indexes. The meshes must outlive it.
 //
 // `meter` hears how far the matching has got, once per chunk of work, from the threads
 // the steps run on: the preparing steps take it to kPreparedShare, MatchFaces on to
@@ -120,22 +129,40 @@ public:
 
     void PrepareGrid();
     void PrepareTable();
+    // On the thread that ran PrepareGrid, with the sculpt read: opens the search from the
+    // sculpt's vertices to other threads and takes part in it until no chunk is left.
+    bool OpenSearch();
+    // From any thread, before Prepare: takes chunks of the search until none is left;
+    // returns at once when it is not open yet (Prepare then does it all).
+    bool Search();
+    // Every thread in OpenSearch or Search must have returned.
     bool Prepare();
     bool MatchFaces(int32_t begin, int32_t end);
     bool Finish();
 
 private:
+    // How far the steps have got, for the assertions that hold them to their order: set
+    // only by Prepare and Finish, which run alone.
+    enum class Step : uint8_t { kIndexes, kPrepared, kStopped, kFinished };
+
+    CStageMeter SearchMeter() const;
+
     std::unique_ptr<CFaceMatcher> m_matcher;
     CPolyMatch& m_match;
     CStageMeter m_meter;
+    Step m_step = Step::kIndexes;
+    // Faces the ranges given to MatchFaces held, from every thread: once each means as
+    // many as the sculpt has by the time Finish runs.
+    std::atomic<int64_t> m_rangedFaces { 0 };
 };
 
-// The zero-based texture coordinate of `uv` that corner `corner` of sculpt face `face`
-// takes, or -1 when the face takes none.
+// The zero-based texture coordinate of `uv` that corner `corner` (0 to the face's corner
+// count - 1) of sculpt face `face` takes, or -1 when the face takes none.
 int32_t MatchedTex(const CPolyMatch& match, const CPolyMesh& sculpt, const CPolyMesh& uv,
     int32_t face, int32_t corner);
 
-// Whether laying UV face `uvFace` on sculpt face `face` two ways, `a` and `b`, gives some
-// corner different UVs: different texture references whose values differ.
+// Whether laying UV face `uvFace` on sculpt face `face` two ways, `a` and `b` (pairings of
+// faces with as many corners), gives some corner different UVs: different texture
+// references whose values differ.
 bool PairingsDiffer(const CPolyMesh& sculpt, int32_t face, const CPolyMesh& uv, int32_t uvFace,
     int32_t a, int32_t b);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <initializer_list>
@@ -60,12 +61,16 @@ void ExpectSameAsBrute(
     ExpectSameFaces(fast, brute);
     if (::testing::Test::HasFatalFailure())
         return;
-    // In steps, over uneven ranges on another thread, the result must be the same to the
-    // last count.
+    // In steps, the search begun on the grid's thread and joined by this one, over uneven
+    // ranges on another thread, the result must be the same to the last count.
     CPolyMatch stepped;
     CPolyMatchSteps steps(sculpt, uv, tolerance, stepped);
-    std::thread grid([&] { steps.PrepareGrid(); });
+    std::thread grid([&] {
+        steps.PrepareGrid();
+        steps.OpenSearch();
+    });
     steps.PrepareTable();
+    steps.Search();
     grid.join();
     steps.Prepare();
     std::thread([&] {
@@ -653,8 +658,16 @@ TEST(PolyMatchTest, LargeMeshOnTwoCores)
     MatchPolyFaces(sculpt, uv, kPreserveTolerance, whole);
     EXPECT_EQ(whole.m_matched, sculpt.FaceCount());
     EXPECT_EQ(whole.m_vertices.several, uv.m_positions.GetCount() - points);
+    // The search shared by two threads, which may take its chunks in any interleaving.
     CPolyMatch stepped;
     CPolyMatchSteps steps(sculpt, uv, kPreserveTolerance, stepped);
+    std::thread grid([&] {
+        steps.PrepareGrid();
+        steps.OpenSearch();
+    });
+    steps.PrepareTable();
+    steps.Search();
+    grid.join();
     steps.Prepare();
     for (int32_t begin = 0; begin < sculpt.FaceCount(); begin += 4096)
         steps.MatchFaces(begin, std::min(sculpt.FaceCount(), begin + 4096));
@@ -666,6 +679,40 @@ TEST(PolyMatchTest, LargeMeshOnTwoCores)
             ASSERT_EQ(MatchedTex(stepped, sculpt, uv, f, c), want) << "face " << f;
         }
     }
+}
+
+// Asked to stop at the matching's first report, the search ends at its next chunk, and the
+// steps after it stop too.
+TEST(PolyMatchTest, StepsStopAtTheNextChunkOfTheSearch)
+{
+    struct CStopAtMatch final : CConversionProgress {
+        void Report(ConversionStage stage, double) noexcept override
+        {
+            if (stage == ConversionStage::kMatch)
+                cancel.store(true);
+        }
+        std::atomic<bool> cancel { false };
+    } sink;
+    // Three chunks of vertices, each a UV vertex of its own.
+    CPolyMesh sculpt;
+    CPolyMesh uv;
+    for (int32_t v = 0; v < 3 * kMeteredChunk; ++v) {
+        sculpt.m_positions.Add({ v * 0.01, 0.0, 0.0 });
+        uv.m_positions.Add({ v * 0.01, 0.0, 0.0 });
+    }
+    AddFace(sculpt, { 0, 1, 2 });
+    AddFace(uv, { 0, 1, 2 }, { 0, 0, 0 });
+    CProgressRelay relay({ &sink, &sink.cancel });
+    relay.Report(ConversionStage::kReadSculpt, 1.0);
+    relay.Report(ConversionStage::kReadUv, 1.0);
+    CPolyMatch match;
+    CPolyMatchSteps steps(
+        sculpt, uv, kPreserveTolerance, match, CStageMeter(relay, ConversionStage::kMatch));
+    steps.PrepareGrid();
+    steps.PrepareTable();
+    EXPECT_FALSE(steps.OpenSearch());
+    EXPECT_TRUE(sink.cancel.load());
+    EXPECT_FALSE(steps.Prepare());
 }
 
 // The reversed and rotated square takes each corner's own UV.
