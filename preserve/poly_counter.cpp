@@ -8,18 +8,8 @@ CPolyCounter::CPolyCounter(uint64_t partSize)
     m_parts.push_back({ 0, {} });
 }
 
-void CPolyCounter::Count(const CObjRun& run, uint64_t size)
-{
-    run.ForEachLine([&](const ObjSourceLine& line) {
-        CountLine(line);
-        m_unterminated = line.physical.next == line.physical.contentEnd;
-    });
-    const uint64_t runEnd = run.EndOffset();
-    if (runEnd < size && runEnd - m_parts.back().offset >= m_partSize)
-        m_parts.push_back({ runEnd, m_counts });
-}
-
-void CPolyCounter::CountLine(const ObjSourceLine& line)
+// Inline: it runs for every line of the file, and a call per line was a fifth of the count.
+inline void CPolyCounter::CountLine(const ObjSourceLine& line)
 {
     m_counts.lines += line.physical.physicalLines;
     const char* rest = nullptr;
@@ -41,4 +31,15 @@ void CPolyCounter::CountLine(const ObjSourceLine& line)
     case ObjKeyword::kOther:
         break;
     }
+}
+
+void CPolyCounter::Count(const CObjRun& run, uint64_t size)
+{
+    run.ForEachLine([&](const ObjSourceLine& line) {
+        CountLine(line);
+        m_unterminated = line.physical.next == line.physical.contentEnd;
+    });
+    const uint64_t runEnd = run.EndOffset();
+    if (runEnd < size && runEnd - m_parts.back().offset >= m_partSize)
+        m_parts.push_back({ runEnd, m_counts });
 }

@@ -20,15 +20,6 @@ CPolyParser::CPolyParser(CPolyMesh& mesh, bool keepTexture, const StatementCount
 {
 }
 
-void CPolyParser::Parse(const CObjRun& run)
-{
-    run.ForEachLine([&](const ObjSourceLine& line) {
-        if (!m_failed)
-            ParseLine(line);
-        m_at.lines += line.physical.physicalLines;
-    });
-}
-
 void CPolyParser::Fail(std::string message)
 {
     m_failed = true;
@@ -43,7 +34,9 @@ void CPolyParser::Changed()
     m_changed = true;
 }
 
-void CPolyParser::ParseLine(const ObjSourceLine& line)
+// The functions a line goes through are inline, as they were written in the class: calls
+// per line and per statement cost the parse a few per cent.
+inline void CPolyParser::ParseLine(const ObjSourceLine& line)
 {
     const char* const end = line.textEnd;
     const char* rest = nullptr;
@@ -73,7 +66,7 @@ void CPolyParser::ParseLine(const ObjSourceLine& line)
 
 // Reads `want` numbers into `values` and checks that whatever follows is numbers too
 // (colours after a position, a third texture coordinate). Counts the numbers read.
-int CPolyParser::ScanNumbers(const char* p, const char* end, double* values, int want)
+inline int CPolyParser::ScanNumbers(const char* p, const char* end, double* values, int want)
 {
     int count = 0;
     for (p = SkipObjBlanks(p, end); p < end; p = SkipObjBlanks(p, end)) {
@@ -91,7 +84,7 @@ int CPolyParser::ScanNumbers(const char* p, const char* end, double* values, int
     return count;
 }
 
-void CPolyParser::ParsePosition(const char* p, const char* end)
+inline void CPolyParser::ParsePosition(const char* p, const char* end)
 {
     double xyz[3] = { 0.0, 0.0, 0.0 };
     const int count = ScanNumbers(p, end, xyz, 3);
@@ -108,7 +101,7 @@ void CPolyParser::ParsePosition(const char* p, const char* end)
     m_mesh.m_positions.GetData()[m_at.positions++] = { xyz[0], xyz[1], xyz[2] };
 }
 
-void CPolyParser::ParseTexCoord(const char* p, const char* end, const ObjSourceLine& line)
+inline void CPolyParser::ParseTexCoord(const char* p, const char* end, const ObjSourceLine& line)
 {
     double uv[2] = { 0.0, 0.0 };
     const int count = ScanNumbers(p, end, uv, 2);
@@ -132,8 +125,8 @@ void CPolyParser::ParseTexCoord(const char* p, const char* end, const ObjSourceL
 
 // The zero-based index a reference names, or -1 after reporting why it names none.
 // `part`: which reference of the corner `token` it is (0 vertex, 1 texture, 2 normal).
-int32_t CPolyParser::Resolve(int64_t ref, int32_t seen, int32_t total, const char* what, int part,
-    const char* token, const char* end)
+inline int32_t CPolyParser::Resolve(int64_t ref, int32_t seen, int32_t total, const char* what,
+    int part, const char* token, const char* end)
 {
     const int32_t index = ResolveObjIndex(ref, seen, total);
     if (index < 0)
@@ -160,7 +153,7 @@ void CPolyParser::FailCornerCount(int32_t corners)
 
 // Only checked: the writer rewrites the lines that name texture coordinates, and must
 // find each of their points naming what it names now.
-void CPolyParser::ParsePolyline(const char* p, const char* end)
+inline void CPolyParser::ParsePolyline(const char* p, const char* end)
 {
     const auto seenPositions = static_cast<int32_t>(m_at.positions);
     const auto seenTexCoords = static_cast<int32_t>(m_at.texCoords);
@@ -191,7 +184,7 @@ void CPolyParser::ParsePolyline(const char* p, const char* end)
         Fail(read_errors::LinePoints(points));
 }
 
-void CPolyParser::ParseFace(const char* p, const char* end)
+inline void CPolyParser::ParseFace(const char* p, const char* end)
 {
     const auto seenPositions = static_cast<int32_t>(m_at.positions);
     const auto seenTexCoords = static_cast<int32_t>(m_at.texCoords);
@@ -241,4 +234,13 @@ void CPolyParser::ParseFace(const char* p, const char* end)
         return;
     }
     m_mesh.m_faceStarts.GetData()[++m_at.faces] = static_cast<int32_t>(m_at.corners);
+}
+
+void CPolyParser::Parse(const CObjRun& run)
+{
+    run.ForEachLine([&](const ObjSourceLine& line) {
+        if (!m_failed)
+            ParseLine(line);
+        m_at.lines += line.physical.physicalLines;
+    });
 }

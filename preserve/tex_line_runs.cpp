@@ -2,33 +2,7 @@
 
 #include "framework/exceptions.h"
 
-#include <cassert>
 #include <limits>
-
-namespace {
-
-// Whether `run` goes on where the last of `runs` ends, into which it is then taken.
-bool Extends(CArray<ObjLineRun>& runs, const ObjLineRun& run)
-{
-    const int32_t count = runs.GetCount();
-    if (count == 0 || runs.GetData()[count - 1].end != run.begin)
-        return false;
-    ObjLineRun& last = runs.GetData()[count - 1];
-    last.end = run.end;
-    last.lines += run.lines;
-    return true;
-}
-
-} // namespace
-
-void CTexLineRuns::Add(uint64_t begin, uint64_t end)
-{
-    assert(begin < end && end <= std::numeric_limits<uint32_t>::max());
-    const ObjLineRun line { static_cast<uint32_t>(begin), static_cast<uint32_t>(end), 1 };
-    // A file may hold as many runs as lines.
-    if (!Extends(m_runs, line))
-        m_runs.AddDoubling(line);
-}
 
 void JoinTexLineRuns(CTexLineRuns* parts, std::size_t count, CArray<ObjLineRun>& into)
 {
@@ -43,7 +17,7 @@ void JoinTexLineRuns(CTexLineRuns* parts, std::size_t count, CArray<ObjLineRun>&
     for (std::size_t part = 0; part < count; ++part) {
         const CArray<ObjLineRun>& own = parts[part].Runs();
         for (int32_t i = 0; i < own.GetCount(); ++i) {
-            if (!Extends(into, own.GetData()[i]))
+            if (!ExtendsLastRun(into, own.GetData()[i]))
                 into.Add(own.GetData()[i]);
         }
         parts[part].Release();
