@@ -2,14 +2,16 @@
 
 char* JoinObjLine(const ObjLine& line, char* out)
 {
-    for (const char* p = line.begin; p < line.contentEnd; ++p) {
-        // Inside the line, every line end follows a backslash.
-        if (*p == '\\' && p + 1 < line.contentEnd && (p[1] == '\n' || p[1] == '\r')) {
-            p += p[1] == '\r' && p + 2 < line.contentEnd && p[2] == '\n' ? 2 : 1;
-            *out++ = ' ';
-            continue;
-        }
-        *out++ = *p;
+    CObjLineEnds ends(line.begin, line.contentEnd);
+    for (char* p = line.begin;;) {
+        const ObjLineEnd lineEnd = ends.Next(p);
+        // Inside the line, every line end is one that continues it.
+        const char* const upTo = lineEnd.at == line.contentEnd ? lineEnd.at : lineEnd.at - 1;
+        std::memcpy(out, p, static_cast<std::size_t>(upTo - p));
+        out += upTo - p;
+        if (lineEnd.at == line.contentEnd)
+            return out;
+        *out++ = ' ';
+        p = lineEnd.after;
     }
-    return out;
 }

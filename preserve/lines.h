@@ -1,11 +1,10 @@
 // Lines of an OBJ file as the keep-everything mode sees them: a line ends at a line feed,
 // a carriage return and line feed, or a carriage return alone (the classic Mac line end),
 // unless a backslash stands right before that line end, which joins the next physical line
-// to it. Used by the reader and by the writer that copies the file again, so that both
-// split every file the same way.
+// to it. The rule as it splits bytes in memory; files are read through CObjLineSource
+// (line_source.h), which both the reader and the writer that copies the file again use, so
+// that both split every file the same way.
 #pragma once
-
-#include "framework/array.h"
 
 #include <cstdint>
 #include <cstring>
@@ -21,6 +20,15 @@ struct ObjLine {
     bool continued;
 };
 
+// Whether the line end at `at`, after the content [begin, at) of a physical line, continues
+// the line into the next physical line: a backslash stands right before it. (At the end of
+// a file there is nothing to continue into, which the callers decide.) The only place the
+// rule is written.
+inline bool ContinuesObjLine(const char* begin, const char* at)
+{
+    return at > begin && at[-1] == '\\';
+}
+
 // For CLineBlocks::Walk: whether a line ends just before buffer[i], with buffer[0, filled)
 // read. A carriage return there whose next byte is not read yet may still be the first half
 // of a pair, and so is no end yet.
@@ -33,7 +41,7 @@ inline bool EndsObjLine(const char* buffer, uint32_t i, uint32_t filled)
     } else if (buffer[content] != '\r' || i == filled || buffer[i] == '\n') {
         return false;
     }
-    return content == 0 || buffer[content - 1] != '\\';
+    return !ContinuesObjLine(buffer, buffer + content);
 }
 
 // One line end: where it starts (the end of the text when there is none) and where the
@@ -92,7 +100,7 @@ template <class Visit> void ForEachObjLine(char* p, char* const end, Visit&& vis
         for (;;) {
             const ObjLineEnd lineEnd = ends.Next(q);
             ++line.physicalLines;
-            if (lineEnd.at > q && lineEnd.at[-1] == '\\' && lineEnd.after < end) {
+            if (ContinuesObjLine(q, lineEnd.at) && lineEnd.after < end) {
                 line.continued = true;
                 q = lineEnd.after;
                 continue;
@@ -106,19 +114,7 @@ template <class Visit> void ForEachObjLine(char* p, char* const end, Visit&& vis
     }
 }
 
-// A continued line's content with each backslash and the line end after it turned into
-// blanks, written to `out` (room for contentEnd - begin bytes); returns the new end.
+// A continued line's content with each continuation (the backslash and the line end after
+// it) turned into a blank, written to `out` (room for contentEnd - begin bytes); returns the
+// new end.
 char* JoinObjLine(const ObjLine& line, char* out);
-
-// Calls use(const char* begin, const char* end) with the line's statement: the line itself,
-// or for a continued line its joined copy in `joined` (a continued line holds at least its
-// backslash and line feed, so the copy is never empty). Returns what `use` returns.
-template <class Use>
-decltype(auto) WithObjStatement(const ObjLine& line, CArray<char>& joined, Use&& use)
-{
-    if (!line.continued)
-        return use(static_cast<const char*>(line.begin), static_cast<const char*>(line.contentEnd));
-    joined.SetSize(static_cast<int32_t>(line.contentEnd - line.begin));
-    return use(static_cast<const char*>(joined.GetData()),
-        static_cast<const char*>(JoinObjLine(line, joined.GetData())));
-}

@@ -6,7 +6,7 @@
 #include "framework/save_file.h"
 #include "number/digit_run.h"
 #include "number/number_print.h"
-#include "preserve/lines.h"
+#include "preserve/line_source.h"
 #include "preserve/statement.h"
 
 #include <algorithm>
@@ -30,18 +30,13 @@ public:
     {
     }
 
-    void Run(char* p, char* end)
+    void Run(const CObjRun& run)
     {
-        if (m_first) {
-            m_first = false;
-            char* const text = SkipByteOrderMark(p, end);
-            m_out.Append(p, static_cast<std::size_t>(text - p));
-            p = text;
-        }
-        // Lines copied as they stand are gathered into one run per block of the file.
-        m_copyFrom = p;
-        ForEachObjLine(p, end, [&](const ObjLine& line) { Line(line); });
-        CopyPending(end);
+        // Lines copied as they stand are gathered into one run per block of the file, the
+        // byte-order mark with them.
+        m_copyFrom = run.Begin();
+        run.ForEachLine([&](const ObjSourceLine& line) { Line(line); });
+        CopyPending(run.End());
     }
 
     // After the last block of the sculpt file, unless stopped.
@@ -107,24 +102,14 @@ private:
         m_copyFrom = nullptr;
     }
 
-    // What the line states; `rest` and `contentEnd` bound what follows the keyword, in
-    // `joined` where the line is continued.
-    static ObjKeyword Statement(
-        const ObjLine& line, CArray<char>& joined, const char*& rest, const char*& contentEnd)
+    void Line(const ObjSourceLine& source)
     {
-        return WithObjStatement(line, joined, [&](const char* p, const char* end) {
-            contentEnd = end;
-            return ClassifyObjStatement(p, end, &rest);
-        });
-    }
-
-    void Line(const ObjLine& line)
-    {
-        m_lastBackslash = line.contentEnd > line.begin && line.contentEnd[-1] == '\\';
+        const ObjLine& line = source.physical;
+        m_lastBackslash = ContinuesObjLine(line.begin, line.contentEnd);
         m_lastLoneCr = line.next - line.contentEnd == 1 && *line.contentEnd == '\r';
         const char* rest = nullptr;
-        const char* contentEnd = nullptr;
-        switch (Statement(line, m_joined, rest, contentEnd)) {
+        const char* const contentEnd = source.textEnd;
+        switch (ClassifyObjStatement(source.text, contentEnd, &rest)) {
         case ObjKeyword::kTexCoord:
             CopyPending(line.begin);
             if (Ready() && !m_texWritten)
@@ -183,22 +168,22 @@ private:
             return;
         const CFile& from = UvFile();
         const std::size_t lineEndSize = std::strlen(m_lineEnd);
-        CLineBlocks blocks;
+        // A source of its own: the sculpt's may hold a continued face line being written.
+        CObjLineSource source;
         for (int32_t i = 0, n = m_uv.m_texLineRuns.GetCount(); i < n && !m_stopped; ++i) {
             const ObjLineRun run = m_uv.m_texLineRuns.GetData()[i];
             int32_t lines = 0;
-            const bool whole = blocks.WalkAt(
+            const bool whole = source.Walk(
                 run.begin, run.end - run.begin,
                 [&](uint64_t at, char* to, uint32_t count) {
                     return m_stopped ? 0u : from.ReadAt(to, count, at);
                 },
-                [&](char* p, char* end) {
-                    ForEachObjLine(p, end, [&](const ObjLine& line) {
+                [&](const CObjRun& texRun) {
+                    texRun.ForEachLine([&](const ObjSourceLine& texLine) {
+                        const ObjLine& line = texLine.physical;
                         const char* rest = nullptr;
-                        const char* contentEnd = nullptr;
-                        // Not m_joined: a continued face line being written may be
-                        // held there.
-                        if (Statement(line, m_uvJoined, rest, contentEnd) != ObjKeyword::kTexCoord)
+                        if (ClassifyObjStatement(texLine.text, texLine.textEnd, &rest)
+                            != ObjKeyword::kTexCoord)
                             UvChanged();
                         m_out.Append(
                             line.begin, static_cast<std::size_t>(line.contentEnd - line.begin));
@@ -214,8 +199,7 @@ private:
                     // Many megabytes of them at once on a big file: the walk through the
                     // sculpt file stands still meanwhile, but a request to stop is seen.
                     Walked(m_walked);
-                },
-                EndsObjLine);
+                });
             if (m_stopped)
                 return;
             if (!whole || lines != run.lines)
@@ -381,8 +365,6 @@ private:
     const CPolyMesh& m_uv;
     const CPolyMatch& m_match;
     const char* m_lineEnd;
-    CArray<char> m_joined;
-    CArray<char> m_uvJoined;
     CArray<char> m_face;
     int32_t m_batchEnd = 0;
     int32_t m_batchCornerBase = 0;
@@ -390,7 +372,6 @@ private:
     CArray<int32_t> m_batchTex;
     // Start of the lines read but not yet copied.
     const char* m_copyFrom = nullptr;
-    bool m_first = true;
     bool m_texWritten = false;
     // Whether the last line read ends in a backslash (at the end of the file, where it
     // continues nothing).
@@ -412,21 +393,18 @@ bool WritePreservedObj(CFile& out, const CFile& sculptFile, const std::string& u
     const uint64_t length = sculptFile.GetLength();
     if (length > kMaxFileLength)
         writer.Changed();
-    CLineBlocks blocks;
-    uint64_t walked = 0;
+    CObjLineSource lines;
     // Read at offsets: the UV file's lines may come through the same handle. Once stopped,
     // nothing more is read, which ends the walk.
-    const bool whole = blocks.WalkAt(
+    const bool whole = lines.Walk(
         0, static_cast<uint32_t>(length),
         [&](uint64_t at, char* to, uint32_t count) {
             return writer.Stopped() ? 0u : sculptFile.ReadAt(to, count, at);
         },
-        [&](char* p, char* end) {
-            writer.Run(p, end);
-            walked += static_cast<uint64_t>(end - p);
-            writer.Walked(static_cast<double>(walked) / static_cast<double>(length));
-        },
-        EndsObjLine);
+        [&](const CObjRun& run) {
+            writer.Run(run);
+            writer.Walked(static_cast<double>(run.EndOffset()) / static_cast<double>(length));
+        });
     if (writer.Stopped())
         return false;
     if (!whole)

@@ -330,3 +330,49 @@ TEST(PolyReaderTest, AHelperThreadReadsTheSameMesh)
 }
 
 } // namespace
+
+namespace {
+
+// A file that changes between the count and the parse holds what neither pass saw whole:
+// refused for the file as a whole, the mesh left empty, whichever way it changed.
+TEST(PolyReaderTest, AFileChangedBetweenThePassesIsNotReadWhole)
+{
+    const std::string counted = "v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 3\nvt 0 0\n";
+    const struct {
+        const char* name;
+        std::string parsed;
+    } cases[] = {
+        { "a statement more", "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 1 2 3\nvt 0 0\n" },
+        { "a statement fewer", "v 0 0 0\nv 1 0 0\nv 1 1 0\n# 1 2 3\nvt 0 0\n" },
+        { "shorter", "v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 3\n" },
+    };
+    for (const auto& c : cases) {
+        for (const uint32_t blockSize : { 4u, 1u << 20 }) {
+            SCOPED_TRACE(std::string(c.name) + ", blocks of " + std::to_string(blockSize));
+            // The count reads up to the file's end first; every read after that sees the
+            // file as changed.
+            bool countDone = false;
+            const auto read = [&](uint64_t offset, char* to, uint32_t count) {
+                const std::string& text = countDone ? c.parsed : counted;
+                const auto at
+                    = std::min<std::size_t>(static_cast<std::size_t>(offset), text.size());
+                const std::size_t n = std::min<std::size_t>(count, text.size() - at);
+                std::memcpy(to, text.data() + at, n);
+                if (at + n == counted.size())
+                    countDone = true;
+                return static_cast<uint32_t>(n);
+            };
+            CPolyMesh mesh;
+            PolyReadError error;
+            ASSERT_EQ(ReadPolyObjStream(
+                          static_cast<uint32_t>(counted.size()), read, blockSize, mesh, {}, error),
+                PolyRead::kBadInput);
+            EXPECT_EQ(error.line, 0u);
+            EXPECT_EQ(error.message, "the file could not be read whole");
+            EXPECT_EQ(mesh.m_positions.GetCount(), 0);
+            EXPECT_EQ(mesh.m_texLineRuns.GetCount(), 0);
+        }
+    }
+}
+
+} // namespace
