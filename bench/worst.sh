@@ -51,8 +51,8 @@ pair() {
 
 # measure SCULPT UV CLI-ARGS...: the sculpt's face count, how the runs went (ok, slow: a run
 # took longer than $limit s, or exitN: the program failed, its message in $out/err), the
-# median wall and CPU time of $reps runs and the peak memory in KB, as
-# "faces status wall cpu peak_kb".
+# median wall and CPU time of $reps runs (of one, when it took half a minute) and the peak
+# memory in KB, as "faces status wall cpu peak_kb".
 measure() {
   local sculpt=$1 uv=$2 times=() cpus=() peak=0 secs kb user sys code faces
   shift 2
@@ -73,9 +73,12 @@ measure() {
     times+=("$secs")
     cpus+=("$(awk -v u="$user" -v s="$sys" 'BEGIN { printf "%.2f", u + s }')")
     [ "$kb" -gt "$peak" ] && peak=$kb
+    # A run of half a minute says enough on its own.
+    awk -v s="$secs" 'BEGIN { exit !(s >= 30) }' && break
   done
-  echo "$faces ok $(printf '%s\n' "${times[@]}" | sort -n | sed -n "$(( (reps + 1) / 2 ))p")" \
-    "$(printf '%s\n' "${cpus[@]}" | sort -n | sed -n "$(( (reps + 1) / 2 ))p")" "$peak"
+  local middle=$(( (${#times[@]} + 1) / 2 ))
+  echo "$faces ok $(printf '%s\n' "${times[@]}" | sort -n | sed -n "${middle}p")" \
+    "$(printf '%s\n' "${cpus[@]}" | sort -n | sed -n "${middle}p")" "$peak"
 }
 
 # row LABEL SHAPE MODE-ARGS GEN-ARGS: one shape against the ordinary pair, both run with
@@ -127,7 +130,7 @@ row "lattice, spacing 0.1024" lattice "--preserve" "--spacing 0.1024"
 
 {
   echo "Made by \`bench/worst.sh $quads\` on $(date -u +%Y-%m-%d): $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs),"
-  echo "$(nproc) cores, load average $(cut -d' ' -f1 /proc/loadavg) at the end; page cache warm; median of $reps runs, a run stopped after $limit s."
+  echo "$(nproc) cores, load average $(cut -d' ' -f1 /proc/loadavg) at the end; page cache warm; median of $reps runs (one where it took over 30 s), a run stopped after $limit s."
   echo
   echo "Each shape (\`veltrano-gen --shape\`, in the plain form for the plain mode and the UV-package"
   echo "form for \`--preserve\`) against the ordinary pair of the same size in the same mode and"
