@@ -44,7 +44,7 @@ namespace {
 // Where the UV file stands when the save first needs it.
 enum class UvState : uint8_t {
     // The save has not asked yet.
-    kUnsettled,
+    kNotAsked,
     // Read and indexed, not matched: the save stopped before it needed it.
     kReady,
     // Matched on the second core as the save goes.
@@ -96,7 +96,7 @@ private:
     CStageMeter Meter(ConversionStage stage) { return CStageMeter(m_relay, stage); }
     PolyRead ReadSculpt();
     // The UV file's state once its read is over; joins the index build.
-    UvState SettleUv();
+    UvState TakeUvState();
     // The second core's share of the save: matching, in order.
     void StartMatching();
     // After the save, for a UV file that is to be read again: read and match, one after
@@ -120,7 +120,7 @@ private:
     std::unique_ptr<CPolyMatchSteps> m_steps;
     // Builds the UV file's grid on the second core while the first builds its table.
     std::optional<CSideTask> m_gridBuilder;
-    UvState m_uvState = UvState::kUnsettled;
+    UvState m_uvState = UvState::kNotAsked;
     CSettledFaces m_settled;
     // Declared last: joined before anything it uses goes away.
     std::optional<CSideTask> m_matcher;
@@ -185,7 +185,7 @@ void CPreserveRun::Run()
         // built; this core takes what is left of it before waiting for that core.
         if (m_gridBuilder)
             m_steps->Search();
-        m_uvState = SettleUv();
+        m_uvState = TakeUvState();
         if (m_uvState == UvState::kReady)
             StartMatching();
         return m_uvState == UvState::kMatching;
@@ -193,8 +193,8 @@ void CPreserveRun::Run()
     hooks.awaitFaces = [&](int32_t faces) { return m_settled.WaitBeyond(faces - 1) >= 0; };
     bool saved = Save(hooks);
     // A UV file that is not valid OBJ is reported before an output that cannot be created.
-    if (m_uvState == UvState::kUnsettled)
-        m_uvState = SettleUv();
+    if (m_uvState == UvState::kNotAsked)
+        m_uvState = TakeUvState();
     if (m_matcher)
         m_matcher->Rethrow();
     if (!saved && m_uvState == UvState::kRefused)
@@ -217,7 +217,7 @@ void CPreserveRun::Run()
     Written();
 }
 
-UvState CPreserveRun::SettleUv()
+UvState CPreserveRun::TakeUvState()
 {
     // A fault there is forgotten: Prepare builds the grid again.
     m_gridBuilder.reset();

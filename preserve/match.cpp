@@ -393,8 +393,8 @@ private:
     // The way UV face `best` lies on the sculpt face: the lowest pairing, or
     // kPairingAmbiguous when two ways give some corner different UVs. UVs are equal or
     // not, so comparing every way with the first found is enough.
-    int32_t Settle(int32_t face, const int32_t* corners, int32_t n, int32_t anchor, int32_t best,
-        bool longKeyed, const CLongFaceScratch& scratch) const
+    int32_t ChoosePairing(int32_t face, const int32_t* corners, int32_t n, int32_t anchor,
+        int32_t best, bool longKeyed, const CLongFaceScratch& scratch) const
     {
         if (!longKeyed) {
             int32_t first = -1;
@@ -510,7 +510,7 @@ private:
         }
         if (best == kNoFace)
             return { -1, kPairingNone };
-        const int32_t pairing = Settle(face, corners, n, anchor, best, longKeyed, scratch);
+        const int32_t pairing = ChoosePairing(face, corners, n, anchor, best, longKeyed, scratch);
         return { best, pairing };
     }
 

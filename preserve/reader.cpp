@@ -46,7 +46,7 @@ struct CPolyObjLoad::State {
     uint32_t size = 0;
     uint32_t blockSize = CLineBlocks::kDefaultBlockSize;
     // Set when the load ends before any part is parsed.
-    bool settled = false;
+    bool ended = false;
     PolyRead result = PolyRead::kCannotOpen;
     PolyReadError error;
     // Set before `counted` is; Help reads it only after.
@@ -58,9 +58,9 @@ struct CPolyObjLoad::State {
     std::condition_variable idle;
     int busy = 0;
 
-    void Settle(PolyRead outcome, PolyReadError why = {})
+    void End(PolyRead outcome, PolyReadError why = {})
     {
-        settled = true;
+        ended = true;
         result = outcome;
         error = std::move(why);
     }
@@ -70,7 +70,7 @@ struct CPolyObjLoad::State {
         mesh.Clear();
         try {
             if (const char* encoding = WideEncoding()) {
-                Settle(PolyRead::kBadInput, { 0, read_errors::WideText(encoding) });
+                End(PolyRead::kBadInput, { 0, read_errors::WideText(encoding) });
                 return;
             }
             CObjLineSource lines(blockSize);
@@ -86,11 +86,11 @@ struct CPolyObjLoad::State {
                 },
                 [&](const CObjRun& run) { counter.Count(run, size); });
             if (stopped) {
-                Settle(PolyRead::kStopped);
+                End(PolyRead::kStopped);
                 return;
             }
             if (!whole) {
-                Settle(PolyRead::kBadInput, { 0, read_errors::NotReadWhole() });
+                End(PolyRead::kBadInput, { 0, read_errors::NotReadWhole() });
                 return;
             }
             mesh.m_firstLineEnd = lines.FirstLineEnd();
@@ -149,7 +149,7 @@ struct CPolyObjLoad::State {
             std::unique_lock<std::mutex> lock(helpers);
             idle.wait(lock, [&] { return busy == 0; });
         }
-        if (settled) {
+        if (ended) {
             why = error;
             return result;
         }
@@ -180,13 +180,13 @@ void CPolyObjLoad::LoadFile(const std::string& path)
     State& state = *m_state;
     state.mesh.Clear();
     if (!state.file.Open(path, CFile::modeRead)) {
-        state.Settle(PolyRead::kCannotOpen);
+        state.End(PolyRead::kCannotOpen);
         return;
     }
     const uint64_t length = state.file.GetLength();
     if (length > kMaxFileLength) {
         state.file.Abort();
-        state.Settle(PolyRead::kBadInput, { 0, read_errors::TooLong() });
+        state.End(PolyRead::kBadInput, { 0, read_errors::TooLong() });
         return;
     }
     state.size = static_cast<uint32_t>(length);
@@ -199,7 +199,7 @@ void CPolyObjLoad::LoadFile(const std::string& path)
         state.file.Abort();
         throw;
     }
-    if (state.settled)
+    if (state.ended)
         state.file.Abort();
     else
         state.Help();
@@ -212,7 +212,7 @@ void CPolyObjLoad::LoadStream(uint32_t size, const PolyStreamRead& read, uint32_
     state.read = read;
     state.blockSize = blockSize < 1 ? 1 : blockSize;
     state.Load();
-    if (!state.settled)
+    if (!state.ended)
         state.Help();
 }
 
