@@ -47,6 +47,19 @@ if expect_code 0 "plain report"; then
   [ $ok = 1 ] && pass
 fi
 
+# Both reports compared whole (every field, its order and layout): one pair with a face of
+# each kind, unused UV faces and one without texture, and vertices near none, one and
+# several UV vertices; and the plain mode's.
+cp "$data/report/sculpt.obj" whole-sculpt.obj
+cp "$data/report/uv.obj" whole-uv.obj
+run --preserve --report whole.json whole-sculpt.obj whole-uv.obj whole-out.obj
+if expect_code 0 "whole report"; then
+  if cmp "$data/report/preserve.json" whole.json; then pass; else fail "whole report differs (cmp above)"; fi
+fi
+if [ -f plain.json ]; then
+  if cmp "$data/report/plain.json" plain.json; then pass; else fail "whole plain report differs (cmp above)"; fi
+fi
+
 # --- files that must not be one: the report or the picture over an input, two outputs in
 # one file. Told by identity, not spelling; a usage error in either mode, nothing written.
 mkdir -p clash/sub
