@@ -3,12 +3,13 @@
 # emulator), on one private display:
 #  - each pair of QUADS (default 1M and 4M), in both modes: VeltranoStudio.exe started with
 #    the three paths and Convert pressed (tests/studio_gui, StudioAtScale), timed from the
-#    press to the summary, with the longest the window kept a message waiting meanwhile
-#    (WM_NULL sent every 2 ms) and its peak memory; veltrano-cli.exe on the same pair, its
-#    Wine start-up (--version) taken off; the median of RUNS runs each (default 3), and
-#    whether both outputs are the Linux program's bytes;
+#    press to the summary; veltrano-cli.exe on the same pair, its Wine start-up (--version)
+#    taken off; the median of RUNS runs each (default 3), taken alternately; then one more
+#    window run for the longest the window kept a message waiting (WM_NULL sent every 2 ms,
+#    which on a busy machine costs the run enough that the times are taken without it) and
+#    its peak memory; and whether both outputs are the Linux program's bytes;
 #  - the largest pairs, LIMITS (default 24M and 28M quads; the 32-bit programs stop at
-#    about 20M), once each, with the peak memory.
+#    about 20M), once each, with the peak memory (LIMITS= leaves them out).
 # Writes the tables into their part of docs/benchmarks-windows.md.
 #   bench/studio-windows.sh [QUADS...]
 # For the screenshot in the README (docs/studio.png): on a display of its own, start the
@@ -20,7 +21,7 @@ cd "$root"
 . scripts/lib.sh
 [ $# -gt 0 ] || set -- 1000000 4000000
 runs=${RUNS:-3}
-limits=${LIMITS:-24000000 28000000}
+limits=${LIMITS-24000000 28000000}
 
 if [ -z "${VELTRANO_STUDIO_DISPLAY:-}" ]; then
   scripts/setup.sh
@@ -50,11 +51,13 @@ for _ in $(seq "$runs"); do
 done | median >"$work/startup"
 startup=$(cat "$work/startup")
 
-# studio_run QUADS SCULPT UV PLAIN: one window run into $work/studio.obj; prints its log.
+# studio_run QUADS SCULPT UV PLAIN [GAPS]: one window run into $work/studio.obj, measuring
+# the answer gaps unless GAPS is 0; prints its log.
 studio_run() {
   rm -f "$work/studio.obj"
   VELTRANO_SCALE_SCULPT=$(winpath "$2") VELTRANO_SCALE_UV=$(winpath "$3") \
     VELTRANO_SCALE_OUT=$(winpath "$work/studio.obj") VELTRANO_SCALE_PLAIN=$4 \
+    VELTRANO_SCALE_GAPS=${5:-1} \
     scripts/wine-run.sh "$studio" --gtest_filter='StudioAtScale.*' --gtest_brief=1 2>&1 | tr -d '\r'
 }
 
@@ -92,11 +95,12 @@ for quads in "$@"; do
       scripts/wine-run.sh "$cli" "${flags[@]}" "$(winpath "$sculpt")" "$(winpath "$uv")" \
         "$(winpath "$work/cli.obj")" >/dev/null
       elapsed "$start" "$startup" >>"$work/cli.times"
-      studio_run "$quads" "$sculpt" "$uv" "$plain" >"$work/studio.log"
+      studio_run "$quads" "$sculpt" "$uv" "$plain" 0 >"$work/studio.log"
       grep -o 'converted in [0-9.]* s' "$work/studio.log" | awk '{ print $3 }' >>"$work/studio.times"
-      grep -o 'worst answer gap [0-9.]* ms' "$work/studio.log" | awk '{ print $4 }' >>"$work/gaps"
-      grep -o 'peak working set [0-9]* MB' "$work/studio.log" | awk '{ print $4 }' >>"$work/peaks"
     done
+    studio_run "$quads" "$sculpt" "$uv" "$plain" 1 >"$work/studio.log"
+    grep -o 'worst answer gap [0-9.]* ms' "$work/studio.log" | awk '{ print $4 }' >>"$work/gaps"
+    grep -o 'peak working set [0-9]* MB' "$work/studio.log" | awk '{ print $4 }' >>"$work/peaks"
     cli_s=$(median <"$work/cli.times")
     studio_s=$(median <"$work/studio.times")
     gap=$(sort -g "$work/gaps" | tail -n 1)
@@ -108,6 +112,7 @@ for quads in "$@"; do
 done
 
 limit_rows=$work/limits.md
+: >"$limit_rows"
 for quads in $limits; do
   VELTRANO_GEN=$root/build-bench/bin/veltrano-gen scripts/gen-bench-data.sh "$quads" >/dev/null
   sculpt=$root/bench/data/sculpt-package-$quads.obj
@@ -144,18 +149,21 @@ done
   echo "$(cut -d' ' -f1 /proc/loadavg) at the end: the 64-bit programs under wine64 (native x86-64"
   echo "code, no emulator) on a private Xvfb display. The command line's time is its run less"
   echo "Wine's start-up (\`--version\`, $(printf %.2f "$startup") s); the window's is from the press of"
-  echo "Convert to the summary. Medians of $runs runs; the worst gap is the longest a WM_NULL"
-  echo "sent every 2 ms during any of the window's runs waited for its answer."
+  echo "Convert to the summary. Medians of $runs runs of each, the two programs alternating. The"
+  echo "worst gap is the longest a WM_NULL sent every 2 ms waited for its answer, in one more run"
+  echo "of the window (the times are taken without those messages), which also gives the peak."
   echo
   echo "| quads | mode | veltrano-cli.exe | VeltranoStudio.exe | ratio | worst gap | window's peak working set | outputs |"
   echo "|---|---|---|---|---|---|---|---|"
   cat "$rows"
-  echo
-  echo "The largest pairs, keep-everything mode, one run each (the window's time to the summary):"
-  echo
-  echo "| quads | inputs | program | time | peak working set | result |"
-  echo "|---|---|---|---|---|---|"
-  cat "$limit_rows"
+  if [ -s "$limit_rows" ]; then
+    echo
+    echo "The largest pairs, keep-everything mode, one run each (the window's time to the summary):"
+    echo
+    echo "| quads | inputs | program | time | peak working set | result |"
+    echo "|---|---|---|---|---|---|"
+    cat "$limit_rows"
+  fi
 } >"$work/section.md"
 veltrano_replace_section docs/benchmarks-windows.md studio "$work/section.md" "The Windows program at scale"
 echo "wrote docs/benchmarks-windows.md"

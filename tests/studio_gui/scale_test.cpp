@@ -4,7 +4,9 @@
 // waiting meanwhile, and the program's peak memory. Set VELTRANO_SCALE_SCULPT,
 // VELTRANO_SCALE_UV and VELTRANO_SCALE_OUT (Windows paths); VELTRANO_SCALE_PLAIN=1 runs the
 // plain mode, VELTRANO_SCALE_HOLD=SECONDS keeps the window open that long once the picture
-// is shown (for a screenshot). Nothing here is a timed test: it measures and prints.
+// is shown (for a screenshot), VELTRANO_SCALE_GAPS=0 leaves out the messages that measure
+// the window's answers (they cost the run a core's share on a busy machine, so the time is
+// best taken without them). Nothing here is a timed test: it measures and prints.
 #include "studio_driver.h"
 
 #include "studio/res/resource.h"
@@ -19,6 +21,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -100,10 +103,13 @@ TEST(StudioAtScale, Convert)
     StudioDriver studio({ sculpt, uv, out });
     if (plain)
         studio.Click(IDC_KEEP_EVERYTHING);
-    AnswerGaps gaps(studio.Main());
+    std::optional<AnswerGaps> gaps;
+    if (Setting("VELTRANO_SCALE_GAPS") != "0")
+        gaps.emplace(studio.Main());
     // Once the window has settled after its start: only the run is measured.
     ::Sleep(500);
-    gaps.Restart();
+    if (gaps)
+        gaps->Restart();
     const auto start = std::chrono::steady_clock::now();
     studio.Click(IDC_CONVERT);
     const bool quiet = studio.WaitUntilIdle();
@@ -116,7 +122,8 @@ TEST(StudioAtScale, Convert)
     } else {
         box = studio.App().AnswerBox().text;
     }
-    gaps.Stop();
+    if (gaps)
+        gaps->Stop();
 
     PROCESS_MEMORY_COUNTERS memory {};
     memory.cb = sizeof memory;
@@ -125,7 +132,7 @@ TEST(StudioAtScale, Convert)
                 "worst answer gap %.1f ms over %ld messages\n"
                 "peak working set %.0f MB, peak private bytes %.0f MB\n"
                 "summary: %s\nbox: %s\n",
-        converted, drawn, gaps.WorstMs(), gaps.Pings(),
+        converted, drawn, gaps ? gaps->WorstMs() : 0.0, gaps ? gaps->Pings() : 0L,
         static_cast<double>(memory.PeakWorkingSetSize) / 1e6,
         static_cast<double>(memory.PeakPagefileUsage) / 1e6, studio.Text(IDC_SUMMARY).c_str(),
         box.c_str());
