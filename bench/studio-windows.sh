@@ -128,7 +128,12 @@ for quads in $limits; do
   if [ "$rc" = 0 ]; then
     result="written, $(verdict "$work/cli.obj" "$sculpt" "$uv" 0)"
   else
-    result="exit $rc: $(tr -d '\r' <"$work/cli.err" | sed "s|$(winpath "$root/")||g" | tr '\n' ' ')"
+    # The message names the files by their Windows paths; the folder is left out (taken
+    # from the environment, where no backslash is an escape).
+    result="exit $rc: $(tr -d '\r' <"$work/cli.err" | folder=$(winpath "$root/") awk '{
+      while ((i = index($0, ENVIRON["folder"])) > 0)
+        $0 = substr($0, 1, i - 1) substr($0, i + length(ENVIRON["folder"]))
+      print }' | tr '\n' ' ')"
   fi
   echo "| $quads | $in_mb MB | veltrano-cli.exe | $secs s | $(( kb * 1024 / 1000000 )) MB | $result |" | tee -a "$limit_rows"
   studio_run "$quads" "$sculpt" "$uv" 0 >"$work/studio.log" || true
