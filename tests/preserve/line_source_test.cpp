@@ -44,8 +44,9 @@ Walked Walk(const std::string& text, uint64_t offset, uint32_t blockSize)
     walked.whole = source.Walk(
         offset, static_cast<uint32_t>(text.size() - offset),
         [&](uint64_t at, char* to, uint32_t count) {
-            const std::size_t n = std::min<std::size_t>(count, text.size() - at);
-            std::memcpy(to, text.data() + at, n);
+            const auto from = static_cast<std::size_t>(at);
+            const std::size_t n = std::min<std::size_t>(count, text.size() - from);
+            std::memcpy(to, text.data() + from, n);
             return static_cast<uint32_t>(n);
         },
         [&](const CObjRun& run) {
@@ -108,7 +109,7 @@ TEST(ObjLineSourceTest, HandsOverLogicalLinesWithTheirSpans)
             EXPECT_TRUE(walked.whole);
             EXPECT_EQ(walked.lines, row.lines);
             // What a writer copies as it stands: every byte, the mark among them.
-            EXPECT_EQ(walked.bytes, row.text.substr(row.offset));
+            EXPECT_EQ(walked.bytes, row.text.substr(static_cast<std::size_t>(row.offset)));
             if (row.offset == 0) {
                 EXPECT_EQ(walked.firstLineEnd, row.firstLineEnd);
             }
@@ -149,8 +150,9 @@ TEST(ObjLineSourceTest, ShortStreamHandsOverWholeLinesOnly)
         0, static_cast<uint32_t>(text.size()),
         [&](uint64_t at, char* to, uint32_t count) {
             // Delivers the first 11 bytes, up to inside "v 3".
-            const std::size_t n = at >= 11 ? 0 : std::min<std::size_t>(count, 11 - at);
-            std::memcpy(to, text.data() + at, n);
+            const auto from = static_cast<std::size_t>(at);
+            const std::size_t n = from >= 11 ? 0 : std::min<std::size_t>(count, 11 - from);
+            std::memcpy(to, text.data() + from, n);
             return static_cast<uint32_t>(n);
         },
         [&](const CObjRun& run) {
