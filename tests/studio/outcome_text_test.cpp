@@ -71,7 +71,7 @@ TEST(OutcomeText, OutputIsProposedBesideTheSculpt)
         { "C:\\art\\head.v2.OBJ", "C:\\art\\head.v2-uv.obj", "C:\\art", "head.v2" },
         { "C:\\head", "C:\\head-uv.obj", "C:\\", "head" },
         { "head.obj", "head-uv.obj", "", "head" },
-        { "Z:/work/.hidden", "Z:/work/.hidden-uv.obj", "Z:/work", ".hidden" },
+        { "Z:/sculpts/.hidden", "Z:/sculpts/.hidden-uv.obj", "Z:/sculpts", ".hidden" },
         { "", "", "", "" },
     };
     for (const Row& row : rows) {
