@@ -18,6 +18,20 @@
 
 namespace {
 
+// The steps' preparation as the conversion runs it: the grid and the start of the search on
+// one thread, the table and the rest of the search on this one, then Prepare.
+void PrepareOnTwoThreads(CPolyMatchSteps& steps)
+{
+    std::thread grid([&] {
+        steps.PrepareGrid();
+        steps.OpenSearch();
+    });
+    steps.PrepareTable();
+    steps.Search();
+    grid.join();
+    steps.Prepare();
+}
+
 void AddFace(CPolyMesh& mesh, std::initializer_list<int32_t> vertices,
     std::initializer_list<int32_t> tex = {})
 {
@@ -65,14 +79,7 @@ void ExpectSameAsBrute(
     // ranges on another thread, the result must be the same to the last count.
     CPolyMatch stepped;
     CPolyMatchSteps steps(sculpt, uv, tolerance, stepped);
-    std::thread grid([&] {
-        steps.PrepareGrid();
-        steps.OpenSearch();
-    });
-    steps.PrepareTable();
-    steps.Search();
-    grid.join();
-    steps.Prepare();
+    PrepareOnTwoThreads(steps);
     std::thread([&] {
         const int32_t faces = sculpt.FaceCount();
         for (int32_t begin = 0, size = 1; begin < faces; begin += size, size = size % 7 + 1)
@@ -661,14 +668,7 @@ TEST(PolyMatchTest, LargeMeshOnTwoCores)
     // The search shared by two threads, which may take its chunks in any interleaving.
     CPolyMatch stepped;
     CPolyMatchSteps steps(sculpt, uv, kPreserveTolerance, stepped);
-    std::thread grid([&] {
-        steps.PrepareGrid();
-        steps.OpenSearch();
-    });
-    steps.PrepareTable();
-    steps.Search();
-    grid.join();
-    steps.Prepare();
+    PrepareOnTwoThreads(steps);
     for (int32_t begin = 0; begin < sculpt.FaceCount(); begin += 4096)
         steps.MatchFaces(begin, std::min(sculpt.FaceCount(), begin + 4096));
     steps.Finish();
