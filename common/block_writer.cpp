@@ -34,6 +34,10 @@ void CBlockWriter::Drain()
         m_file.StartWriteBack(m_sentOn, m_drained - m_sentOn);
         m_sentOn = m_drained;
     }
+    if (m_drained - m_flushed >= kFlushStep) {
+        m_file.Flush();
+        m_flushed = m_drained;
+    }
 }
 
 void CBlockWriter::Deleter::operator()(char* block) const noexcept

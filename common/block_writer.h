@@ -40,10 +40,16 @@ private:
     // long as formatting them: what is written is sent on its way every few blocks, so
     // the disk works while the rest is formatted.
     static constexpr uint64_t kWriteBackStep = uint64_t { 8 } << 20;
+    // And synced every few steps: a disk may take what is sent into a cache of its own,
+    // which only a sync empties, so that the closing sync, one call nothing can stop,
+    // would otherwise wait for the whole file. This way it waits for a step or two, and a
+    // request to stop is honoured soon even at the end of the write.
+    static constexpr uint64_t kFlushStep = uint64_t { 16 } << 20;
 
     CFile& m_file;
     std::unique_ptr<char, Deleter> m_block;
     std::size_t m_used = 0;
     uint64_t m_drained = 0;
     uint64_t m_sentOn = 0;
+    uint64_t m_flushed = 0;
 };

@@ -64,6 +64,12 @@ public:
     void Close();
     // Closes and ignores any error.
     void Abort() noexcept;
+    // Closes the file, which is at `path`, and removes it; ignores any error. Where a name
+    // may go while its file is open (POSIX) the name goes first, at once, and the close,
+    // where the system gives a removed file's space back, runs on a thread of its own, so
+    // that whoever abandons a large file does not wait for it. Elsewhere the file is
+    // closed, then removed.
+    void AbortAndRemove(const std::string& path) noexcept;
 
 private:
     [[noreturn]] void ThrowLastError() const;
@@ -76,6 +82,7 @@ private:
 // Absolute form of `path` without resolving links; the path itself when that fails.
 std::string AfxFullPath(const std::string& path);
 // Atomically puts `from` in the place of `to`, replacing any file there. False on failure.
+// Where it can (POSIX), the replaced file's space is given back on a thread of its own.
 bool AfxReplaceFile(const std::string& from, const std::string& to);
 // Removes a file; false when it could not.
 bool AfxRemoveFile(const std::string& path);

@@ -7,9 +7,21 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
+
+// The last close of a file without a name gives its space back, which for half a gigabyte
+// takes a fifth of a second: nobody waits for that, so it runs on a thread of its own.
+void CloseLater(int fd) noexcept
+{
+    try {
+        std::thread([fd] { ::close(fd); }).detach();
+    } catch (...) {
+        ::close(fd);
+    }
+}
 
 CFileException::Cause CauseOf(int error)
 {
@@ -243,6 +255,16 @@ void CFile::Abort() noexcept
     m_hFile = kNoFile;
 }
 
+void CFile::AbortAndRemove(const std::string& path) noexcept
+{
+    (void)::unlink(path.c_str());
+    if (!IsOpen())
+        return;
+    const int fd = Fd(m_hFile);
+    m_hFile = kNoFile;
+    CloseLater(fd);
+}
+
 void CFile::ThrowLastError() const
 {
     AfxThrowFileException(CauseOf(errno), m_strFilePath);
@@ -263,7 +285,13 @@ std::string AfxFullPath(const std::string& path)
 
 bool AfxReplaceFile(const std::string& from, const std::string& to)
 {
-    return std::rename(from.c_str(), to.c_str()) == 0;
+    // Held open across the rename, the replaced file's space is given back at its close
+    // (below) instead of inside the rename.
+    const int replaced = ::open(to.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    const bool renamed = std::rename(from.c_str(), to.c_str()) == 0;
+    if (replaced >= 0)
+        CloseLater(replaced);
+    return renamed;
 }
 
 bool AfxRemoveFile(const std::string& path)

@@ -197,6 +197,13 @@ void CFile::Abort() noexcept
     m_hFile = kNoFile;
 }
 
+void CFile::AbortAndRemove(const std::string& path) noexcept
+{
+    // An open file cannot be removed here.
+    Abort();
+    AfxRemoveFile(path);
+}
+
 void CFile::ThrowLastError() const
 {
     AfxThrowFileException(CauseOf(::GetLastError()), m_strFilePath);

@@ -3,6 +3,7 @@
 #include "framework/save_target.h"
 
 #include <atomic>
+#include <cassert>
 #include <chrono>
 #include <cstdint>
 #include <iterator>
@@ -106,7 +107,6 @@ CSaveFile::~CSaveFile()
     Discard();
 }
 
-// The close comes first because Windows refuses to delete a file that is still open.
 void CSaveFile::Discard() noexcept
 {
     if (m_bInPlace) {
@@ -115,14 +115,14 @@ void CSaveFile::Discard() noexcept
     }
     if (m_besidePath.empty())
         return;
-    m_file.Abort();
-    AfxRemoveFile(m_besidePath);
+    m_file.AbortAndRemove(m_besidePath);
     m_besidePath.clear();
 }
 
 bool CSaveFile::Open(const std::string& path)
 {
     Discard();
+    m_bSealed = false;
     const SaveTarget target = AfxFindSaveTarget(path);
     switch (target.kind) {
     case SaveTarget::inPlace:
@@ -149,9 +149,18 @@ bool CSaveFile::Open(const std::string& path)
     return true;
 }
 
+void CSaveFile::Seal()
+{
+    assert(!m_bSealed && m_file.IsOpen());
+    m_file.Flush();
+    m_bSealed = true;
+}
+
 bool CSaveFile::Commit()
 {
-    m_file.Flush();
+    if (!m_bSealed)
+        Seal();
+    m_bSealed = false;
     m_file.Close();
     if (m_bInPlace) {
         m_bInPlace = false;

@@ -29,8 +29,14 @@ public:
     bool Open(const std::string& path);
     // The file to write; its failures name the target's full path.
     CFile& File() { return m_file; }
-    // Flushes, closes and puts the new content in place. Write, flush and close failures
-    // raise; false when the target could not be replaced (it is then as it was).
+    // Flushes the new content, leaving Commit only to close it and put it in place. The
+    // flush is where the disk is waited for: a caller that may be asked to stop asks again
+    // after this, and abandons the save (nothing in place yet) when it is. Flush failures
+    // raise. Called at most once, before Commit.
+    void Seal();
+    // Seals (unless that was done), closes and puts the new content in place. Write, flush
+    // and close failures raise; false when the target could not be replaced (it is then as
+    // it was).
     bool Commit();
 
 private:
@@ -41,6 +47,7 @@ private:
     std::string m_replaced;
     std::string m_besidePath;
     bool m_bInPlace = false;
+    bool m_bSealed = false;
 };
 
 // One whole file through CSaveFile: `write(CFile&)` writes the content.

@@ -434,5 +434,9 @@ bool SavePreservedObj(const std::string& sculptPath, const std::string& uvPath,
     if (!WritePreservedObj(save.File(), sculptFile, uvPath, sculpt, uv, match, hooks))
         return false;
     sculptFile.Close();
+    save.Seal();
+    // Asked to stop while the disk was waited for: the output is not in place yet.
+    if (hooks.meter.Stopped())
+        return false;
     return save.Commit();
 }

@@ -199,6 +199,10 @@ bool SaveMergedObj(const CObjMesh& sculpt, const CObjMesh& uvSource, std::string
     if (matched < 0)
         return false;
     out.reset();
+    save.Seal();
+    // Asked to stop while the disk was waited for: the output is not in place yet.
+    if (meters.write.Stopped())
+        return false;
     if (!save.Commit())
         return false;
     if (summary != nullptr)

@@ -70,6 +70,62 @@ TEST(SaveFileTest, OneFileBesideWhileWriting)
     }
 }
 
+// A save abandoned before its seal or after it (a stop asked while the disk was waited
+// for) leaves the folder as it was, an old target's bytes included; committed after its
+// seal, the content is in place. A replaced file still open elsewhere keeps its bytes there
+// (where it can be replaced while open).
+TEST(SaveFileTest, AbandonedBeforeOrAfterTheSealLeavesTheFolderAsItWas)
+{
+    ScratchDir dir;
+    const std::string target = dir.File("out.obj");
+    const struct {
+        const char* what;
+        bool existing;
+        bool seal;
+        bool commit;
+    } cases[] = {
+        { "new, abandoned", false, false, false },
+        { "new, abandoned once sealed", false, true, false },
+        { "new, committed once sealed", false, true, true },
+        { "replacing, abandoned", true, false, false },
+        { "replacing, abandoned once sealed", true, true, false },
+        { "replacing, committed once sealed", true, true, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(target);
+        if (c.existing)
+            WriteBytes(target, "old");
+        const std::vector<std::string> before = DirEntries(dir.Path());
+        // Windows refuses to replace a file another handle holds.
+        CFile reader;
+#ifndef _WIN32
+        if (c.existing) {
+            ASSERT_TRUE(reader.Open(target, CFile::modeRead));
+        }
+#endif
+        {
+            CSaveFile save;
+            ASSERT_TRUE(save.Open(target));
+            save.File().Write("new", 3);
+            if (c.seal)
+                save.Seal();
+            if (c.commit) {
+                ASSERT_TRUE(save.Commit());
+            }
+        }
+        EXPECT_EQ(FileExists(target), c.existing || c.commit);
+        EXPECT_EQ(ReadBytes(target), c.commit ? "new" : c.existing ? "old" : "");
+        EXPECT_EQ(DirEntries(dir.Path()),
+            c.existing || c.commit ? std::vector<std::string> { "out.obj" } : before);
+        if (reader.IsOpen()) {
+            char kept[4] = {};
+            EXPECT_EQ(reader.Read(kept, 3), 3u);
+            EXPECT_STREQ(kept, "old");
+        }
+    }
+}
+
 // Names like the save's own from runs that stopped are passed by and left alone, however
 // many there are.
 TEST(SaveFileTest, LeftoversNeverBlockASave)
