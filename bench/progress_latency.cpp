@@ -3,8 +3,10 @@
 // for each stage runs asked to stop at its first report and halfway through it, timed
 // from the request to the return. Prints Markdown rows.
 //
-//   veltrano-progress [--preserve] [--calls-only] SCULPT.obj UV.obj OUT.obj
-// (--calls-only: the recording run alone, without the runs asked to stop)
+//   veltrano-progress [--preserve] [--calls-only] [--sweep N] SCULPT.obj UV.obj OUT.obj
+// (--calls-only: the recording run alone, without the runs asked to stop; --sweep N: N
+// more runs, asked to stop from another thread at N moments spread evenly over the
+// recording run's length, wherever the conversion then is, the closing sync included)
 #include "preserve/conversion.h"
 #include "transfer/conversion.h"
 
@@ -12,8 +14,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -50,6 +54,7 @@ public:
     void Report(ConversionStage stage, double fraction) noexcept override
     {
         const auto s = static_cast<int>(stage);
+        m_lastStage.store(s, std::memory_order_relaxed);
         m_calls.push_back({ Clock::now(), s, fraction });
         if (s == m_stopStage && fraction >= m_stopAt && !m_cancel.load()) {
             m_stoppedAt = Clock::now();
@@ -60,6 +65,8 @@ public:
     std::vector<Call> m_calls;
     std::atomic<bool> m_cancel { false };
     Clock::time_point m_stoppedAt {};
+    // The stage of the latest report, for a stop asked from another thread.
+    std::atomic<int> m_lastStage { -1 };
 
 private:
     int m_stopStage;
@@ -90,24 +97,69 @@ Run Convert(bool preserve, const std::vector<std::string>& paths, CRecorder& rec
     return { outcome.end.status, Clock::now() };
 }
 
+const char* OutcomeName(ConversionStatus status)
+{
+    return status == ConversionStatus::kCancelled ? "cancelled"
+        : status == ConversionStatus::kWritten    ? "written"
+                                                  : "failed";
+}
+
+// Runs asked to stop from another thread at `count` moments spread over `length`; prints a
+// row each and the slowest return.
+void Sweep(bool preserve, const std::vector<std::string>& paths, int count, Clock::duration length)
+{
+    std::printf("\n| asked to stop at (ms) | latest report's stage | returned after (ms) | "
+                "outcome |\n|---|---|---|---|\n");
+    double slowest = 0.0;
+    for (int k = 1; k <= count; ++k) {
+        CRecorder stopper(-1, 2.0);
+        const Clock::duration after = length * k / (count + 1);
+        Clock::time_point askedAt {};
+        int stage = -1;
+        const Clock::time_point start = Clock::now();
+        std::thread asker([&] {
+            std::this_thread::sleep_until(start + after);
+            stage = stopper.m_lastStage.load(std::memory_order_relaxed);
+            askedAt = Clock::now();
+            stopper.m_cancel.store(true);
+        });
+        const Run stopped = Convert(preserve, paths, stopper);
+        asker.join();
+        // A run that ended before the request has nothing to time.
+        const bool timed = stopped.end > askedAt;
+        const double ms = timed ? Ms(stopped.end - askedAt) : 0.0;
+        if (timed && stopped.status == ConversionStatus::kCancelled)
+            slowest = std::max(slowest, ms);
+        char returned[32] = "-";
+        if (timed)
+            std::snprintf(returned, sizeof returned, "%.1f", ms);
+        std::printf("| %.0f | %s | %s | %s |\n", Ms(after), stage < 0 ? "-" : StageName(stage),
+            returned, OutcomeName(stopped.status));
+    }
+    std::printf("\nslowest return of a cancelled run: %.1f ms\n", slowest);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     bool preserve = false;
     bool callsOnly = false;
+    int sweep = 0;
     std::vector<std::string> paths;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--preserve") == 0)
             preserve = true;
         else if (std::strcmp(argv[i], "--calls-only") == 0)
             callsOnly = true;
+        else if (std::strcmp(argv[i], "--sweep") == 0 && i + 1 < argc)
+            sweep = std::atoi(argv[++i]);
         else
             paths.emplace_back(argv[i]);
     }
-    if (paths.size() != 3) {
-        std::fputs(
-            "usage: veltrano-progress [--preserve] [--calls-only] SCULPT.obj UV.obj OUT.obj\n",
+    if (paths.size() != 3 || sweep < 0) {
+        std::fputs("usage: veltrano-progress [--preserve] [--calls-only] [--sweep N] SCULPT.obj "
+                   "UV.obj OUT.obj\n",
             stderr);
         return 2;
     }
@@ -150,6 +202,10 @@ int main(int argc, char** argv)
     std::printf("\nwhole run: %.0f ms\n\n", Ms(run.end - start));
     if (callsOnly)
         return 0;
+    if (sweep > 0) {
+        Sweep(preserve, paths, sweep, run.end - start);
+        return 0;
+    }
 
     std::printf("| asked to stop | returned after (ms) | outcome |\n|---|---|---|\n");
     for (int stage = 0; stage < 4; ++stage) {
@@ -161,10 +217,7 @@ int main(int argc, char** argv)
             if (asked)
                 std::snprintf(after, sizeof after, "%.1f", Ms(stopped.end - stopper.m_stoppedAt));
             std::printf("| %s, %s | %s | %s |\n", StageName(stage),
-                at == 0.0 ? "first report" : "halfway", after,
-                stopped.status == ConversionStatus::kCancelled     ? "cancelled"
-                    : stopped.status == ConversionStatus::kWritten ? "written"
-                                                                   : "failed");
+                at == 0.0 ? "first report" : "halfway", after, OutcomeName(stopped.status));
         }
     }
     return 0;
