@@ -99,13 +99,15 @@ private:
 // the index builds, so that a request to stop is seen soon while asking costs nothing.
 inline constexpr int32_t kMeteredChunk = 1 << 16;
 
-// Runs work(from, to) over [0, count) in chunks, in order, telling `meter` after each how
-// far it has got; false as soon as it asks to stop.
-template <class Work> bool MeteredChunks(int32_t count, const CStageMeter& meter, Work&& work)
+// Runs work(from, to) over [0, count) in chunks of `chunk` items, in order, telling `meter`
+// after each how far it has got; false as soon as it asks to stop.
+template <class Work>
+bool MeteredChunks(
+    int32_t count, const CStageMeter& meter, Work&& work, int32_t chunk = kMeteredChunk)
 {
-    assert(count >= 0);
+    assert(count >= 0 && chunk > 0);
     for (int32_t from = 0; from < count;) {
-        const int32_t to = count - from > kMeteredChunk ? from + kMeteredChunk : count;
+        const int32_t to = count - from > chunk ? from + chunk : count;
         work(from, to);
         if (!meter.Report(static_cast<double>(to) / count))
             return false;
