@@ -2,6 +2,7 @@
 
 #include "common/counting_sort.h"
 
+#include <algorithm>
 #include <cstring>
 
 bool CPositionGrid::SetCells(float tolerance)
@@ -124,8 +125,13 @@ int32_t CPositionGrid::MarkAlone(const ObjVec3* positions, int32_t count, float 
         AfxThrowMemoryException();
     const uint64_t mask = (uint64_t { 1 } << bits) - 1;
     CArray<uint32_t> cells;
-    cells.SetSize(static_cast<int32_t>(mask + 1));
+    cells.SetSizeForOverwrite(static_cast<int32_t>(mask + 1));
     uint32_t* table = cells.GetData();
+    // Tens of megabytes of fresh memory at 4M positions: cleared in chunks, so that a
+    // request to stop is seen meanwhile.
+    if (!MeteredChunks(static_cast<int32_t>(mask + 1), meter.Span(0.0, 0.1),
+            [&](int32_t first, int32_t last) { std::fill(table + first, table + last, 0u); }))
+        return -1;
     // The slot of a cell's entry, or of the empty slot where it would go.
     auto slotOf = [&](uint64_t mixed) {
         const uint32_t print = Fingerprint(mixed);
@@ -149,7 +155,7 @@ int32_t CPositionGrid::MarkAlone(const ObjVec3* positions, int32_t count, float 
             entry = entry == 0 ? Fingerprint(mixed) : entry | kShared;
         }
     };
-    if (!MeteredChunks(count, meter.Span(0.0, 0.5), occupy))
+    if (!MeteredChunks(count, meter.Span(0.1, 0.55), occupy))
         return -1;
 
     // A position is alone when its own cell holds it alone and no other cell within its
@@ -172,5 +178,5 @@ int32_t CPositionGrid::MarkAlone(const ObjVec3* positions, int32_t count, float 
             crowdedCount += occupants < 2 ? 0 : 1;
         }
     };
-    return MeteredChunks(count, meter.Span(0.5, 1.0), settle) ? crowdedCount : -1;
+    return MeteredChunks(count, meter.Span(0.55, 1.0), settle) ? crowdedCount : -1;
 }

@@ -341,7 +341,13 @@ int32_t MatchFaces(const CArray<ObjVec3>& positions, const CArray<ObjQuad>& scul
     const ObjVec3* position = positions.GetData();
     const ObjQuad* sculptFaces = sculptFaceList.GetData();
     const ObjQuad* uvFaces = uvFaceList.GetData();
+    // The fill above and the pass below take tens of milliseconds each at 4M faces, before
+    // the index build first reports: a request to stop is looked for after each.
+    if (meter.Stopped())
+        return -1;
     const int32_t firstBad = FirstFaceWithBadIndex(uvFaces, uvFaceCount, positionCount);
+    if (meter.Stopped())
+        return -1;
 
     CFaceCandidates candidates;
     if (!candidates.Build(
