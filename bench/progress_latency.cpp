@@ -3,10 +3,12 @@
 // for each stage runs asked to stop at its first report and halfway through it, timed
 // from the request to the return. Prints Markdown rows.
 //
-//   veltrano-progress [--preserve] [--calls-only] [--sweep N] SCULPT.obj UV.obj OUT.obj
+//   veltrano-progress [--preserve] [--calls-only] [--sweep N [--between FROM TO]]
+//                     SCULPT.obj UV.obj OUT.obj
 // (--calls-only: the recording run alone, without the runs asked to stop; --sweep N: N
 // more runs, asked to stop from another thread at N moments spread evenly over the
-// recording run's length, wherever the conversion then is, the closing sync included)
+// recording run's length, or over FROM to TO milliseconds into the run, wherever the
+// conversion then is, the closing sync included)
 #include "preserve/conversion.h"
 #include "transfer/conversion.h"
 
@@ -55,6 +57,7 @@ public:
     {
         const auto s = static_cast<int>(stage);
         m_lastStage.store(s, std::memory_order_relaxed);
+        m_lastFraction.store(fraction, std::memory_order_relaxed);
         m_calls.push_back({ Clock::now(), s, fraction });
         if (s == m_stopStage && fraction >= m_stopAt && !m_cancel.load()) {
             m_stoppedAt = Clock::now();
@@ -67,6 +70,7 @@ public:
     Clock::time_point m_stoppedAt {};
     // The stage of the latest report, for a stop asked from another thread.
     std::atomic<int> m_lastStage { -1 };
+    std::atomic<double> m_lastFraction { 0.0 };
 
 private:
     int m_stopStage;
@@ -106,20 +110,23 @@ const char* OutcomeName(ConversionStatus status)
 
 // Runs asked to stop from another thread at `count` moments spread over `length`; prints a
 // row each and the slowest return.
-void Sweep(bool preserve, const std::vector<std::string>& paths, int count, Clock::duration length)
+void Sweep(bool preserve, const std::vector<std::string>& paths, int count, Clock::duration from,
+    Clock::duration to)
 {
-    std::printf("\n| asked to stop at (ms) | latest report's stage | returned after (ms) | "
+    std::printf("\n| asked to stop at (ms) | latest report | returned after (ms) | "
                 "outcome |\n|---|---|---|---|\n");
     double slowest = 0.0;
     for (int k = 1; k <= count; ++k) {
         CRecorder stopper(-1, 2.0);
-        const Clock::duration after = length * k / (count + 1);
+        const Clock::duration after = from + (to - from) * k / (count + 1);
         Clock::time_point askedAt {};
         int stage = -1;
+        double fraction = 0.0;
         const Clock::time_point start = Clock::now();
         std::thread asker([&] {
             std::this_thread::sleep_until(start + after);
             stage = stopper.m_lastStage.load(std::memory_order_relaxed);
+            fraction = stopper.m_lastFraction.load(std::memory_order_relaxed);
             askedAt = Clock::now();
             stopper.m_cancel.store(true);
         });
@@ -133,8 +140,8 @@ void Sweep(bool preserve, const std::vector<std::string>& paths, int count, Cloc
         char returned[32] = "-";
         if (timed)
             std::snprintf(returned, sizeof returned, "%.1f", ms);
-        std::printf("| %.0f | %s | %s | %s |\n", Ms(after), stage < 0 ? "-" : StageName(stage),
-            returned, OutcomeName(stopped.status));
+        std::printf("| %.0f | %s %.3f | %s | %s |\n", Ms(after), stage < 0 ? "-" : StageName(stage),
+            fraction, returned, OutcomeName(stopped.status));
     }
     std::printf("\nslowest return of a cancelled run: %.1f ms\n", slowest);
 }
@@ -146,6 +153,8 @@ int main(int argc, char** argv)
     bool preserve = false;
     bool callsOnly = false;
     int sweep = 0;
+    double fromMs = -1.0;
+    double toMs = -1.0;
     std::vector<std::string> paths;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--preserve") == 0)
@@ -154,12 +163,15 @@ int main(int argc, char** argv)
             callsOnly = true;
         else if (std::strcmp(argv[i], "--sweep") == 0 && i + 1 < argc)
             sweep = std::atoi(argv[++i]);
-        else
+        else if (std::strcmp(argv[i], "--between") == 0 && i + 2 < argc) {
+            fromMs = std::atof(argv[++i]);
+            toMs = std::atof(argv[++i]);
+        } else
             paths.emplace_back(argv[i]);
     }
-    if (paths.size() != 3 || sweep < 0) {
-        std::fputs("usage: veltrano-progress [--preserve] [--calls-only] [--sweep N] SCULPT.obj "
-                   "UV.obj OUT.obj\n",
+    if (paths.size() != 3 || sweep < 0 || fromMs > toMs) {
+        std::fputs("usage: veltrano-progress [--preserve] [--calls-only] [--sweep N [--between "
+                   "FROM TO]] SCULPT.obj UV.obj OUT.obj\n",
             stderr);
         return 2;
     }
@@ -203,7 +215,14 @@ int main(int argc, char** argv)
     if (callsOnly)
         return 0;
     if (sweep > 0) {
-        Sweep(preserve, paths, sweep, run.end - start);
+        const auto ms = [](double v) {
+            return std::chrono::duration_cast<Clock::duration>(
+                std::chrono::duration<double, std::milli>(v));
+        };
+        if (fromMs < 0.0)
+            Sweep(preserve, paths, sweep, {}, run.end - start);
+        else
+            Sweep(preserve, paths, sweep, ms(fromMs), ms(toMs));
         return 0;
     }
 
