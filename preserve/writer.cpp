@@ -30,12 +30,21 @@ public:
     {
     }
 
-    void Run(const CObjRun& run)
+    // `last`: the run ends the file.
+    void Run(const CObjRun& run, bool last)
     {
         // Lines copied as they stand are gathered into one run per block of the file, the
         // byte-order mark with them.
         m_copyFrom = run.Begin();
         run.ForEachLine([&](const ObjSourceLine& line) { Line(line); });
+        // The line end of a last line that ends in a backslash is held back: what Finish
+        // may write after it decides how it is written.
+        if (last && m_lastBackslash && m_copyFrom != nullptr && m_copyFrom <= m_lastContentEnd) {
+            CopyPending(m_lastContentEnd);
+            m_lastHeld = true;
+            m_heldLineEnd.assign(
+                m_lastContentEnd, static_cast<std::size_t>(run.End() - m_lastContentEnd));
+        }
         CopyPending(run.End());
     }
 
@@ -47,19 +56,20 @@ public:
             Changed();
         if (!Ready())
             return;
-        if (!m_texWritten && !m_uv.m_texLineRuns.IsEmpty()) {
-            if (m_sculpt.m_unterminated)
+        const bool texAfter = !m_texWritten && !m_uv.m_texLineRuns.IsEmpty();
+        if (m_lastHeld && texAfter) {
+            // At the end of the file a backslash continues nothing, but before a line end
+            // with more lines after it would take the first of them in: a blank after it
+            // keeps the line what it was.
+            m_out.Append(" ", 1);
+            if (m_heldLineEnd.empty())
                 m_out.Append(m_lineEnd, std::strlen(m_lineEnd));
-            // A last line that ends in a backslash would take the first of them in as its
-            // continuation: an empty line is put there for it to take in instead, ended
-            // as that line is where it ends with a carriage return alone (a line feed after
-            // that would make the two one line end).
-            if (m_lastBackslash) {
-                const char* empty = m_lastLoneCr ? "\r" : m_lineEnd;
-                m_out.Append(empty, std::strlen(empty));
-            }
-            WriteTexLines();
+        } else if (m_sculpt.m_unterminated && texAfter) {
+            m_out.Append(m_lineEnd, std::strlen(m_lineEnd));
         }
+        m_out.Append(m_heldLineEnd.data(), m_heldLineEnd.size());
+        if (texAfter)
+            WriteTexLines();
     }
 
     // A hook or the meter stopped the write: nothing more is written or read.
@@ -106,7 +116,7 @@ private:
     {
         const ObjLine& line = source.physical;
         m_lastBackslash = ContinuesObjLine(line.begin, line.contentEnd);
-        m_lastLoneCr = line.next - line.contentEnd == 1 && *line.contentEnd == '\r';
+        m_lastContentEnd = line.contentEnd;
         const char* rest = nullptr;
         const char* const contentEnd = source.textEnd;
         switch (ClassifyObjStatement(source.text, contentEnd, &rest)) {
@@ -376,7 +386,12 @@ private:
     // Whether the last line read ends in a backslash (at the end of the file, where it
     // continues nothing).
     bool m_lastBackslash = false;
-    bool m_lastLoneCr = false;
+    // Where the last line read ends, before its line end (in the run being walked).
+    const char* m_lastContentEnd = nullptr;
+    // Whether the last line ends in a backslash and is copied as it stands: its line end
+    // (none where the file ends without one) is then held back, not written yet.
+    bool m_lastHeld = false;
+    std::string m_heldLineEnd;
     int32_t m_faces = 0;
     int32_t m_positions = 0;
     int32_t m_normals = 0;
@@ -402,7 +417,7 @@ bool WritePreservedObj(CFile& out, const CFile& sculptFile, const std::string& u
             return writer.Stopped() ? 0u : sculptFile.ReadAt(to, count, at);
         },
         [&](const CObjRun& run) {
-            writer.Run(run);
+            writer.Run(run, run.EndOffset() == length);
             writer.Walked(static_cast<double>(run.EndOffset()) / static_cast<double>(length));
         });
     if (writer.Stopped())

@@ -11,9 +11,10 @@
 // Lines keep their own line ends; the inserted "vt" lines take the line end of the sculpt
 // file's first line (a carriage return where that is a line feed and the line, continued,
 // ends in an empty part: a line feed would make the two one line end). Inserted at the end
-// after a last line that ends in a backslash, they follow an empty line for it to continue
-// into. Continued lines are copied as they stand, except continued "f" lines
-// and the "l" lines written anew, which are written as one.
+// after a last line that ends in a backslash (which continues nothing there), they follow
+// a blank put after that backslash, so that the line does not take the first of them in.
+// Continued lines are copied as they stand, except continued "f" lines and the "l" lines
+// written anew, which are written as one.
 #pragma once
 
 #include "common/progress_relay.h"

@@ -183,11 +183,16 @@ TEST(PreserveWriterTest, TextureLinesAfterTheLastLine)
     } cases[] = {
         { "after a line end", "v 0 0 0\r\n# x\r\n", "v 0 0 0\r\n# x\r\nvt 1 0\r\n" },
         { "after none", "v 0 0 0\n# x", "v 0 0 0\n# x\nvt 1 0\n" },
-        // Not taken in as the continuation of a last line that ends in a backslash.
-        { "after a backslash and a line end", "v 0 0 0\r# x \\\r", "v 0 0 0\r# x \\\r\rvt 1 0\r" },
-        { "after a backslash", "v 0 0 0\n# x \\", "v 0 0 0\n# x \\\n\nvt 1 0\n" },
+        // Not taken in as the continuation of a last line that ends in a backslash, which
+        // keeps its meaning: a blank after the backslash.
+        { "after a backslash and a line end", "v 0 0 0\r# x \\\r", "v 0 0 0\r# x \\ \rvt 1 0\r" },
+        { "after a backslash", "v 0 0 0\n# x \\", "v 0 0 0\n# x \\ \nvt 1 0\n" },
         { "after a backslash and a carriage return, in a file of line feeds", "v 0 0 0\n# x \\\r",
-            "v 0 0 0\n# x \\\r\rvt 1 0\n" },
+            "v 0 0 0\n# x \\ \rvt 1 0\n" },
+        // Joined to an empty line, "v\" would be a position without numbers.
+        { "after a statement's backslash", "v 0 0 0\nv\\", "v 0 0 0\nv\\ \nvt 1 0\n" },
+        { "after a statement's backslash and a line end", "v 0 0 0\r\nv\\\r\n",
+            "v 0 0 0\r\nv\\ \r\nvt 1 0\r\n" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
