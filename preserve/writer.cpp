@@ -57,19 +57,17 @@ public:
         if (!Ready())
             return;
         const bool texAfter = !m_texWritten && !m_uv.m_texLineRuns.IsEmpty();
-        if (m_lastHeld && texAfter) {
-            // At the end of the file a backslash continues nothing, but before a line end
-            // with more lines after it would take the first of them in: a blank after it
-            // keeps the line what it was.
+        // At the end of the file a backslash continues nothing, but before a line end with
+        // more lines after it would take the first of them in: a blank after it keeps the
+        // line what it was.
+        if (m_lastHeld && texAfter)
             m_out.Append(" ", 1);
-            if (m_heldLineEnd.empty())
-                m_out.Append(m_lineEnd, std::strlen(m_lineEnd));
-        } else if (m_sculpt.m_unterminated && texAfter) {
-            m_out.Append(m_lineEnd, std::strlen(m_lineEnd));
-        }
         m_out.Append(m_heldLineEnd.data(), m_heldLineEnd.size());
-        if (texAfter)
-            WriteTexLines();
+        if (!texAfter)
+            return;
+        if (m_sculpt.m_unterminated)
+            m_out.Append(m_lineEnd, std::strlen(m_lineEnd));
+        WriteTexLines();
     }
 
     // A hook or the meter stopped the write: nothing more is written or read.
