@@ -31,6 +31,8 @@ public:
     // Writes what the block holds. Nothing is written by the destructor: content that
     // was not drained is dropped.
     void Drain();
+    // Bytes handed over so far, drained or not.
+    uint64_t Written() const { return m_drained + m_used; }
 
 private:
     struct Deleter {

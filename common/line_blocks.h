@@ -12,10 +12,16 @@
 // The longest file a reader takes: its blocks are walked with 32-bit sizes.
 constexpr uint64_t kMaxFileLength = 0xFFFFFFFFull;
 
+// Whether [p, end) starts with the UTF-8 byte-order mark.
+inline bool StartsWithByteOrderMark(const char* p, const char* end)
+{
+    return end - p >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0;
+}
+
 // Past the UTF-8 byte-order mark at p, where the file starts with one.
 inline char* SkipByteOrderMark(char* p, char* end)
 {
-    return end - p >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0 ? p + 3 : p;
+    return StartsWithByteOrderMark(p, end) ? p + 3 : p;
 }
 
 // "UTF-32" or "UTF-16" where [p, end) starts with that encoding's byte-order mark (in

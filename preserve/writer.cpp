@@ -36,6 +36,8 @@ public:
         // Lines copied as they stand are gathered into one run per block of the file, the
         // byte-order mark with them.
         m_copyFrom = run.Begin();
+        if (run.Offset() == 0)
+            m_fileStart = run.Begin();
         run.ForEachLine([&](const ObjSourceLine& line) { Line(line); });
         // The line end of a last line that ends in a backslash is held back: what Finish
         // may write after it decides how it is written.
@@ -105,8 +107,16 @@ private:
 
     void CopyPending(const char* upTo)
     {
-        if (m_copyFrom != nullptr && upTo > m_copyFrom)
+        if (m_copyFrom != nullptr && upTo > m_copyFrom) {
+            // Lines dropped from the start of the file (texture lines, where the UV file has
+            // none) may leave one first that begins with the bytes of a byte-order mark,
+            // which the reader would take as one there: an empty line goes before it.
+            if (m_out.Written() == 0 && m_copyFrom != m_fileStart
+                && (StartsWithByteOrderMark(m_copyFrom, upTo)
+                    || WideTextEncoding(m_copyFrom, upTo) != nullptr))
+                m_out.Append(m_lineEnd, std::strlen(m_lineEnd));
             m_out.Append(m_copyFrom, static_cast<std::size_t>(upTo - m_copyFrom));
+        }
         m_copyFrom = nullptr;
     }
 
@@ -378,8 +388,9 @@ private:
     int32_t m_batchCornerBase = 0;
     CArray<int32_t> m_batchUvCorner;
     CArray<int32_t> m_batchTex;
-    // Start of the lines read but not yet copied.
+    // Start of the lines read but not yet copied, and of the file (in its first run).
     const char* m_copyFrom = nullptr;
+    const char* m_fileStart = nullptr;
     bool m_texWritten = false;
     // Whether the last line read ends in a backslash (at the end of the file, where it
     // continues nothing).

@@ -211,6 +211,38 @@ TEST(PreserveWriterTest, TextureLinesAfterTheLastLine)
     }
 }
 
+// Texture lines dropped from the start of a sculpt (the UV file has none) leave another line
+// first: one that begins with the bytes of a byte-order mark gets an empty line before it,
+// so that it is not read as a mark; the sculpt's own mark stays as it is.
+TEST(PreserveWriterTest, NoMarkWhereLinesWereDropped)
+{
+    const struct {
+        const char* name;
+        std::string sculpt;
+        std::string written;
+    } cases[] = {
+        { "UTF-16's mark", "vt 0 0\r\n\xFE\xFF x\n", "\r\n\xFE\xFF x\n" },
+        { "UTF-8's mark", "vt 0 0\n\xEF\xBB\xBFv 1 2 3\n", "\n\xEF\xBB\xBFv 1 2 3\n" },
+        { "the sculpt's own mark", "\xEF\xBB\xBFvt 0 0\n# x\n", "\xEF\xBB\xBF# x\n" },
+        { "no mark", "vt 0 0\n# x\n", "# x\n" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        WriteBytes(dir.File("sculpt.obj"), c.sculpt);
+        WriteBytes(dir.File("uv.obj"), "v 0 0 0\n");
+        Inputs in { dir.File("sculpt.obj"), dir.File("uv.obj") };
+        ASSERT_TRUE(ReadAndMatch(in));
+        ASSERT_TRUE(Save(in, dir.File("out.obj")));
+        EXPECT_TRUE(BytesEqual(c.written, ReadBytes(dir.File("out.obj"))));
+        CPolyMesh again;
+        PolyReadError error;
+        ASSERT_EQ(ReadPolyObjFile(dir.File("out.obj"), again, {}, error), PolyRead::kRead)
+            << error.message;
+        EXPECT_EQ(again.m_positions.GetCount(), 0);
+    }
+}
+
 // Polylines that name texture coordinates lose them, since the UV file's take the place of
 // the sculpt's; the others stay as they stand. Continued lines on both sides: the first
 // face line is written while the UV file's continued texture line is read.
