@@ -22,7 +22,7 @@ static_assert(kImportFlags == 0x1804);
 
 std::optional<std::string> AskObjPath(HWND owner, FileRequest request)
 {
-    const bool import = request == FileRequest::importObj;
+    const bool import = request == FileRequest::kImportObj;
     char fileName[512] = "";
 
     OPENFILENAMEA ofn = {};

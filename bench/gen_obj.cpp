@@ -807,15 +807,15 @@ std::vector<GenFace> MakeGridFaces(
 const char* GenShapeName(GenShape shape)
 {
     switch (shape) {
-    case GenShape::pole:
+    case GenShape::kPole:
         return "pole";
-    case GenShape::oneSpot:
+    case GenShape::kOneSpot:
         return "one-spot";
-    case GenShape::loose:
+    case GenShape::kLoose:
         return "loose";
-    case GenShape::lattice:
+    case GenShape::kLattice:
         return "lattice";
-    case GenShape::flat:
+    case GenShape::kFlat:
         return "flat";
     default:
         return "ordinary";
@@ -832,11 +832,11 @@ bool GenerateObjPair(uint64_t quads, uint64_t seed, const char* sculptPath, cons
     const std::vector<Octave> noise = MakeNoise(rng);
     std::unique_ptr<GenSurface> surface;
     std::vector<int32_t> positions;
-    if (options.shape == GenShape::pole) {
+    if (options.shape == GenShape::kPole) {
         const auto count = static_cast<int32_t>(std::max<uint64_t>(quads, 3));
         surface = MakePole(count);
         positions = PolePositions(count);
-    } else if (options.shape == GenShape::flat) {
+    } else if (options.shape == GenShape::kFlat) {
         uint64_t width = 2;
         while ((width + 2) * (width + 2) <= quads)
             width += 2;
@@ -846,25 +846,25 @@ bool GenerateObjPair(uint64_t quads, uint64_t seed, const char* sculptPath, cons
         positions = FlatGridPositions(static_cast<int32_t>(width), static_cast<int32_t>(height));
     } else {
         auto cube = std::make_unique<CubeSurface>(GridSize(static_cast<int64_t>(quads)));
-        if (options.shape == GenShape::lattice) {
+        if (options.shape == GenShape::kLattice) {
             if (!MakeLatticePositions(cube->Points(), options.spacing, positions)) {
                 std::fprintf(stderr, "veltrano-gen: a lattice that wide does not fit\n");
                 return false;
             }
-        } else if (options.shape == GenShape::oneSpot) {
+        } else if (options.shape == GenShape::kOneSpot) {
             positions.assign(3 * static_cast<std::size_t>(cube->VertexCount()), 0);
         } else {
             positions = MakePositions(cube->Points(), noise);
         }
         // Loose vertices, one in ten, after those of the surface: "v 0 0 0" lines no face
         // uses, as some exporters leave behind.
-        if (options.shape == GenShape::loose)
+        if (options.shape == GenShape::kLoose)
             positions.resize(
                 positions.size() + 3 * static_cast<std::size_t>(cube->VertexCount() / 10), 0);
         surface = std::move(cube);
     }
     const Mesh mesh { *surface, std::move(positions), surface->Faces(options.package, packageRng),
-        options.shape == GenShape::ordinary ? nullptr : GenShapeName(options.shape) };
+        options.shape == GenShape::kOrdinary ? nullptr : GenShapeName(options.shape) };
 
     if (!WriteSculpt(sculptPath, mesh, seed)) {
         std::fprintf(stderr, "veltrano-gen: cannot write %s\n", sculptPath);

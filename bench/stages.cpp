@@ -131,8 +131,8 @@ int main(int argc, char** argv)
     CObjMesh sculpt;
     CObjMesh uvSource;
     // Both are loaded as the program loads them.
-    const ObjLoadParts sculptParts = ObjLoadParts::withoutTexCoords;
-    const ObjLoadParts uvParts = ObjLoadParts::withoutPositions;
+    const ObjLoadParts sculptParts = ObjLoadParts::kWithoutTexCoords;
+    const ObjLoadParts uvParts = ObjLoadParts::kWithoutPositions;
     if (!sculpt.LoadObjFile(sculptPath, sculptParts) || !uvSource.LoadObjFile(uvPath, uvParts)) {
         std::fputs("cannot load the inputs\n", stderr);
         return 1;

@@ -125,23 +125,23 @@ bool CSaveFile::Open(const std::string& path)
     m_bSealed = false;
     const SaveTarget target = AfxFindSaveTarget(path);
     switch (target.kind) {
-    case SaveTarget::inPlace:
+    case SaveTarget::kInPlace:
         if (!m_file.Open(target.path, CFile::modeWriteInPlace))
             return false;
         m_bInPlace = true;
         break;
-    case SaveTarget::plainFile:
+    case SaveTarget::kPlainFile:
         if (!TargetWritable(target.path) || !OpenBeside(target.path, m_file, m_besidePath))
             return false;
         // Set while the new file is still empty, so that content the old permissions
         // kept private is never readable under the default ones.
         AfxKeepFileAttributes(target.path, m_besidePath);
         break;
-    case SaveTarget::missing:
+    case SaveTarget::kMissing:
         if (!OpenBeside(target.path, m_file, m_besidePath))
             return false;
         break;
-    case SaveTarget::unusable:
+    case SaveTarget::kUnusable:
         return false;
     }
     m_replaced = target.path;

@@ -8,13 +8,13 @@
 
 struct SaveTarget {
     enum Kind {
-        missing, // nothing there (a dangling link counts): create `path`
-        plainFile, // a regular file at `path`: write beside it and replace it
-        inPlace, // a device, pipe or socket: write straight into it, no file beside
-        unusable, // a directory, a link loop: no save can go there
+        kMissing, // nothing there (a dangling link counts): create `path`
+        kPlainFile, // a regular file at `path`: write beside it and replace it
+        kInPlace, // a device, pipe or socket: write straight into it, no file beside
+        kUnusable, // a directory, a link loop: no save can go there
     };
-    Kind kind = unusable;
-    // The file a save replaces or creates: the end of the link chain. For `inPlace`, the
+    Kind kind = kUnusable;
+    // The file a save replaces or creates: the end of the link chain. For `kInPlace`, the
     // path as given, so that the system resolves it once more as any writer would.
     std::string path;
 };

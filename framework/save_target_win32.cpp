@@ -48,20 +48,20 @@ SaveTarget AfxFindSaveTarget(const std::string& path)
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
             // Where a dangling link points is not known without its reparse data, and
             // saving at the link itself would replace it; so it is refused.
-            return { IsLink(path) ? SaveTarget::unusable : SaveTarget::missing, path };
+            return { IsLink(path) ? SaveTarget::kUnusable : SaveTarget::kMissing, path };
         }
         // Whatever holds the file, the plain route's own checks report it.
-        return { SaveTarget::plainFile, path };
+        return { SaveTarget::kPlainFile, path };
     }
-    SaveTarget target { SaveTarget::plainFile, path };
+    SaveTarget target { SaveTarget::kPlainFile, path };
     BY_HANDLE_FILE_INFORMATION info {};
     if (::GetFileType(file) != FILE_TYPE_DISK)
-        target.kind = SaveTarget::inPlace;
+        target.kind = SaveTarget::kInPlace;
     else if (!::GetFileInformationByHandle(file, &info)
         || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-        target.kind = SaveTarget::unusable;
+        target.kind = SaveTarget::kUnusable;
     else if (!FinalPath(file, target.path) && IsLink(path))
-        target.kind = SaveTarget::unusable;
+        target.kind = SaveTarget::kUnusable;
     ::CloseHandle(file);
     return target;
 }

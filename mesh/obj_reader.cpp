@@ -51,13 +51,13 @@ template <ObjLoadParts kParts> void ParseLine(CObjMesh& mesh, const char* p, con
     if (end - p < 3)
         return;
     if (p[0] == 'v' && p[1] == ' ') {
-        if constexpr (kParts == ObjLoadParts::withoutPositions)
+        if constexpr (kParts == ObjLoadParts::kWithoutPositions)
             return;
         float xyz[3] = { 0.0f, 0.0f, 0.0f };
         ScanKeywordFloats(p, end, xyz);
         mesh.m_vertices.Add({ xyz[0], xyz[1], xyz[2] });
     } else if (p[0] == 'v' && p[1] == 't' && p[2] == ' ') {
-        if constexpr (kParts == ObjLoadParts::withoutTexCoords)
+        if constexpr (kParts == ObjLoadParts::kWithoutTexCoords)
             return;
         float uvw[3] = { 0.0f, 0.0f, 0.0f };
         ScanKeywordFloats(p, end, uvw);
@@ -77,7 +77,7 @@ template <ObjLoadParts kParts> void ParseLine(CObjMesh& mesh, const char* p, con
 
 void ParseObjLineRange(CObjMesh& mesh, const char* p, const char* end)
 {
-    ParseLine<ObjLoadParts::everything>(mesh, p, end);
+    ParseLine<ObjLoadParts::kEverything>(mesh, p, end);
 }
 
 void CObjMesh::ParseObjLine(const char* line)
@@ -89,9 +89,9 @@ namespace {
 
 void ReserveFor(CObjMesh& mesh, const LineKindCounts& counts, ObjLoadParts parts)
 {
-    if (parts != ObjLoadParts::withoutPositions)
+    if (parts != ObjLoadParts::kWithoutPositions)
         ReserveMore(mesh.m_vertices, counts.vertices);
-    if (parts != ObjLoadParts::withoutTexCoords)
+    if (parts != ObjLoadParts::kWithoutTexCoords)
         ReserveMore(mesh.m_texCoords, counts.texCoords);
     ReserveMore(mesh.m_faces, counts.faces);
 }
@@ -136,8 +136,8 @@ void ParseObjBuffer(CObjMesh& mesh, char* data, std::size_t size)
 {
     char* const end = data + size;
     char* const p = SkipByteOrderMark(data, end);
-    ReserveFor(mesh, CountLineKinds(p, end), ObjLoadParts::everything);
-    ParseObjLines<ObjLoadParts::everything>(mesh, p, end);
+    ReserveFor(mesh, CountLineKinds(p, end), ObjLoadParts::kEverything);
+    ParseObjLines<ObjLoadParts::kEverything>(mesh, p, end);
 }
 
 bool LoadObjStream(CObjMesh& mesh, uint32_t size, const ObjStreamRead& read,
@@ -178,14 +178,14 @@ bool LoadObjStream(CObjMesh& mesh, uint32_t size, const ObjStreamRead& read,
         if (!blocks.Walk(size, readOn, [&](char* p, char* end) {
                 char* const from = first ? SkipByteOrderMark(p, end) : p;
                 switch (parts) {
-                case ObjLoadParts::everything:
-                    ParseObjLines<ObjLoadParts::everything>(mesh, from, end);
+                case ObjLoadParts::kEverything:
+                    ParseObjLines<ObjLoadParts::kEverything>(mesh, from, end);
                     break;
-                case ObjLoadParts::withoutPositions:
-                    ParseObjLines<ObjLoadParts::withoutPositions>(mesh, from, end);
+                case ObjLoadParts::kWithoutPositions:
+                    ParseObjLines<ObjLoadParts::kWithoutPositions>(mesh, from, end);
                     break;
-                case ObjLoadParts::withoutTexCoords:
-                    ParseObjLines<ObjLoadParts::withoutTexCoords>(mesh, from, end);
+                case ObjLoadParts::kWithoutTexCoords:
+                    ParseObjLines<ObjLoadParts::kWithoutTexCoords>(mesh, from, end);
                     break;
                 }
                 first = false;

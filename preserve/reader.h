@@ -7,26 +7,11 @@
 
 #include "common/progress_relay.h"
 #include "preserve/mesh.h"
+#include "preserve/poly_read.h"
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
-
-enum class PolyRead {
-    kRead,
-    kCannotOpen,
-    kBadInput,
-    // The options' meter asked to stop.
-    kStopped,
-};
-
-// What is wrong and where: the 1-based line (of the first physical line of a continued
-// one), or 0 for the file as a whole.
-struct PolyReadError {
-    uint64_t line = 0;
-    std::string message;
-};
 
 struct PolyReadOptions {
     // Texture references of faces, and the "vt" lines' values and places. The sculpt side
@@ -45,8 +30,7 @@ PolyRead ReadPolyObjFile(
     const std::string& path, CPolyMesh& mesh, const PolyReadOptions& options, PolyReadError& error);
 
 // The same for any stream of `size` bytes, read through buffers of about `blockSize`
-// bytes: read(offset, to, count) delivers up to `count` bytes from byte `offset` on.
-using PolyStreamRead = std::function<uint32_t(uint64_t offset, char* to, uint32_t count)>;
+// bytes (`read` as `PolyStreamRead` says).
 PolyRead ReadPolyObjStream(uint32_t size, const PolyStreamRead& read, uint32_t blockSize,
     CPolyMesh& mesh, const PolyReadOptions& options, PolyReadError& error);
 

@@ -27,8 +27,8 @@ namespace {
 
 // The merge reads positions from the sculpt mesh alone, texture coordinates from the UV
 // source alone.
-constexpr ObjLoadParts kSculptParts = ObjLoadParts::withoutTexCoords;
-constexpr ObjLoadParts kUvParts = ObjLoadParts::withoutPositions;
+constexpr ObjLoadParts kSculptParts = ObjLoadParts::kWithoutTexCoords;
+constexpr ObjLoadParts kUvParts = ObjLoadParts::kWithoutPositions;
 
 class CPlainRun {
 public:

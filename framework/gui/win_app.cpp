@@ -2,6 +2,7 @@
 
 #include "framework/gui/app_name.h"
 #include "framework/gui/failure_report.h"
+#include "framework/gui/instance_handle.h"
 #include "framework/gui/wnd.h"
 
 namespace {
@@ -42,6 +43,7 @@ CWinApp::CWinApp(const char* lpszAppName)
         m_strAppName = lpszAppName;
     g_pApp = this;
     AfxSetAppName(&m_strAppName);
+    AfxSetInstanceHandle(&m_hInstance);
 }
 
 CWinApp::~CWinApp()
@@ -49,6 +51,7 @@ CWinApp::~CWinApp()
     if (g_pApp == this) {
         g_pApp = nullptr;
         AfxSetAppName(nullptr);
+        AfxSetInstanceHandle(nullptr);
     }
 }
 
@@ -119,11 +122,6 @@ void CWinApp::SetModule(HINSTANCE hInstance)
 CWinApp* AfxGetApp()
 {
     return g_pApp;
-}
-
-HINSTANCE AfxGetInstanceHandle()
-{
-    return g_pApp != nullptr ? g_pApp->m_hInstance : ::GetModuleHandleA(nullptr);
 }
 
 void AfxEnableControlContainer()
