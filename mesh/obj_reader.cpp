@@ -87,15 +87,6 @@ void CObjMesh::ParseObjLine(const char* line)
 
 namespace {
 
-void ReserveFor(CObjMesh& mesh, const LineKindCounts& counts, ObjLoadParts parts)
-{
-    if (parts != ObjLoadParts::kWithoutPositions)
-        ReserveMore(mesh.m_vertices, counts.vertices);
-    if (parts != ObjLoadParts::kWithoutTexCoords)
-        ReserveMore(mesh.m_texCoords, counts.texCoords);
-    ReserveMore(mesh.m_faces, counts.faces);
-}
-
 void Add(LineKindCounts& sum, const LineKindCounts& more)
 {
     sum.vertices += more.vertices;
@@ -104,7 +95,7 @@ void Add(LineKindCounts& sum, const LineKindCounts& more)
 }
 
 // Every line of [p, end), the last one with or without its line feed.
-template <ObjLoadParts kParts> void ParseObjLines(CObjMesh& mesh, char* p, char* const end)
+template <ObjLoadParts kParts> void ParseLinesOf(CObjMesh& mesh, char* p, char* const end)
 {
     while (p < end) {
         char* stop = const_cast<char*>(FindLineStop(p, end));
@@ -132,12 +123,28 @@ template <ObjLoadParts kParts> void ParseObjLines(CObjMesh& mesh, char* p, char*
 
 } // namespace
 
-void ParseObjBuffer(CObjMesh& mesh, char* data, std::size_t size)
+void ParseObjLines(CObjMesh& mesh, char* p, char* end, ObjLoadParts parts)
 {
-    char* const end = data + size;
-    char* const p = SkipByteOrderMark(data, end);
-    ReserveFor(mesh, CountLineKinds(p, end), ObjLoadParts::kEverything);
-    ParseObjLines<ObjLoadParts::kEverything>(mesh, p, end);
+    switch (parts) {
+    case ObjLoadParts::kEverything:
+        ParseLinesOf<ObjLoadParts::kEverything>(mesh, p, end);
+        break;
+    case ObjLoadParts::kWithoutPositions:
+        ParseLinesOf<ObjLoadParts::kWithoutPositions>(mesh, p, end);
+        break;
+    case ObjLoadParts::kWithoutTexCoords:
+        ParseLinesOf<ObjLoadParts::kWithoutTexCoords>(mesh, p, end);
+        break;
+    }
+}
+
+void ReserveObjLines(CObjMesh& mesh, const LineKindCounts& counts, ObjLoadParts parts)
+{
+    if (parts != ObjLoadParts::kWithoutPositions)
+        ReserveMore(mesh.m_vertices, counts.vertices);
+    if (parts != ObjLoadParts::kWithoutTexCoords)
+        ReserveMore(mesh.m_texCoords, counts.texCoords);
+    ReserveMore(mesh.m_faces, counts.faces);
 }
 
 bool LoadObjStream(CObjMesh& mesh, uint32_t size, const ObjStreamRead& read,
@@ -170,24 +177,13 @@ bool LoadObjStream(CObjMesh& mesh, uint32_t size, const ObjStreamRead& read,
             mesh.Clear();
             return false;
         }
-        ReserveFor(mesh, counts, parts);
+        ReserveObjLines(mesh, counts, parts);
         rewind();
         first = true;
         // A file that shrank between the length query and the read is not loaded from the
         // part that arrived.
         if (!blocks.Walk(size, readOn, [&](char* p, char* end) {
-                char* const from = first ? SkipByteOrderMark(p, end) : p;
-                switch (parts) {
-                case ObjLoadParts::kEverything:
-                    ParseObjLines<ObjLoadParts::kEverything>(mesh, from, end);
-                    break;
-                case ObjLoadParts::kWithoutPositions:
-                    ParseObjLines<ObjLoadParts::kWithoutPositions>(mesh, from, end);
-                    break;
-                case ObjLoadParts::kWithoutTexCoords:
-                    ParseObjLines<ObjLoadParts::kWithoutTexCoords>(mesh, from, end);
-                    break;
-                }
+                ParseObjLines(mesh, first ? SkipByteOrderMark(p, end) : p, end, parts);
                 first = false;
                 advance(p, end, 4);
             })) {

@@ -226,14 +226,6 @@ PolyRead CPolyObjLoad::Result(PolyReadError& error)
     return m_state->Result(error);
 }
 
-PolyRead ReadPolyObjStream(uint32_t size, const PolyStreamRead& read, uint32_t blockSize,
-    CPolyMesh& mesh, const PolyReadOptions& options, PolyReadError& error)
-{
-    CPolyObjLoad load(mesh, options);
-    load.LoadStream(size, read, blockSize);
-    return load.Result(error);
-}
-
 PolyRead ReadPolyObjFile(
     const std::string& path, CPolyMesh& mesh, const PolyReadOptions& options, PolyReadError& error)
 {

@@ -29,11 +29,6 @@ struct PolyReadOptions {
 PolyRead ReadPolyObjFile(
     const std::string& path, CPolyMesh& mesh, const PolyReadOptions& options, PolyReadError& error);
 
-// The same for any stream of `size` bytes, read through buffers of about `blockSize`
-// bytes (`read` as `PolyStreamRead` says).
-PolyRead ReadPolyObjStream(uint32_t size, const PolyStreamRead& read, uint32_t blockSize,
-    CPolyMesh& mesh, const PolyReadOptions& options, PolyReadError& error);
-
 // A read that another thread can take a share of: the file is counted once, then parsed in
 // parts that each thread takes in turn, each part starting from what the count found
 // before it. The outcome is that of the reading functions above.
@@ -47,7 +42,9 @@ public:
     // Counts, then parses parts until none is left. Raises CFileException /
     // CMemoryException only while counting; the parts keep theirs for Result.
     void LoadFile(const std::string& path);
-    // `read` must allow calls from several threads at once when Help is used.
+    // The same for any stream of `size` bytes, read through buffers of about `blockSize`
+    // bytes (`read` as PolyStreamRead says); `read` must allow calls from several threads
+    // at once when Help is used.
     void LoadStream(uint32_t size, const PolyStreamRead& read, uint32_t blockSize);
     // On another thread while a load runs: parses parts nobody has taken yet. Returns at
     // once when the count is not done, so a helper never waits for it.

@@ -5,6 +5,7 @@
 #include "same_elements.h"
 
 #include "preserve/reader.h"
+#include "support/read_support.h"
 
 #include <algorithm>
 #include <cstring>

@@ -13,6 +13,7 @@
 #include "preserve/match.h"
 #include "preserve/reader.h"
 #include "preserve/writer.h"
+#include "support/read_support.h"
 
 #include <algorithm>
 #include <cstring>

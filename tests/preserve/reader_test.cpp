@@ -1,6 +1,7 @@
 #include "preserve/reader.h"
 
 #include "preserve/lines.h"
+#include "support/read_support.h"
 
 #include <gtest/gtest.h>
 
