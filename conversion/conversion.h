@@ -5,6 +5,7 @@
 #pragma once
 
 #include "common/conversion_control.h"
+#include "conversion/conversion_mode.h"
 #include "framework/array.h"
 #include "preserve/conversion.h"
 #include "transfer/conversion.h"
@@ -12,13 +13,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-
-enum class ConversionMode : uint8_t {
-    // The dialog's three steps, byte for byte.
-    kPlain,
-    // Keep everything of the sculpt file, take only the UVs.
-    kPreserve,
-};
 
 struct ConversionJob {
     ConversionMode mode = ConversionMode::kPlain;

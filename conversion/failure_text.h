@@ -3,7 +3,7 @@
 #pragma once
 
 #include "common/conversion_control.h"
-#include "conversion/conversion.h"
+#include "conversion/conversion_mode.h"
 
 #include <string>
 
