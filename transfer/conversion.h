@@ -29,8 +29,10 @@ struct PlainOutcome {
     // loaded (the sculpt without texture coordinates, the UV source without positions: what
     // the merge and the picture read) and each sculpt face's UV-source face or -1.
     MergeSummary summary;
-    CObjMesh sculpt;
-    CObjMesh uvSource;
+    // Each on cache lines of its own: the two are loaded on two cores at once, and their
+    // counts change as they grow.
+    alignas(64) CObjMesh sculpt;
+    alignas(64) CObjMesh uvSource;
     CArray<int32_t> partners;
     // 0-based numbers of the faces that found no partner, in file order.
     CArray<int32_t> unmatchedFaces;
