@@ -39,9 +39,9 @@ struct PlainOutcome {
 };
 
 // Runs `job` into `outcome` (which it resets first). Never raises: raised failures end up in
-// outcome.end as kRaised. The message of kFailed names the step and the file, as in
-// "loading the sculpt mesh failed: PATH" (the others: "loading the UV-source mesh",
-// "saving the merged mesh", "saving the report"); the front ends put their failure text
-// (ui/failed_text.h) on the line before it.
+// outcome.end as kRaised. A kFailed end has its kind and file set; its message names the
+// step and the file, as in "loading the sculpt mesh failed: PATH" (the others: "loading the
+// UV-source mesh", "saving the merged mesh", "saving the report"); the front ends put their
+// failure text (ui/failed_text.h) on the line before it.
 void RunPlainConversion(
     const PlainJob& job, const ConversionControl& control, PlainOutcome& outcome);
