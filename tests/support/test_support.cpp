@@ -4,8 +4,28 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#ifdef _WIN32
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// Test binaries of several trees run at once on one machine, each test under the same
+// name: the process number keeps their folders apart.
+std::string ProcessNumber()
+{
+#ifdef _WIN32
+    return std::to_string(_getpid());
+#else
+    return std::to_string(getpid());
+#endif
+}
+
+} // namespace
 
 std::string DataPath(const std::string& name)
 {
@@ -22,8 +42,8 @@ ScratchDir::ScratchDir()
         if (c == '/')
             c = '_';
     }
-    fs::path dir
-        = fs::temp_directory_path() / ("veltrano-" + name + "-" + std::to_string(counter++));
+    fs::path dir = fs::temp_directory_path()
+        / ("veltrano-" + name + "-" + ProcessNumber() + "-" + std::to_string(counter++));
     fs::remove_all(dir);
     fs::create_directories(dir);
     m_path = dir.generic_string();
