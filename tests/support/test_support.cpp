@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
 #ifdef _WIN32
 #include <process.h>
 #else
@@ -14,14 +15,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Test binaries of several trees run at once on one machine, each test under the same
-// name: the process number keeps their folders apart.
-std::string ProcessNumber()
+// Test programs of other builds or checkouts may run the same test at the same moment on one
+// machine; the process number keeps their scratch folders apart.
+long ProcessNumber()
 {
 #ifdef _WIN32
-    return std::to_string(_getpid());
+    return _getpid();
 #else
-    return std::to_string(getpid());
+    return static_cast<long>(getpid());
 #endif
 }
 
@@ -43,7 +44,8 @@ ScratchDir::ScratchDir()
             c = '_';
     }
     fs::path dir = fs::temp_directory_path()
-        / ("veltrano-" + name + "-" + ProcessNumber() + "-" + std::to_string(counter++));
+        / ("veltrano-" + name + "-" + std::to_string(ProcessNumber()) + "-"
+            + std::to_string(counter++));
     fs::remove_all(dir);
     fs::create_directories(dir);
     m_path = dir.generic_string();
