@@ -13,5 +13,6 @@
 // wherever its corners lie: a corner at an infinity (beyond the float range) counts as on
 // the view's edge in its direction. A face with a corner outside the positions, or with
 // no corner whose view coordinates are numbers, is not drawn; a matched face with a
-// corner that is not finite takes only what its triangles without that corner take.
+// corner that is not finite is drawn only as far as a triangle or quad's triangles without
+// that corner go.
 void DrawModelPanel(const PreviewInput& input, PreviewImage& image, PixelRect rect);
