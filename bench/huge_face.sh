@@ -3,14 +3,15 @@
 # with no symmetry a match could confuse) and its UV twin, through the keep-everything mode
 # with and without --preview, at the default size and at 8192x8192 (runs alternating, so
 # that both see the same machine), written as a table into its part of docs/benchmarks.md.
-#   bench/huge_face.sh [CORNERS...]      default: 50000 200000 1000000
+#   bench/huge_face.sh [CORNERS...]      default: 4 50000 200000 1000000 (4: a quad, filled
+# as every quad is, for the cost of the picture itself)
 # Environment: REPS (runs per figure, default 5).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 . scripts/lib.sh
 reps=${REPS:-5}
-[ $# -gt 0 ] || set -- 50000 200000 1000000
+[ $# -gt 0 ] || set -- 4 50000 200000 1000000
 
 cmake --preset bench >/dev/null
 cmake --build --preset bench -j"$(nproc)" --target veltrano-cli >/dev/null
