@@ -2,8 +2,10 @@
 
 #include "framework/exceptions.h"
 #include "framework/file.h"
+#include "framework/file_identity.h"
 #include "framework/gui/failure_report.h"
 #include "framework/gui/file_dialog.h"
+#include "framework/run_files.h"
 #include "studio/outcome_text.h"
 #include "studio/res/resource.h"
 #include "studio/same_file.h"
@@ -498,6 +500,9 @@ void CStudioWnd::OnBnClickedBrowseOutput()
     m_settings.outputFolder = FolderOf(*path);
     SetPath(m_outputPath, *path);
     m_bOutputProposed = false;
+    // The request asked before it took a file that is there.
+    FileIdentity existing;
+    m_strReplaceAgreed = AfxFileIdentity(*path, existing) ? *path : std::string();
     UpdateControls();
 }
 
@@ -523,6 +528,9 @@ void CStudioWnd::OnBnClickedConvert()
             return;
         }
     }
+    if (!MayWriteOutput(request))
+        return;
+    m_strReplaceAgreed.clear();
     auto run = std::make_shared<CStudioRun>(std::move(request));
     {
         CRedrawBatch batch(*this);
@@ -535,6 +543,31 @@ void CStudioWnd::OnBnClickedConvert()
         run->Execute();
         ::PostMessageA(window, WM_RUN_ENDED, 0, 0);
     });
+}
+
+bool CStudioWnd::MayWriteOutput(const StudioRequest& request)
+{
+    // The sculpt is left out: the merged file may take its place.
+    const RunFile files[]
+        = { { request.uvPath, RunFile::input }, { request.outPath, RunFile::output } };
+    if (AfxFindRunFileClash(files, 2)) {
+        const std::string message = request.outPath
+            + "\nis the UV file, which converting would replace; nothing was written. Choose "
+              "another output (it may be the sculpt).";
+        MessageBox(message.c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
+        m_outputPath.SetFocus();
+        return false;
+    }
+    FileIdentity existing;
+    if (!AfxFileIdentity(request.outPath, existing) || request.outPath == m_strReplaceAgreed)
+        return true;
+    const std::string question = request.outPath
+        + (AfxSameFile(request.outPath, request.sculptPath)
+                ? "\nis the sculpt.\nDo you want to replace it with the converted model?"
+                : "\nalready exists.\nDo you want to replace it?");
+    return MessageBox(
+               question.c_str(), kReplaceOutputTitle, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2)
+        == IDYES;
 }
 
 void CStudioWnd::OnBnClickedCancel()
