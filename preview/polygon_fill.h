@@ -1,7 +1,10 @@
 // Our polygon fill: one pass down the rows with an edge table and an active edge list, for
 // faces of many corners. A fan of triangles from one corner would cost each triangle its
 // bounding box, about the polygon's area per corner; this costs the polygon's pixels, its
-// corners log corners for the table, and one step per row each edge crosses.
+// corners log corners for the table, and one step per row each edge crosses. It also takes
+// the polygon's own area where a fan would not: a face concave as seen (a hexagon near the
+// silhouette, say) had its notches covered by the fan's triangles, and now shows what lies
+// behind them.
 #pragma once
 
 #include "preview/raster_point.h"
