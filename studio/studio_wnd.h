@@ -95,10 +95,10 @@ private:
     void RequestPicture();
     void BrowseInput(CEdit& field, const char* title, std::string& folder);
     void Save(SaveKind kind);
-    // Whether the request's output may be written: never over the UV file (over the sculpt
+    // Whether the job's output may be written: never over the UV file (over the sculpt
     // it may, as on the command line), and over a file already there only when the user
     // says so here or said so in the output's file request.
-    bool MayWriteOutput(const StudioRequest& request);
+    bool MayWriteOutput(const ConversionJob& job);
     std::string FolderFor(const CEdit& field, const std::string& remembered) const;
 
     CStatic m_sculptLabel;
