@@ -5,13 +5,28 @@
 #include "cli/modes.h"
 #include "common/contact_address.h"
 #include "framework/exceptions.h"
+#include "framework/program_text.h"
 #include "veltrano_version.h"
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 int main(int argc, char** argv)
 {
-    const CliOptions options = ParseCliOptions(argc, argv);
+    const CConsoleText console;
+    // Every name as UTF-8, which on Windows holds any name the system takes.
+    std::vector<std::string> arguments;
+    std::string problem;
+    if (!AfxProgramArguments(argc, argv, arguments, problem)) {
+        std::fprintf(stderr, "veltrano-cli: %s\n\n%s", problem.c_str(), kUsage);
+        return kExitUsage;
+    }
+    std::vector<char*> texts;
+    for (std::string& argument : arguments)
+        texts.push_back(argument.data());
+    texts.push_back(nullptr);
+    const CliOptions options = ParseCliOptions(static_cast<int>(arguments.size()), texts.data());
     switch (options.action) {
     case CliOptions::kHelp:
         std::fputs(kUsage, stdout);
