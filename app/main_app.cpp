@@ -2,11 +2,15 @@
 
 #include "main_dlg.h"
 
+#include "framework/narrow_text.h"
+
 // The one application object; constructing it registers it with the entry point.
 CMainApp theApp;
 
 BOOL CMainApp::InitInstance()
 {
+    // Its file requests give names in the code page, and every file call takes them so.
+    AfxSetNarrowText(NarrowText::codePage);
     ::InitCommonControls();
     CWinApp::InitInstance();
     AfxEnableControlContainer();

@@ -10,6 +10,11 @@
 // past U+10FFFF. Nothing is ever replaced or guessed, so a name never turns into another.
 bool AfxUtf8ToUtf16(std::string_view text, std::u16string& wide);
 
+// `text` in UTF-16 for the eye, never for a name: AfxUtf16ToUtf8Kept's form of an unpaired
+// surrogate gives it back (so a window shows and returns what it was given), and each
+// other byte of what is not well-formed shows as U+FFFD.
+std::u16string AfxUtf8ToUtf16Shown(std::string_view text);
+
 // `wide` in UTF-8. False, with `text` unspecified, when `wide` holds a surrogate that is not
 // part of a pair (Windows file names may: such a name has no UTF-8 form).
 bool AfxUtf16ToUtf8(std::u16string_view wide, std::string& text);

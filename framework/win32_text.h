@@ -1,6 +1,6 @@
 // The program's 8-bit text (see narrow_text.h) to and from the wide characters of the
-// Win32 calls: the one place the two meet. Included by the Win32 back ends and the GUI
-// layer only.
+// Win32 calls: the one place the two meet. Included by the Win32 back ends, the GUI
+// layer and the Windows programs' own window code only.
 #pragma once
 
 #include <string>

@@ -3,6 +3,7 @@
 #include "framework/gui/app_name.h"
 #include "framework/gui/failure_report.h"
 #include "framework/gui/wnd.h"
+#include "framework/narrow_text.h"
 
 namespace {
 
@@ -59,12 +60,18 @@ BOOL CWinApp::InitInstance()
 
 int CWinApp::Run()
 {
+    // Through the 8-bit calls, a character typed that the code page lacks would be lost on
+    // its way to a Unicode window.
+    const bool wide = AfxGetNarrowText() == NarrowText::utf8;
     MSG msg {};
-    while (::GetMessageA(&msg, nullptr, 0, 0) > 0) {
+    while ((wide ? ::GetMessageW(&msg, nullptr, 0, 0) : ::GetMessageA(&msg, nullptr, 0, 0)) > 0) {
         if (PreTranslateMessage(&msg))
             continue;
         ::TranslateMessage(&msg);
-        ::DispatchMessageA(&msg);
+        if (wide)
+            ::DispatchMessageW(&msg);
+        else
+            ::DispatchMessageA(&msg);
     }
     return static_cast<int>(msg.wParam);
 }
@@ -72,7 +79,10 @@ int CWinApp::Run()
 BOOL CWinApp::PreTranslateMessage(MSG* pMsg)
 {
     const HWND main = m_pMainWnd != nullptr ? m_pMainWnd->m_hWnd : nullptr;
-    return main != nullptr && ::IsDialogMessageA(main, pMsg);
+    if (main == nullptr)
+        return FALSE;
+    return AfxGetNarrowText() == NarrowText::utf8 ? ::IsDialogMessageW(main, pMsg)
+                                                  : ::IsDialogMessageA(main, pMsg);
 }
 
 int CWinApp::ExitInstance()

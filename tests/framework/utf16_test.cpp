@@ -87,7 +87,16 @@ TEST(Utf16Test, UnpairedSurrogatesHaveNoUtf8)
         EXPECT_EQ(AfxUtf16ToUtf8Kept(c.wide), c.kept);
         std::u16string back;
         EXPECT_FALSE(AfxUtf8ToUtf16(AfxUtf16ToUtf8Kept(c.wide), back));
+        // A window shown it holds the surrogate again.
+        EXPECT_EQ(AfxUtf8ToUtf16Shown(c.kept), c.wide);
     }
+}
+
+TEST(Utf16Test, ShownTextMarksStrayBytes)
+{
+    EXPECT_EQ(AfxUtf8ToUtf16Shown("a\x80z"), u"a\uFFFDz");
+    EXPECT_EQ(AfxUtf8ToUtf16Shown("\xC0\xAF\xE6\xA8\xA1"), u"\uFFFD\uFFFD\u6A21");
+    EXPECT_EQ(AfxUtf8ToUtf16Shown("\xE6\xA8"), u"\uFFFD\uFFFD");
 }
 
 } // namespace

@@ -548,7 +548,13 @@ TEST_F(StudioGui, SettingsAreKeptAndADamagedFileGivesTheDefaults)
         EXPECT_EQ(studio.App().Close(), 0u);
         m_studio.reset();
     }
-    const std::string kept = ReadBytes(ini);
+    // Kept in UTF-16, which holds every folder's name.
+    const std::string bytes = ReadBytes(ini);
+    ASSERT_GE(bytes.size(), 2u);
+    EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");
+    std::string kept;
+    for (std::size_t i = 2; i + 1 < bytes.size(); i += 2)
+        kept += bytes[i + 1] == '\0' ? bytes[i] : '?';
     EXPECT_NE(kept.find("Sculpt=" + m_dir), std::string::npos) << kept;
     RECT first {};
     RECT second {};
