@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <set>
 #include <sstream>
 #include <string>
@@ -569,6 +570,67 @@ TEST_F(StudioGui, SettingsAreKeptAndADamagedFileGivesTheDefaults)
     EXPECT_EQ(second.top, first.top);
     EXPECT_EQ(second.right - second.left, first.right - first.left);
     EXPECT_EQ(second.bottom - second.top, first.bottom - first.top);
+}
+
+} // namespace
+
+namespace {
+
+// Names the code page cannot hold: given on the command line, typed, chosen, dropped and
+// named in a box, each reaches the very file and shows as it is.
+TEST_F(StudioGui, NamesBeyondTheCodePageReachTheirFilesWhole)
+{
+    const std::string cyrillic = "\xD0\x9C\xD0\xBE\xD0\xB4\xD0\xB5\xD0\xBB\xD0\xB8"; // Модели
+    const std::string cjk = "\xE6\xA8\xA1\xE5\x9E\x8B"; // 模型
+    const std::string emoji = "\xF0\x9F\x98\x80"; // 😀
+    for (const std::string& folder : { cyrillic, cjk }) {
+        const std::string path = Path(folder);
+        std::filesystem::create_directory(std::u8string(path.begin(), path.end()));
+    }
+    const std::string sculpt = cyrillic + "\\sculpt " + cjk + ".obj";
+    const std::string uv = cyrillic + "\\uv \xC3\xA4.obj"; // ä
+    const std::string output = cjk + "\\out " + emoji + ".obj";
+    WriteBytes(Path(sculpt), ReadBytes(Path("package-sculpt.obj")));
+    WriteBytes(Path(uv), ReadBytes(Path("package-uv.obj")));
+    const CliFiles expected = CliConversion("package-sculpt.obj", "package-uv.obj", true);
+
+    // From the command line, converted into the named folder and nowhere else.
+    {
+        StudioDriver& studio = Start({ sculpt, uv, output });
+        EXPECT_EQ(studio.Text(IDC_SCULPT_PATH), Path(sculpt));
+        EXPECT_EQ(studio.Text(IDC_OUTPUT_PATH), Path(output));
+        Convert();
+        EXPECT_EQ(studio.Text(IDC_SUMMARY), "419 faces: 417 took UVs, 2 did not, none ambiguous.");
+        EXPECT_TRUE(BytesEqual(expected.output, ReadBytes(Path(output))));
+        EXPECT_EQ(studio.App().Close(), 0u);
+        m_studio.reset();
+    }
+
+    StudioDriver& studio = Start({});
+    // Typed, character by character, as the keyboard delivers them.
+    const std::wstring typed = L"\u6A21\u578B\u03A9\u00E4";
+    for (const wchar_t c : typed)
+        ::PostMessageW(studio.Control(IDC_OUTPUT_PATH), WM_CHAR, c, 1);
+    const std::string typedText = cjk + "\xCE\xA9\xC3\xA4";
+    EXPECT_EQ(studio.WaitForText(IDC_OUTPUT_PATH, typedText), typedText);
+
+    // Chosen in the Open request, and dropped.
+    studio.ClickOpening(IDC_SCULPT_BROWSE);
+    studio.App().ChooseFile(kOpenSculptTitle, Path(sculpt));
+    EXPECT_EQ(studio.WaitForText(IDC_SCULPT_PATH, Path(sculpt)), Path(sculpt));
+    const RECT uvRow = studio.ClientRectOf(IDC_UV_PATH);
+    studio.DropFiles({ Path(uv) }, { uvRow.left + 5, (uvRow.top + uvRow.bottom) / 2 });
+    EXPECT_EQ(studio.WaitForText(IDC_UV_PATH, Path(uv)), Path(uv));
+
+    // A failure's box names the file as it is.
+    const std::string missing = cyrillic + "\\" + emoji + ".obj";
+    studio.SetText(IDC_SCULPT_PATH, Path(missing));
+    studio.SetText(IDC_OUTPUT_PATH, Path(cjk + "\\never.obj"));
+    studio.Click(IDC_CONVERT);
+    ASSERT_FALSE(studio.WaitUntilIdle()) << "a box tells what is wrong";
+    const BoxContents box = studio.App().AnswerBox();
+    EXPECT_NE(box.text.find(Path(missing)), std::string::npos) << box.text;
+    EXPECT_FALSE(FileExists(Path(cjk + "\\never.obj")));
 }
 
 } // namespace
