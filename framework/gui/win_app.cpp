@@ -4,6 +4,7 @@
 #include "framework/gui/failure_report.h"
 #include "framework/gui/wnd.h"
 #include "framework/narrow_text.h"
+#include "framework/win32_text.h"
 
 namespace {
 
@@ -11,6 +12,18 @@ CWinApp* g_pApp = nullptr;
 
 std::string ModulePath(HINSTANCE hInstance)
 {
+    if (AfxGetNarrowText() == NarrowText::utf8) {
+        std::wstring path(MAX_PATH, L'\0');
+        for (;;) {
+            const DWORD size = static_cast<DWORD>(path.size());
+            const DWORD length = ::GetModuleFileNameW(hInstance, path.data(), size);
+            if (length < size) {
+                path.resize(length);
+                return AfxFromWide(path);
+            }
+            path.resize(path.size() * 2);
+        }
+    }
     std::string path(MAX_PATH, '\0');
     for (;;) {
         const DWORD size = static_cast<DWORD>(path.size());
@@ -93,7 +106,10 @@ int CWinApp::ExitInstance()
 void CWinApp::OnHelp()
 {
     const HWND owner = m_pMainWnd != nullptr ? m_pMainWnd->m_hWnd : nullptr;
-    ::WinHelpA(owner, m_strHelpFilePath.c_str(), HELP_FINDER, 0);
+    if (AfxGetNarrowText() == NarrowText::utf8)
+        ::WinHelpW(owner, AfxWide(m_strHelpFilePath).c_str(), HELP_FINDER, 0);
+    else
+        ::WinHelpA(owner, m_strHelpFilePath.c_str(), HELP_FINDER, 0);
 }
 
 BOOL CWinApp::OnCmdMsg(UINT nID)
