@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-// `text` in UTF-16. False, with `wide` unspecified, when `text` is not well-formed UTF-8:
-// a stray or missing continuation byte, an overlong form, an encoded surrogate or a value
+// `text` in UTF-16. False, `wide` then holding nothing to rely on, when `text` is not well-formed
+// UTF-8: a stray or missing continuation byte, an overlong form, an encoded surrogate or a value
 // past U+10FFFF. Nothing is ever replaced or guessed, so a name never turns into another.
 bool AfxUtf8ToUtf16(std::string_view text, std::u16string& wide);
 
@@ -15,8 +15,8 @@ bool AfxUtf8ToUtf16(std::string_view text, std::u16string& wide);
 // other byte of what is not well-formed shows as U+FFFD.
 std::u16string AfxUtf8ToUtf16Shown(std::string_view text);
 
-// `wide` in UTF-8. False, with `text` unspecified, when `wide` holds a surrogate that is not
-// part of a pair (Windows file names may: such a name has no UTF-8 form).
+// `wide` in UTF-8. False, `text` then holding nothing to rely on, when `wide` holds a surrogate
+// that is not part of a pair (Windows file names may: such a name has no UTF-8 form).
 bool AfxUtf16ToUtf8(std::u16string_view wide, std::string& text);
 
 // As AfxUtf16ToUtf8, except that an unpaired surrogate is written in the three-byte form
