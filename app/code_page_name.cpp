@@ -32,20 +32,26 @@ BOOL CALLBACK FindEdit(HWND child, LPARAM found)
     return FALSE;
 }
 
-// The wide text of a request's file name box, or "" when `root` is no file request.
+BOOL CALLBACK FindNameBox(HWND child, LPARAM found)
+{
+    const int id = ::GetDlgCtrlID(child);
+    if (id != kFileNameCombo && id != kFileNameEdit)
+        return TRUE;
+    *reinterpret_cast<HWND*>(found) = child;
+    return FALSE;
+}
+
+// The wide text of a request's file name box, or "" when `root` is no file request. The
+// box may sit deeper than the request's own children (it does in newer systems' request).
 std::wstring NameBoxText(HWND root)
 {
-    for (const int id : { kFileNameCombo, kFileNameEdit }) {
-        const HWND box = ::GetDlgItem(root, id);
-        if (box == nullptr)
-            continue;
-        HWND edit = nullptr;
-        ::EnumChildWindows(box, FindEdit, reinterpret_cast<LPARAM>(&edit));
-        std::wstring text = TextOf(edit != nullptr ? edit : box);
-        if (!text.empty())
-            return text;
-    }
-    return {};
+    HWND box = nullptr;
+    ::EnumChildWindows(root, FindNameBox, reinterpret_cast<LPARAM>(&box));
+    if (box == nullptr)
+        return {};
+    HWND edit = nullptr;
+    ::EnumChildWindows(box, FindEdit, reinterpret_cast<LPARAM>(&edit));
+    return TextOf(edit != nullptr ? edit : box);
 }
 
 bool IsUtf8CodePage()

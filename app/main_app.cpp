@@ -7,10 +7,15 @@
 // The one application object; constructing it registers it with the entry point.
 CMainApp theApp;
 
+CMainApp::CMainApp()
+{
+    // Its file requests give names in the code page, and every file call takes them so,
+    // from the first (the program's own path, read before InitInstance).
+    AfxSetNarrowText(NarrowText::codePage);
+}
+
 BOOL CMainApp::InitInstance()
 {
-    // Its file requests give names in the code page, and every file call takes them so.
-    AfxSetNarrowText(NarrowText::codePage);
     ::InitCommonControls();
     CWinApp::InitInstance();
     AfxEnableControlContainer();
