@@ -37,8 +37,18 @@ struct CliResult {
     std::string errors;
 };
 
-// veltrano-cli.exe of this build, its standard error read through a pipe.
-CliResult RunCli(const std::vector<std::string>& arguments)
+std::wstring WideOf(const std::string& text)
+{
+    const int length = ::MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length > 0 ? length : 1), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, wide.data(), length);
+    wide.resize(wide.size() - 1);
+    return wide;
+}
+
+// veltrano-cli.exe of this build with a command line after its name, its standard error
+// read through a pipe.
+CliResult RunCliLine(const std::wstring& arguments)
 {
     SECURITY_ATTRIBUTES inherit { sizeof inherit, nullptr, TRUE };
     HANDLE readEnd = nullptr;
@@ -46,20 +56,18 @@ CliResult RunCli(const std::vector<std::string>& arguments)
     if (!::CreatePipe(&readEnd, &writeEnd, &inherit, 0))
         throw std::runtime_error("no pipe");
     ::SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOA startup {};
+    STARTUPINFOW startup {};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdError = writeEnd;
     startup.hStdOutput = writeEnd;
     startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
-    const std::string exe = Backslashed(VELTRANO_CLI_EXE);
-    std::string line = "\"" + exe + "\"";
-    for (const std::string& argument : arguments)
-        line += " \"" + argument + "\"";
+    const std::wstring exe = WideOf(Backslashed(VELTRANO_CLI_EXE));
+    std::wstring line = L"\"" + exe + L"\" " + arguments;
     PROCESS_INFORMATION process {};
-    if (!::CreateProcessA(exe.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
+    if (!::CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
             nullptr, nullptr, &startup, &process))
-        throw std::runtime_error("cannot start " + exe);
+        throw std::runtime_error("cannot start " + std::string(VELTRANO_CLI_EXE));
     ::CloseHandle(writeEnd);
     CliResult result;
     char buffer[4096];
@@ -72,6 +80,15 @@ CliResult RunCli(const std::vector<std::string>& arguments)
     ::CloseHandle(process.hThread);
     ::CloseHandle(process.hProcess);
     return result;
+}
+
+// The same with arguments in UTF-8, each quoted.
+CliResult RunCli(const std::vector<std::string>& arguments)
+{
+    std::string line;
+    for (const std::string& argument : arguments)
+        line += (line.empty() ? "\"" : " \"") + argument + "\"";
+    return RunCliLine(WideOf(line));
 }
 
 // The lines of an OBJ file without the faces that use any of `vertices`.
@@ -631,6 +648,24 @@ TEST_F(StudioGui, NamesBeyondTheCodePageReachTheirFilesWhole)
     const BoxContents box = studio.App().AnswerBox();
     EXPECT_NE(box.text.find(Path(missing)), std::string::npos) << box.text;
     EXPECT_FALSE(FileExists(Path(cjk + "\\never.obj")));
+}
+
+// A name with no UTF-8 form (an unpaired surrogate, which Windows names may hold) is refused
+// on the command line as a usage error naming the argument, never mapped to another name.
+TEST_F(StudioGui, CommandLineNameWithoutUnicodeFormIsAUsageError)
+{
+    const std::wstring out = WideOf(Path("out")) + L"\xD800.obj";
+    const CliResult cli = RunCliLine(L"--preserve \"" + WideOf(Path("package-sculpt.obj"))
+        + L"\" \"" + WideOf(Path("package-uv.obj")) + L"\" \"" + out + L"\"");
+    EXPECT_EQ(cli.exitCode, 2u) << cli.errors;
+    EXPECT_NE(
+        cli.errors.find("argument 4 holds a character that is not Unicode text"), std::string::npos)
+        << cli.errors;
+    const std::vector<std::string> files = FolderListing(m_dir);
+    EXPECT_EQ(std::count_if(files.begin(), files.end(),
+                  [](const std::string& name) { return name.rfind("out", 0) == 0; }),
+        0)
+        << "nothing written";
 }
 
 } // namespace
