@@ -3,6 +3,7 @@
 
 #include "cli/preview_option.h"
 
+#include "framework/program_text.h"
 #include "transfer/conversion.h"
 #include "ui/failed_text.h"
 
@@ -14,7 +15,7 @@ namespace {
 
 int Failed(const std::string& message)
 {
-    std::fprintf(stderr, "%s\n%s\n", kFailedText, message.c_str());
+    AfxPrintf(stderr, "%s\n%s\n", kFailedText, message.c_str());
     return kExitFailed;
 }
 
@@ -34,7 +35,7 @@ int RunPlainMode(const CliOptions& options)
             outcome.sculpt, outcome.uvSource, outcome.partners))
         return Failed("saving the preview failed: " + options.previewPath);
     const MergeSummary& summary = outcome.summary;
-    std::fprintf(SummaryStream(options),
+    AfxPrintf(SummaryStream(options),
         "%s: %d positions, %d texture coordinates, %d faces, %d of them with UVs from %s\n",
         job.outPath.c_str(), summary.positions, summary.texCoords, summary.faces,
         summary.matchedFaces, job.uvPath.c_str());

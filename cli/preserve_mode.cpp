@@ -4,6 +4,7 @@
 
 #include "cli/preview_option.h"
 
+#include "framework/program_text.h"
 #include "preserve/conversion.h"
 
 #include <cstdio>
@@ -23,22 +24,22 @@ int RunPreserveMode(const CliOptions& options)
     if (outcome.end.status == ConversionStatus::kRaised)
         std::rethrow_exception(outcome.end.failure);
     if (outcome.end.status != ConversionStatus::kWritten) {
-        std::fprintf(stderr, "%s\n", outcome.end.message.c_str());
+        AfxPrintf(stderr, "%s\n", outcome.end.message.c_str());
         return kExitFailed;
     }
     if (!options.previewPath.empty()
         && !SavePreservePreview(options.previewPath, options.previewWidth, options.previewHeight,
             outcome.sculpt, outcome.uv, outcome.match)) {
-        std::fprintf(stderr, "%s: cannot be written\n", options.previewPath.c_str());
+        AfxPrintf(stderr, "%s: cannot be written\n", options.previewPath.c_str());
         return kExitFailed;
     }
     const int32_t faces = outcome.sculpt.FaceCount();
     const CPolyMatch& match = outcome.match;
     std::FILE* summary = SummaryStream(options);
-    std::fprintf(summary, "%s: %d faces, %d of them with UVs from %s, %d without",
-        job.outPath.c_str(), faces, match.m_matched, job.uvPath.c_str(), faces - match.m_matched);
+    AfxPrintf(summary, "%s: %d faces, %d of them with UVs from %s, %d without", job.outPath.c_str(),
+        faces, match.m_matched, job.uvPath.c_str(), faces - match.m_matched);
     if (match.m_ambiguous > 0)
-        std::fprintf(summary, " (%d of those ambiguous)", match.m_ambiguous);
-    std::fprintf(summary, "\n");
+        AfxPrintf(summary, " (%d of those ambiguous)", match.m_ambiguous);
+    AfxPrintf(summary, "\n");
     return kExitWritten;
 }

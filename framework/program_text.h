@@ -1,6 +1,7 @@
 // How a program's own text comes in and goes out: its arguments, and what it prints.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -11,16 +12,14 @@
 bool AfxProgramArguments(
     int argc, char** argv, std::vector<std::string>& arguments, std::string& problem);
 
-// For its life, what the program prints reaches a Windows console as the UTF-8 it is (the
-// console's output code page is set, and put back afterwards); redirected output gets the
-// bytes either way. Nothing on POSIX.
-class CConsoleText {
-public:
-    CConsoleText();
-    ~CConsoleText();
-    CConsoleText(const CConsoleText&) = delete;
-    CConsoleText& operator=(const CConsoleText&) = delete;
+#ifdef __MINGW32__
+#define VELTRANO_PRINTF_FORMAT __MINGW_PRINTF_FORMAT
+#else
+#define VELTRANO_PRINTF_FORMAT printf
+#endif
 
-private:
-    unsigned m_previousCodePage = 0;
-};
+// fprintf for the program's own text, which is UTF-8: on a Windows console through the
+// console's wide output (its code page would garble any other character), anywhere else
+// the bytes as they are, so that redirected output is byte for byte what fprintf gives.
+void AfxPrintf(std::FILE* stream, const char* format, ...)
+    __attribute__((format(VELTRANO_PRINTF_FORMAT, 2, 3)));

@@ -1,5 +1,7 @@
 #include "framework/program_text.h"
 
+#include <cstdarg>
+
 bool AfxProgramArguments(
     int argc, char** argv, std::vector<std::string>& arguments, std::string& /*problem*/)
 {
@@ -7,6 +9,10 @@ bool AfxProgramArguments(
     return true;
 }
 
-CConsoleText::CConsoleText() = default;
-
-CConsoleText::~CConsoleText() = default;
+void AfxPrintf(std::FILE* stream, const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    std::vfprintf(stream, format, arguments);
+    va_end(arguments);
+}

@@ -7,6 +7,9 @@
 
 #include <shellapi.h>
 
+#include <cstdarg>
+#include <io.h>
+
 bool AfxProgramArguments(
     int argc, char** argv, std::vector<std::string>& arguments, std::string& problem)
 {
@@ -37,27 +40,36 @@ bool AfxProgramArguments(
     return whole;
 }
 
-namespace {
-
-bool IsConsole(DWORD which)
+void AfxPrintf(std::FILE* stream, const char* format, ...)
 {
+    va_list arguments;
+    va_start(arguments, format);
+    const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(stream)));
     DWORD mode = 0;
-    return ::GetConsoleMode(::GetStdHandle(which), &mode) != 0;
-}
-
-} // namespace
-
-CConsoleText::CConsoleText()
-{
-    if (!IsConsole(STD_OUTPUT_HANDLE) && !IsConsole(STD_ERROR_HANDLE))
+    if (handle == INVALID_HANDLE_VALUE || !::GetConsoleMode(handle, &mode)) {
+        std::vfprintf(stream, format, arguments);
+        va_end(arguments);
         return;
-    m_previousCodePage = ::GetConsoleOutputCP();
-    if (m_previousCodePage == CP_UTF8 || !::SetConsoleOutputCP(CP_UTF8))
-        m_previousCodePage = 0;
-}
-
-CConsoleText::~CConsoleText()
-{
-    if (m_previousCodePage != 0)
-        ::SetConsoleOutputCP(m_previousCodePage);
+    }
+    va_list again;
+    va_copy(again, arguments);
+    const int length = std::vsnprintf(nullptr, 0, format, arguments);
+    va_end(arguments);
+    std::string text(length > 0 ? static_cast<std::size_t>(length) + 1 : 1, '\0');
+    if (length > 0)
+        std::vsnprintf(text.data(), text.size(), format, again);
+    va_end(again);
+    text.resize(text.size() - 1);
+    const std::u16string wide = AfxUtf8ToUtf16Shown(text);
+    std::fflush(stream);
+    const auto* p = reinterpret_cast<const wchar_t*>(wide.data());
+    std::size_t left = wide.size();
+    while (left > 0) {
+        DWORD written = 0;
+        const auto chunk = static_cast<DWORD>(left < 16384 ? left : 16384);
+        if (!::WriteConsoleW(handle, p, chunk, &written, nullptr) || written == 0)
+            return;
+        p += written;
+        left -= written;
+    }
 }
