@@ -3,6 +3,7 @@
 
 #include "cli/preview_option.h"
 
+#include "framework/save_file.h"
 #include "transfer/conversion.h"
 #include "ui/failed_text.h"
 
@@ -12,9 +13,12 @@
 
 namespace {
 
-int Failed(const std::string& message)
+// The dialog's two lines, then the system's reason where there is one.
+int Failed(const std::string& message, const std::string& detail = {})
 {
     std::fprintf(stderr, "%s\n%s\n", kFailedText, message.c_str());
+    if (!detail.empty())
+        std::fprintf(stderr, "%s\n", detail.c_str());
     return kExitFailed;
 }
 
@@ -28,11 +32,12 @@ int RunPlainMode(const CliOptions& options)
     if (outcome.end.status == ConversionStatus::kRaised)
         std::rethrow_exception(outcome.end.failure);
     if (outcome.end.status != ConversionStatus::kWritten)
-        return Failed(outcome.end.message);
+        return Failed(outcome.end.message, outcome.end.detail);
     if (!options.previewPath.empty()
         && !SavePlainPreview(options.previewPath, options.previewWidth, options.previewHeight,
             outcome.sculpt, outcome.uvSource, outcome.partners))
-        return Failed("saving the preview failed: " + options.previewPath);
+        return Failed("saving the preview failed: " + options.previewPath,
+            options.previewPath + ": cannot be written: " + AfxSaveRefusal());
     const MergeSummary& summary = outcome.summary;
     std::fprintf(SummaryStream(options),
         "%s: %d positions, %d texture coordinates, %d faces, %d of them with UVs from %s\n",

@@ -4,6 +4,7 @@
 
 #include "cli/preview_option.h"
 
+#include "framework/save_file.h"
 #include "preserve/conversion.h"
 
 #include <cstdio>
@@ -29,7 +30,9 @@ int RunPreserveMode(const CliOptions& options)
     if (!options.previewPath.empty()
         && !SavePreservePreview(options.previewPath, options.previewWidth, options.previewHeight,
             outcome.sculpt, outcome.uv, outcome.match)) {
-        std::fprintf(stderr, "%s: cannot be written\n", options.previewPath.c_str());
+        const std::string reason = AfxSaveRefusal();
+        std::fprintf(stderr, "%s: cannot be written%s%s\n", options.previewPath.c_str(),
+            reason.empty() ? "" : ": ", reason.c_str());
         return kExitFailed;
     }
     const int32_t faces = outcome.sculpt.FaceCount();

@@ -58,6 +58,10 @@ enum class ConversionStatus : uint8_t {
 struct ConversionEnd {
     ConversionStatus status = ConversionStatus::kFailed;
     std::string message;
+    // For kFailed where `message` is the plain mode's fixed step line: a line telling why,
+    // in the system's words ("OUT.obj: cannot be written: No such file or directory"),
+    // which a front end may show after it; empty when the system gave no reason.
+    std::string detail;
     std::exception_ptr failure;
     // For kRaised: whether `failure` is the out-of-memory failure (its box differs).
     bool outOfMemory = false;

@@ -31,6 +31,14 @@ public:
     // `pCause`, when given, receives why the open failed.
     bool Open(const std::string& path, OpenMode mode, CFileException::Cause* pCause = nullptr);
     bool IsOpen() const { return m_hFile != kNoFile; }
+    // Takes over `handle`, an open file of the system (a POSIX descriptor, a Windows
+    // HANDLE) that this file then closes; failures name `path`.
+    void Adopt(intptr_t handle, std::string path)
+    {
+        Abort();
+        m_hFile = handle;
+        m_strFilePath = std::move(path);
+    }
 
     // The absolute path named in failure texts; Open sets it, callers writing beside a
     // target name the target instead.

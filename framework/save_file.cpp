@@ -10,6 +10,15 @@
 
 namespace {
 
+thread_local int tRefusal = 0;
+
+// Notes why the save was refused, in the system's words, and refuses it.
+bool Refused()
+{
+    tRefusal = AfxLastSystemError();
+    return false;
+}
+
 // False when the target exists but could not be overwritten in place. Probing without
 // truncating keeps its contents.
 bool TargetWritable(const std::string& path)
@@ -123,26 +132,32 @@ bool CSaveFile::Open(const std::string& path)
 {
     Discard();
     m_bSealed = false;
+    tRefusal = 0;
     const SaveTarget target = AfxFindSaveTarget(path);
     switch (target.kind) {
     case SaveTarget::inPlace:
         if (!m_file.Open(target.path, CFile::modeWriteInPlace))
-            return false;
+            return Refused();
+        m_bInPlace = true;
+        break;
+    case SaveTarget::handedOver:
+        if (!AfxOpenHandedOver(target, m_file))
+            return Refused();
         m_bInPlace = true;
         break;
     case SaveTarget::plainFile:
         if (!TargetWritable(target.path) || !OpenBeside(target.path, m_file, m_besidePath))
-            return false;
+            return Refused();
         // Set while the new file is still empty, so that content the old permissions
         // kept private is never readable under the default ones.
         AfxKeepFileAttributes(target.path, m_besidePath);
         break;
     case SaveTarget::missing:
         if (!OpenBeside(target.path, m_file, m_besidePath))
-            return false;
+            return Refused();
         break;
     case SaveTarget::unusable:
-        return false;
+        return Refused();
     }
     m_replaced = target.path;
     m_file.SetFilePath(AfxFullPath(path));
@@ -167,7 +182,12 @@ bool CSaveFile::Commit()
         return true;
     }
     if (!AfxReplaceFile(m_besidePath, m_replaced))
-        return false;
+        return Refused();
     m_besidePath.clear();
     return true;
+}
+
+std::string AfxSaveRefusal()
+{
+    return AfxSystemErrorText(tRefusal);
 }

@@ -8,7 +8,9 @@
 // The promise holds for plain files only, and nothing else at the path is ever replaced:
 // a symbolic link is followed to the file it names (which is then saved as above, or
 // created), while a device, pipe or socket is written straight into, as any program
-// writing to it would.
+// writing to it would. A stream the process was handed open (/dev/stdout, /dev/fd/N) is
+// written through that descriptor where it stands, whatever it is open on: a file a shell
+// opened for `>>` is appended to, one shared by a group of commands keeps their order.
 #pragma once
 
 #include "framework/file.h"
@@ -49,6 +51,10 @@ private:
     bool m_bInPlace = false;
     bool m_bSealed = false;
 };
+
+// Why the last Open or Commit on this thread returned false, in the system's words ("No
+// such file or directory", "Permission denied"); empty when the system gave no reason.
+std::string AfxSaveRefusal();
 
 // One whole file through CSaveFile: `write(CFile&)` writes the content.
 template <class Write> bool AfxSaveFile(const std::string& path, Write&& write)

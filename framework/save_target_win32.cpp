@@ -77,3 +77,37 @@ void AfxKeepFileAttributes(const std::string& target, const std::string& beside)
         & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
     ::SetFileAttributesW(AfxSystemPath(beside).c_str(), kept | FILE_ATTRIBUTE_ARCHIVE);
 }
+
+bool AfxOpenHandedOver(const SaveTarget&, CFile&)
+{
+    // Windows names no open handle by path: no target is ever handed over.
+    ::SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+}
+
+int AfxLastSystemError()
+{
+    return static_cast<int>(::GetLastError());
+}
+
+std::string AfxSystemErrorText(int error)
+{
+    if (error == 0)
+        return {};
+    wchar_t* text = nullptr;
+    const DWORD length = ::FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, static_cast<DWORD>(error), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring wide(text != nullptr ? text : L"", length);
+    ::LocalFree(text);
+    // The system's text ends in a full stop and a line end, which a message goes on after.
+    while (!wide.empty() && (wide.back() == L'\n' || wide.back() == L'\r' || wide.back() == L'.'))
+        wide.pop_back();
+    const int bytes = ::WideCharToMultiByte(
+        CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<std::size_t>(bytes > 0 ? bytes : 0), '\0');
+    if (bytes > 0)
+        ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(),
+            bytes, nullptr, nullptr);
+    return utf8;
+}

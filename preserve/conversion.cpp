@@ -31,6 +31,8 @@
 
 #include "common/progress_relay.h"
 #include "common/settled_faces.h"
+#include "framework/open_refusal.h"
+#include "framework/save_file.h"
 #include "framework/side_task.h"
 #include "preserve/reader.h"
 #include "preserve/report.h"
@@ -56,6 +58,14 @@ enum class UvState : uint8_t {
     // The front end asked to stop.
     kStopped,
 };
+
+// "FILE: cannot be written: No such file or directory", where the system gave a reason.
+std::string WithReason(std::string message, const std::string& reason)
+{
+    if (!reason.empty())
+        message += ": " + reason;
+    return message;
+}
 
 // Matches every face in chunks, telling `settled` (when given) as they settle; false when
 // the matcher's meter asked to stop.
@@ -208,12 +218,12 @@ void CPreserveRun::Run()
     if (!saved) {
         if (m_uvState == UvState::kStopped || m_relay.Cancelled())
             return Cancelled();
-        return Failed(m_job.outPath + ": cannot be written");
+        return Failed(WithReason(m_job.outPath + ": cannot be written", AfxSaveRefusal()));
     }
     // The output is in place: too late to stop.
     if (!m_job.reportPath.empty()
         && !SavePreserveReport(m_job.reportPath, m_sculpt, m_uv, m_outcome.match))
-        return Failed(m_job.reportPath + ": cannot be written");
+        return Failed(WithReason(m_job.reportPath + ": cannot be written", AfxSaveRefusal()));
     Written();
 }
 
@@ -306,7 +316,7 @@ void CPreserveRun::NotRead(PolyRead result, const std::string& path, const PolyR
         Cancelled();
         break;
     case PolyRead::kCannotOpen:
-        Failed(path + ": cannot be opened");
+        Failed(WithReason(path + ": cannot be opened", AfxOpenRefusal(path)));
         break;
     case PolyRead::kBadInput:
         Failed(error.line == 0 ? path + ": " + error.message

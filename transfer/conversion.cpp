@@ -17,6 +17,8 @@
 #include "transfer/conversion.h"
 
 #include "common/progress_relay.h"
+#include "framework/open_refusal.h"
+#include "framework/save_file.h"
 #include "framework/side_task.h"
 #include "transfer/match_report.h"
 #include "transfer/uv_merge.h"
@@ -56,6 +58,8 @@ private:
     }
     // A step that did not succeed: kCancelled when asked to stop, else kFailed.
     void Failed(const char* step, const std::string& path);
+    // After a kFailed: the system's reason, on a line of its own (end.detail).
+    void Explained(const std::string& path, const char* what, const std::string& reason);
 
     const PlainJob& m_job;
     CProgressRelay& m_relay;
@@ -79,15 +83,20 @@ void CPlainRun::Run()
         m_relay.Restart(ConversionStage::kReadUv);
         sculptLoaded = LoadSculpt();
     }
-    if (!sculptLoaded)
-        return Failed("loading the sculpt mesh", m_job.sculptPath);
+    if (!sculptLoaded) {
+        Failed("loading the sculpt mesh", m_job.sculptPath);
+        return Explained(
+            m_job.sculptPath, ": cannot be opened: ", AfxOpenRefusal(m_job.sculptPath));
+    }
     m_relay.Report(ConversionStage::kReadSculpt, 1.0);
     if (!uvLoaded && !m_relay.Cancelled()) {
         m_relay.Restart(ConversionStage::kReadUv);
         uvLoaded = LoadUv();
     }
-    if (!uvLoaded)
-        return Failed("loading the UV-source mesh", m_job.uvPath);
+    if (!uvLoaded) {
+        Failed("loading the UV-source mesh", m_job.uvPath);
+        return Explained(m_job.uvPath, ": cannot be opened: ", AfxOpenRefusal(m_job.uvPath));
+    }
     if (!m_relay.Report(ConversionStage::kReadUv, 1.0)) {
         m_outcome.end.status = ConversionStatus::kCancelled;
         return;
@@ -101,15 +110,17 @@ void CPlainRun::Run()
     const bool saved = SaveMergedObj(
         m_outcome.sculpt, m_outcome.uvSource, m_job.outPath, kFaceMatchTolerance, &summary, meters);
     summary.partners = nullptr;
-    if (!saved)
-        return Failed("saving the merged mesh", m_job.outPath);
+    if (!saved) {
+        Failed("saving the merged mesh", m_job.outPath);
+        return Explained(m_job.outPath, ": cannot be written: ", AfxSaveRefusal());
+    }
     // The output is in place: too late to stop.
     if (!m_job.reportPath.empty()
         && !SavePlainReport(m_job.reportPath, m_outcome.partners, summary.matchedFaces,
             m_outcome.uvSource.m_faces.GetCount(), kFaceMatchTolerance)) {
         m_outcome.end.status = ConversionStatus::kFailed;
         m_outcome.end.message = std::string("saving the report failed: ") + m_job.reportPath;
-        return;
+        return Explained(m_job.reportPath, ": cannot be written: ", AfxSaveRefusal());
     }
 
     const CArray<int32_t>& partners = m_outcome.partners;
@@ -122,6 +133,12 @@ void CPlainRun::Run()
     }
     m_relay.Complete();
     m_outcome.end.status = ConversionStatus::kWritten;
+}
+
+void CPlainRun::Explained(const std::string& path, const char* what, const std::string& reason)
+{
+    if (m_outcome.end.status == ConversionStatus::kFailed && !reason.empty())
+        m_outcome.end.detail = path + what + reason;
 }
 
 void CPlainRun::Failed(const char* step, const std::string& path)

@@ -38,8 +38,13 @@ run missing.obj uv.obj out.obj
 expect_code 1 "missing sculpt" && expect_text err.txt "Something went wrong :(" "missing sculpt" && pass
 run sculpt.obj empty.obj out.obj
 expect_code 1 "empty UV source" && expect_text err.txt "UV-source" "empty UV source" && pass
+# The dialog's two lines as they were, then the system's reason on a line of its own.
 run sculpt.obj uv.obj no/such/dir/out.obj
-expect_code 1 "missing directory" && expect_text err.txt "saving" "missing directory" && pass
+if expect_code 1 "missing directory"; then
+  if [ "$(sed -n 1,2p err.txt)" = "$(printf 'Something went wrong :(\nsaving the merged mesh failed: no/such/dir/out.obj')" ] \
+    && sed -n 3p err.txt | grep -qE '^no/such/dir/out.obj: cannot be written: .+'; then pass
+  else fail "missing directory: stderr $(cat err.txt)"; fi
+fi
 
 printf 'v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1/1 2/1 3/1\n' >triangle-uv.obj
 run sculpt.obj triangle-uv.obj out.obj
@@ -251,5 +256,57 @@ if [ "$windows" = 0 ]; then
 fi
 rm -rf t
 # --- end of saving onto what stands at the path -----------------------------------
+
+# A stream handed over open is written through that descriptor, where it stands, whatever
+# it is open on: a file the shell opened for appending keeps what it held, one shared by
+# a group of commands keeps their order, and nothing is written beside it. Standard
+# output onto the sculpt itself would change the file being read: a usage error.
+if [ "$windows" = 0 ]; then
+  { cat quad-expected.obj; echo footer; } >want-appended.obj
+  stream_rows=(
+    "/dev/stdout onto >>|1"
+    "/dev/fd/1 onto >>|1"
+    "/proc/self/fd/1 onto >>|1"
+    "/dev/stderr onto >>|2"
+    "/dev/fd/5 onto >>|5"
+  )
+  for row in "${stream_rows[@]}"; do
+    IFS='|' read -r name fd <<<"$row"
+    target=${name%% onto*}
+    rm -rf s && mkdir s
+    echo PREVIOUS >s/all.obj
+    case "$fd" in
+      1) "${cli[@]}" quad.obj quad-uv.obj "$target" >>s/all.obj 2>err.txt ;;
+      2) "${cli[@]}" quad.obj quad-uv.obj "$target" 2>>s/all.obj >out.txt ;;
+      5) "${cli[@]}" quad.obj quad-uv.obj "$target" 5>>s/all.obj >out.txt 2>err.txt ;;
+    esac
+    code=$?
+    echo footer >>s/all.obj
+    { echo PREVIOUS; cat want-appended.obj; } >want.obj
+    if [ "$code" -ne 0 ]; then fail "save into $name: exit code $code"
+    elif ! cmp -s want.obj s/all.obj; then fail "save into $name: the file does not hold PREVIOUS, the merged bytes, footer"
+    elif [ "$(ls s)" != all.obj ]; then fail "save into $name: left beside it: $(ls s)"
+    else pass; fi
+  done
+  # One >log shared by three commands, in both modes, and the report into stderr.
+  for mode in "" --preserve; do
+    # shellcheck disable=SC2086
+    { echo header; "${cli[@]}" $mode quad.obj quad-uv.obj /dev/stdout 2>/dev/null; echo footer; } >log.txt
+    if [ "$(head -1 log.txt)" = header ] && [ "$(tail -1 log.txt | tr -d '\0')" = footer ] && [ "$(wc -l <log.txt)" -gt 3 ]; then pass
+    else fail "shared log ($mode): header, output, footer not kept in order"; sed 's/^/  /' log.txt; fi
+  done
+  echo "PREVIOUS" >e.txt
+  "${cli[@]}" --report /dev/stderr quad.obj quad-uv.obj r-out.obj 2>>e.txt >/dev/null
+  if [ "$(head -1 e.txt)" = PREVIOUS ] && grep -q '"matched_faces"' e.txt; then pass
+  else fail "--report /dev/stderr 2>>e.txt: PREVIOUS or the report missing"; fi
+  # Not open, or open for reading only: refused, with the system's reason.
+  run quad.obj quad-uv.obj /dev/fd/9 9<&-
+  expect_code 1 "save into a closed descriptor" && expect_text err.txt "Bad file descriptor" "closed descriptor" && pass
+  cp quad.obj own.obj
+  "${cli[@]}" --preserve own.obj quad-uv.obj /dev/stdout >>own.obj 2>err.txt
+  code=$?
+  if [ "$code" -eq 2 ] && cmp -s quad.obj own.obj; then pass
+  else fail "/dev/stdout appended onto the sculpt: exit $code, or the sculpt changed"; fi
+fi
 
 cli_summary

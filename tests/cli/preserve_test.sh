@@ -159,6 +159,31 @@ run --preserve sculpt.obj bad-uv.obj no/such/dir/out.obj
 expect_code 1 "bad UV file and no output" && expect_text err.txt "bad-uv.obj:4: 'x' is not a number" "bad UV first" && pass
 run --preserve --report no/such/dir/r.json sculpt.obj uv.obj out.obj
 expect_code 1 "report in a missing directory" && expect_text err.txt "r.json: cannot be written" "report" && pass
+# Why a file could not be opened or written: the system's reason after the file's name.
+# Streams cannot be inputs (every conversion reads its inputs more than once).
+windows=0
+case "${cli[${#cli[@]}-1]}" in *.exe) windows=1 ;; esac
+reason_rows=(
+  "both |missing sculpt         |missing.obj uv.obj out.obj                 |missing.obj: cannot be opened: "
+  "both |output, missing folder |sculpt.obj uv.obj no/such/dir/out.obj      |out.obj: cannot be written: "
+  "both |report, missing folder |--report no/r.json sculpt.obj uv.obj out.obj|r.json: cannot be written: "
+  "posix|a FIFO as the sculpt   |fifo.obj uv.obj out.obj                    |fifo.obj: cannot be opened: it is a pipe"
+  "posix|piped standard input   |sculpt.obj /dev/stdin out.obj              |/dev/stdin: cannot be opened: it is a pipe"
+)
+rm -f fifo.obj && mkfifo fifo.obj 2>/dev/null
+for row in "${reason_rows[@]}"; do
+  IFS='|' read -r platform name args want <<<"$row"
+  [ "$windows" = 1 ] && [ "${platform// /}" = posix ] && continue
+  # shellcheck disable=SC2086
+  echo "v 0 0 0" | "${cli[@]}" --preserve $args >out.txt 2>err.raw
+  code=$?
+  tr -d '\r' <err.raw >err.txt
+  if [ "$code" -ne 1 ]; then fail "reason for ${name% *}: exit $code"
+  elif ! grep -qE -- "$(printf '%s' "$want" | sed 's/[.[\*^$/]/\\&/g').+" err.txt; then
+    fail "reason for ${name% *}: '$want' and a reason not in: $(cat err.txt)"
+  else pass; fi
+done
+rm -f fifo.obj
 for args in "--tolerance 1 sculpt.obj uv.obj out.obj" "--preserve --tolerance -1 sculpt.obj uv.obj out.obj" \
             "--preserve --tolerance abc sculpt.obj uv.obj out.obj" "--preserve sculpt.obj uv.obj out.obj --report" \
             "--preserve --tolerance" "--preserve sculpt.obj uv.obj"; do

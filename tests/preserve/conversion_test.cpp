@@ -138,6 +138,8 @@ TEST_F(PreserveConversionTest, FailuresNameTheFileAndTheLine)
         // Empty: into a folder of its own.
         std::string out;
         std::string report;
+        // Followed by ": " and the system's reason, in its own words, for a file that
+        // could not be opened or written.
         std::string message;
         // The output is in place all the same: only the report failed.
         bool written;
@@ -168,7 +170,12 @@ TEST_F(PreserveConversionTest, FailuresNameTheFileAndTheLine)
         PreserveOutcome outcome;
         RunPreserveConversion(job, progress.Control(), outcome);
         EXPECT_EQ(outcome.end.status, ConversionStatus::kFailed);
-        EXPECT_EQ(outcome.end.message, c.message);
+        if (c.message.ends_with(": cannot be opened") || c.message.ends_with(": cannot be written")) {
+            EXPECT_TRUE(outcome.end.message.starts_with(c.message + ": ")) << outcome.end.message;
+            EXPECT_GT(outcome.end.message.size(), c.message.size() + 2);
+        } else {
+            EXPECT_EQ(outcome.end.message, c.message);
+        }
         EXPECT_TRUE(progress.Orderly(false));
         EXPECT_EQ(DirEntries(fresh.Path()).size(), c.written ? 1u : 0u);
     }
