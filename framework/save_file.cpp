@@ -1,5 +1,6 @@
 #include "framework/save_file.h"
 
+#include "framework/interrupt_cleanup.h"
 #include "framework/save_target.h"
 
 #include <atomic>
@@ -86,7 +87,7 @@ std::size_t NameStart(const std::string& path)
 // "TARGET.veltrano-XXXXXX.tmp", or "veltrano-XXXXXX.tmp" in the target's folder where the
 // target's name leaves no room for the rest within the 255 characters file systems allow
 // a name.
-bool OpenBeside(const std::string& target, CFile& file, std::string& besidePath)
+bool OpenBeside(const std::string& target, CFile& file, std::string& besidePath, int& ticket)
 {
     constexpr std::size_t kMaxName = 255;
     constexpr std::size_t kAdded = std::size(".veltrano-XXXXXX.tmp") - 1;
@@ -100,8 +101,12 @@ bool OpenBeside(const std::string& target, CFile& file, std::string& besidePath)
     for (int attempt = 0; attempt < 100000; ++attempt) {
         besidePath = stem + names.Next() + ".tmp";
         CFileException::Cause cause = CFileException::generic;
-        if (file.Open(besidePath, CFile::modeCreateNew, &cause))
+        if (file.Open(besidePath, CFile::modeCreateNew, &cause)) {
+            // From here on, an interruption removes it. An interruption in the moment
+            // between the creation and this leaves it, as a kill -9 would.
+            ticket = AfxHoldForInterrupt(besidePath);
             return true;
+        }
         if (cause != CFileException::alreadyExists)
             break;
     }
@@ -125,6 +130,8 @@ void CSaveFile::Discard() noexcept
     if (m_besidePath.empty())
         return;
     m_file.AbortAndRemove(m_besidePath);
+    AfxReleaseFromInterrupt(m_interruptTicket);
+    m_interruptTicket = -1;
     m_besidePath.clear();
 }
 
@@ -146,14 +153,15 @@ bool CSaveFile::Open(const std::string& path)
         m_bInPlace = true;
         break;
     case SaveTarget::plainFile:
-        if (!TargetWritable(target.path) || !OpenBeside(target.path, m_file, m_besidePath))
+        if (!TargetWritable(target.path)
+            || !OpenBeside(target.path, m_file, m_besidePath, m_interruptTicket))
             return Refused();
         // Set while the new file is still empty, so that content the old permissions
         // kept private is never readable under the default ones.
         AfxKeepFileAttributes(target.path, m_besidePath);
         break;
     case SaveTarget::missing:
-        if (!OpenBeside(target.path, m_file, m_besidePath))
+        if (!OpenBeside(target.path, m_file, m_besidePath, m_interruptTicket))
             return Refused();
         break;
     case SaveTarget::unusable:
@@ -183,6 +191,9 @@ bool CSaveFile::Commit()
     }
     if (!AfxReplaceFile(m_besidePath, m_replaced))
         return Refused();
+    // Let go only once it is in place: an interruption before that removes it.
+    AfxReleaseFromInterrupt(m_interruptTicket);
+    m_interruptTicket = -1;
     m_besidePath.clear();
     return true;
 }

@@ -2,8 +2,10 @@
 // at the path exactly as it was, with no partial file behind. The new content goes into a
 // file beside the target, which takes the target's place only once it is complete,
 // flushed and closed, with the old file's permissions. Every file the programs write goes
-// through here. A run that is killed meanwhile leaves that one file behind; its name was
-// drawn at random ("TARGET.veltrano-XXXXXX.tmp"), so it never stands in a later save's way.
+// through here. A run interrupted meanwhile (Ctrl+C, SIGTERM, SIGHUP, the console closed)
+// removes that file as it ends (framework/interrupt_cleanup.h); one killed outright leaves
+// it behind, but its name was drawn at random ("TARGET.veltrano-XXXXXX.tmp"), so it never
+// stands in a later save's way.
 //
 // The promise holds for plain files only, and nothing else at the path is ever replaced:
 // a symbolic link is followed to the file it names (which is then saved as above, or
@@ -48,6 +50,8 @@ private:
     // The file that the one beside takes the place of: the end of a link chain.
     std::string m_replaced;
     std::string m_besidePath;
+    // Its place in the table of files removed on Ctrl+C or a kill (interrupt_cleanup.h).
+    int m_interruptTicket = -1;
     bool m_bInPlace = false;
     bool m_bSealed = false;
 };

@@ -2,6 +2,8 @@
 // (tests/cli) cannot see from outside.
 #include "framework/save_file.h"
 
+#include "framework/interrupt_cleanup.h"
+
 #include "support/fault_support.h"
 #include "support/test_support.h"
 
@@ -124,6 +126,52 @@ TEST(SaveFileTest, AbandonedBeforeOrAfterTheSealLeavesTheFolderAsItWas)
             EXPECT_STREQ(kept, "old");
         }
     }
+}
+
+// What an interruption (Ctrl+C, a kill) removes as the process ends: the files beside the
+// targets of the saves under way, and nothing else: neither a file being replaced nor
+// one already put in place. On Windows the files are removed while still open.
+TEST(SaveFileTest, AnInterruptionRemovesTheFilesBesideSavesUnderWay)
+{
+    ScratchDir dir;
+    const std::vector<std::string> kLeft { "done.obj", "replaced.obj" };
+    WriteBytes(dir.File("replaced.obj"), "old");
+    {
+        CSaveFile done;
+        ASSERT_TRUE(done.Open(dir.File("done.obj")));
+        done.File().Write("done", 4);
+        ASSERT_TRUE(done.Commit());
+        CSaveFile fresh;
+        CSaveFile replacing;
+        ASSERT_TRUE(fresh.Open(dir.File("new.obj")));
+        ASSERT_TRUE(replacing.Open(dir.File("replaced.obj")));
+        fresh.File().Write("new", 3);
+        replacing.File().Write("new", 3);
+        EXPECT_EQ(DirEntries(dir.Path()).size(), 4u);
+        AfxRemoveHeldFiles();
+#ifndef _WIN32
+        // Where a name may go while its file is open, it goes at once.
+        EXPECT_EQ(DirEntries(dir.Path()), kLeft);
+#endif
+    }
+    EXPECT_EQ(DirEntries(dir.Path()), kLeft);
+    EXPECT_EQ(ReadBytes(dir.File("replaced.obj")), "old");
+    EXPECT_EQ(ReadBytes(dir.File("done.obj")), "done");
+    // The table lets go of every file put in place or abandoned: saves go on being held
+    // however many came before.
+    for (int i = 0; i < 100; ++i) {
+        EXPECT_TRUE(AfxSaveFile(dir.File("again.obj"), [](CFile& file) { file.Write("x", 1); }));
+        CSaveFile abandoned;
+        ASSERT_TRUE(abandoned.Open(dir.File("abandoned.obj")));
+    }
+    CSaveFile last;
+    ASSERT_TRUE(last.Open(dir.File("last.obj")));
+    AfxRemoveHeldFiles();
+    last.File().Write("x", 1);
+#ifndef _WIN32
+    EXPECT_EQ(DirEntries(dir.Path()),
+        (std::vector<std::string> { "again.obj", "done.obj", "replaced.obj" }));
+#endif
 }
 
 // Names like the save's own from runs that stopped are passed by and left alone, however

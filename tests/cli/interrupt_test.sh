@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Ctrl+C, kill and a closed terminal while a conversion runs: the run ends with 128 + the
+# signal's number and leaves nothing beside its output, which is as it was (or whole,
+# when the signal came after it was put in place). Signals are sent at random moments
+# over a run's whole length, in both modes, onto a generated pair large enough that many
+# land while the output is being written.
+#   interrupt_test.sh DATA_DIR GENERATOR COMMAND...
+set -uo pipefail
+gen=$(realpath "$2")
+set -- "$1" "${@:3}"
+. "$(dirname "${BASH_SOURCE[0]}")/cli_lib.sh" "$@"
+
+"$gen" --quads 300000 --seed 3 sculpt.obj uv.obj || { fail "generating the pair"; cli_summary; exit 1; }
+# A background job of a script ignores SIGINT unless it runs under job control.
+set -m
+declare -A number=([INT]=2 [HUP]=1 [TERM]=15)
+runs=0
+for mode in "" --preserve; do
+  # shellcheck disable=SC2086
+  "${cli[@]}" $mode sculpt.obj uv.obj whole.obj >/dev/null 2>&1 || fail "uninterrupted run ($mode)"
+  start=$(date +%s%N)
+  # shellcheck disable=SC2086
+  "${cli[@]}" $mode sculpt.obj uv.obj timed.obj >/dev/null 2>&1
+  # Microseconds a run takes; the signals land anywhere within that and a little beyond.
+  span=$((($(date +%s%N) - start) / 1000 * 6 / 5 + 1))
+  for round in 1 2 3 4 5 6 7 8; do
+    for sig in INT TERM HUP; do
+      mkdir -p "out-$round-$sig" && cd "out-$round-$sig" || exit 1
+      echo old >out.obj
+      # shellcheck disable=SC2086
+      "${cli[@]}" $mode ../sculpt.obj ../uv.obj out.obj >/dev/null 2>&1 &
+      pid=$!
+      delay=$(( (RANDOM * 32768 + RANDOM) % span ))
+      sleep "$(printf '%d.%06d' $((delay / 1000000)) $((delay % 1000000)))"
+      kill -s "$sig" "$pid" 2>/dev/null
+      wait "$pid" 2>/dev/null
+      code=$?
+      runs=$((runs + 1))
+      what="SIG$sig in run $round ($mode)"
+      if [ "$code" -ne $((128 + number[$sig])) ] && [ "$code" -ne 0 ]; then fail "$what: exit $code"
+      elif [ "$(ls)" != out.obj ]; then fail "$what: left beside the output: $(ls | grep -v '^out.obj$')"
+      elif [ "$(cat out.obj | head -c 4)" != "old" ] && ! cmp -s out.obj ../whole.obj; then
+        fail "$what: the output is neither as it was nor whole"
+      else pass; fi
+      cd .. && rm -rf "out-$round-$sig"
+    done
+  done
+done
+echo "$runs interrupted runs"
+cli_summary
