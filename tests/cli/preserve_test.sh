@@ -123,6 +123,8 @@ bad_inputs=(
   "uv|\xfe\xff\x00v\x00 \x000|uv.obj: UTF-16 text; save it as UTF-8 or ASCII"
   "sculpt|\xff\xfe\x00\x00v\x00\x00\x00|sculpt.obj: UTF-32 text; save it as UTF-8 or ASCII"
   "uv|\x00\x00\xfe\xff\x00\x00\x00v|uv.obj: UTF-32 text; save it as UTF-8 or ASCII"
+  "sculpt|\xef\xbb\xbf\xef\xbb\xbf${tri}f 1 2 3\n|sculpt.obj:1: a second byte-order mark (EF BB BF) before the 'v' of this line hides it; save the file as UTF-8 with one mark at most"
+  "uv|\xef\xbb\xbf\xef\xbb\xbfvt 0 0\n${tri}f 1/1 2/1 3/1\n|uv.obj:1: a second byte-order mark (EF BB BF) before the 'vt' of this line hides it; save the file as UTF-8 with one mark at most"
 )
 printf 'old output\n' >keep.obj
 for row in "${bad_inputs[@]}"; do
@@ -184,6 +186,11 @@ for row in "${reason_rows[@]}"; do
   else pass; fi
 done
 rm -f fifo.obj
+# Two byte-order marks before a comment hide nothing: the file is taken, kept as it stands.
+printf '\xef\xbb\xbf\xef\xbb\xbf# header\n'"${tri}f 1 2 3\n" >marks.obj
+printf "$good_uv" >uv.obj
+run --preserve marks.obj uv.obj marks-out.obj
+expect_code 0 "two marks before a comment" && { cmp -s <(head -c 15 marks.obj) <(head -c 15 marks-out.obj) && pass || fail "two marks before a comment: first line not kept"; }
 for args in "--tolerance 1 sculpt.obj uv.obj out.obj" "--preserve --tolerance -1 sculpt.obj uv.obj out.obj" \
             "--preserve --tolerance abc sculpt.obj uv.obj out.obj" "--preserve sculpt.obj uv.obj out.obj --report" \
             "--preserve --tolerance" "--preserve sculpt.obj uv.obj"; do
