@@ -7,6 +7,7 @@
 #include "preview/preview_render.h"
 
 #include <cstring>
+#include <set>
 
 const char kUsage[]
     = "usage: veltrano-cli [--report REPORT.json] [--preview PICTURE.png] [--] SCULPT.obj UV.obj "
@@ -62,6 +63,17 @@ std::string FileClash(const CliOptions& options)
     return named(clash.second) + " is the same file as " + named(clash.first);
 }
 
+// "--report needs a file name", saying what stood in its place when that looked like an
+// option.
+std::string NeedsFileName(const char* option, const char* next)
+{
+    std::string problem = std::string(option) + " needs a file name";
+    if (next != nullptr && next[0] == '-')
+        problem
+            += ", not '" + std::string(next) + "' (for a file of that name, write ./" + next + ")";
+    return problem;
+}
+
 } // namespace
 
 CliOptions::CliOptions()
@@ -79,6 +91,7 @@ CliOptions ParseCliOptions(int argc, char** argv)
         return options;
     };
     bool optionsDone = false;
+    std::set<std::string> seen;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (optionsDone || arg.size() < 2 || arg[0] != '-') {
@@ -99,6 +112,23 @@ CliOptions ParseCliOptions(int argc, char** argv)
             value = argv[++i];
             return true;
         };
+        // A file name as the next argument may not look like an option ("--report --
+        // s.obj ..." forgot the name); "--report=-r.json" or "./-r.json" names such a file.
+        const auto takeFileName = [&]() {
+            const bool separate = equals == std::string::npos;
+            if (!takeValue() || value.empty())
+                return false;
+            if (separate && value[0] == '-') {
+                --i;
+                return false;
+            }
+            return true;
+        };
+        // An option given twice would silently take the last: which one was meant is
+        // not known.
+        if (name.starts_with("--") && name != "--" && !seen.insert(name).second
+            && name != "--preserve")
+            return usageError(name + " is given twice");
         if (arg == "--") {
             optionsDone = true;
         } else if (arg == "--help") {
@@ -116,12 +146,12 @@ CliOptions ParseCliOptions(int argc, char** argv)
                 return usageError("'" + value + "' is not a distance of 0 or more");
             options.toleranceGiven = true;
         } else if (name == "--report") {
-            if (!takeValue() || value.empty())
-                return usageError("--report needs a file name");
+            if (!takeFileName())
+                return usageError(NeedsFileName("--report", i + 1 < argc ? argv[i + 1] : nullptr));
             options.reportPath = value;
         } else if (name == "--preview") {
-            if (!takeValue() || value.empty())
-                return usageError("--preview needs a file name");
+            if (!takeFileName())
+                return usageError(NeedsFileName("--preview", i + 1 < argc ? argv[i + 1] : nullptr));
             options.previewPath = value;
         } else if (name == "--preview-size") {
             if (!takeValue()

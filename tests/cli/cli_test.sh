@@ -32,6 +32,25 @@ for args in "" "sculpt.obj" "sculpt.obj uv.obj" "sculpt.obj uv.obj a.obj b.obj" 
 done
 run --help
 expect_code 0 "--help" && expect_text out.txt "usage:" "--help" && pass
+# An option given twice, or a file name that looks like an option: which was meant is not
+# known, so nothing is written. The '=' form names any file.
+usage_rows=(
+  "--report r.json --report q.json sculpt.obj uv.obj a.obj|--report is given twice"
+  "--preview p.png --preview=q.png sculpt.obj uv.obj a.obj|--preview is given twice"
+  "--report -- sculpt.obj uv.obj a.obj|--report needs a file name, not '--'"
+  "--preview --report r.json sculpt.obj uv.obj a.obj|--preview needs a file name, not '--report'"
+)
+for row in "${usage_rows[@]}"; do
+  args=${row%%|*}
+  # shellcheck disable=SC2086
+  run $args
+  if expect_code 2 "usage '$args'" && expect_text err.txt "${row#*|}" "usage '$args'"; then
+    if [ -e a.obj ] || [ -e r.json ] || [ -e -- ]; then fail "usage '$args': something written"; else pass; fi
+  fi
+done
+run --report=-r.json sculpt.obj uv.obj a.obj
+expect_code 0 "--report=-r.json" && { [ -s ./-r.json ] && pass || fail "--report=-r.json: no report"; }
+rm -f a.obj ./-r.json
 
 : >empty.obj
 run missing.obj uv.obj out.obj
