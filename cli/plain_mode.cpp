@@ -29,8 +29,13 @@ int RunPlainMode(const CliOptions& options)
     const PlainJob job { options.paths[0], options.paths[1], options.paths[2], options.reportPath };
     PlainOutcome outcome;
     RunPlainConversion(job, {}, outcome);
-    if (outcome.end.status == ConversionStatus::kRaised)
-        std::rethrow_exception(outcome.end.failure);
+    if (outcome.end.status == ConversionStatus::kRaised) {
+        if (outcome.end.detail.empty())
+            std::rethrow_exception(outcome.end.failure);
+        // The failure's own text as main prints it, then where it comes from.
+        std::fprintf(stderr, "%s\n%s\n", outcome.end.message.c_str(), outcome.end.detail.c_str());
+        return kExitRaised;
+    }
     if (outcome.end.status != ConversionStatus::kWritten)
         return Failed(outcome.end.message, outcome.end.detail);
     if (!options.previewPath.empty()

@@ -59,8 +59,9 @@ struct ConversionEnd {
     ConversionStatus status = ConversionStatus::kFailed;
     std::string message;
     // For kFailed where `message` is the plain mode's fixed step line: a line telling why,
-    // in the system's words ("OUT.obj: cannot be written: No such file or directory"),
-    // which a front end may show after it; empty when the system gave no reason.
+    // in the system's words ("OUT.obj: cannot be written: No such file or directory");
+    // for the plain mode's kRaised invalid argument: the file and line of the first face
+    // it cannot take. A front end may show it after the message; empty when unknown.
     std::string detail;
     std::exception_ptr failure;
     // For kRaised: whether `failure` is the out-of-memory failure (its box differs).

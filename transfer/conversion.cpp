@@ -21,6 +21,7 @@
 #include "framework/save_file.h"
 #include "framework/side_task.h"
 #include "transfer/match_report.h"
+#include "transfer/plain_face_scan.h"
 #include "transfer/uv_merge.h"
 
 #include <string>
@@ -151,6 +152,18 @@ void CPlainRun::Failed(const char* step, const std::string& path)
     m_outcome.end.message = std::string(step) + " failed: " + path;
 }
 
+// Where the matching found a face it cannot take, once it raised: the files are read
+// again for it, a cost paid only on this path. A fault on the way leaves it unsaid.
+void ExplainInvalidArgument(const PlainJob& job, PlainOutcome& outcome) noexcept
+{
+    try {
+        outcome.end.detail = DescribeUntakableFace(
+            job.sculptPath, job.uvPath, outcome.sculpt.m_vertices.GetCount());
+    } catch (...) {
+        outcome.end.detail.clear();
+    }
+}
+
 void Forget(PlainOutcome& outcome)
 {
     outcome.summary = {};
@@ -170,6 +183,9 @@ void RunPlainConversion(
     CProgressRelay relay(control);
     try {
         CPlainRun(job, relay, outcome).Run();
+    } catch (const CInvalidArgException&) {
+        outcome.end = RaisedEnd();
+        ExplainInvalidArgument(job, outcome);
     } catch (...) {
         outcome.end = RaisedEnd();
     }

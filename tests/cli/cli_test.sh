@@ -65,11 +65,22 @@ if expect_code 1 "missing directory"; then
   else fail "missing directory: stderr $(cat err.txt)"; fi
 fi
 
+# Faces the plain mode cannot take: the dialog's failure text and exit code, then where
+# the first such face is and that --preserve reads any OBJ.
 printf 'v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1/1 2/1 3/1\n' >triangle-uv.obj
-run sculpt.obj triangle-uv.obj out.obj
-if expect_code 3 "UV-source triangle" && expect_text err.txt "An invalid argument was encountered." "UV-source triangle"; then
-  if [ -e out.obj ]; then fail "UV-source triangle: output written"; else pass; fi
-fi
+{ cat sculpt.obj; printf 'vn 0 0 1\nf 1//1 2//1 3//1 4//1\n'; } >normals-sculpt.obj
+untakable_rows=(
+  "UV-source triangle|sculpt.obj|triangle-uv.obj|triangle-uv.obj:4: |'f 1/1 2/1 3/1'"
+  "sculpt v//vn face|normals-sculpt.obj|uv.obj|normals-sculpt.obj:$(($(wc -l <sculpt.obj) + 2)): |'f 1//1 2//1 3//1 4//1'"
+)
+for row in "${untakable_rows[@]}"; do
+  IFS='|' read -r name sculpt uv where face <<<"$row"
+  run "$sculpt" "$uv" out.obj
+  if expect_code 3 "$name" && [ "$(head -1 err.txt)" = "An invalid argument was encountered." ] \
+    && expect_text err.txt "$where" "$name" && expect_text err.txt "$face; --preserve reads any OBJ" "$name"; then
+    if [ -e out.obj ]; then fail "$name: output written"; else pass; fi
+  elif [ "$code" -eq 3 ]; then fail "$name: first line $(head -1 err.txt)"; fi
+done
 
 # Writing over an input: it is read whole before anything is written.
 cp "$data/golden/mixed/expected.obj" expected.obj
