@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cassert>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <iterator>
@@ -196,6 +197,18 @@ bool CSaveFile::Commit()
     m_interruptTicket = -1;
     m_besidePath.clear();
     return true;
+}
+
+std::string AfxMissingSaveFolder(const std::string& path)
+{
+    const SaveTarget target = AfxFindSaveTarget(path);
+    if (target.kind != SaveTarget::missing)
+        return {};
+    const std::size_t nameStart = NameStart(target.path);
+    if (AfxFolderExists(target.path.substr(0, nameStart)))
+        return {};
+    const std::string reason = AfxSystemErrorText(AfxLastSystemError());
+    return reason.empty() ? AfxSystemErrorText(ENOENT) : reason;
 }
 
 std::string AfxSaveRefusal()

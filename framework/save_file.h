@@ -60,6 +60,12 @@ private:
 // such file or directory", "Permission denied"); empty when the system gave no reason.
 std::string AfxSaveRefusal();
 
+// Checked before any work that would be lost: when a save at `path` would create a file
+// in a folder that does not exist (following links as the save does), the system's
+// reason ("No such file or directory"); empty when the folder is there, or the target
+// exists.
+std::string AfxMissingSaveFolder(const std::string& path);
+
 // One whole file through CSaveFile: `write(CFile&)` writes the content.
 template <class Write> bool AfxSaveFile(const std::string& path, Write&& write)
 {

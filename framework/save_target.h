@@ -42,6 +42,10 @@ inline bool AfxSavedInPlace(const std::string& path)
 class CFile;
 bool AfxOpenHandedOver(const SaveTarget& target, CFile& file);
 
+// Whether `folder` ("" for the current one) names an existing folder; false with the
+// system's reason (AfxLastSystemError) when it does not.
+bool AfxFolderExists(const std::string& folder);
+
 // The last failure of a system call on this thread (errno, or GetLastError on Windows),
 // and the system's words for such a failure ("No such file or directory"); empty for 0.
 int AfxLastSystemError();

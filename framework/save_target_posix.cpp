@@ -148,6 +148,18 @@ void AfxKeepFileAttributes(const std::string& target, const std::string& beside)
     ::chmod(beside.c_str(), info.st_mode & (ownerKept ? 07777 : 0777));
 }
 
+bool AfxFolderExists(const std::string& folder)
+{
+    struct stat info { };
+    if (::stat(folder.empty() ? "." : folder.c_str(), &info) != 0)
+        return false;
+    if (!S_ISDIR(info.st_mode)) {
+        errno = ENOTDIR;
+        return false;
+    }
+    return true;
+}
+
 std::string AfxSystemErrorText(int error)
 {
     return error == 0 ? std::string() : std::string(std::strerror(error));

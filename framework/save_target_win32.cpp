@@ -85,6 +85,19 @@ bool AfxOpenHandedOver(const SaveTarget&, CFile&)
     return false;
 }
 
+bool AfxFolderExists(const std::string& folder)
+{
+    const DWORD attributes
+        = ::GetFileAttributesW(AfxSystemPath(folder.empty() ? "." : folder).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return false;
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        ::SetLastError(ERROR_PATH_NOT_FOUND);
+        return false;
+    }
+    return true;
+}
+
 int AfxLastSystemError()
 {
     return static_cast<int>(::GetLastError());

@@ -23,7 +23,8 @@
 //    what is missing, and raises where a fault is reported.
 //  - A fault while matching on the second core stops the save (its next batch of faces
 //    will not come) and is raised once the save has let go of everything.
-//  - A UV file that is not valid OBJ is reported before an output that cannot be created.
+//  - An output or report whose folder is missing is reported before anything is read;
+//    a UV file that is not valid OBJ before an output that cannot be created otherwise.
 //  - Asked to stop, every piece at work stops at its next block or chunk, the save is
 //    abandoned and the outcome is kCancelled.
 // Every outcome but kWritten leaves the output as it was (the save piece's promise).
@@ -150,6 +151,12 @@ PolyRead CPreserveRun::ReadSculpt()
 
 void CPreserveRun::Run()
 {
+    // An output whose folder is missing fails before the reads that would be lost.
+    for (const std::string* path : { &m_job.outPath, &m_job.reportPath }) {
+        if (const std::string reason = path->empty() ? std::string() : AfxMissingSaveFolder(*path);
+            !reason.empty())
+            return Failed(WithReason(*path + ": cannot be written", reason));
+    }
     PolyReadOptions uvOptions;
     uvOptions.meter = Meter(ConversionStage::kReadUv);
     CPolyObjLoad uvLoad(m_uv, uvOptions);

@@ -69,6 +69,19 @@ private:
 
 void CPlainRun::Run()
 {
+    // An output whose folder is missing fails as its save would, before the loads that
+    // would be lost: the same step and file, only sooner.
+    if (const std::string reason = AfxMissingSaveFolder(m_job.outPath); !reason.empty()) {
+        Failed("saving the merged mesh", m_job.outPath);
+        return Explained(m_job.outPath, ": cannot be written: ", reason);
+    }
+    if (const std::string reason
+        = m_job.reportPath.empty() ? std::string() : AfxMissingSaveFolder(m_job.reportPath);
+        !reason.empty()) {
+        m_outcome.end.status = ConversionStatus::kFailed;
+        m_outcome.end.message = std::string("saving the report failed: ") + m_job.reportPath;
+        return Explained(m_job.reportPath, ": cannot be written: ", reason);
+    }
     bool uvLoaded = false;
     bool sculptLoaded = false;
     {

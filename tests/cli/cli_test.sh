@@ -64,6 +64,9 @@ if expect_code 1 "missing directory"; then
     && sed -n 3p err.txt | grep -qE '^no/such/dir/out.obj: cannot be written: .+'; then pass
   else fail "missing directory: stderr $(cat err.txt)"; fi
 fi
+# Found before the inputs are read: a missing sculpt is not even looked at.
+run missing.obj uv.obj no/such/dir/out.obj
+expect_code 1 "missing directory first" && expect_text err.txt "saving the merged mesh failed: no/such/dir/out.obj" "missing directory first" && pass
 
 # Faces the plain mode cannot take: the dialog's failure text and exit code, then where
 # the first such face is and that --preserve reads any OBJ.

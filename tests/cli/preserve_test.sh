@@ -155,10 +155,16 @@ run --preserve missing.obj uv.obj out.obj
 expect_code 1 "missing sculpt" && expect_text err.txt "missing.obj: cannot be opened" "missing sculpt" && pass
 run --preserve sculpt.obj uv.obj no/such/dir/out.obj
 expect_code 1 "missing directory" && expect_text err.txt "no/such/dir/out.obj: cannot be written" "missing directory" && pass
-# A bad UV file is reported before an output that cannot be written.
+# An output or report in a missing folder is reported before anything is read: a bad
+# UV file comes second; an output that cannot be created otherwise comes after it.
 printf "${tri}vt x\n" >bad-uv.obj
 run --preserve sculpt.obj bad-uv.obj no/such/dir/out.obj
-expect_code 1 "bad UV file and no output" && expect_text err.txt "bad-uv.obj:4: 'x' is not a number" "bad UV first" && pass
+expect_code 1 "bad UV file and no output folder" && expect_text err.txt "no/such/dir/out.obj: cannot be written" "missing folder first" && pass
+run --preserve --report no/r.json sculpt.obj bad-uv.obj out.obj
+expect_code 1 "bad UV file and no report folder" && expect_text err.txt "no/r.json: cannot be written" "missing folder first" && pass
+mkdir -p full-dir && printf 'keep\n' >full-dir/out.obj
+run --preserve sculpt.obj bad-uv.obj full-dir
+expect_code 1 "bad UV file and a folder as the output" && expect_text err.txt "bad-uv.obj:4: 'x' is not a number" "bad UV before the folder" && pass
 run --preserve --report no/such/dir/r.json sculpt.obj uv.obj out.obj
 expect_code 1 "report in a missing directory" && expect_text err.txt "r.json: cannot be written" "report" && pass
 # Why a file could not be opened or written: the system's reason after the file's name.

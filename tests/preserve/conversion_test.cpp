@@ -149,14 +149,18 @@ TEST_F(PreserveConversionTest, FailuresNameTheFileAndTheLine)
             false },
         { "bad UV file", m_job.sculptPath, badUv, {}, {},
             badUv + ":5: '4/1' refers to position 4, but the file has 3", false },
-        { "bad UV file and an output that cannot be created", m_job.sculptPath, badUv, noFolder, {},
-            badUv + ":5: '4/1' refers to position 4, but the file has 3", false },
+        { "bad UV file and an output in a missing folder", m_job.sculptPath, badUv, noFolder, {},
+            noFolder + ": cannot be written", false },
         { "no sculpt", missing, m_job.uvPath, {}, {}, missing + ": cannot be opened", false },
         { "no UV file", m_job.sculptPath, missing, {}, {}, missing + ": cannot be opened", false },
         { "output in a missing folder", m_job.sculptPath, m_job.uvPath, noFolder, {},
             noFolder + ": cannot be written", false },
+        // Found before anything is read or written.
         { "report in a missing folder", m_job.sculptPath, m_job.uvPath, {}, report,
-            report + ": cannot be written", true },
+            report + ": cannot be written", false },
+        // Found only by its save, once the output is in place.
+        { "report onto a folder", m_job.sculptPath, m_job.uvPath, {}, m_out.Path(),
+            m_out.Path() + ": cannot be written", true },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -170,7 +174,8 @@ TEST_F(PreserveConversionTest, FailuresNameTheFileAndTheLine)
         PreserveOutcome outcome;
         RunPreserveConversion(job, progress.Control(), outcome);
         EXPECT_EQ(outcome.end.status, ConversionStatus::kFailed);
-        if (c.message.ends_with(": cannot be opened") || c.message.ends_with(": cannot be written")) {
+        if (c.message.ends_with(": cannot be opened")
+            || c.message.ends_with(": cannot be written")) {
             EXPECT_TRUE(outcome.end.message.starts_with(c.message + ": ")) << outcome.end.message;
             EXPECT_GT(outcome.end.message.size(), c.message.size() + 2);
         } else {

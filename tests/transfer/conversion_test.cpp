@@ -121,9 +121,15 @@ TEST_F(PlainConversionTest, FailuresNameTheStepAndTheFile)
             "loading the UV-source mesh failed: " + missing, false },
         { "output in a missing folder", { m_job.sculptPath, m_job.uvPath, noFolder, {} },
             "saving the merged mesh failed: " + noFolder, false },
+        // Found before anything is read or written.
         { "report in a missing folder",
             { m_job.sculptPath, m_job.uvPath, m_job.outPath, m_out.File("no/r.json") },
-            "saving the report failed: " + m_out.File("no/r.json"), true },
+            "saving the report failed: " + m_out.File("no/r.json"), false },
+        { "missing sculpt, output in a missing folder", { missing, m_job.uvPath, noFolder, {} },
+            "saving the merged mesh failed: " + noFolder, false },
+        // Found only by its save, once the output is in place.
+        { "report onto a folder", { m_job.sculptPath, m_job.uvPath, m_job.outPath, m_out.Path() },
+            "saving the report failed: " + m_out.Path(), true },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -136,6 +142,12 @@ TEST_F(PlainConversionTest, FailuresNameTheStepAndTheFile)
         RunPlainConversion(job, progress.Control(), outcome);
         EXPECT_EQ(outcome.end.status, ConversionStatus::kFailed);
         EXPECT_EQ(outcome.end.message, c.message);
+        // The system's reason on a line of its own, where it gave one.
+        if (c.message.starts_with("saving") || c.job.sculptPath == missing
+            || c.job.uvPath == missing) {
+            EXPECT_NE(outcome.end.detail.find(": cannot be "), std::string::npos)
+                << outcome.end.detail;
+        }
         EXPECT_TRUE(progress.Orderly(false));
         EXPECT_EQ(DirEntries(fresh.Path()).size(), c.written ? 1u : 0u);
     }
