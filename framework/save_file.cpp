@@ -201,8 +201,9 @@ bool CSaveFile::Commit()
 
 std::string AfxMissingSaveFolder(const std::string& path)
 {
+    // A file where a folder of the path should be makes the target unusable.
     const SaveTarget target = AfxFindSaveTarget(path);
-    if (target.kind != SaveTarget::missing)
+    if (target.kind != SaveTarget::missing && target.kind != SaveTarget::unusable)
         return {};
     const std::size_t nameStart = NameStart(target.path);
     if (AfxFolderExists(target.path.substr(0, nameStart)))

@@ -174,6 +174,45 @@ TEST(SaveFileTest, AnInterruptionRemovesTheFilesBesideSavesUnderWay)
 #endif
 }
 
+// A save that is refused says why in the system's words, and a missing folder is found
+// before any save is tried; nothing is left at the target.
+TEST(SaveFileTest, ARefusedSaveSaysWhy)
+{
+    ScratchDir dir;
+    std::filesystem::create_directory(dir.File("folder"));
+    WriteBytes(dir.File("held.obj"), "old");
+    const struct {
+        const char* what;
+        std::string target;
+        bool folderMissing;
+    } cases[] = {
+        { "in a missing folder", dir.File("no/such/out.obj"), true },
+        { "onto a folder", dir.File("folder"), false },
+        { "a file under a file", dir.File("held.obj/out.obj"), true },
+#ifdef _WIN32
+        // Held open by another program (here another handle, which shares nothing).
+        { "a file held open", dir.File("held.obj"), false },
+#endif
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(!AfxMissingSaveFolder(c.target).empty(), c.folderMissing);
+        CFile holder;
+#ifdef _WIN32
+        if (c.target == dir.File("held.obj")) {
+            ASSERT_TRUE(holder.Open(c.target, CFile::modeRead));
+        }
+#endif
+        CSaveFile save;
+        EXPECT_FALSE(save.Open(c.target));
+        EXPECT_FALSE(AfxSaveRefusal().empty());
+    }
+    EXPECT_EQ(ReadBytes(dir.File("held.obj")), "old");
+    EXPECT_EQ(DirEntries(dir.Path()), (std::vector<std::string> { "folder", "held.obj" }));
+    EXPECT_TRUE(AfxMissingSaveFolder(dir.File("new.obj")).empty());
+    EXPECT_TRUE(AfxMissingSaveFolder("relative-new.obj").empty());
+}
+
 // Names like the save's own from runs that stopped are passed by and left alone, however
 // many there are.
 TEST(SaveFileTest, LeftoversNeverBlockASave)
