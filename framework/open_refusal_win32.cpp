@@ -20,7 +20,7 @@ std::string AfxOpenRefusal(const std::string& path)
                  "save it to a file first";
     else if (::GetFileInformationByHandle(file, &info)
         && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-        reason = AfxSystemErrorText(ERROR_DIRECTORY_NOT_SUPPORTED);
+        reason = "it is a folder";
     ::CloseHandle(file);
     return reason;
 }
