@@ -48,7 +48,10 @@ SaveTarget AfxFindSaveTarget(const std::string& path)
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
             // Where a dangling link points is not known without its reparse data, and
             // saving at the link itself would replace it; so it is refused.
-            return { IsLink(path) ? SaveTarget::unusable : SaveTarget::missing, path };
+            if (!IsLink(path))
+                return { SaveTarget::missing, path };
+            ::SetLastError(ERROR_CANT_RESOLVE_FILENAME);
+            return { SaveTarget::unusable, path };
         }
         // Whatever holds the file, the plain route's own checks report it.
         return { SaveTarget::plainFile, path };
@@ -63,6 +66,11 @@ SaveTarget AfxFindSaveTarget(const std::string& path)
     else if (!FinalPath(file, target.path) && IsLink(path))
         target.kind = SaveTarget::unusable;
     ::CloseHandle(file);
+    // Why, for the message: what opening a folder for writing gets, or an unresolved link.
+    if (target.kind == SaveTarget::unusable)
+        ::SetLastError((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0
+                ? ERROR_ACCESS_DENIED
+                : ERROR_CANT_RESOLVE_FILENAME);
     return target;
 }
 
