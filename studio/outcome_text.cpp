@@ -98,7 +98,9 @@ std::string FailedText(const ConversionEnd& end, bool keepEverything)
 {
     if (keepEverything || end.message.starts_with(kFailedText))
         return end.message;
-    return std::string(kFailedText) + "\n" + end.message;
+    // The system's reason, where the plain conversion has one, on a line of its own.
+    return std::string(kFailedText) + "\n" + end.message
+        + (end.detail.empty() ? std::string() : "\n" + end.detail);
 }
 
 bool ParseToleranceField(const std::string& text, double& value)

@@ -30,7 +30,7 @@ std::vector<std::string> FaceListLines(
 
 // What a box says for a conversion that ended in kFailed: the command line's words
 // ("FILE:LINE: what is wrong"). The plain mode's start with the dialog's failure text on a
-// line of its own.
+// line of its own, and end with the system's reason (end.detail) on another, where known.
 std::string FailedText(const ConversionEnd& end, bool keepEverything);
 
 // The tolerance field: a number >= 0 with blanks around it allowed. False for anything

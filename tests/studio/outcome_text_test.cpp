@@ -1,6 +1,8 @@
 // The window's texts made from what the user typed and what a run ended with.
 #include "studio/outcome_text.h"
 
+#include "ui/failed_text.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -149,6 +151,22 @@ TEST(OutcomeText, OverallProgressNeverGoesBackAndEndsFull)
         }
     }
     EXPECT_EQ(last, 1000);
+}
+
+// A failed conversion's box: the command line's words, the plain mode's after the dialog's
+// failure text, and the system's reason last where the conversion gave one.
+TEST(OutcomeText, FailedTextEndsWithTheSystemsReason)
+{
+    ConversionEnd end;
+    end.status = ConversionStatus::kFailed;
+    end.message = "saving the merged mesh failed: no/out.obj";
+    EXPECT_EQ(FailedText(end, false), std::string(kFailedText) + "\n" + end.message);
+    end.detail = "no/out.obj: cannot be written: No such file or directory";
+    EXPECT_EQ(
+        FailedText(end, false), std::string(kFailedText) + "\n" + end.message + "\n" + end.detail);
+    end.message = "no/out.obj: cannot be written: No such file or directory";
+    end.detail.clear();
+    EXPECT_EQ(FailedText(end, true), end.message);
 }
 
 } // namespace
