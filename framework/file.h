@@ -16,7 +16,9 @@ public:
     enum OpenMode {
         modeRead, // existing regular file, no sharing with other openers
         modeCreate, // create or truncate, exclusive writing
-        modeCreateNew, // create a file that must not exist yet, exclusive writing
+        // Create a file that must not exist yet, exclusive writing; others may remove it
+        // meanwhile (Windows: FILE_SHARE_DELETE), as an interruption does.
+        modeCreateNew,
         modeWriteExisting, // existing file for writing, contents kept, exclusive
         // An existing device or pipe, written where it stands; waits for a pipe's reader
         // as any writer does. Refuses a plain file, which only a whole save may change.
