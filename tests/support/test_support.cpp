@@ -5,7 +5,26 @@
 #include <fstream>
 #include <sstream>
 
+#ifdef _WIN32
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
+
 namespace fs = std::filesystem;
+
+namespace {
+
+int ProcessNumber()
+{
+#ifdef _WIN32
+    return _getpid();
+#else
+    return static_cast<int>(::getpid());
+#endif
+}
+
+} // namespace
 
 std::string DataPath(const std::string& name)
 {
@@ -22,8 +41,11 @@ ScratchDir::ScratchDir()
         if (c == '/')
             c = '_';
     }
-    fs::path dir
-        = fs::temp_directory_path() / ("veltrano-" + name + "-" + std::to_string(counter++));
+    // The process's number too: test binaries of other builds run at the same time, and
+    // the same test's folder of another process must never be cleared under it.
+    fs::path dir = fs::temp_directory_path()
+        / ("veltrano-" + name + "-" + std::to_string(ProcessNumber()) + "-"
+            + std::to_string(counter++));
     fs::remove_all(dir);
     fs::create_directories(dir);
     m_path = dir.generic_string();
