@@ -276,6 +276,12 @@ if [ "$windows" = 0 ] && [ "$owner_checked" = 0 ]; then
   echo "SKIP: save onto plain existing: owner and group kept (changing a file's owner needs root)"
 fi
 
+# Standard input redirected from a file is that file, read as any input is.
+if [ "$windows" = 0 ]; then
+  "${cli[@]}" /dev/stdin quad-uv.obj from-stdin.obj <quad.obj >/dev/null 2>err.txt
+  if cmp -s quad-expected.obj from-stdin.obj; then pass; else fail "sculpt as /dev/stdin <quad.obj: $(cat err.txt)"; fi
+fi
+
 # Into standard output through a pipe: the bytes arrive whole, and the summary goes to
 # stderr instead of into them.
 if [ "$windows" = 0 ]; then
