@@ -63,17 +63,6 @@ std::string FileClash(const CliOptions& options)
     return named(clash.second) + " is the same file as " + named(clash.first);
 }
 
-// "--report needs a file name", saying what stood in its place when that looked like an
-// option.
-std::string NeedsFileName(const char* option, const char* next)
-{
-    std::string problem = std::string(option) + " needs a file name";
-    if (next != nullptr && next[0] == '-')
-        problem
-            += ", not '" + std::string(next) + "' (for a file of that name, write ./" + next + ")";
-    return problem;
-}
-
 } // namespace
 
 CliOptions::CliOptions()
@@ -114,20 +103,22 @@ CliOptions ParseCliOptions(int argc, char** argv)
         };
         // A file name as the next argument may not look like an option ("--report --
         // s.obj ..." forgot the name); "--report=-r.json" or "./-r.json" names such a file.
-        const auto takeFileName = [&]() {
+        // Empty when taken; else why not.
+        const auto takeFileName = [&]() -> std::string {
             const bool separate = equals == std::string::npos;
             if (!takeValue() || value.empty())
-                return false;
-            if (separate && value[0] == '-') {
-                --i;
-                return false;
-            }
-            return true;
+                return name + " needs a file name";
+            if (separate && value[0] == '-')
+                return name + " needs a file name, not '" + value
+                    + "' (for a file of that name, write ./" + value + ")";
+            return {};
         };
-        // An option given twice would silently take the last: which one was meant is
-        // not known.
-        if (name.starts_with("--") && name != "--" && !seen.insert(name).second
-            && name != "--preserve")
+        // An option with a value given twice would silently take the last: which one was
+        // meant is not known.
+        const auto givenTwice = [&]() { return !seen.insert(name).second; };
+        if ((name == "--tolerance" || name == "--report" || name == "--preview"
+                || name == "--preview-size")
+            && givenTwice())
             return usageError(name + " is given twice");
         if (arg == "--") {
             optionsDone = true;
@@ -146,12 +137,12 @@ CliOptions ParseCliOptions(int argc, char** argv)
                 return usageError("'" + value + "' is not a distance of 0 or more");
             options.toleranceGiven = true;
         } else if (name == "--report") {
-            if (!takeFileName())
-                return usageError(NeedsFileName("--report", i + 1 < argc ? argv[i + 1] : nullptr));
+            if (std::string refused = takeFileName(); !refused.empty())
+                return usageError(std::move(refused));
             options.reportPath = value;
         } else if (name == "--preview") {
-            if (!takeFileName())
-                return usageError(NeedsFileName("--preview", i + 1 < argc ? argv[i + 1] : nullptr));
+            if (std::string refused = takeFileName(); !refused.empty())
+                return usageError(std::move(refused));
             options.previewPath = value;
         } else if (name == "--preview-size") {
             if (!takeValue()
