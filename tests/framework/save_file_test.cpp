@@ -3,6 +3,7 @@
 #include "framework/save_file.h"
 
 #include "framework/interrupt_cleanup.h"
+#include "framework/save_target.h"
 
 #include "support/fault_support.h"
 #include "support/test_support.h"
@@ -17,6 +18,7 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -309,6 +311,54 @@ TEST(SaveFileTest, TargetsUpToMaxPath)
         }
         std::filesystem::remove_all(folder);
     }
+}
+#endif
+
+#ifndef _WIN32
+// A stream handed over open is told by the folder it is named in, however it is reached,
+// and written through its descriptor where it stands: after what was written through it
+// before, and before what is written after.
+TEST(SaveFileTest, AStreamHandedOverIsWrittenThroughItsDescriptor)
+{
+    ScratchDir dir;
+    const std::string log = dir.File("log.txt");
+    const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    const std::string number = std::to_string(fd);
+    std::filesystem::create_directories(dir.File("fd"));
+    WriteBytes(dir.File("fd/" + number), "a plain file");
+    std::filesystem::create_symlink("/proc/self/fd/" + number, dir.File("link"));
+    const struct {
+        const char* what;
+        std::string path;
+        bool handedOver;
+    } cases[] = {
+        { "/dev/fd/N", "/dev/fd/" + number, true },
+        { "/proc/self/fd/N", "/proc/self/fd/" + number, true },
+        { "/proc/PID/fd/N", "/proc/" + std::to_string(::getpid()) + "/fd/" + number, true },
+        { "a link to /proc/self/fd/N", dir.File("link"), true },
+        { "a file named N in a folder named fd", dir.File("fd/" + number), false },
+    };
+    std::string want = "head\n";
+    ASSERT_EQ(::write(fd, "head\n", 5), 5);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const SaveTarget target = AfxFindSaveTarget(c.path);
+        EXPECT_EQ(target.kind == SaveTarget::handedOver, c.handedOver);
+        if (!c.handedOver)
+            continue;
+        EXPECT_EQ(target.descriptor, fd);
+        EXPECT_TRUE(AfxSaveFile(c.path, [&](CFile& file) { file.Write(c.what, 3); }));
+        want += std::string(c.what, 3);
+    }
+    ASSERT_EQ(::write(fd, "tail\n", 5), 5);
+    ::close(fd);
+    EXPECT_EQ(ReadBytes(log), want + "tail\n");
+    EXPECT_EQ(ReadBytes(dir.File("fd/" + number)), "a plain file");
+    EXPECT_EQ(DirEntries(dir.Path()), (std::vector<std::string> { "fd", "link", "log.txt" }));
+    // Not open (any more): refused with the system's reason, nothing created.
+    EXPECT_FALSE(AfxSaveFile("/dev/fd/" + number, [](CFile&) {}));
+    EXPECT_FALSE(AfxSaveRefusal().empty());
 }
 #endif
 
