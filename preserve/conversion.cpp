@@ -41,6 +41,8 @@
 
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -116,8 +118,11 @@ private:
     bool Save(const PolyWriteHooks& hooks);
     void Written();
     // kFailed for a read that did not succeed, or kCancelled.
-    void NotRead(PolyRead result, const std::string& path, const PolyReadError& error);
-    void Failed(std::string message);
+    void NotRead(
+        PolyRead result, ConversionFile file, const std::string& path, const PolyReadError& error);
+    void Failed(ConversionEnd end, std::string message);
+    // "PATH: cannot be written", with the system's reason where it gave one.
+    void CannotBeWritten(ConversionFile file, const std::string& path, std::string reason);
     void Cancelled();
 
     const PreserveJob& m_job;
@@ -145,17 +150,18 @@ PolyRead CPreserveRun::ReadSculpt()
     PolyReadError error;
     const PolyRead result = ReadPolyObjFile(m_job.sculptPath, m_sculpt, options, error);
     if (result != PolyRead::kRead && result != PolyRead::kCannotOpen)
-        NotRead(result, m_job.sculptPath, error);
+        NotRead(result, ConversionFile::kSculpt, m_job.sculptPath, error);
     return result;
 }
 
 void CPreserveRun::Run()
 {
-    // An output whose folder is missing fails before the reads that would be lost.
-    for (const std::string* path : { &m_job.outPath, &m_job.reportPath }) {
-        if (const std::string reason = path->empty() ? std::string() : AfxMissingSaveFolder(*path);
+    // An output or report whose folder is missing fails before the reads that would be lost.
+    for (const auto& [file, path] : { std::pair { ConversionFile::kOutput, &m_job.outPath },
+             std::pair { ConversionFile::kReport, &m_job.reportPath } }) {
+        if (std::string reason = path->empty() ? std::string() : AfxMissingSaveFolder(*path);
             !reason.empty())
-            return Failed(WithReason(*path + ": cannot be written", reason));
+            return CannotBeWritten(file, *path, std::move(reason));
     }
     PolyReadOptions uvOptions;
     uvOptions.meter = Meter(ConversionStage::kReadUv);
@@ -170,7 +176,7 @@ void CPreserveRun::Run()
             uvReader.Join();
             sculptRead = ReadSculpt();
             if (sculptRead == PolyRead::kCannotOpen)
-                NotRead(sculptRead, m_job.sculptPath, {});
+                NotRead(sculptRead, ConversionFile::kSculpt, m_job.sculptPath, {});
         }
         if (sculptRead != PolyRead::kRead)
             return;
@@ -215,7 +221,7 @@ void CPreserveRun::Run()
     if (m_matcher)
         m_matcher->Rethrow();
     if (!saved && m_uvState == UvState::kRefused)
-        return NotRead(*m_uvRead, m_job.uvPath, m_uvError);
+        return NotRead(*m_uvRead, ConversionFile::kUv, m_job.uvPath, m_uvError);
     if (!saved && m_uvState == UvState::kReadAgain && !m_relay.Cancelled()) {
         if (!ReadAndMatchAgain())
             return;
@@ -225,12 +231,12 @@ void CPreserveRun::Run()
     if (!saved) {
         if (m_uvState == UvState::kStopped || m_relay.Cancelled())
             return Cancelled();
-        return Failed(WithReason(m_job.outPath + ": cannot be written", AfxSaveRefusal()));
+        return CannotBeWritten(ConversionFile::kOutput, m_job.outPath, AfxSaveRefusal());
     }
     // The output is in place: too late to stop.
     if (!m_job.reportPath.empty()
         && !SavePreserveReport(m_job.reportPath, m_sculpt, m_uv, m_outcome.match))
-        return Failed(WithReason(m_job.reportPath + ": cannot be written", AfxSaveRefusal()));
+        return CannotBeWritten(ConversionFile::kReport, m_job.reportPath, AfxSaveRefusal());
     Written();
 }
 
@@ -273,7 +279,7 @@ bool CPreserveRun::ReadAndMatchAgain()
     options.meter = Meter(ConversionStage::kReadUv);
     const PolyRead result = ReadPolyObjFile(m_job.uvPath, m_uv, options, m_uvError);
     if (result != PolyRead::kRead) {
-        NotRead(result, m_job.uvPath, m_uvError);
+        NotRead(result, ConversionFile::kUv, m_job.uvPath, m_uvError);
         return false;
     }
     m_relay.Report(ConversionStage::kReadUv, 1.0);
@@ -314,7 +320,8 @@ void CPreserveRun::Written()
     m_outcome.end.status = ConversionStatus::kWritten;
 }
 
-void CPreserveRun::NotRead(PolyRead result, const std::string& path, const PolyReadError& error)
+void CPreserveRun::NotRead(
+    PolyRead result, ConversionFile file, const std::string& path, const PolyReadError& error)
 {
     switch (result) {
     case PolyRead::kRead:
@@ -322,19 +329,29 @@ void CPreserveRun::NotRead(PolyRead result, const std::string& path, const PolyR
     case PolyRead::kStopped:
         Cancelled();
         break;
-    case PolyRead::kCannotOpen:
-        Failed(WithReason(path + ": cannot be opened", AfxOpenRefusal(path)));
+    case PolyRead::kCannotOpen: {
+        std::string reason = AfxOpenRefusal(path);
+        std::string message = WithReason(path + ": cannot be opened", reason);
+        Failed(FailedEnd(FailureKind::kLoadFailed, file, 0, std::move(reason)), std::move(message));
         break;
+    }
     case PolyRead::kBadInput:
-        Failed(error.line == 0 ? path + ": " + error.message
-                               : path + ":" + std::to_string(error.line) + ": " + error.message);
+        Failed(FailedEnd(FailureKind::kBadInput, file, error.line, error.message),
+            error.line == 0 ? path + ": " + error.message
+                            : path + ":" + std::to_string(error.line) + ": " + error.message);
         break;
     }
 }
 
-void CPreserveRun::Failed(std::string message)
+void CPreserveRun::CannotBeWritten(ConversionFile file, const std::string& path, std::string reason)
 {
-    m_outcome.end.status = ConversionStatus::kFailed;
+    std::string message = WithReason(path + ": cannot be written", reason);
+    Failed(FailedEnd(FailureKind::kSaveFailed, file, 0, std::move(reason)), std::move(message));
+}
+
+void CPreserveRun::Failed(ConversionEnd end, std::string message)
+{
+    m_outcome.end = std::move(end);
     m_outcome.end.message = std::move(message);
 }
 

@@ -25,6 +25,7 @@
 #include "transfer/uv_merge.h"
 
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -58,9 +59,9 @@ private:
             m_job.uvPath, kUvParts, Meter(ConversionStage::kReadUv));
     }
     // A step that did not succeed: kCancelled when asked to stop, else kFailed.
-    void Failed(const char* step, const std::string& path);
-    // After a kFailed: the system's reason, on a line of its own (end.detail).
-    void Explained(const std::string& path, const char* what, const std::string& reason);
+    // `reason`: the system's words for why, where it gave some.
+    void Failed(FailureKind kind, ConversionFile file, const char* step, const std::string& path,
+        std::string reason = {});
 
     const PlainJob& m_job;
     CProgressRelay& m_relay;
@@ -69,19 +70,16 @@ private:
 
 void CPlainRun::Run()
 {
-    // An output whose folder is missing fails as its save would, before the loads that
-    // would be lost: the same step and file, only sooner.
-    if (const std::string reason = AfxMissingSaveFolder(m_job.outPath); !reason.empty()) {
-        Failed("saving the merged mesh", m_job.outPath);
-        return Explained(m_job.outPath, ": cannot be written: ", reason);
-    }
+    // An output or report whose folder is missing fails as its save would, before the
+    // loads that would be lost: the same step and file, only sooner.
+    if (const std::string reason = AfxMissingSaveFolder(m_job.outPath); !reason.empty())
+        return Failed(FailureKind::kSaveFailed, ConversionFile::kOutput, "saving the merged mesh",
+            m_job.outPath, reason);
     if (const std::string reason
         = m_job.reportPath.empty() ? std::string() : AfxMissingSaveFolder(m_job.reportPath);
-        !reason.empty()) {
-        m_outcome.end.status = ConversionStatus::kFailed;
-        m_outcome.end.message = std::string("saving the report failed: ") + m_job.reportPath;
-        return Explained(m_job.reportPath, ": cannot be written: ", reason);
-    }
+        !reason.empty())
+        return Failed(FailureKind::kSaveFailed, ConversionFile::kReport, "saving the report",
+            m_job.reportPath, reason);
     bool uvLoaded = false;
     bool sculptLoaded = false;
     {
@@ -97,20 +95,17 @@ void CPlainRun::Run()
         m_relay.Restart(ConversionStage::kReadUv);
         sculptLoaded = LoadSculpt();
     }
-    if (!sculptLoaded) {
-        Failed("loading the sculpt mesh", m_job.sculptPath);
-        return Explained(
-            m_job.sculptPath, ": cannot be opened: ", AfxOpenRefusal(m_job.sculptPath));
-    }
+    if (!sculptLoaded)
+        return Failed(FailureKind::kLoadFailed, ConversionFile::kSculpt, "loading the sculpt mesh",
+            m_job.sculptPath, AfxOpenRefusal(m_job.sculptPath));
     m_relay.Report(ConversionStage::kReadSculpt, 1.0);
     if (!uvLoaded && !m_relay.Cancelled()) {
         m_relay.Restart(ConversionStage::kReadUv);
         uvLoaded = LoadUv();
     }
-    if (!uvLoaded) {
-        Failed("loading the UV-source mesh", m_job.uvPath);
-        return Explained(m_job.uvPath, ": cannot be opened: ", AfxOpenRefusal(m_job.uvPath));
-    }
+    if (!uvLoaded)
+        return Failed(FailureKind::kLoadFailed, ConversionFile::kUv, "loading the UV-source mesh",
+            m_job.uvPath, AfxOpenRefusal(m_job.uvPath));
     if (!m_relay.Report(ConversionStage::kReadUv, 1.0)) {
         m_outcome.end.status = ConversionStatus::kCancelled;
         return;
@@ -124,17 +119,17 @@ void CPlainRun::Run()
     const bool saved = SaveMergedObj(
         m_outcome.sculpt, m_outcome.uvSource, m_job.outPath, kFaceMatchTolerance, &summary, meters);
     summary.partners = nullptr;
-    if (!saved) {
-        Failed("saving the merged mesh", m_job.outPath);
-        return Explained(m_job.outPath, ": cannot be written: ", AfxSaveRefusal());
-    }
+    if (!saved)
+        return Failed(FailureKind::kSaveFailed, ConversionFile::kOutput, "saving the merged mesh",
+            m_job.outPath, AfxSaveRefusal());
     // The output is in place: too late to stop.
     if (!m_job.reportPath.empty()
         && !SavePlainReport(m_job.reportPath, m_outcome.partners, summary.matchedFaces,
             m_outcome.uvSource.m_faces.GetCount(), kFaceMatchTolerance)) {
-        m_outcome.end.status = ConversionStatus::kFailed;
+        m_outcome.end
+            = FailedEnd(FailureKind::kSaveFailed, ConversionFile::kReport, 0, AfxSaveRefusal());
         m_outcome.end.message = std::string("saving the report failed: ") + m_job.reportPath;
-        return Explained(m_job.reportPath, ": cannot be written: ", AfxSaveRefusal());
+        return;
     }
 
     const CArray<int32_t>& partners = m_outcome.partners;
@@ -149,19 +144,14 @@ void CPlainRun::Run()
     m_outcome.end.status = ConversionStatus::kWritten;
 }
 
-void CPlainRun::Explained(const std::string& path, const char* what, const std::string& reason)
-{
-    if (m_outcome.end.status == ConversionStatus::kFailed && !reason.empty())
-        m_outcome.end.detail = path + what + reason;
-}
-
-void CPlainRun::Failed(const char* step, const std::string& path)
+void CPlainRun::Failed(FailureKind kind, ConversionFile file, const char* step,
+    const std::string& path, std::string reason)
 {
     if (m_relay.Cancelled()) {
         m_outcome.end.status = ConversionStatus::kCancelled;
         return;
     }
-    m_outcome.end.status = ConversionStatus::kFailed;
+    m_outcome.end = FailedEnd(kind, file, 0, std::move(reason));
     m_outcome.end.message = std::string(step) + " failed: " + path;
 }
 
@@ -170,10 +160,10 @@ void CPlainRun::Failed(const char* step, const std::string& path)
 void ExplainInvalidArgument(const PlainJob& job, PlainOutcome& outcome) noexcept
 {
     try {
-        outcome.end.detail = DescribeUntakableFace(
+        outcome.end.reason = DescribeUntakableFace(
             job.sculptPath, job.uvPath, outcome.sculpt.m_vertices.GetCount());
     } catch (...) {
-        outcome.end.detail.clear();
+        outcome.end.reason.clear();
     }
 }
 
