@@ -44,8 +44,8 @@ for mode in "" --preserve; do
   # shellcheck disable=SC2086
   "${cli[@]}" $mode sculpt.obj uv.obj whole.obj >/dev/null 2>&1 || fail "uninterrupted run ($mode)"
   # shellcheck disable=SC2086
-  "${cli[@]}" $mode sculpt.obj uv.obj timed.obj >/dev/null 2>&1 &
-  pid=$(program_pid $! timed.obj)
+  "${cli[@]}" $mode sculpt.obj uv.obj "timed-$$.obj" >/dev/null 2>&1 &
+  pid=$(program_pid $! "timed-$$.obj")
   start=$(date +%s%N)
   wait
   # Microseconds a run takes; the signals land anywhere within that and a little beyond.
@@ -53,11 +53,13 @@ for mode in "" --preserve; do
   for round in 1 2 3 4 5 6 7 8; do
     for sig in "${signals[@]}"; do
       mkdir -p "out-$round-$sig" && cd "out-$round-$sig" || exit 1
-      echo old >out.obj
+      # A name no other run on this machine uses: under Wine the process is found by it.
+      out="out-$$-$round-$sig.obj"
+      echo old >"$out"
       # shellcheck disable=SC2086
-      "${cli[@]}" $mode ../sculpt.obj ../uv.obj out.obj >/dev/null 2>&1 &
+      "${cli[@]}" $mode ../sculpt.obj ../uv.obj "$out" >/dev/null 2>&1 &
       launcher=$!
-      pid=$(program_pid $launcher out.obj)
+      pid=$(program_pid $launcher "$out")
       delay=$(( (RANDOM * 32768 + RANDOM) % span ))
       sleep "$(printf '%d.%06d' $((delay / 1000000)) $((delay % 1000000)))"
       kill -s "$sig" "$pid" 2>/dev/null
@@ -67,8 +69,8 @@ for mode in "" --preserve; do
       [ "$code" -eq 0 ] || stopped=$((stopped + 1))
       what="SIG$sig in run $round ($mode)"
       if [ "$code" -ne $((128 + number[$sig])) ] && [ "$code" -ne 0 ]; then fail "$what: exit $code"
-      elif [ "$(ls)" != out.obj ]; then fail "$what: left beside the output: $(ls | grep -v '^out.obj$')"
-      elif [ "$(cat out.obj | head -c 4)" != "old" ] && ! cmp -s out.obj ../whole.obj; then
+      elif [ "$(ls)" != "$out" ]; then fail "$what: left beside the output: $(ls | grep -vxF "$out")"
+      elif [ "$(head -c 4 "$out")" != "old" ] && ! cmp -s "$out" ../whole.obj; then
         fail "$what: the output is neither as it was nor whole"
       else pass; fi
       cd .. && rm -rf "out-$round-$sig"
