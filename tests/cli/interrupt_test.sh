@@ -18,6 +18,12 @@ signals=(INT TERM HUP)
 if [ "$windows" = 1 ]; then
   gen_cmd=("${cli[@]:0:${#cli[@]}-1}" "$gen")
   signals=(INT)
+  # The Windows process shows its Windows name; a 32-bit one runs inside qemu-i386,
+  # whose command line it keeps (the PE header's machine field tells which).
+  exe=${cli[${#cli[@]}-1]}
+  pe=$(od -An -tu4 -j60 -N4 "$exe" | tr -d ' ')
+  program_pattern='^[A-Z]:.*veltrano-cli.exe'
+  [ "$(od -An -tx2 -j$((pe + 4)) -N2 "$exe" | tr -d ' ')" = 014c ] && program_pattern='qemu-i386 .*veltrano-cli.exe'
 fi
 
 # The process to signal for the run started last: the program itself, which under Wine
@@ -26,7 +32,7 @@ program_pid() {
   local launcher=$1 out=$2 pid
   if [ "$windows" = 0 ]; then echo "$launcher"; return; fi
   for _ in $(seq 1 500); do
-    pid=$(pgrep -f "^[A-Z]:.*veltrano-cli.exe.* $out\$" | head -1)
+    pid=$(pgrep -f "$program_pattern.* $out\$" | head -1)
     if [ -n "$pid" ]; then echo "$pid"; return; fi
     kill -0 "$launcher" 2>/dev/null || break
     sleep 0.01
