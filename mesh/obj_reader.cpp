@@ -8,6 +8,7 @@
 #include "mesh/line_scan.h"
 #include "number/number_scan.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstdint>
 #include <cstring>
@@ -207,6 +208,22 @@ LineKindCounts CountParsedLines(char* p, char* const end, ObjLoadParts parts)
     return counts;
 }
 
+// The same count, the quick way where it is exact: without carriage returns and zero bytes
+// every line ends at its line feed and is taken by its first three bytes as they stand,
+// which is what CountLineKinds looks at.
+LineKindCounts CountElements(char* p, char* const end, ObjLoadParts parts)
+{
+    const auto size = static_cast<std::size_t>(end - p);
+    if (std::memchr(p, '\r', size) != nullptr || std::memchr(p, '\0', size) != nullptr)
+        return CountParsedLines(p, end, parts);
+    LineKindCounts counts = CountLineKinds(p, end);
+    if (parts == ObjLoadParts::withoutPositions)
+        counts.vertices = 0;
+    if (parts == ObjLoadParts::withoutTexCoords)
+        counts.texCoords = 0;
+    return counts;
+}
+
 // [p, end) cut after line feeds into at most `parts` runs of about equal length; the runs
 // are [cuts[i], cuts[i + 1]). A run ends after a line feed or at `end`, so every line
 // lies whole in one run.
@@ -261,7 +278,7 @@ public:
         m_counts.assign(static_cast<std::size_t>(runs), LineKindCounts {});
         m_pool.Run(runs, [&](int chunk) {
             const auto i = static_cast<std::size_t>(chunk);
-            m_counts[i] = CountParsedLines(m_cuts[i], m_cuts[i + 1], parts);
+            m_counts[i] = CountElements(m_cuts[i], m_cuts[i + 1], parts);
         });
         LineKindCounts sum;
         for (const LineKindCounts& more : m_counts)
@@ -403,8 +420,11 @@ bool CObjMesh::LoadObjFile(std::string path, ObjLoadParts parts)
     return LoadObjFile(std::move(path), parts, CStageMeter());
 }
 
-bool CObjMesh::LoadObjFile(std::string path, ObjLoadParts parts, const CStageMeter& meter)
+bool CObjMesh::LoadObjFile(
+    std::string path, ObjLoadParts parts, const CStageMeter& meter, int threads)
 {
+    if (threads <= 0)
+        threads = std::max(1, ThreadCount() / 2);
     Clear();
     CFile file;
     if (!file.Open(path, CFile::modeRead))
@@ -417,7 +437,7 @@ bool CObjMesh::LoadObjFile(std::string path, ObjLoadParts parts, const CStageMet
     const bool loaded = LoadObjStream(
         *this, static_cast<uint32_t>(length),
         [&](char* to, uint32_t count) { return file.Read(to, count); }, [&] { file.SeekToBegin(); },
-        CLineBlocks::kDefaultBlockSize, parts, meter);
+        CLineBlocks::kDefaultBlockSize, parts, meter, threads);
     file.Close();
     return loaded;
 }
