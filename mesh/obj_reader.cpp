@@ -9,6 +9,7 @@
 #include "number/number_scan.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cstdint>
 #include <cstring>
@@ -247,14 +248,17 @@ void CutAtLines(char* p, char* end, int parts, std::vector<char*>& cuts)
 }
 
 // The reader's work on several threads: a block cut into runs of whole lines, each run
-// counted and then parsed straight into its own place of the arrays.
+// counted and then parsed straight into its own place of the arrays. A run does not start
+// once `meter` says the load is to stop; Stopped() then tells the block was left unfinished.
 class CParallelLines {
 public:
-    explicit CParallelLines(int threads)
+    CParallelLines(int threads, const CStageMeter& meter)
         : m_pool(threads)
+        , m_meter(meter)
     {
     }
     int Threads() const { return m_pool.Threads(); }
+    bool Stopped() const { return m_stopped.load(std::memory_order_relaxed); }
 
     LineKindCounts Count(char* p, char* end)
     {
@@ -262,6 +266,8 @@ public:
         const int runs = static_cast<int>(m_cuts.size()) - 1;
         m_counts.assign(static_cast<std::size_t>(runs), LineKindCounts {});
         m_pool.Run(runs, [&](int chunk) {
+            if (PassOver())
+                return;
             const auto i = static_cast<std::size_t>(chunk);
             m_counts[i] = CountLineKinds(m_cuts[i], m_cuts[i + 1]);
         });
@@ -277,9 +283,13 @@ public:
         const int runs = static_cast<int>(m_cuts.size()) - 1;
         m_counts.assign(static_cast<std::size_t>(runs), LineKindCounts {});
         m_pool.Run(runs, [&](int chunk) {
+            if (PassOver())
+                return;
             const auto i = static_cast<std::size_t>(chunk);
             m_counts[i] = CountElements(m_cuts[i], m_cuts[i + 1], parts);
         });
+        if (Stopped())
+            return;
         LineKindCounts sum;
         for (const LineKindCounts& more : m_counts)
             Add(sum, more);
@@ -310,6 +320,8 @@ public:
         }
         m_places.back() = next;
         m_pool.Run(runs, [&](int chunk) {
+            if (PassOver())
+                return;
             const auto i = static_cast<std::size_t>(chunk);
             CPlacedWrite out = m_places[i];
             ParseObjLines(out, m_cuts[i], m_cuts[i + 1], parts);
@@ -321,6 +333,12 @@ public:
     }
 
 private:
+    bool PassOver()
+    {
+        if (m_meter.Stopped())
+            m_stopped.store(true, std::memory_order_relaxed);
+        return Stopped();
+    }
     template <class T> static void Grow(CArray<T>& array, uint64_t more)
     {
         if (more > 0)
@@ -332,6 +350,8 @@ private:
     }
 
     CChunkPool m_pool;
+    const CStageMeter& m_meter;
+    std::atomic<bool> m_stopped { false };
     std::vector<char*> m_cuts;
     std::vector<LineKindCounts> m_counts;
     std::vector<CPlacedWrite> m_places;
@@ -357,7 +377,7 @@ bool LoadObjStream(CObjMesh& mesh, uint32_t size, const ObjStreamRead& read,
     // On several threads, one block holds a run of lines for each of them.
     std::optional<CParallelLines> parallel;
     if (threads > 1)
-        parallel.emplace(threads);
+        parallel.emplace(threads, meter);
     const int runs = parallel ? parallel->Threads() : 1;
     const uint64_t wide = static_cast<uint64_t>(blockSize) * static_cast<uint64_t>(runs);
     CLineBlocks blocks(wide > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(wide));
@@ -371,7 +391,12 @@ bool LoadObjStream(CObjMesh& mesh, uint32_t size, const ObjStreamRead& read,
     const auto advance = [&](const char* p, const char* end, uint64_t weight) {
         walked += weight * static_cast<uint64_t>(end - p);
         stopped = !meter.Report(static_cast<double>(walked) / total);
+        // Runs passed over on the way to a stop leave the block unfinished.
+        if (parallel && parallel->Stopped())
+            stopped = true;
     };
+    // Whether the parse left a block unfinished (the last one included).
+    const auto unfinished = [&] { return parallel && parallel->Stopped(); };
     try {
         // Two passes: counting the lines first lets every array be allocated once, at its
         // final size, which is far cheaper than a second copy of the whole file in memory.
@@ -393,17 +418,19 @@ bool LoadObjStream(CObjMesh& mesh, uint32_t size, const ObjStreamRead& read,
         first = true;
         // A file that shrank between the length query and the read is not loaded from the
         // part that arrived.
-        if (!blocks.Walk(size, readOn, [&](char* p, char* end) {
-                char* const from = first ? SkipByteOrderMark(p, end) : p;
-                if (parallel) {
-                    parallel->Parse(mesh, from, end, parts);
-                } else {
-                    CMeshAppend out { mesh };
-                    ParseObjLines(out, from, end, parts);
-                }
-                first = false;
-                advance(p, end, 4);
-            })) {
+        if (!blocks.Walk(size, readOn,
+                [&](char* p, char* end) {
+                    char* const from = first ? SkipByteOrderMark(p, end) : p;
+                    if (parallel) {
+                        parallel->Parse(mesh, from, end, parts);
+                    } else {
+                        CMeshAppend out { mesh };
+                        ParseObjLines(out, from, end, parts);
+                    }
+                    first = false;
+                    advance(p, end, 4);
+                })
+            || unfinished()) {
             mesh.Clear();
             return false;
         }

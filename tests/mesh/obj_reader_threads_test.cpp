@@ -1,6 +1,7 @@
 // The reader on several threads holds to what it reads on one: the same elements, bit for
 // bit, in the same arrays of the same capacities, for any block size and line layout.
 #include "bench/gen_obj.h"
+#include "common/progress_relay.h"
 #include "mesh/obj_mesh.h"
 #include "mesh/obj_reader.h"
 
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
 
@@ -116,6 +118,36 @@ TEST(ThreadedReaderTest, AGeneratedPairReadsAsOneThreadDoes)
         for (const std::string& path : { sculpt, uv })
             ExpectEveryThreadCountAlike(ReadBytes(path), { 4096u, 1u << 18 });
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(ThreadedReaderTest, AStopAskedDuringTheLastBlockIsHeardByItsRuns)
+{
+    const std::string bytes = Repeat("v 1 2 3\nvt .5 .25\nf 1/1 2/2 3/3 4/4\n", 400);
+    std::atomic<bool> cancel { false };
+    CProgressRelay relay(ConversionControl { nullptr, &cancel });
+    const CStageMeter meter(relay, ConversionStage::kReadSculpt);
+    // The whole text is one block: the stop comes as the second pass reads it.
+    size_t at = 0;
+    int reads = 0;
+    CObjMesh mesh;
+    EXPECT_FALSE(LoadObjStream(
+        mesh, static_cast<uint32_t>(bytes.size()),
+        [&](char* to, uint32_t count) {
+            if (++reads == 2)
+                cancel = true;
+            const size_t n = std::min<size_t>(count, bytes.size() - at);
+            std::memcpy(to, bytes.data() + at, n);
+            at += n;
+            return static_cast<uint32_t>(n);
+        },
+        [&] { at = 0; }, 1u << 18, ObjLoadParts::everything, meter, 4));
+    EXPECT_EQ(reads, 2);
+    EXPECT_EQ(
+        mesh.m_vertices.GetCount() + mesh.m_texCoords.GetCount() + mesh.m_faces.GetCount(), 0);
 }
 
 } // namespace
