@@ -5,6 +5,11 @@
 
 CChunkPool::CChunkPool(int threads)
 {
+    try {
+        m_helpers.reserve(threads > 1 ? static_cast<std::size_t>(threads - 1) : 0);
+    } catch (...) {
+        return;
+    }
     for (int i = 1; i < threads; ++i) {
         try {
             m_helpers.emplace_back([this] { Serve(); });

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -256,6 +257,11 @@ public:
         : m_pool(threads)
         , m_meter(meter)
     {
+        // Every later cut and count fits: a block raises no failure of its own.
+        const auto runs = static_cast<std::size_t>(m_pool.Threads());
+        m_cuts.reserve(runs + 1);
+        m_counts.reserve(runs);
+        m_places.reserve(runs + 1);
     }
     int Threads() const { return m_pool.Threads(); }
     bool Stopped() const { return m_stopped.load(std::memory_order_relaxed); }
@@ -376,8 +382,14 @@ bool LoadObjStream(CObjMesh& mesh, uint32_t size, const ObjStreamRead& read,
         threads = ThreadCount();
     // On several threads, one block holds a run of lines for each of them.
     std::optional<CParallelLines> parallel;
-    if (threads > 1)
-        parallel.emplace(threads, meter);
+    if (threads > 1) {
+        try {
+            parallel.emplace(threads, meter);
+        } catch (const std::bad_alloc&) {
+            // No memory for the helpers' bookkeeping: the calling thread reads alone.
+            parallel.reset();
+        }
+    }
     const int runs = parallel ? parallel->Threads() : 1;
     const uint64_t wide = static_cast<uint64_t>(blockSize) * static_cast<uint64_t>(runs);
     CLineBlocks blocks(wide > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(wide));
