@@ -5,7 +5,6 @@
 #include "same_elements.h"
 
 #include "mesh/obj_reader.h"
-#include "support/read_support.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,7 +2,6 @@
 #include "mesh/obj_reader.h"
 
 #include "support/alloc_failure.h"
-#include "support/read_support.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
