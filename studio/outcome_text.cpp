@@ -1,6 +1,5 @@
 #include "studio/outcome_text.h"
 
-#include "preserve/statement.h"
 #include "ui/failed_text.h"
 
 #include <cstdio>
@@ -99,21 +98,6 @@ std::string FailedText(const ConversionEnd& end, bool keepEverything)
     if (keepEverything || end.message.starts_with(kFailedText))
         return end.message;
     return std::string(kFailedText) + "\n" + end.message;
-}
-
-bool ParseToleranceField(const std::string& text, double& value)
-{
-    const char* p = text.c_str();
-    const char* end = p + text.size();
-    while (p != end && IsBlank(*p))
-        ++p;
-    while (end != p && IsBlank(end[-1]))
-        --end;
-    double parsed = 0.0;
-    if (p == end || ScanObjRealExact(p, end, parsed) != end || !(parsed >= 0.0))
-        return false;
-    value = parsed;
-    return true;
 }
 
 std::string ToleranceText(double tolerance)

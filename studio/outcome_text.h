@@ -33,10 +33,7 @@ std::vector<std::string> FaceListLines(
 // line of its own.
 std::string FailedText(const ConversionEnd& end, bool keepEverything);
 
-// The tolerance field: a number >= 0 with blanks around it allowed. False for anything
-// else.
-bool ParseToleranceField(const std::string& text, double& value);
-// The default the field shows.
+// The default the tolerance field shows.
 std::string ToleranceText(double tolerance);
 
 // The path a path field holds: its text without blanks around it, and without the double

@@ -4,6 +4,7 @@
 #include "framework/file.h"
 #include "framework/gui/failure_report.h"
 #include "framework/gui/file_dialog.h"
+#include "number/distance_text.h"
 #include "studio/outcome_text.h"
 #include "studio/res/resource.h"
 #include "studio/same_file.h"
@@ -513,10 +514,12 @@ void CStudioWnd::OnBnClickedConvert()
     request.keepEverything = m_keepEverything.GetCheck() == BST_CHECKED;
     if (request.keepEverything) {
         const std::string text = m_tolerance.GetWindowText();
-        if (!ParseToleranceField(text, request.tolerance)) {
+        const DistanceParse parse = ParseDistance(text, request.tolerance);
+        if (parse != DistanceParse::kDistance) {
             const std::string message = std::string("Tolerance: \"") + text
-                + "\" is not a number of 0 or more.\nType a distance such as "
-                + ToleranceText(kPreserveTolerance) + ".";
+                + (parse == DistanceParse::kTooLarge ? "\" is too large."
+                                                     : "\" is not a number of 0 or more.")
+                + "\nType a distance such as " + ToleranceText(kPreserveTolerance) + ".";
             MessageBox(message.c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
             m_tolerance.SetFocus();
             m_tolerance.SetSel(0, -1);
