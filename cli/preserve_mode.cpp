@@ -17,6 +17,7 @@ int RunPreserveMode(const CliOptions& options)
     job.uvPath = options.paths[1];
     job.outPath = options.paths[2];
     job.tolerance = options.toleranceGiven ? options.tolerance : kPreserveTolerance;
+    job.toleranceGiven = options.toleranceGiven;
     job.reportPath = options.reportPath;
     PreserveOutcome outcome;
     RunPreserveConversion(job, {}, outcome);
@@ -24,7 +25,8 @@ int RunPreserveMode(const CliOptions& options)
         std::rethrow_exception(outcome.end.failure);
     if (outcome.end.status != ConversionStatus::kWritten) {
         std::fprintf(stderr, "%s\n", outcome.end.message.c_str());
-        return kExitFailed;
+        // A refused job is the command line asking for what cannot be done.
+        return outcome.end.status == ConversionStatus::kRefused ? kExitUsage : kExitFailed;
     }
     if (!options.previewPath.empty()
         && !SavePreservePreview(options.previewPath, options.previewWidth, options.previewHeight,

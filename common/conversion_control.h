@@ -47,6 +47,10 @@ enum class ConversionStatus : uint8_t {
     kFailed,
     // Stopped on request.
     kCancelled,
+    // The job cannot mean what was asked (a tolerance given so large that faces would fit
+    // their neighbours), found before matching: `message` says why and what would do. The
+    // command line treats it as a usage error.
+    kRefused,
     // A failure was raised (out of memory, disk full, a changed input, ...): `message` is
     // its text and `failure` the failure itself, for a front end with its own report.
     kRaised,

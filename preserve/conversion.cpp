@@ -26,14 +26,20 @@
 //  - A UV file that is not valid OBJ is reported before an output that cannot be created.
 //  - Asked to stop, every piece at work stops at its next block or chunk, the save is
 //    abandoned and the outcome is kCancelled.
+//  - A given tolerance too large for the sculpt is refused once both files are read,
+//    before anything is matched or written.
+//  - A sculpt with faces of which none took UVs is no merge: its last faces are never
+//    settled, so the save is abandoned before the output takes its place.
 // Every outcome but kWritten leaves the output as it was (the save piece's promise).
 #include "preserve/conversion.h"
 
 #include "common/progress_relay.h"
 #include "common/settled_faces.h"
 #include "framework/side_task.h"
+#include "number/distance_text.h"
 #include "preserve/reader.h"
 #include "preserve/report.h"
+#include "preserve/typical_edge.h"
 #include "preserve/writer.h"
 
 #include <memory>
@@ -57,9 +63,16 @@ enum class UvState : uint8_t {
     kStopped,
 };
 
-// Matches every face in chunks, telling `settled` (when given) as they settle; false when
-// the matcher's meter asked to stop.
-bool MatchInChunks(CPolyMatchSteps& steps, int32_t faces, CSettledFaces* settled)
+// Whether a finished match of a sculpt with `faces` faces gave none of them UVs.
+bool NothingMatched(const CPolyMatch& match, int32_t faces)
+{
+    return faces > 0 && match.m_matched == 0;
+}
+
+// Matches every face in chunks into `match`, telling `settled` (when given) as they settle;
+// false when the matcher's meter asked to stop, or when nothing matched (NothingMatched).
+bool MatchInChunks(
+    CPolyMatchSteps& steps, const CPolyMatch& match, int32_t faces, CSettledFaces* settled)
 {
     // Small enough that the writer seldom waits and a request to stop is soon seen, large
     // enough that the lock is taken rarely.
@@ -73,7 +86,7 @@ bool MatchInChunks(CPolyMatchSteps& steps, int32_t faces, CSettledFaces* settled
     }
     // The last faces only once the match is whole: a failure there must stop the save
     // before the output takes its place.
-    if (!steps.Finish())
+    if (!steps.Finish() || NothingMatched(match, faces))
         return false;
     if (settled != nullptr)
         settled->Settled(faces);
@@ -103,6 +116,9 @@ private:
     // the other; false, with the outcome set, when it did not come to that.
     bool ReadAndMatchAgain();
     bool Save(const PolyWriteHooks& hooks);
+    // Whether the given tolerance suits the sculpt's faces; kRefused when not.
+    bool ToleranceFits();
+    std::string NothingMatchedMessage() const;
     void Written();
     // kFailed for a read that did not succeed, or kCancelled.
     void NotRead(PolyRead result, const std::string& path, const PolyReadError& error);
@@ -164,6 +180,8 @@ void CPreserveRun::Run()
     }
     if (m_relay.Cancelled())
         return Cancelled();
+    if (m_job.toleranceGiven && !ToleranceFits())
+        return;
     if (m_uvRead == PolyRead::kRead) {
         m_relay.Report(ConversionStage::kReadUv, 1.0);
         m_steps = std::make_unique<CPolyMatchSteps>(
@@ -208,6 +226,9 @@ void CPreserveRun::Run()
     if (!saved) {
         if (m_uvState == UvState::kStopped || m_relay.Cancelled())
             return Cancelled();
+        if (m_uvState == UvState::kMatching
+            && NothingMatched(m_outcome.match, m_sculpt.FaceCount()))
+            return Failed(NothingMatchedMessage());
         return Failed(m_job.outPath + ": cannot be written");
     }
     // The output is in place: too late to stop.
@@ -238,7 +259,7 @@ void CPreserveRun::StartMatching()
     }
     m_matcher.emplace([this] {
         try {
-            if (!MatchInChunks(*m_steps, m_sculpt.FaceCount(), &m_settled))
+            if (!MatchInChunks(*m_steps, m_outcome.match, m_sculpt.FaceCount(), &m_settled))
                 m_settled.Abandon();
         } catch (...) {
             m_settled.Abandon();
@@ -262,8 +283,11 @@ bool CPreserveRun::ReadAndMatchAgain()
     m_relay.Report(ConversionStage::kReadUv, 1.0);
     CPolyMatchSteps steps(
         m_sculpt, m_uv, m_job.tolerance, m_outcome.match, Meter(ConversionStage::kMatch));
-    if (!steps.Prepare() || !MatchInChunks(steps, m_sculpt.FaceCount(), nullptr)) {
-        Cancelled();
+    if (!steps.Prepare() || !MatchInChunks(steps, m_outcome.match, m_sculpt.FaceCount(), nullptr)) {
+        if (m_relay.Cancelled() || !NothingMatched(m_outcome.match, m_sculpt.FaceCount()))
+            Cancelled();
+        else
+            Failed(NothingMatchedMessage());
         return false;
     }
     return true;
@@ -276,6 +300,32 @@ bool CPreserveRun::Save(const PolyWriteHooks& hooks)
     metered.meter = Meter(ConversionStage::kWrite).Span(0.0, 0.99);
     return SavePreservedObj(
         m_job.sculptPath, m_job.uvPath, m_sculpt, m_uv, m_outcome.match, m_job.outPath, metered);
+}
+
+bool CPreserveRun::ToleranceFits()
+{
+    const double edge = TypicalEdge(m_sculpt);
+    if (ToleranceFitsEdges(m_job.tolerance, edge))
+        return true;
+    m_outcome.end.status = ConversionStatus::kRefused;
+    // A tenth of the edge, which rounding to two digits keeps well below a quarter.
+    m_outcome.end.message = m_job.sculptPath + ": a tolerance of " + DistanceText(m_job.tolerance)
+        + " is too large for this sculpt: its typical edge (the median length of its faces' "
+          "edges) is "
+        + DistanceText(edge, 3)
+        + ", and above a quarter of that faces fit their neighbours as well as themselves. A "
+          "tolerance of "
+        + DistanceText(edge / 10.0, 2) + " would work.";
+    return false;
+}
+
+std::string CPreserveRun::NothingMatchedMessage() const
+{
+    return m_job.sculptPath + ": no face of the sculpt lies on a face of " + m_job.uvPath
+        + " within the tolerance (" + DistanceText(m_job.tolerance)
+        + "), so nothing was written. If the sculpt was moved, scaled or turned since its UV "
+          "work, follow the mesh (--topology) rather than the positions; else check that both "
+          "files are of one model.";
 }
 
 void CPreserveRun::Written()

@@ -39,6 +39,8 @@ void CStudioRun::Execute() noexcept
             job.uvPath = m_request.uvPath;
             job.outPath = m_request.outPath;
             job.tolerance = m_request.tolerance;
+            // The field always holds a number: one other than the default was given.
+            job.toleranceGiven = m_request.tolerance != kPreserveTolerance;
             RunPreserveConversion(job, control, *m_preserve);
             m_end = m_preserve->end;
         } else {

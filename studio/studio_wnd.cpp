@@ -640,6 +640,9 @@ LRESULT CStudioWnd::OnRunEnded(WPARAM, LPARAM)
     case ConversionStatus::kWritten:
     case ConversionStatus::kCancelled:
         break;
+    case ConversionStatus::kRefused:
+        MessageBox(end.message.c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
+        break;
     case ConversionStatus::kFailed:
         MessageBox(
             FailedText(end, run->Request().keepEverything).c_str(), nullptr, MB_OK | MB_ICONERROR);

@@ -6,7 +6,9 @@
 #include "bench/gen_obj.h"
 #include "framework/exceptions.h"
 #include "framework/file.h"
+#include "number/distance_text.h"
 #include "preserve/reader.h"
+#include "preserve/typical_edge.h"
 #include "preserve/writer.h"
 
 #include "support/alloc_failure.h"
@@ -16,8 +18,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -171,6 +177,94 @@ TEST_F(PreserveConversionTest, FailuresNameTheFileAndTheLine)
         EXPECT_EQ(outcome.end.message, c.message);
         EXPECT_TRUE(progress.Orderly(false));
         EXPECT_EQ(DirEntries(fresh.Path()).size(), c.written ? 1u : 0u);
+    }
+}
+
+// A run that cannot mean what was asked writes nothing, the output (here the sculpt itself,
+// which it may be) left as it was with nothing beside it: a given tolerance above a quarter
+// of the sculpt's typical edge is refused, naming the edge and a tolerance that works (the
+// same tolerance not given is taken), and a UV file on which no face of the sculpt lies (of
+// another scale) fails once matched, though the save was under way.
+TEST_F(PreserveConversionTest, RefusesATooLargeToleranceAndWritesNothingWhenNoFaceMatched)
+{
+    CPolyMesh sculpt;
+    PolyReadOptions options;
+    options.keepTexture = false;
+    PolyReadError error;
+    ASSERT_EQ(ReadPolyObjFile(m_job.sculptPath, sculpt, options, error), PolyRead::kRead);
+    const double edge = TypicalEdge(sculpt);
+    ASSERT_GT(edge, 0.0);
+    const std::string scaledUv = m_inputs.File("scaled-uv.obj");
+    {
+        std::string bytes = ReadBytes(m_job.uvPath);
+        // Every position of the UV file twice as far from the origin.
+        std::string scaled;
+        for (std::size_t begin = 0; begin < bytes.size();) {
+            const std::size_t end = std::min(bytes.find('\n', begin), bytes.size());
+            const std::string line = bytes.substr(begin, end - begin);
+            double x = 0.0;
+            double y = 0.0;
+            double z = 0.0;
+            if (line.starts_with("v ")
+                && std::sscanf(line.c_str() + 2, "%lf %lf %lf", &x, &y, &z) == 3)
+                scaled += "v " + std::to_string(2 * x) + " " + std::to_string(2 * y) + " "
+                    + std::to_string(2 * z) + "\n";
+            else
+                scaled += line + "\n";
+            begin = end + 1;
+        }
+        WriteBytes(scaledUv, scaled);
+    }
+    struct Case {
+        const char* name;
+        std::string uv;
+        double tolerance;
+        bool given;
+        ConversionStatus status;
+        // After the sculpt's name; empty for none.
+        std::string message;
+    };
+    const Case cases[] = {
+        { "a given tolerance above a quarter of the typical edge", m_job.uvPath,
+            std::nextafter(edge / 4, 1.0), true, ConversionStatus::kRefused,
+            ": a tolerance of " + DistanceText(std::nextafter(edge / 4, 1.0))
+                + " is too large for this sculpt: its typical edge (the median length of its "
+                  "faces' edges) is "
+                + DistanceText(edge, 3) },
+        { "the same tolerance not given", m_job.uvPath, std::nextafter(edge / 4, 1.0), false,
+            ConversionStatus::kWritten, "" },
+        { "no face on a face of the UV file", scaledUv, kPreserveTolerance, false,
+            ConversionStatus::kFailed,
+            ": no face of the sculpt lies on a face of " + scaledUv
+                + " within the tolerance (0.0001), so nothing was written." },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir fresh;
+        PreserveJob job = m_job;
+        job.sculptPath = fresh.File("sculpt.obj");
+        WriteBytes(job.sculptPath, ReadBytes(m_job.sculptPath));
+        job.uvPath = c.uv;
+        job.outPath = job.sculptPath;
+        job.tolerance = c.tolerance;
+        job.toleranceGiven = c.given;
+        job.reportPath = fresh.File("report.json");
+        CRecordingProgress progress;
+        PreserveOutcome outcome;
+        RunPreserveConversion(job, progress.Control(), outcome);
+        EXPECT_EQ(outcome.end.status, c.status) << outcome.end.message;
+        // After the sculpt's name.
+        EXPECT_TRUE(outcome.end.message.starts_with(
+            c.message.empty() ? std::string() : job.sculptPath + c.message))
+            << outcome.end.message;
+        EXPECT_TRUE(progress.Orderly(c.status == ConversionStatus::kWritten));
+        if (c.status == ConversionStatus::kWritten) {
+            EXPECT_EQ(DirEntries(fresh.Path()).size(), 2u);
+            continue;
+        }
+        EXPECT_EQ(DirEntries(fresh.Path()), std::vector<std::string> { "sculpt.obj" });
+        EXPECT_EQ(ReadBytes(job.sculptPath), ReadBytes(m_job.sculptPath));
+        EXPECT_EQ(outcome.sculpt.FaceCount(), 0);
     }
 }
 
