@@ -20,7 +20,10 @@
 // whose spacing is a power of two cells, or a flat model (one z), still fills them all.
 //
 // Coordinates anywhere in the range of a double are indexed: cells are counted from half
-// of each coordinate, so no difference of two finite coordinates overflows.
+// of each coordinate, so no difference of two finite coordinates overflows. So is any
+// tolerance from 0 to the largest double: where sixteen tolerances overflow, the cell is
+// the largest double, the indexed points then span at most two cells on each axis, and a
+// search walks only cells that hold points.
 #pragma once
 
 #include "common/grid_cells.h"
