@@ -321,11 +321,19 @@ bool CPreserveRun::ToleranceFits()
 
 std::string CPreserveRun::NothingMatchedMessage() const
 {
+    const std::string advice = " If the sculpt was moved, scaled or turned since its UV work, "
+                               "follow the mesh (--topology) rather than the positions; else "
+                               "check that both files are of one model.";
+    const int32_t ambiguous = m_outcome.match.m_ambiguous;
+    if (ambiguous > 0)
+        return m_job.sculptPath + ": no face of the sculpt took UVs from " + m_job.uvPath
+            + " (ambiguous faces: " + std::to_string(ambiguous)
+            + "; each lies on a UV face in ways that give a corner different UVs), so nothing "
+              "was written."
+            + advice;
     return m_job.sculptPath + ": no face of the sculpt lies on a face of " + m_job.uvPath
-        + " within the tolerance (" + DistanceText(m_job.tolerance)
-        + "), so nothing was written. If the sculpt was moved, scaled or turned since its UV "
-          "work, follow the mesh (--topology) rather than the positions; else check that both "
-          "files are of one model.";
+        + " within the tolerance (" + DistanceText(m_job.tolerance) + "), so nothing was written."
+        + advice;
 }
 
 void CPreserveRun::Written()
