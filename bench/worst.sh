@@ -145,7 +145,7 @@ tolerance_row() {
   local label=$1 sculpt=$2 uv=$3 share=$4 edge tolerance
   local faces status wall cpu peak ofaces ostatus owall ocpu opeak
   edge=$("$cli" --preserve --tolerance 1e300 "$sculpt" "$uv" "$out/out.obj" 2>&1 >/dev/null \
-    | sed -n 's/.*typical edge (the median length of its faces. edges) is \([^,]*\),.*/\1/p') || true
+    | sed -n 's/.*typical edge (the median of its faces. shortest edges or diagonals) is \([^,]*\),.*/\1/p') || true
   [ -n "$edge" ] || { echo "no typical edge for $sculpt" >&2; exit 1; }
   tolerance=$(awk -v e="$edge" -v s="$share" 'BEGIN { printf "%.3g", e * s * 0.99 }')
   read -r ofaces ostatus owall ocpu opeak <<<"$(measure "$sculpt" "$uv" --preserve)"
@@ -188,7 +188,7 @@ done
   cat "$rows"
   echo
   echo "Given tolerances up to the bound above which one is refused, a quarter of the sculpt's"
-  echo "typical edge (the median length of its faces' edges): each pair in the UV-package form with"
+  echo "typical edge (the median of its faces' shortest edges or short diagonals): each pair in the UV-package form with"
   echo "\`--preserve\` at a tenth and at a quarter of that edge, against the same pair at the default"
   echo "tolerance (0.0001); the goal is 3×."
   echo

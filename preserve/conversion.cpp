@@ -310,8 +310,8 @@ bool CPreserveRun::ToleranceFits()
     m_outcome.end.status = ConversionStatus::kRefused;
     // A tenth of the edge, which rounding to two digits keeps well below a quarter.
     m_outcome.end.message = m_job.sculptPath + ": a tolerance of " + DistanceText(m_job.tolerance)
-        + " is too large for this sculpt: its typical edge (the median length of its faces' "
-          "edges) is "
+        + " is too large for this sculpt: its typical edge (the median of its faces' "
+          "shortest edges or diagonals) is "
         + DistanceText(edge, 3)
         + ", and above a quarter of that faces fit their neighbours as well as themselves. A "
           "tolerance of "

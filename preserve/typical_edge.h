@@ -7,14 +7,17 @@
 
 #include "preserve/mesh.h"
 
-// The sculpt's typical edge: the median length (Euclidean) of its faces' edges, each edge of
-// each face once per face. Linear in the mesh: on a mesh of more than kTypicalEdgeFaces faces
-// the median is that of the edges of kTypicalEdgeFaces faces at an even stride, found by a
-// selection (std::nth_element), so that a million faces cost a few hundred microseconds.
-// Edges of length 0 (a collapsed face, a doubled corner) and edges with a corner that is
-// not finite are left out: they say nothing of how far faces stand apart. 0 when no edge is
-// left (no faces, or every face collapsed); infinite for edges longer than the largest
-// double. The same on every platform.
+// The sculpt's typical edge: the median, over its faces, of each face's shortest edge or
+// short diagonal (the distance between corners one or two apart around it; two apart only
+// from four corners up). The diagonal counts because a sliver (a long quad whose two far
+// corners nearly touch, as around a pole) fits its neighbour once the tolerance reaches
+// that diagonal, however long its edges. Linear in the mesh: on a mesh of more than
+// kTypicalEdgeFaces faces the median is that of kTypicalEdgeFaces (to twice as many) faces
+// at an even stride, found by a selection (std::nth_element), so that a million faces cost
+// a few hundred microseconds. Distances of 0 (a doubled corner) and those to a corner that
+// is not finite are left out, and so are faces with no distance left: they say nothing of
+// how far faces stand apart. 0 when no face is left (no faces, or every face collapsed);
+// infinite for distances beyond the largest double. The same on every platform.
 inline constexpr int32_t kTypicalEdgeFaces = 1 << 14;
 double TypicalEdge(const CPolyMesh& mesh);
 

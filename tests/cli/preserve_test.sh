@@ -46,7 +46,7 @@ for tolerance in 0.2500001 1.7976931348623157e308; do
   rm -f out.obj
   run --preserve --tolerance "$tolerance" sculpt.obj uv.obj out.obj
   if expect_code 2 "--tolerance $tolerance" \
-    && expect_text err.txt "sculpt.obj: a tolerance of $(echo "$tolerance" | sed 's/e308/e+308/') is too large for this sculpt: its typical edge (the median length of its faces' edges) is 1," "--tolerance $tolerance" \
+    && expect_text err.txt "sculpt.obj: a tolerance of $(echo "$tolerance" | sed 's/e308/e+308/') is too large for this sculpt: its typical edge (the median of its faces' shortest edges or diagonals) is 1," "--tolerance $tolerance" \
     && expect_text err.txt "A tolerance of 0.1 would work." "--tolerance $tolerance"; then
     if [ -e out.obj ] || ls | grep -q veltrano; then fail "--tolerance $tolerance: wrote $(ls)"; else pass; fi
   fi

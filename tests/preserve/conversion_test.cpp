@@ -228,8 +228,8 @@ TEST_F(PreserveConversionTest, RefusesATooLargeToleranceAndWritesNothingWhenNoFa
         { "a given tolerance above a quarter of the typical edge", m_job.uvPath,
             std::nextafter(edge / 4, 1.0), true, ConversionStatus::kRefused,
             ": a tolerance of " + DistanceText(std::nextafter(edge / 4, 1.0))
-                + " is too large for this sculpt: its typical edge (the median length of its "
-                  "faces' edges) is "
+                + " is too large for this sculpt: its typical edge (the median of its "
+                  "faces' shortest edges or diagonals) is "
                 + DistanceText(edge, 3) },
         { "the same tolerance not given", m_job.uvPath, std::nextafter(edge / 4, 1.0), false,
             ConversionStatus::kWritten, "" },

@@ -46,7 +46,7 @@ MeshText Strip(int32_t quads, double height)
     return { points, faces };
 }
 
-TEST(TypicalEdge, IsTheMedianEdgeLeavingOutWhatSaysNothingOfSpacing)
+TEST(TypicalEdge, IsTheMedianShortestEdgeOrDiagonalLeavingOutWhatSaysNothingOfSpacing)
 {
     constexpr double kInf = std::numeric_limits<double>::infinity();
     constexpr double kMax = std::numeric_limits<double>::max();
@@ -57,10 +57,19 @@ TEST(TypicalEdge, IsTheMedianEdgeLeavingOutWhatSaysNothingOfSpacing)
     };
     const Row rows[] = {
         { "no faces", MeshOf({ { 0, 0, 0 } }, {}), 0.0 },
-        // Two edges of 1, two of 3: the upper of the two middle lengths.
-        { "even count", Strip(1, 3.0), 3.0 },
+        { "a quad 1 by 3", Strip(1, 3.0), 1.0 },
         { "a 3-4-5 triangle", MeshOf({ { 0, 0, 0 }, { 3, 0, 0 }, { 3, 0, 4 } }, { { 0, 1, 2 } }),
-            4.0 },
+            3.0 },
+        // Corners 1 and 3 of a long quad nearly touch.
+        { "a sliver",
+            MeshOf({ { 0, 0, 0 }, { 10, -0.05, 0 }, { 20, 0, 0 }, { 10, 0.05, 0 } },
+                { { 0, 1, 2, 3 } }),
+            0.1 },
+        // Three faces of 1, 2 and 4: the middle one.
+        { "the median face",
+            MeshOf({ { 0, 0, 0 }, { 1, 0, 0 }, { 0, 5, 0 }, { 2, 0, 0 }, { 4, 0, 0 } },
+                { { 0, 1, 2 }, { 0, 3, 2 }, { 0, 4, 2 } }),
+            2.0 },
         { "collapsed faces left out",
             MeshOf({ { 0, 0, 0 }, { 0, 0, 0 }, { 2, 0, 0 } }, { { 0, 1, 1 }, { 0, 1, 2 } }), 2.0 },
         { "every face collapsed", MeshOf({ { 1, 1, 1 } }, { { 0, 0, 0 } }), 0.0 },
@@ -69,13 +78,14 @@ TEST(TypicalEdge, IsTheMedianEdgeLeavingOutWhatSaysNothingOfSpacing)
                 { { 0, 1, 2 }, { 0, 1, 3 } }),
             1.0 },
         { "coordinates at the top of the range",
-            MeshOf(
-                { { -kMax / 2, 0, 0 }, { kMax / 2, 0, 0 }, { kMax / 2, 1, 0 } }, { { 0, 1, 2 } }),
+            MeshOf({ { -kMax / 2, 0, 0 }, { kMax / 2, 0, 0 }, { -kMax / 2, kMax, 0 } },
+                { { 0, 1, 2 } }),
             kMax },
-        { "edges longer than the largest double",
-            MeshOf({ { -kMax, 0, 0 }, { kMax, 0, 0 }, { kMax, kMax, 0 } }, { { 0, 1, 2 } }), kInf },
-        // Sampled at a stride, and still the quads' own edges: half 1, half 0.5 long.
-        { "more faces than the sample", Strip(3 * kTypicalEdgeFaces + 5, 0.5), 1.0 },
+        { "distances beyond the largest double",
+            MeshOf({ { -kMax, -kMax, 0 }, { kMax, -kMax, 0 }, { 0, kMax, 0 } }, { { 0, 1, 2 } }),
+            kInf },
+        // Sampled at a stride, and still the quads' own shortest edge.
+        { "more faces than the sample", Strip(3 * kTypicalEdgeFaces + 5, 0.5), 0.5 },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
