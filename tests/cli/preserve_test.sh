@@ -29,6 +29,8 @@ if expect_code 0 "report" && expect_text out.txt "2 faces, 1 of them with UVs fr
   done
   [ $ok = 1 ] && pass
 fi
+# A save's file beside its target, if one was left: what no failed run may leave.
+left_beside() { find . -maxdepth 1 -name '*veltrano-*' | head -n 1; }
 # Exact positions only: the jittered corner no longer lies on its spot, no face takes UVs,
 # and nothing is written: the earlier output stays as it was, nothing beside it.
 cp out.obj before.obj
@@ -36,7 +38,7 @@ run --preserve --tolerance=0 sculpt.obj uv.obj out.obj
 if expect_code 1 "--tolerance=0" \
   && expect_text err.txt "sculpt.obj: no face of the sculpt lies on a face of uv.obj within the tolerance (0), so nothing was written" "--tolerance=0" \
   && expect_text err.txt "moved, scaled or turned" "--tolerance=0" && cmp before.obj out.obj; then
-  if ls | grep -q veltrano; then fail "--tolerance=0: left $(ls | grep veltrano)"; else pass; fi
+  if [ -n "$(left_beside)" ]; then fail "--tolerance=0: left $(left_beside)"; else pass; fi
 fi
 # Up to a quarter of the typical edge (here 1) a given tolerance is taken; beyond it, refused
 # before matching: a usage error naming the edge and a tolerance that works, nothing written.
@@ -48,7 +50,7 @@ for tolerance in 0.2500001 1.7976931348623157e308; do
   if expect_code 2 "--tolerance $tolerance" \
     && expect_text err.txt "sculpt.obj: a tolerance of $(echo "$tolerance" | sed 's/e308/e+308/') is too large for this sculpt: its typical edge (the median of its faces' shortest edges or diagonals) is 1," "--tolerance $tolerance" \
     && expect_text err.txt "A tolerance of 0.1 would work." "--tolerance $tolerance"; then
-    if [ -e out.obj ] || ls | grep -q veltrano; then fail "--tolerance $tolerance: wrote $(ls)"; else pass; fi
+    if [ -e out.obj ] || [ -n "$(left_beside)" ]; then fail "--tolerance $tolerance: wrote $(ls)"; else pass; fi
   fi
 done
 run --preserve --tolerance 1e400 sculpt.obj uv.obj out.obj
@@ -202,7 +204,7 @@ run --preserve own.obj twice.obj own.obj
 if expect_code 1 "nothing matched over the sculpt" \
   && expect_text err.txt "own.obj: no face of the sculpt lies on a face of twice.obj" "nothing matched" \
   && cmp own-before.obj own.obj; then
-  if ls | grep -q veltrano; then fail "nothing matched: left $(ls | grep veltrano)"; else pass; fi
+  if [ -n "$(left_beside)" ]; then fail "nothing matched: left $(left_beside)"; else pass; fi
 fi
 # The same file for both inputs: every face is its own partner.
 printf "${tri}vt 0.5 0.5\nf 1/1 2/1 3/1\n" >both.obj
