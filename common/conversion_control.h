@@ -47,13 +47,40 @@ enum class ConversionStatus : uint8_t {
     kFailed,
     // Stopped on request.
     kCancelled,
-    // The job cannot mean what was asked (a tolerance given so large that faces would fit
-    // their neighbours), found before matching: `message` says why and what would do. The
-    // command line treats it as a usage error.
-    kRefused,
     // A failure was raised (out of memory, disk full, a changed input, ...): `message` is
     // its text and `failure` the failure itself, for a front end with its own report.
     kRaised,
+};
+
+// What kind of failure a kFailed end is, so that a front end need not read its text.
+enum class FailureKind : uint8_t {
+    // Not kFailed.
+    kNone,
+    // `file` is not valid OBJ: at `line` (1-based), or as a whole when `line` is 0, for
+    // the reason `reason`.
+    kBadInput,
+    // `file` could not be opened or read as asked.
+    kLoadFailed,
+    // `file` (the output, the report or the picture) could not be created or put in place.
+    kSaveFailed,
+    // The job itself was refused before any file was written (an option out of its range,
+    // or a tolerance given so large for the sculpt that faces would fit their neighbours,
+    // found once the files are read and before matching; `reason` says which, and what
+    // would do): a front end shows it as it shows a wrong command line.
+    kRefused,
+    // The sculpt (`file`) has faces and none took UVs, so nothing was written: `reason`
+    // says so and what to try.
+    kNothingMatched,
+};
+
+// Which of a run's files a failure is about.
+enum class ConversionFile : uint8_t {
+    kNone,
+    kSculpt,
+    kUv,
+    kOutput,
+    kReport,
+    kPreview,
 };
 
 // Every outcome other than kWritten leaves every file the conversion would write exactly as
@@ -61,6 +88,14 @@ enum class ConversionStatus : uint8_t {
 // output was put in place leaves the output there.
 struct ConversionEnd {
     ConversionStatus status = ConversionStatus::kFailed;
+    // For kFailed: what failed, on which file (its path as the job gave it) and where.
+    FailureKind kind = FailureKind::kNone;
+    ConversionFile file = ConversionFile::kNone;
+    std::string path;
+    uint64_t line = 0;
+    std::string reason;
+    // For kFailed, the whole text the command line prints (see the mode's entry point);
+    // for kRaised, the failure's text.
     std::string message;
     std::exception_ptr failure;
     // For kRaised: whether `failure` is the out-of-memory failure (its box differs).
@@ -70,3 +105,8 @@ struct ConversionEnd {
 // The end of a conversion for the failure being handled; call only inside a catch block.
 // Never raises.
 ConversionEnd RaisedEnd() noexcept;
+
+// A kFailed end of `kind` about `file`, with no text yet: the entry point that returns it
+// fills the path and the message.
+ConversionEnd FailedEnd(
+    FailureKind kind, ConversionFile file, uint64_t line = 0, std::string reason = {});

@@ -44,6 +44,8 @@
 
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -116,13 +118,15 @@ private:
     // the other; false, with the outcome set, when it did not come to that.
     bool ReadAndMatchAgain();
     bool Save(const PolyWriteHooks& hooks);
-    // Whether the given tolerance suits the sculpt's faces; kRefused when not.
+    // Whether the given tolerance suits the sculpt's faces; failed as kRefused when not.
     bool ToleranceFits();
-    std::string NothingMatchedMessage() const;
+    // Failed as kNothingMatched.
+    void FailedForNothingMatched();
     void Written();
     // kFailed for a read that did not succeed, or kCancelled.
-    void NotRead(PolyRead result, const std::string& path, const PolyReadError& error);
-    void Failed(std::string message);
+    void NotRead(
+        PolyRead result, ConversionFile file, const std::string& path, const PolyReadError& error);
+    void Failed(ConversionEnd end, std::string message);
     void Cancelled();
 
     const PreserveJob& m_job;
@@ -150,7 +154,7 @@ PolyRead CPreserveRun::ReadSculpt()
     PolyReadError error;
     const PolyRead result = ReadPolyObjFile(m_job.sculptPath, m_sculpt, options, error);
     if (result != PolyRead::kRead && result != PolyRead::kCannotOpen)
-        NotRead(result, m_job.sculptPath, error);
+        NotRead(result, ConversionFile::kSculpt, m_job.sculptPath, error);
     return result;
 }
 
@@ -169,7 +173,7 @@ void CPreserveRun::Run()
             uvReader.Join();
             sculptRead = ReadSculpt();
             if (sculptRead == PolyRead::kCannotOpen)
-                NotRead(sculptRead, m_job.sculptPath, {});
+                NotRead(sculptRead, ConversionFile::kSculpt, m_job.sculptPath, {});
         }
         if (sculptRead != PolyRead::kRead)
             return;
@@ -216,7 +220,7 @@ void CPreserveRun::Run()
     if (m_matcher)
         m_matcher->Rethrow();
     if (!saved && m_uvState == UvState::kRefused)
-        return NotRead(*m_uvRead, m_job.uvPath, m_uvError);
+        return NotRead(*m_uvRead, ConversionFile::kUv, m_job.uvPath, m_uvError);
     if (!saved && m_uvState == UvState::kReadAgain && !m_relay.Cancelled()) {
         if (!ReadAndMatchAgain())
             return;
@@ -228,13 +232,15 @@ void CPreserveRun::Run()
             return Cancelled();
         if (m_uvState == UvState::kMatching
             && NothingMatched(m_outcome.match, m_sculpt.FaceCount()))
-            return Failed(NothingMatchedMessage());
-        return Failed(m_job.outPath + ": cannot be written");
+            return FailedForNothingMatched();
+        return Failed(FailedEnd(FailureKind::kSaveFailed, ConversionFile::kOutput),
+            m_job.outPath + ": cannot be written");
     }
     // The output is in place: too late to stop.
     if (!m_job.reportPath.empty()
         && !SavePreserveReport(m_job.reportPath, m_sculpt, m_uv, m_outcome.match))
-        return Failed(m_job.reportPath + ": cannot be written");
+        return Failed(FailedEnd(FailureKind::kSaveFailed, ConversionFile::kReport),
+            m_job.reportPath + ": cannot be written");
     Written();
 }
 
@@ -277,7 +283,7 @@ bool CPreserveRun::ReadAndMatchAgain()
     options.meter = Meter(ConversionStage::kReadUv);
     const PolyRead result = ReadPolyObjFile(m_job.uvPath, m_uv, options, m_uvError);
     if (result != PolyRead::kRead) {
-        NotRead(result, m_job.uvPath, m_uvError);
+        NotRead(result, ConversionFile::kUv, m_job.uvPath, m_uvError);
         return false;
     }
     m_relay.Report(ConversionStage::kReadUv, 1.0);
@@ -287,7 +293,7 @@ bool CPreserveRun::ReadAndMatchAgain()
         if (m_relay.Cancelled() || !NothingMatched(m_outcome.match, m_sculpt.FaceCount()))
             Cancelled();
         else
-            Failed(NothingMatchedMessage());
+            FailedForNothingMatched();
         return false;
     }
     return true;
@@ -307,33 +313,37 @@ bool CPreserveRun::ToleranceFits()
     const double edge = TypicalEdge(m_sculpt);
     if (ToleranceFitsEdges(m_job.tolerance, edge))
         return true;
-    m_outcome.end.status = ConversionStatus::kRefused;
     // A tenth of the edge, which rounding to two digits keeps well below a quarter.
-    m_outcome.end.message = m_job.sculptPath + ": a tolerance of " + DistanceText(m_job.tolerance)
+    std::string reason = m_job.sculptPath + ": a tolerance of " + DistanceText(m_job.tolerance)
         + " is too large for this sculpt: its typical edge (the median of its faces' "
           "shortest edges or diagonals) is "
         + DistanceText(edge, 3)
         + ", and above a quarter of that faces fit their neighbours as well as themselves. A "
           "tolerance of "
         + DistanceText(edge / 10.0, 2) + " would work.";
+    std::string message = reason;
+    Failed(FailedEnd(FailureKind::kRefused, ConversionFile::kSculpt, 0, std::move(reason)),
+        std::move(message));
     return false;
 }
 
-std::string CPreserveRun::NothingMatchedMessage() const
+void CPreserveRun::FailedForNothingMatched()
 {
     const std::string advice = " If the sculpt was moved, scaled or turned since its UV work, "
                                "follow the mesh (--topology) rather than the positions; else "
                                "check that both files are of one model.";
     const int32_t ambiguous = m_outcome.match.m_ambiguous;
-    if (ambiguous > 0)
-        return m_job.sculptPath + ": no face of the sculpt took UVs from " + m_job.uvPath
+    std::string reason = ambiguous > 0
+        ? "no face of the sculpt took UVs from " + m_job.uvPath
             + " (ambiguous faces: " + std::to_string(ambiguous)
             + "; each lies on a UV face in ways that give a corner different UVs), so nothing "
               "was written."
-            + advice;
-    return m_job.sculptPath + ": no face of the sculpt lies on a face of " + m_job.uvPath
-        + " within the tolerance (" + DistanceText(m_job.tolerance) + "), so nothing was written."
-        + advice;
+            + advice
+        : "no face of the sculpt lies on a face of " + m_job.uvPath + " within the tolerance ("
+            + DistanceText(m_job.tolerance) + "), so nothing was written." + advice;
+    std::string message = m_job.sculptPath + ": " + reason;
+    Failed(FailedEnd(FailureKind::kNothingMatched, ConversionFile::kSculpt, 0, std::move(reason)),
+        std::move(message));
 }
 
 void CPreserveRun::Written()
@@ -355,7 +365,8 @@ void CPreserveRun::Written()
     m_outcome.end.status = ConversionStatus::kWritten;
 }
 
-void CPreserveRun::NotRead(PolyRead result, const std::string& path, const PolyReadError& error)
+void CPreserveRun::NotRead(
+    PolyRead result, ConversionFile file, const std::string& path, const PolyReadError& error)
 {
     switch (result) {
     case PolyRead::kRead:
@@ -364,18 +375,19 @@ void CPreserveRun::NotRead(PolyRead result, const std::string& path, const PolyR
         Cancelled();
         break;
     case PolyRead::kCannotOpen:
-        Failed(path + ": cannot be opened");
+        Failed(FailedEnd(FailureKind::kLoadFailed, file), path + ": cannot be opened");
         break;
     case PolyRead::kBadInput:
-        Failed(error.line == 0 ? path + ": " + error.message
-                               : path + ":" + std::to_string(error.line) + ": " + error.message);
+        Failed(FailedEnd(FailureKind::kBadInput, file, error.line, error.message),
+            error.line == 0 ? path + ": " + error.message
+                            : path + ":" + std::to_string(error.line) + ": " + error.message);
         break;
     }
 }
 
-void CPreserveRun::Failed(std::string message)
+void CPreserveRun::Failed(ConversionEnd end, std::string message)
 {
-    m_outcome.end.status = ConversionStatus::kFailed;
+    m_outcome.end = std::move(end);
     m_outcome.end.message = std::move(message);
 }
 

@@ -41,9 +41,11 @@ struct PreserveOutcome {
 };
 
 // Runs `job` into `outcome` (which it resets first). Never raises: raised failures end up in
-// outcome.end as kRaised. Messages of kFailed: "FILE: cannot be opened",
-// "FILE:LINE: what is wrong", "FILE: what is wrong", "FILE: cannot be written", and for a
-// sculpt with faces of which none took UVs (nothing is then written) "SCULPT: no face ...".
-// kRefused: a given tolerance too large for the sculpt ("SCULPT: a tolerance of ...").
+// outcome.end as kRaised. A kFailed end has its kind and file set (and for bad input its
+// line and reason); its messages: "FILE: cannot be opened",
+// "FILE:LINE: what is wrong", "FILE: what is wrong", "FILE: cannot be written"; for a
+// sculpt with faces of which none took UVs (kNothingMatched: nothing is then written)
+// "SCULPT: no face ..."; for a given tolerance too large for the sculpt (kRefused)
+// "SCULPT: a tolerance of ...".
 void RunPreserveConversion(
     const PreserveJob& job, const ConversionControl& control, PreserveOutcome& outcome);
