@@ -651,7 +651,8 @@ LRESULT CStudioWnd::OnRunEnded(WPARAM, LPARAM)
     case ConversionStatus::kFailed:
         // A refused job is what was asked, not a step that failed.
         MessageBox(FailureText(run->Job().mode, end).c_str(), nullptr,
-            MB_OK | (end.kind == FailureKind::kRefused ? MB_ICONEXCLAMATION : MB_ICONERROR));
+            end.kind == FailureKind::kRefused ? UINT { MB_OK | MB_ICONEXCLAMATION }
+                                              : UINT { MB_OK | MB_ICONERROR });
         break;
     case ConversionStatus::kRaised:
         if (end.failure) {
