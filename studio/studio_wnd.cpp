@@ -6,6 +6,7 @@
 #include "framework/gui/failure_report.h"
 #include "framework/gui/file_dialog.h"
 #include "framework/run_files.h"
+#include "framework/win32_text.h"
 #include "number/distance_text.h"
 #include "studio/outcome_text.h"
 #include "studio/output_name.h"
@@ -316,12 +317,14 @@ LRESULT CStudioWnd::OnDropFiles(WPARAM wParam, LPARAM)
     GetClientRect(&client);
     CEdit* const fields[] = { &m_sculptPath, &m_uvPath, &m_outputPath };
     const int row = inClient ? StudioPathRowAt(at.x, at.y, client.right, m_dpi) : -1;
-    const UINT count = ::DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
+    const UINT count = ::DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
     for (UINT i = 0; i < count; ++i) {
-        const UINT length = ::DragQueryFileA(drop, i, nullptr, 0);
-        std::string path(length + 1, '\0');
-        ::DragQueryFileA(drop, i, path.data(), length + 1);
-        path.resize(length);
+        // The wide names: a dropped file's name is whole whatever the code page holds.
+        const UINT length = ::DragQueryFileW(drop, i, nullptr, 0);
+        std::wstring widePath(length + 1, L'\0');
+        ::DragQueryFileW(drop, i, widePath.data(), length + 1);
+        widePath.resize(length);
+        const std::string path = AfxFromWide(widePath);
         // The first file goes where it was dropped; it and the rest otherwise fill the
         // inputs still empty, in order.
         CEdit* target = nullptr;
@@ -801,5 +804,6 @@ void CStudioWnd::OnBnClickedShowInFolder()
     if (!m_result)
         return;
     const std::string parameters = "/select,\"" + AfxFullPath(m_result->Job().outPath) + "\"";
-    ::ShellExecuteA(m_hWnd, nullptr, "explorer.exe", parameters.c_str(), nullptr, SW_SHOWNORMAL);
+    ::ShellExecuteW(
+        m_hWnd, nullptr, L"explorer.exe", AfxWide(parameters).c_str(), nullptr, SW_SHOWNORMAL);
 }
