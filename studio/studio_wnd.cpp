@@ -3,6 +3,7 @@
 #include "conversion/failure_text.h"
 #include "framework/exceptions.h"
 #include "framework/file.h"
+#include "framework/file_identity.h"
 #include "framework/gui/failure_report.h"
 #include "framework/gui/file_dialog.h"
 #include "framework/run_files.h"
@@ -507,6 +508,9 @@ void CStudioWnd::OnBnClickedBrowseOutput()
     m_settings.outputFolder = FolderOf(*path);
     SetPath(m_outputPath, *path);
     m_bOutputProposed = false;
+    // The request asked before it took a file that is there.
+    FileIdentity existing;
+    m_strReplaceAgreed = AfxFileIdentity(*path, existing) ? *path : std::string();
     UpdateControls();
 }
 
@@ -537,6 +541,9 @@ void CStudioWnd::OnBnClickedConvert()
         // The field always holds a number: one other than the default was given.
         job.toleranceGiven = job.tolerance != kPreserveTolerance;
     }
+    if (!MayWriteOutput(job))
+        return;
+    m_strReplaceAgreed.clear();
     auto run = std::make_shared<CStudioRun>(std::move(job));
     {
         CRedrawBatch batch(*this);
@@ -549,6 +556,30 @@ void CStudioWnd::OnBnClickedConvert()
         run->Execute();
         ::PostMessageA(window, WM_RUN_ENDED, 0, 0);
     });
+}
+
+bool CStudioWnd::MayWriteOutput(const ConversionJob& job)
+{
+    // The sculpt is left out: the merged file may take its place.
+    const RunFile files[] = { { job.uvPath, RunFile::input }, { job.outPath, RunFile::output } };
+    if (AfxFindRunFileClash(files, 2)) {
+        const std::string message = job.outPath
+            + "\nis the UV file, which converting would replace; nothing was written. Choose "
+              "another output (it may be the sculpt).";
+        MessageBox(message.c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
+        m_outputPath.SetFocus();
+        return false;
+    }
+    FileIdentity existing;
+    if (!AfxFileIdentity(job.outPath, existing) || job.outPath == m_strReplaceAgreed)
+        return true;
+    const std::string question = job.outPath
+        + (AfxSameFile(job.outPath, job.sculptPath)
+                ? "\nis the sculpt.\nDo you want to replace it with the converted model?"
+                : "\nalready exists.\nDo you want to replace it?");
+    return MessageBox(
+               question.c_str(), kReplaceOutputTitle, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2)
+        == IDYES;
 }
 
 void CStudioWnd::OnBnClickedCancel()

@@ -328,6 +328,7 @@ TEST_F(StudioGui, PictureShowsTheReservedRedExactlyWhenFacesFoundNoUvs)
         }
         EXPECT_EQ(studio.App().Close(), 0u);
         m_studio.reset();
+        ::DeleteFileA(Path("out.obj").c_str());
     }
 }
 
@@ -342,7 +343,8 @@ TEST_F(StudioGui, CancelAndClosingDuringARunLeaveTheOutputAsItWas)
     for (const Stop stop : { Stop::kCancelButton, Stop::kEscape, Stop::kCloseWindow }) {
         SCOPED_TRACE(static_cast<int>(stop));
         StudioDriver& studio = Start({ "big-sculpt.obj", "big-uv.obj", "out.obj" });
-        studio.Click(IDC_CONVERT);
+        studio.ClickOpening(IDC_CONVERT);
+        EXPECT_EQ(studio.App().AnswerBox(IDYES).caption, kReplaceOutputTitle);
         studio.WaitUntilRunning();
         EXPECT_FALSE(studio.IsVisible(IDC_CONVERT));
         EXPECT_TRUE(studio.IsVisible(IDC_PROGRESS));
@@ -525,6 +527,72 @@ TEST_F(StudioGui, ReportAndPictureAreNeverSavedOverTheConversionsFiles)
     }
     EXPECT_EQ(ReadBytes(Path("out.obj")), output);
     EXPECT_EQ(ReadBytes(Path("package-sculpt.obj")), sculpt);
+}
+
+// Convert over a file that is there asks first; No leaves everything as it was. The sculpt
+// may be the output, the UV file may not, however it is spelt.
+TEST_F(StudioGui, AnExistingOutputIsReplacedOnlyWhenTheUserSaysSo)
+{
+    WriteBytes(Path("out.obj"), "older work\n");
+    const CliFiles expected = CliConversion("package-sculpt.obj", "package-uv.obj", true);
+    for (const char* target : { "out.obj", "package-sculpt.obj" }) {
+        SCOPED_TRACE(target);
+        const std::string before = ReadBytes(Path(target));
+        const std::vector<std::string> listing = FolderListing(m_dir);
+        StudioDriver& studio = Start({ "package-sculpt.obj", "package-uv.obj", target });
+        studio.ClickOpening(IDC_CONVERT);
+        const BoxContents asked = studio.App().AnswerBox(IDNO);
+        EXPECT_EQ(asked.caption, kReplaceOutputTitle);
+        EXPECT_EQ(asked.text.rfind(Path(target), 0), 0u) << asked.text;
+        EXPECT_TRUE(studio.App().NoBoxShown());
+        EXPECT_TRUE(studio.IsVisible(IDC_CONVERT)) << "no run started";
+        EXPECT_EQ(studio.Text(IDC_SUMMARY), "");
+        EXPECT_EQ(ReadBytes(Path(target)), before);
+        EXPECT_EQ(FolderListing(m_dir), listing) << "nothing written";
+
+        studio.ClickOpening(IDC_CONVERT);
+        EXPECT_EQ(studio.App().AnswerBox(IDYES).caption, kReplaceOutputTitle);
+        ASSERT_TRUE(studio.WaitUntilIdle()) << "a box showed";
+        EXPECT_TRUE(BytesEqual(expected.output, ReadBytes(Path(target))));
+        EXPECT_EQ(studio.App().Close(), 0u);
+        m_studio.reset();
+    }
+}
+
+TEST_F(StudioGui, TheUvFileIsNeverTheOutput)
+{
+    const std::string uv = ReadBytes(Path("package-uv.obj"));
+    const std::string folder = m_dir.substr(m_dir.find_last_of('\\') + 1);
+    for (const std::string& target :
+        { std::string("package-uv.obj"), "..\\" + folder + "\\PACKAGE-UV.OBJ" }) {
+        SCOPED_TRACE(target);
+        const std::vector<std::string> listing = FolderListing(m_dir);
+        StudioDriver& studio = Start({ "package-sculpt.obj", "package-uv.obj", target });
+        studio.ClickOpening(IDC_CONVERT);
+        const BoxContents refused = studio.App().AnswerBox();
+        EXPECT_NE(refused.text.find("is the UV file"), std::string::npos) << refused.text;
+        EXPECT_TRUE(studio.IsVisible(IDC_CONVERT)) << "no run started";
+        EXPECT_EQ(ReadBytes(Path("package-uv.obj")), uv);
+        EXPECT_EQ(FolderListing(m_dir), listing) << "nothing written";
+        EXPECT_EQ(studio.App().Close(), 0u);
+        m_studio.reset();
+    }
+}
+
+// The output's file request asks before it takes a file that is there; Convert does not
+// ask again for it, but does once a run has replaced it.
+TEST_F(StudioGui, AReplacementAgreedInTheFileRequestIsNotAskedAgain)
+{
+    WriteBytes(Path("out.obj"), "older work\n");
+    StudioDriver& studio = Start({ "package-sculpt.obj", "package-uv.obj" });
+    studio.ClickOpening(IDC_OUTPUT_BROWSE);
+    studio.App().ChooseFile(kSaveOutputTitle, Path("out.obj"));
+    EXPECT_EQ(studio.App().AnswerBox(IDYES).caption, kSaveOutputTitle) << "the overwrite prompt";
+    EXPECT_EQ(studio.WaitForText(IDC_OUTPUT_PATH, Path("out.obj")), Path("out.obj"));
+    Convert();
+    EXPECT_NE(ReadBytes(Path("out.obj")), "older work\n");
+    studio.ClickOpening(IDC_CONVERT);
+    EXPECT_EQ(studio.App().AnswerBox(IDNO).caption, kReplaceOutputTitle);
 }
 
 TEST_F(StudioGui, EveryLabelAndButtonHasItsOwnMnemonic)
