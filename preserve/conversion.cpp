@@ -23,7 +23,8 @@
 //    what is missing, and raises where a fault is reported.
 //  - A fault while matching on the second core stops the save (its next batch of faces
 //    will not come) and is raised once the save has let go of everything.
-//  - A UV file that is not valid OBJ is reported before an output that cannot be created.
+//  - An output or report whose folder is missing is reported before anything is read;
+//    a UV file that is not valid OBJ before an output that cannot be created otherwise.
 //  - Asked to stop, every piece at work stops at its next block or chunk, the save is
 //    abandoned and the outcome is kCancelled.
 //  - A given tolerance too large for the sculpt is refused once both files are read,
@@ -35,6 +36,8 @@
 
 #include "common/progress_relay.h"
 #include "common/settled_faces.h"
+#include "framework/open_refusal.h"
+#include "framework/save_file.h"
 #include "framework/side_task.h"
 #include "number/distance_text.h"
 #include "preserve/reader.h"
@@ -64,6 +67,14 @@ enum class UvState : uint8_t {
     // The front end asked to stop.
     kStopped,
 };
+
+// "FILE: cannot be written: No such file or directory", where the system gave a reason.
+std::string WithReason(std::string message, const std::string& reason)
+{
+    if (!reason.empty())
+        message += ": " + reason;
+    return message;
+}
 
 // Whether a finished match of a sculpt with `faces` faces gave none of them UVs.
 bool NothingMatched(const CPolyMatch& match, int32_t faces)
@@ -127,6 +138,8 @@ private:
     void NotRead(
         PolyRead result, ConversionFile file, const std::string& path, const PolyReadError& error);
     void Failed(ConversionEnd end, std::string message);
+    // "PATH: cannot be written", with the system's reason where it gave one.
+    void CannotBeWritten(ConversionFile file, const std::string& path, std::string reason);
     void Cancelled();
 
     const PreserveJob& m_job;
@@ -160,6 +173,13 @@ PolyRead CPreserveRun::ReadSculpt()
 
 void CPreserveRun::Run()
 {
+    // An output or report whose folder is missing fails before the reads that would be lost.
+    for (const auto& [file, path] : { std::pair { ConversionFile::kOutput, &m_job.outPath },
+             std::pair { ConversionFile::kReport, &m_job.reportPath } }) {
+        if (std::string reason = path->empty() ? std::string() : AfxMissingSaveFolder(*path);
+            !reason.empty())
+            return CannotBeWritten(file, *path, std::move(reason));
+    }
     PolyReadOptions uvOptions;
     uvOptions.meter = Meter(ConversionStage::kReadUv);
     CPolyObjLoad uvLoad(m_uv, uvOptions);
@@ -233,14 +253,12 @@ void CPreserveRun::Run()
         if (m_uvState == UvState::kMatching
             && NothingMatched(m_outcome.match, m_sculpt.FaceCount()))
             return FailedForNothingMatched();
-        return Failed(FailedEnd(FailureKind::kSaveFailed, ConversionFile::kOutput),
-            m_job.outPath + ": cannot be written");
+        return CannotBeWritten(ConversionFile::kOutput, m_job.outPath, AfxSaveRefusal());
     }
     // The output is in place: too late to stop.
     if (!m_job.reportPath.empty()
         && !SavePreserveReport(m_job.reportPath, m_sculpt, m_uv, m_outcome.match))
-        return Failed(FailedEnd(FailureKind::kSaveFailed, ConversionFile::kReport),
-            m_job.reportPath + ": cannot be written");
+        return CannotBeWritten(ConversionFile::kReport, m_job.reportPath, AfxSaveRefusal());
     Written();
 }
 
@@ -374,15 +392,24 @@ void CPreserveRun::NotRead(
     case PolyRead::kStopped:
         Cancelled();
         break;
-    case PolyRead::kCannotOpen:
-        Failed(FailedEnd(FailureKind::kLoadFailed, file), path + ": cannot be opened");
+    case PolyRead::kCannotOpen: {
+        std::string reason = AfxOpenRefusal(path);
+        std::string message = WithReason(path + ": cannot be opened", reason);
+        Failed(FailedEnd(FailureKind::kLoadFailed, file, 0, std::move(reason)), std::move(message));
         break;
+    }
     case PolyRead::kBadInput:
         Failed(FailedEnd(FailureKind::kBadInput, file, error.line, error.message),
             error.line == 0 ? path + ": " + error.message
                             : path + ":" + std::to_string(error.line) + ": " + error.message);
         break;
     }
+}
+
+void CPreserveRun::CannotBeWritten(ConversionFile file, const std::string& path, std::string reason)
+{
+    std::string message = WithReason(path + ": cannot be written", reason);
+    Failed(FailedEnd(FailureKind::kSaveFailed, file, 0, std::move(reason)), std::move(message));
 }
 
 void CPreserveRun::Failed(ConversionEnd end, std::string message)
