@@ -27,6 +27,10 @@
 //    a UV file that is not valid OBJ before an output that cannot be created otherwise.
 //  - Asked to stop, every piece at work stops at its next block or chunk, the save is
 //    abandoned and the outcome is kCancelled.
+//  - A given tolerance too large for the sculpt is refused once both files are read,
+//    before anything is matched or written.
+//  - A sculpt with faces of which none took UVs is no merge: its last faces are never
+//    settled, so the save is abandoned before the output takes its place.
 // Every outcome but kWritten leaves the output as it was (the save piece's promise).
 #include "preserve/conversion.h"
 
@@ -35,8 +39,10 @@
 #include "framework/open_refusal.h"
 #include "framework/save_file.h"
 #include "framework/side_task.h"
+#include "number/distance_text.h"
 #include "preserve/reader.h"
 #include "preserve/report.h"
+#include "preserve/typical_edge.h"
 #include "preserve/writer.h"
 
 #include <memory>
@@ -70,9 +76,16 @@ std::string WithReason(std::string message, const std::string& reason)
     return message;
 }
 
-// Matches every face in chunks, telling `settled` (when given) as they settle; false when
-// the matcher's meter asked to stop.
-bool MatchInChunks(CPolyMatchSteps& steps, int32_t faces, CSettledFaces* settled)
+// Whether a finished match of a sculpt with `faces` faces gave none of them UVs.
+bool NothingMatched(const CPolyMatch& match, int32_t faces)
+{
+    return faces > 0 && match.m_matched == 0;
+}
+
+// Matches every face in chunks into `match`, telling `settled` (when given) as they settle;
+// false when the matcher's meter asked to stop, or when nothing matched (NothingMatched).
+bool MatchInChunks(
+    CPolyMatchSteps& steps, const CPolyMatch& match, int32_t faces, CSettledFaces* settled)
 {
     // Small enough that the writer seldom waits and a request to stop is soon seen, large
     // enough that the lock is taken rarely.
@@ -86,7 +99,7 @@ bool MatchInChunks(CPolyMatchSteps& steps, int32_t faces, CSettledFaces* settled
     }
     // The last faces only once the match is whole: a failure there must stop the save
     // before the output takes its place.
-    if (!steps.Finish())
+    if (!steps.Finish() || NothingMatched(match, faces))
         return false;
     if (settled != nullptr)
         settled->Settled(faces);
@@ -116,6 +129,10 @@ private:
     // the other; false, with the outcome set, when it did not come to that.
     bool ReadAndMatchAgain();
     bool Save(const PolyWriteHooks& hooks);
+    // Whether the given tolerance suits the sculpt's faces; failed as kRefused when not.
+    bool ToleranceFits();
+    // Failed as kNothingMatched.
+    void FailedForNothingMatched();
     void Written();
     // kFailed for a read that did not succeed, or kCancelled.
     void NotRead(
@@ -187,6 +204,8 @@ void CPreserveRun::Run()
     }
     if (m_relay.Cancelled())
         return Cancelled();
+    if (m_job.toleranceGiven && !ToleranceFits())
+        return;
     if (m_uvRead == PolyRead::kRead) {
         m_relay.Report(ConversionStage::kReadUv, 1.0);
         m_steps = std::make_unique<CPolyMatchSteps>(
@@ -231,6 +250,9 @@ void CPreserveRun::Run()
     if (!saved) {
         if (m_uvState == UvState::kStopped || m_relay.Cancelled())
             return Cancelled();
+        if (m_uvState == UvState::kMatching
+            && NothingMatched(m_outcome.match, m_sculpt.FaceCount()))
+            return FailedForNothingMatched();
         return CannotBeWritten(ConversionFile::kOutput, m_job.outPath, AfxSaveRefusal());
     }
     // The output is in place: too late to stop.
@@ -261,7 +283,7 @@ void CPreserveRun::StartMatching()
     }
     m_matcher.emplace([this] {
         try {
-            if (!MatchInChunks(*m_steps, m_sculpt.FaceCount(), &m_settled))
+            if (!MatchInChunks(*m_steps, m_outcome.match, m_sculpt.FaceCount(), &m_settled))
                 m_settled.Abandon();
         } catch (...) {
             m_settled.Abandon();
@@ -285,8 +307,11 @@ bool CPreserveRun::ReadAndMatchAgain()
     m_relay.Report(ConversionStage::kReadUv, 1.0);
     CPolyMatchSteps steps(
         m_sculpt, m_uv, m_job.tolerance, m_outcome.match, Meter(ConversionStage::kMatch));
-    if (!steps.Prepare() || !MatchInChunks(steps, m_sculpt.FaceCount(), nullptr)) {
-        Cancelled();
+    if (!steps.Prepare() || !MatchInChunks(steps, m_outcome.match, m_sculpt.FaceCount(), nullptr)) {
+        if (m_relay.Cancelled() || !NothingMatched(m_outcome.match, m_sculpt.FaceCount()))
+            Cancelled();
+        else
+            FailedForNothingMatched();
         return false;
     }
     return true;
@@ -299,6 +324,44 @@ bool CPreserveRun::Save(const PolyWriteHooks& hooks)
     metered.meter = Meter(ConversionStage::kWrite).Span(0.0, 0.99);
     return SavePreservedObj(
         m_job.sculptPath, m_job.uvPath, m_sculpt, m_uv, m_outcome.match, m_job.outPath, metered);
+}
+
+bool CPreserveRun::ToleranceFits()
+{
+    const double edge = TypicalEdge(m_sculpt);
+    if (ToleranceFitsEdges(m_job.tolerance, edge))
+        return true;
+    // A tenth of the edge, which rounding to two digits keeps well below a quarter.
+    std::string reason = m_job.sculptPath + ": a tolerance of " + DistanceText(m_job.tolerance)
+        + " is too large for this sculpt: its typical edge (the median of its faces' "
+          "shortest edges or diagonals) is "
+        + DistanceText(edge, 3)
+        + ", and above a quarter of that faces fit their neighbours as well as themselves. A "
+          "tolerance of "
+        + DistanceText(edge / 10.0, 2) + " would work.";
+    std::string message = reason;
+    Failed(FailedEnd(FailureKind::kRefused, ConversionFile::kSculpt, 0, std::move(reason)),
+        std::move(message));
+    return false;
+}
+
+void CPreserveRun::FailedForNothingMatched()
+{
+    const std::string advice = " If the sculpt was moved, scaled or turned since its UV work, "
+                               "follow the mesh (--topology) rather than the positions; else "
+                               "check that both files are of one model.";
+    const int32_t ambiguous = m_outcome.match.m_ambiguous;
+    std::string reason = ambiguous > 0
+        ? "no face of the sculpt took UVs from " + m_job.uvPath
+            + " (ambiguous faces: " + std::to_string(ambiguous)
+            + "; each lies on a UV face in ways that give a corner different UVs), so nothing "
+              "was written."
+            + advice
+        : "no face of the sculpt lies on a face of " + m_job.uvPath + " within the tolerance ("
+            + DistanceText(m_job.tolerance) + "), so nothing was written." + advice;
+    std::string message = m_job.sculptPath + ": " + reason;
+    Failed(FailedEnd(FailureKind::kNothingMatched, ConversionFile::kSculpt, 0, std::move(reason)),
+        std::move(message));
 }
 
 void CPreserveRun::Written()
