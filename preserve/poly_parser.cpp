@@ -1,5 +1,6 @@
 #include "preserve/poly_parser.h"
 
+#include "common/byte_sum.h"
 #include "preserve/read_errors.h"
 #include "preserve/statement.h"
 
@@ -119,8 +120,9 @@ inline void CPolyParser::ParseTexCoord(const char* p, const char* end, const Obj
     if (!m_keepTexture)
         return;
     m_mesh.m_texCoords.GetData()[index] = { static_cast<float>(uv[0]), static_cast<float>(uv[1]) };
+    const auto size = static_cast<std::size_t>(line.physical.next - line.physical.begin);
     m_texLines.Add(
-        line.offset, line.offset + static_cast<uint64_t>(line.physical.next - line.physical.begin));
+        line.offset, line.offset + size, ByteSum(line.offset, line.physical.begin, size));
 }
 
 // The zero-based index a reference names, or -1 after reporting why it names none.

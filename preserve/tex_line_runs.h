@@ -18,6 +18,7 @@ inline bool ExtendsLastRun(CArray<ObjLineRun>& runs, const ObjLineRun& run)
     ObjLineRun& last = runs.GetData()[count - 1];
     last.end = run.end;
     last.lines += run.lines;
+    last.sum += run.sum;
     return true;
 }
 
@@ -25,11 +26,12 @@ inline bool ExtendsLastRun(CArray<ObjLineRun>& runs, const ObjLineRun& run)
 class CTexLineRuns {
 public:
     // One more line, [begin, end) in bytes from the file's start, after every line added
-    // before. Below 4 GiB: the reader takes no longer file.
-    void Add(uint64_t begin, uint64_t end)
+    // before, whose bytes have the ByteSum `sum`. Below 4 GiB: the reader takes no longer
+    // file.
+    void Add(uint64_t begin, uint64_t end, uint64_t sum)
     {
         assert(begin < end && end <= std::numeric_limits<uint32_t>::max());
-        const ObjLineRun line { static_cast<uint32_t>(begin), static_cast<uint32_t>(end), 1 };
+        const ObjLineRun line { static_cast<uint32_t>(begin), static_cast<uint32_t>(end), 1, sum };
         // A file may hold as many runs as lines.
         if (!ExtendsLastRun(m_runs, line))
             m_runs.AddDoubling(line);

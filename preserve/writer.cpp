@@ -1,6 +1,7 @@
 #include "preserve/writer.h"
 
 #include "common/block_writer.h"
+#include "common/byte_sum.h"
 #include "common/line_blocks.h"
 #include "framework/prefetch.h"
 #include "framework/save_file.h"
@@ -84,12 +85,12 @@ public:
 
     [[noreturn]] void Changed() const
     {
-        AfxThrowFileException(CFileException::generic, m_sculptFile.GetFilePath());
+        AfxThrowFileException(CFileException::changed, m_sculptFile.GetFilePath());
     }
 
     [[noreturn]] void UvChanged() const
     {
-        AfxThrowFileException(CFileException::generic, AfxFullPath(m_uvPath));
+        AfxThrowFileException(CFileException::changed, AfxFullPath(m_uvPath));
     }
 
 private:
@@ -191,10 +192,15 @@ private:
         for (int32_t i = 0, n = m_uv.m_texLineRuns.GetCount(); i < n && !m_stopped; ++i) {
             const ObjLineRun run = m_uv.m_texLineRuns.GetData()[i];
             int32_t lines = 0;
+            uint64_t sum = 0;
             const bool whole = source.Walk(
                 run.begin, run.end - run.begin,
                 [&](uint64_t at, char* to, uint32_t count) {
-                    return m_stopped ? 0u : from.ReadAt(to, count, at);
+                    if (m_stopped)
+                        return 0u;
+                    const uint32_t got = from.ReadAt(to, count, at);
+                    sum += ByteSum(at, to, got);
+                    return got;
                 },
                 [&](const CObjRun& texRun) {
                     texRun.ForEachLine([&](const ObjSourceLine& texLine) {
@@ -220,7 +226,8 @@ private:
                 });
             if (m_stopped)
                 return;
-            if (!whole || lines != run.lines)
+            // Lines rewritten in place keep their structure: only the sum tells.
+            if (!whole || lines != run.lines || sum != run.sum)
                 UvChanged();
         }
     }
@@ -415,15 +422,22 @@ bool WritePreservedObj(CFile& out, const CFile& sculptFile, const std::string& u
     CBlockWriter buffer(out);
     CPreservingWriter writer(buffer, sculptFile, uvPath, sculpt, uv, match, hooks);
     const uint64_t length = sculptFile.GetLength();
-    if (length > kMaxFileLength)
+    if (length != sculpt.m_fileLength)
         writer.Changed();
+    // Checked against the reader's at the end, before anything is put in place: lines
+    // rewritten in place keep their structure, and only the sum tells.
+    uint64_t sum = 0;
     CObjLineSource lines;
     // Read at offsets: the UV file's lines may come through the same handle. Once stopped,
     // nothing more is read, which ends the walk.
     const bool whole = lines.Walk(
         0, static_cast<uint32_t>(length),
         [&](uint64_t at, char* to, uint32_t count) {
-            return writer.Stopped() ? 0u : sculptFile.ReadAt(to, count, at);
+            if (writer.Stopped())
+                return 0u;
+            const uint32_t got = sculptFile.ReadAt(to, count, at);
+            sum += ByteSum(at, to, got);
+            return got;
         },
         [&](const CObjRun& run) {
             writer.Run(run, run.EndOffset() == length);
@@ -431,7 +445,7 @@ bool WritePreservedObj(CFile& out, const CFile& sculptFile, const std::string& u
         });
     if (writer.Stopped())
         return false;
-    if (!whole)
+    if (!whole || sum != sculpt.m_fileSum)
         writer.Changed();
     writer.Finish();
     // A request to stop that came after the last block still keeps the output out.

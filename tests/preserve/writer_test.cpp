@@ -72,6 +72,15 @@ TEST(PreserveWriterTest, InputsChangedBeforeTheWrite)
             "uv.obj" },
         { "UV file gone", kSculpt, "", "uv.obj" },
         { "a face more in the sculpt", kSculpt + "f 3 2 1\n", kUv, "sculpt.obj" },
+        // Edits that keep every line where it was: only what the bytes sum to tells.
+        { "a texture value rewritten in place", kSculpt,
+            "v 1 1 0\nv 0 0 0\nv 1 0 0\nvt 0 0\nvt 1 0\\\n 0.7\n# c\nvt 1 1\r\nf 2/1 3/2 1/3\n",
+            "uv.obj" },
+        { "a position rewritten in place", "v 0 0 0\nv 1 0 0\nv 1 1 9\nf 1 2 3\n", kUv,
+            "sculpt.obj" },
+        { "sculpt cut short", kSculpt.substr(0, kSculpt.size() - 1), kUv, "sculpt.obj" },
+        { "sculpt grown by a comment", kSculpt + "# later\n", kUv, "sculpt.obj" },
+        { "sculpt grown by zero bytes", kSculpt + std::string(8, '\0'), kUv, "sculpt.obj" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -92,10 +101,12 @@ TEST(PreserveWriterTest, InputsChangedBeforeTheWrite)
         else
             WriteBytes(uvPath, c.uv);
         std::string named;
+        std::string message;
         try {
             EXPECT_TRUE(Save(in, outPath));
         } catch (const CFileException& e) {
             named = std::filesystem::path(e.GetFileName()).filename().string();
+            message = e.GetErrorMessage();
         }
         if (c.changed == nullptr) {
             EXPECT_EQ(named, "");
@@ -104,6 +115,12 @@ TEST(PreserveWriterTest, InputsChangedBeforeTheWrite)
                 ReadBytes(outPath)));
         } else {
             EXPECT_EQ(named, c.changed);
+            // A file gone says so in the system's words; any other change says it changed.
+            if (!c.uv.empty()) {
+                EXPECT_TRUE(message.ends_with(
+                    " changed while it was being converted; nothing was written."))
+                    << message;
+            }
             EXPECT_EQ(ReadBytes(outPath), "old");
         }
     }
