@@ -2,11 +2,11 @@
 //
 // How the work is spread over cores: the UV file is read on a second core while the sculpt
 // is read on the first, which then takes a share of the UV file's parts. The output is then
-// written in step with the matching (common/face_pipeline.h): on one core the two indexes
-// of the UV file alone are built side by side, the search from the sculpt's vertices
-// follows on two, then the faces are matched in order, chunk by chunk; meanwhile the first
-// core writes everything before the first texture or face line (mostly positions), then
-// the faces already matched.
+// written in step with the matching (common/face_pipeline.h): on another core the two
+// indexes of the UV file alone are built side by side, the search from the sculpt's
+// vertices follows on two, then the faces are matched in order, chunk by chunk
+// (face_matcher.h); meanwhile the first core writes everything before the first texture
+// or face line (mostly positions), then the faces already matched.
 //
 // What is done when something goes wrong:
 //  - A sculpt that cannot be opened while the UV file is being read may be that very file
@@ -17,8 +17,8 @@
 //    follow, one after the other. The file may have been held by the sculpt read, and a
 //    fault may come from running both reads at once, which needs more memory than one
 //    after the other.
-//  - A fault while building one of the UV file's own indexes is forgotten: Prepare builds
-//    what is missing, and raises where a fault is reported.
+//  - A fault while building the UV file's grid on a core of its own is forgotten: the grid
+//    is built again after the table, and raises where a fault is reported.
 //  - A fault while matching stops the save (its next batch of faces will not come) and is
 //    raised once the save has let go of everything; where the write raised as well, the
 //    matching's failure is the one raised.
@@ -32,6 +32,7 @@
 #include "common/face_pipeline.h"
 #include "common/progress_relay.h"
 #include "framework/side_task.h"
+#include "preserve/face_matcher.h"
 #include "preserve/reader.h"
 #include "preserve/report.h"
 #include "preserve/writer.h"
@@ -43,7 +44,7 @@ namespace {
 
 // Matches every face in chunks, telling `settled` (when given) as they settle; false when
 // the matcher's meter asked to stop.
-bool MatchInChunks(CPolyMatchSteps& steps, int32_t faces, CMatchProgress* settled)
+bool MatchInChunks(CPolyFaceMatching& steps, int32_t faces, CMatchProgress* settled)
 {
     // Small enough that the writer seldom waits and a request to stop is soon seen, large
     // enough that the lock is taken rarely.
@@ -97,7 +98,6 @@ private:
     PolyReadError m_uvError;
     // Set only once the read came to an end without raising.
     std::optional<PolyRead> m_uvRead;
-    std::unique_ptr<CPolyMatchSteps> m_steps;
 };
 
 PolyRead CPreserveRun::ReadSculpt()
@@ -147,8 +147,6 @@ void CPreserveRun::Run()
         return NotRead(*m_uvRead, m_job.uvPath, m_uvError);
     } else {
         m_relay.Report(ConversionStage::kReadUv, 1.0);
-        m_steps = std::make_unique<CPolyMatchSteps>(
-            m_sculpt, m_uv, m_job.tolerance, m_outcome.match, Meter(ConversionStage::kMatch));
         saved = Save([this](CMatchProgress& progress) { return PrepareAndMatch(progress); });
     }
     if (!saved) {
@@ -165,16 +163,9 @@ void CPreserveRun::Run()
 
 bool CPreserveRun::PrepareAndMatch(CMatchProgress& progress)
 {
-    {
-        // A fault in either is forgotten: Prepare builds what is missing, and raises where a
-        // fault is reported.
-        CSideTask table([this] { m_steps->PrepareTable(); });
-        try {
-            m_steps->PrepareGrid();
-        } catch (...) {
-        }
-    }
-    return m_steps->Prepare() && MatchInChunks(*m_steps, m_sculpt.FaceCount(), &progress);
+    const std::unique_ptr<CPolyFaceMatching> matching = CPolyFaceMatching::Prepare(
+        m_sculpt, m_uv, m_job.tolerance, m_outcome.match, Meter(ConversionStage::kMatch));
+    return matching != nullptr && MatchInChunks(*matching, m_sculpt.FaceCount(), &progress);
 }
 
 bool CPreserveRun::ReadAndMatchAgain()
@@ -188,9 +179,9 @@ bool CPreserveRun::ReadAndMatchAgain()
         return false;
     }
     m_relay.Report(ConversionStage::kReadUv, 1.0);
-    CPolyMatchSteps steps(
+    const std::unique_ptr<CPolyFaceMatching> matching = CPolyFaceMatching::Prepare(
         m_sculpt, m_uv, m_job.tolerance, m_outcome.match, Meter(ConversionStage::kMatch));
-    if (!steps.Prepare() || !MatchInChunks(steps, m_sculpt.FaceCount(), nullptr)) {
+    if (matching == nullptr || !MatchInChunks(*matching, m_sculpt.FaceCount(), nullptr)) {
         Cancelled();
         return false;
     }

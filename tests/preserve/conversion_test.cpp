@@ -6,6 +6,7 @@
 #include "bench/gen_obj.h"
 #include "framework/exceptions.h"
 #include "framework/file.h"
+#include "preserve/face_matcher.h"
 #include "preserve/reader.h"
 #include "preserve/writer.h"
 

@@ -2,6 +2,7 @@
 // must still be what was read and matched, or the save stops and the old output stays.
 #include "preserve/writer.h"
 
+#include "preserve/face_matcher.h"
 #include "preserve/reader.h"
 
 #include "support/test_support.h"
