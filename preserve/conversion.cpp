@@ -116,6 +116,8 @@ void CPreserveRun::Run()
 {
     PolyReadOptions uvOptions;
     uvOptions.meter = Meter(ConversionStage::kReadUv);
+    // Only its texture lines are read again.
+    uvOptions.sumFile = false;
     CPolyObjLoad uvLoad(m_uv, uvOptions);
     {
         CSideTask uvReader([&] {
@@ -173,6 +175,7 @@ bool CPreserveRun::ReadAndMatchAgain()
     m_relay.Restart(ConversionStage::kReadUv);
     PolyReadOptions options;
     options.meter = Meter(ConversionStage::kReadUv);
+    options.sumFile = false;
     const PolyRead result = ReadPolyObjFile(m_job.uvPath, m_uv, options, m_uvError);
     if (result != PolyRead::kRead) {
         NotRead(result, m_job.uvPath, m_uvError);

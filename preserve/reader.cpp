@@ -35,12 +35,14 @@ struct CPolyObjLoad::State {
     State(CPolyMesh& target, const PolyReadOptions& options)
         : mesh(target)
         , keepTexture(options.keepTexture)
+        , sumFile(options.sumFile)
         , meter(options.meter)
     {
     }
 
     CPolyMesh& mesh;
     bool keepTexture;
+    bool sumFile;
     CStageMeter meter;
     CFile file;
     PolyStreamRead read;
@@ -88,7 +90,8 @@ struct CPolyObjLoad::State {
                     if (stopped)
                         return 0u;
                     const uint32_t got = read(offset, to, count);
-                    sum += ByteSum(offset, to, got);
+                    if (sumFile)
+                        sum += ByteSum(offset, to, got);
                     return got;
                 },
                 [&](const CObjRun& run) { counter.Count(run, size); });

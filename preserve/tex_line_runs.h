@@ -26,15 +26,21 @@ inline bool ExtendsLastRun(CArray<ObjLineRun>& runs, const ObjLineRun& run)
 class CTexLineRuns {
 public:
     // One more line, [begin, end) in bytes from the file's start, after every line added
-    // before, whose bytes have the ByteSum `sum`. Below 4 GiB: the reader takes no longer
-    // file.
-    void Add(uint64_t begin, uint64_t end, uint64_t sum)
+    // before. Below 4 GiB: the reader takes no longer file.
+    void Add(uint64_t begin, uint64_t end)
     {
         assert(begin < end && end <= std::numeric_limits<uint32_t>::max());
-        const ObjLineRun line { static_cast<uint32_t>(begin), static_cast<uint32_t>(end), 1, sum };
+        const ObjLineRun line { static_cast<uint32_t>(begin), static_cast<uint32_t>(end), 1 };
         // A file may hold as many runs as lines.
         if (!ExtendsLastRun(m_runs, line))
             m_runs.AddDoubling(line);
+    }
+    // The ByteSum of lines added to the last run (any of them, in any pieces: the sums of
+    // all its lines add up to the run's).
+    void AddSum(uint64_t sum)
+    {
+        assert(!m_runs.IsEmpty());
+        m_runs.GetData()[m_runs.GetCount() - 1].sum += sum;
     }
 
     const CArray<ObjLineRun>& Runs() const { return m_runs; }
