@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <limits>
 #include <optional>
 
 namespace {
@@ -64,19 +65,17 @@ public:
             Changed();
         m_source.Begin(0, static_cast<uint32_t>(m_length));
         // Before the first line that needs the UV file or a match.
-        return Walk([](ObjKeyword kind) {
-            return kind == ObjKeyword::kTexCoord || kind == ObjKeyword::kFace;
-        });
+        m_faceLimit = kHead;
+        return Walk();
     }
 
     bool WriteFacesBelow(int32_t end)
     {
-        assert(m_begun && end >= m_faceLimit && end <= m_sculpt.FaceCount());
-        m_faceLimit = end;
-        if (end == m_sculpt.FaceCount())
-            return Walk([](ObjKeyword) { return false; });
-        return Walk(
-            [&](ObjKeyword kind) { return kind == ObjKeyword::kFace && m_faces == m_faceLimit; });
+        assert(m_begun && end <= m_sculpt.FaceCount());
+        assert(m_faceLimit == kNoLimit ? end == m_sculpt.FaceCount() : end >= m_faceLimit);
+        // Up to the end: a face beyond the count is a change, found where it is written.
+        m_faceLimit = end == m_sculpt.FaceCount() ? kNoLimit : end;
+        return Walk();
     }
 
     bool Finish()
@@ -123,25 +122,46 @@ public:
     }
 
 private:
-    // Walks on through the sculpt file until a line that `waitBefore(kind)` says to wait
-    // before (left for the next walk), or to its end; false once stopped.
-    template <class WaitBefore> bool Walk(WaitBefore&& waitBefore)
+    // Whether the walk waits before a line of `kind`: at the head, before the first that
+    // needs the UV file or a match; after it, before face m_faceLimit.
+    bool WaitsBefore(ObjKeyword kind) const
+    {
+        if (m_faceLimit == kHead)
+            return kind == ObjKeyword::kTexCoord || kind == ObjKeyword::kFace;
+        return kind == ObjKeyword::kFace && m_faces == m_faceLimit;
+    }
+
+    // Walks on through the sculpt file until a line it waits before (left for the next
+    // walk), or to its end; false once stopped.
+    bool Walk()
     {
         while (!m_stopped && m_end == LastLineEnd::kUnknown) {
             if (m_run == nullptr && !NextRun())
                 break;
-            while (m_line || NextLine()) {
-                if (waitBefore(m_kind)) {
-                    // The bytes before this line are out of the way first: the wait may be
-                    // long.
-                    CopyPending(m_line->physical.begin);
+            // The lines of the run, through locals: the loop every byte of the file goes
+            // through.
+            char* p = m_next;
+            char* const end = m_run->End();
+            CObjLineEnds& ends = *m_ends;
+            while (p < end) {
+                const ObjSourceLine line = m_run->LineAt(p, ends);
+                const char* rest = nullptr;
+                const ObjKeyword kind = ClassifyObjStatement(line.text, line.textEnd, &rest);
+                p = line.physical.next;
+                if (WaitsBefore(kind)) {
+                    // Read again when the walk goes on, its line ends looked for again (a
+                    // continued line's were passed). The bytes before it are out of the way
+                    // first: the wait may be long.
+                    m_next = line.physical.begin;
+                    m_ends.emplace(m_next, end);
+                    CopyPending(line.physical.begin);
                     return true;
                 }
-                Line(*m_line);
-                m_line.reset();
+                Line(line, kind, rest);
                 if (m_stopped)
                     return false;
             }
+            m_next = p;
             EndRun();
         }
         return !m_stopped;
@@ -166,16 +186,6 @@ private:
             m_fileStart = m_run->Begin();
         m_next = m_run->Text();
         m_ends.emplace(m_run->Text(), m_run->End());
-        return true;
-    }
-
-    bool NextLine()
-    {
-        if (m_next >= m_run->End())
-            return false;
-        m_line.emplace(m_run->LineAt(m_next, *m_ends));
-        m_next = m_line->physical.next;
-        m_kind = ClassifyObjStatement(m_line->text, m_line->textEnd, &m_rest);
         return true;
     }
 
@@ -238,13 +248,12 @@ private:
         m_copyFrom = nullptr;
     }
 
-    void Line(const ObjSourceLine& source)
+    void Line(const ObjSourceLine& source, ObjKeyword kind, const char* rest)
     {
         const ObjLine& line = source.physical;
         m_lastLine = line;
-        const char* const rest = m_rest;
         const char* const contentEnd = source.textEnd;
-        switch (m_kind) {
+        switch (kind) {
         case ObjKeyword::kTexCoord:
             CopyPending(line.begin);
             if (m_tex == TexLines::kAhead)
@@ -356,7 +365,7 @@ private:
     {
         constexpr int32_t kBatch = 4096;
         assert(first < m_faceLimit);
-        m_batchEnd = std::min(m_faceLimit, first + kBatch);
+        m_batchEnd = std::min({ m_faceLimit, first + kBatch, m_sculpt.FaceCount() });
         m_batchCornerBase = m_sculpt.FirstCorner(first);
         const PolyFaceMatch* matches = m_match.m_faces.GetData();
         m_batchUvCorner.SetSize(m_batchEnd - first);
@@ -502,25 +511,23 @@ private:
     const CPolyMatch& m_match;
     const char* m_lineEnd;
     CArray<char> m_face;
-    // Faces below this have their matches in.
-    int32_t m_faceLimit = 0;
+    // Faces below this have their matches in; kHead before the head is written, kNoLimit
+    // once all have.
+    static constexpr int32_t kHead = -1;
+    static constexpr int32_t kNoLimit = std::numeric_limits<int32_t>::max();
+    int32_t m_faceLimit = kHead;
     int32_t m_batchEnd = 0;
     int32_t m_batchCornerBase = 0;
     CArray<int32_t> m_batchUvCorner;
     CArray<int32_t> m_batchTex;
     // The walk through the sculpt file: its length, the sum of what was read, the run being
-    // walked (null between runs), where its next line starts, and a line read but not
-    // handled yet (the walk waits before it), of kind m_kind with its text after the
-    // keyword from m_rest.
+    // walked (null between runs) and where its next line starts.
     uint64_t m_length = 0;
     uint64_t m_sum = 0;
     CObjLineSource m_source;
     const CObjRun* m_run = nullptr;
     std::optional<CObjLineEnds> m_ends;
     char* m_next = nullptr;
-    std::optional<ObjSourceLine> m_line;
-    ObjKeyword m_kind = ObjKeyword::kOther;
-    const char* m_rest = nullptr;
     // Start of the lines read but not yet copied, and of the file (in its first run).
     const char* m_copyFrom = nullptr;
     const char* m_fileStart = nullptr;
