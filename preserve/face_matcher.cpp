@@ -339,7 +339,7 @@ std::unique_ptr<CPolyFaceMatching> CPolyFaceMatching::Prepare(const CPolyMesh& s
     if (uvSide == nullptr)
         return nullptr;
     std::unique_ptr<NearSpots> found
-        = SearchNearSpots(std::move(uvSide), sculpt, SearchMeter(stage));
+        = SearchNearSpots(std::move(uvSide), sculpt, SearchMeter(stage), 3);
     if (found == nullptr)
         return nullptr;
     return Start(std::move(found), sculpt, uv, tolerance, match, stage);
