@@ -202,6 +202,31 @@ TEST_F(PreserveConversionTest, RaisedFailuresComeBackRaisedWithTheOutputAsItWas)
         EXPECT_FALSE(outcome.end.outOfMemory);
         EXPECT_NE(outcome.end.message.find("uv.obj"), std::string::npos) << outcome.end.message;
     }
+    {
+        // A digit of the last face rewritten in place keeps every line where it was; the
+        // writer reaches it only once the matching is done. (The writer's own tests change
+        // each input every way.)
+        SCOPED_TRACE("sculpt rewritten in place while matching");
+        // Fresh inputs: the case before removed the UV file.
+        GenOptions options;
+        options.package = true;
+        ASSERT_TRUE(
+            GenerateObjPair(kQuads, 7, m_job.sculptPath.c_str(), m_job.uvPath.c_str(), options));
+        CRecordingProgress progress(ConversionStage::kMatch, [&] {
+            std::string bytes = ReadBytes(m_job.sculptPath);
+            const std::size_t at = bytes.rfind("\nf ");
+            ASSERT_NE(at, std::string::npos);
+            char& digit = bytes[bytes.find_first_of("0123456789", at)];
+            digit = digit == '9' ? '8' : static_cast<char>(digit + 1);
+            WriteBytes(m_job.sculptPath, bytes);
+        });
+        PreserveOutcome outcome;
+        RunPreserveConversion(m_job, progress.Control(), outcome);
+        EXPECT_EQ(outcome.end.status, ConversionStatus::kRaised);
+        EXPECT_EQ(outcome.end.message,
+            AfxFullPath(m_job.sculptPath)
+                + " changed while it was being converted; nothing was written.");
+    }
     EXPECT_EQ(ReadBytes(m_job.outPath), "the output of before\n");
     EXPECT_EQ(DirEntries(m_out.Path()), std::vector<std::string> { "out.obj" });
 }
