@@ -6,6 +6,7 @@
 #include "cli/preview_option.h"
 #include "conversion/conversion.h"
 #include "conversion/failure_text.h"
+#include "framework/program_text.h"
 
 #include <cstdio>
 #include <exception>
@@ -14,7 +15,7 @@ namespace {
 
 int Failed(ConversionMode mode, const ConversionEnd& end)
 {
-    std::fprintf(stderr, "%s\n", FailureText(mode, end).c_str());
+    AfxPrintf(stderr, "%s\n", FailureText(mode, end).c_str());
     return kExitFailed;
 }
 
@@ -23,17 +24,17 @@ void PrintSummary(
 {
     std::FILE* summary = SummaryStream(options);
     if (job.mode == ConversionMode::kPlain) {
-        std::fprintf(summary,
+        AfxPrintf(summary,
             "%s: %d positions, %d texture coordinates, %d faces, %d of them with UVs from %s\n",
             job.outPath.c_str(), counts.positions, counts.texCoords, counts.faces, counts.matched,
             job.uvPath.c_str());
         return;
     }
-    std::fprintf(summary, "%s: %d faces, %d of them with UVs from %s, %d without",
-        job.outPath.c_str(), counts.faces, counts.matched, job.uvPath.c_str(), counts.unmatched);
+    AfxPrintf(summary, "%s: %d faces, %d of them with UVs from %s, %d without", job.outPath.c_str(),
+        counts.faces, counts.matched, job.uvPath.c_str(), counts.unmatched);
     if (counts.ambiguous > 0)
-        std::fprintf(summary, " (%d of those ambiguous)", counts.ambiguous);
-    std::fprintf(summary, "\n");
+        AfxPrintf(summary, " (%d of those ambiguous)", counts.ambiguous);
+    AfxPrintf(summary, "\n");
 }
 
 } // namespace

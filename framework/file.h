@@ -81,6 +81,10 @@ private:
 
 // Absolute form of `path` without resolving links; the path itself when that fails.
 std::string AfxFullPath(const std::string& path);
+// Whether `a` and `b`, names in one folder, name one entry there: byte for byte on POSIX; on
+// Windows by the system's own case-blind comparison, for every alphabet (a name that is
+// not text of the program's encoding equals only itself).
+bool AfxSameName(const std::string& a, const std::string& b);
 // Atomically puts `from` in the place of `to`, replacing any file there. False on failure.
 // Where it can (POSIX), the replaced file's space is given back on a thread of its own.
 bool AfxReplaceFile(const std::string& from, const std::string& to);

@@ -1,6 +1,8 @@
 #include "framework/save_target.h"
 
+#include "framework/narrow_text.h"
 #include "framework/win32_path.h"
+#include "framework/win32_text.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -9,7 +11,7 @@ namespace {
 
 bool IsLink(const std::string& path)
 {
-    const DWORD attributes = ::GetFileAttributesA(path.c_str());
+    const DWORD attributes = ::GetFileAttributesW(AfxSystemPath(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES
         && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
@@ -20,6 +22,25 @@ bool IsLink(const std::string& path)
 // is no link is then saved at the path as given.
 bool FinalPath(HANDLE file, std::string& path)
 {
+    if (AfxGetNarrowText() == NarrowText::utf8) {
+        // The wide calls take the long form, so a final path of any length will do.
+        const DWORD size
+            = ::GetFinalPathNameByHandleW(file, nullptr, 0, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (size == 0)
+            return false;
+        std::wstring wide(size, L'\0');
+        const DWORD length = ::GetFinalPathNameByHandleW(
+            file, wide.data(), size, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (length == 0 || length >= size)
+            return false;
+        wide.resize(length);
+        if (wide.rfind(L"\\\\?\\UNC\\", 0) == 0)
+            wide.replace(0, 8, L"\\\\");
+        else if (wide.rfind(L"\\\\?\\", 0) == 0)
+            wide.erase(0, 4);
+        path = AfxFromWide(wide);
+        return true;
+    }
     // Room for the long form's prefix before a path that fits in MAX_PATH.
     char buffer[MAX_PATH + 8];
     const DWORD length = ::GetFinalPathNameByHandleA(
@@ -40,9 +61,9 @@ SaveTarget AfxFindSaveTarget(const std::string& path)
 {
     // Opened for no access at all, which conflicts with no other opener, reaches device
     // names such as NUL and follows links.
-    HANDLE file
-        = ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE file = ::CreateFileW(AfxSystemPath(path).c_str(), 0,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+        FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         const DWORD error = ::GetLastError();
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
@@ -68,7 +89,7 @@ SaveTarget AfxFindSaveTarget(const std::string& path)
 
 void AfxKeepFileAttributes(const std::string& target, const std::string& beside)
 {
-    const DWORD attributes = ::GetFileAttributesA(target.c_str());
+    const DWORD attributes = ::GetFileAttributesW(AfxSystemPath(target).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return;
     // Read-only never gets here (the save is refused); archive means "changed since the
