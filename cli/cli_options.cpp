@@ -7,6 +7,7 @@
 #include "preview/preview_render.h"
 
 #include <cstring>
+#include <set>
 
 const char kUsage[]
     = "usage: veltrano-cli [--report REPORT.json] [--preview PICTURE.png] [--] SCULPT.obj UV.obj "
@@ -79,6 +80,7 @@ CliOptions ParseCliOptions(int argc, char** argv)
         return options;
     };
     bool optionsDone = false;
+    std::set<std::string> seen;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (optionsDone || arg.size() < 2 || arg[0] != '-') {
@@ -99,6 +101,25 @@ CliOptions ParseCliOptions(int argc, char** argv)
             value = argv[++i];
             return true;
         };
+        // A file name as the next argument may not look like an option ("--report --
+        // s.obj ..." forgot the name); "--report=-r.json" or "./-r.json" names such a file.
+        // Empty when taken; else why not.
+        const auto takeFileName = [&]() -> std::string {
+            const bool separate = equals == std::string::npos;
+            if (!takeValue() || value.empty())
+                return name + " needs a file name";
+            if (separate && value[0] == '-')
+                return name + " needs a file name, not '" + value
+                    + "' (for a file of that name, write ./" + value + ")";
+            return {};
+        };
+        // An option with a value given twice would silently take the last: which one was
+        // meant is not known.
+        const auto givenTwice = [&]() { return !seen.insert(name).second; };
+        if ((name == "--tolerance" || name == "--report" || name == "--preview"
+                || name == "--preview-size")
+            && givenTwice())
+            return usageError(name + " is given twice");
         if (arg == "--") {
             optionsDone = true;
         } else if (arg == "--help") {
@@ -116,12 +137,12 @@ CliOptions ParseCliOptions(int argc, char** argv)
                 return usageError("'" + value + "' is not a distance of 0 or more");
             options.toleranceGiven = true;
         } else if (name == "--report") {
-            if (!takeValue() || value.empty())
-                return usageError("--report needs a file name");
+            if (std::string refused = takeFileName(); !refused.empty())
+                return usageError(std::move(refused));
             options.reportPath = value;
         } else if (name == "--preview") {
-            if (!takeValue() || value.empty())
-                return usageError("--preview needs a file name");
+            if (std::string refused = takeFileName(); !refused.empty())
+                return usageError(std::move(refused));
             options.previewPath = value;
         } else if (name == "--preview-size") {
             if (!takeValue()

@@ -7,6 +7,7 @@
 #include "conversion/conversion.h"
 #include "conversion/failure_text.h"
 #include "framework/program_text.h"
+#include "framework/save_file.h"
 
 #include <cstdio>
 #include <exception>
@@ -52,15 +53,21 @@ int RunConversionMode(const CliOptions& options)
     CConversionResult result;
     RunConversion(job, {}, result);
     const ConversionEnd& end = result.End();
-    if (end.status == ConversionStatus::kRaised)
-        std::rethrow_exception(end.failure);
+    if (end.status == ConversionStatus::kRaised) {
+        if (end.reason.empty())
+            std::rethrow_exception(end.failure);
+        // The failure's own text as main prints it, then where it comes from.
+        AfxPrintf(stderr, "%s\n%s\n", end.message.c_str(), end.reason.c_str());
+        return kExitRaised;
+    }
     if (end.status != ConversionStatus::kWritten)
         return Failed(job.mode, end);
     if (!options.previewPath.empty()
         && !SaveResultPreview(
             result, options.previewPath, options.previewWidth, options.previewHeight))
-        return Failed(
-            job.mode, SaveFailedEnd(job.mode, ConversionFile::kPreview, options.previewPath));
+        return Failed(job.mode,
+            SaveFailedEnd(
+                job.mode, ConversionFile::kPreview, options.previewPath, AfxSaveRefusal()));
     PrintSummary(options, job, result.Counts());
     return kExitWritten;
 }

@@ -84,6 +84,11 @@ enum class ConversionFile : uint8_t {
 struct ConversionEnd {
     ConversionStatus status = ConversionStatus::kFailed;
     // For kFailed: what failed, on which file (its path as the job gave it) and where.
+    // `reason`: what is wrong for kBadInput and kRefused; the system's words for why
+    // ("No such file or directory"), where it gave some, for kLoadFailed and kSaveFailed.
+    // For the plain mode's kRaised invalid argument: where the first face it cannot take
+    // stands and what to do ("FILE:LINE: ... --preserve reads any OBJ"), a line a front
+    // end shows after the message; empty when none was found.
     FailureKind kind = FailureKind::kNone;
     ConversionFile file = ConversionFile::kNone;
     std::string path;

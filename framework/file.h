@@ -16,7 +16,9 @@ public:
     enum OpenMode {
         modeRead, // existing regular file, no sharing with other openers
         modeCreate, // create or truncate, exclusive writing
-        modeCreateNew, // create a file that must not exist yet, exclusive writing
+        // Create a file that must not exist yet, exclusive writing; others may remove it
+        // meanwhile (Windows: FILE_SHARE_DELETE), as an interruption does.
+        modeCreateNew,
         modeWriteExisting, // existing file for writing, contents kept, exclusive
         // An existing device or pipe, written where it stands; waits for a pipe's reader
         // as any writer does. Refuses a plain file, which only a whole save may change.
@@ -31,6 +33,14 @@ public:
     // `pCause`, when given, receives why the open failed.
     bool Open(const std::string& path, OpenMode mode, CFileException::Cause* pCause = nullptr);
     bool IsOpen() const { return m_hFile != kNoFile; }
+    // Takes over `handle`, an open file of the system (a POSIX descriptor, a Windows
+    // HANDLE) that this file then closes; failures name `path`.
+    void Adopt(intptr_t handle, std::string path)
+    {
+        Abort();
+        m_hFile = handle;
+        m_strFilePath = std::move(path);
+    }
 
     // The absolute path named in failure texts; Open sets it, callers writing beside a
     // target name the target instead.

@@ -75,8 +75,12 @@ bool CFile::Open(const std::string& path, OpenMode mode, CFileException::Cause* 
         disposition = OPEN_EXISTING;
     }
     // Share mode 0: no other opener may read or write while we hold the file. Devices
-    // such as the console are everyone's at once.
-    const DWORD share = mode == modeWriteInPlace ? FILE_SHARE_READ | FILE_SHARE_WRITE : 0;
+    // such as the console are everyone's at once. A new file (the one a save writes beside
+    // its target) may be removed while open, so that Ctrl+C removes it before the process
+    // ends (framework/interrupt_cleanup.h).
+    const DWORD share = mode == modeWriteInPlace ? FILE_SHARE_READ | FILE_SHARE_WRITE
+        : mode == modeCreateNew                  ? FILE_SHARE_DELETE
+                                                 : 0;
     const std::wstring systemPath = AfxSystemPath(path);
     if (systemPath.empty() && !path.empty()) {
         // Not text of any name (the UTF-8 of an unpaired surrogate): no file to open.

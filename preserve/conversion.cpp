@@ -22,8 +22,9 @@
 //  - A fault while matching stops the save (its next batch of faces will not come) and is
 //    raised once the save has let go of everything; where the write raised as well, the
 //    matching's failure is the one raised.
-//  - A UV file that is not valid OBJ is reported before an output that cannot be created:
-//    the output is begun only for a UV file that was read.
+//  - An output or report whose folder is missing is reported before anything is read;
+//    a UV file that is not valid OBJ before an output that cannot be created otherwise
+//    (the output is begun only for a UV file that was read).
 //  - Asked to stop, every piece at work stops at its next block or chunk, the save is
 //    abandoned and the outcome is kCancelled.
 // Every outcome but kWritten leaves the output as it was (the save piece's promise).
@@ -31,6 +32,8 @@
 
 #include "common/face_pipeline.h"
 #include "common/progress_relay.h"
+#include "framework/open_refusal.h"
+#include "framework/save_file.h"
 #include "framework/side_task.h"
 #include "preserve/face_matcher.h"
 #include "preserve/reader.h"
@@ -43,6 +46,14 @@
 #include <utility>
 
 namespace {
+
+// "FILE: cannot be written: No such file or directory", where the system gave a reason.
+std::string WithReason(std::string message, const std::string& reason)
+{
+    if (!reason.empty())
+        message += ": " + reason;
+    return message;
+}
 
 // Matches every face in chunks, telling `settled` (when given) as they settle; false when
 // the matcher's meter asked to stop.
@@ -91,6 +102,8 @@ private:
     void NotRead(
         PolyRead result, ConversionFile file, const std::string& path, const PolyReadError& error);
     void Failed(ConversionEnd end, std::string message);
+    // "PATH: cannot be written", with the system's reason where it gave one.
+    void CannotBeWritten(ConversionFile file, const std::string& path, std::string reason);
     void Cancelled();
 
     const PreserveJob& m_job;
@@ -117,6 +130,13 @@ PolyRead CPreserveRun::ReadSculpt()
 
 void CPreserveRun::Run()
 {
+    // An output or report whose folder is missing fails before the reads that would be lost.
+    for (const auto& [file, path] : { std::pair { ConversionFile::kOutput, &m_job.outPath },
+             std::pair { ConversionFile::kReport, &m_job.reportPath } }) {
+        if (std::string reason = path->empty() ? std::string() : AfxMissingSaveFolder(*path);
+            !reason.empty())
+            return CannotBeWritten(file, *path, std::move(reason));
+    }
     PolyReadOptions uvOptions;
     uvOptions.meter = Meter(ConversionStage::kReadUv);
     // Only its texture lines are read again.
@@ -157,14 +177,12 @@ void CPreserveRun::Run()
     if (!saved) {
         if (m_relay.Cancelled())
             return Cancelled();
-        return Failed(FailedEnd(FailureKind::kSaveFailed, ConversionFile::kOutput),
-            m_job.outPath + ": cannot be written");
+        return CannotBeWritten(ConversionFile::kOutput, m_job.outPath, AfxSaveRefusal());
     }
     // The output is in place: too late to stop.
     if (!m_job.reportPath.empty()
         && !SavePreserveReport(m_job.reportPath, m_sculpt, m_uv, m_outcome.match))
-        return Failed(FailedEnd(FailureKind::kSaveFailed, ConversionFile::kReport),
-            m_job.reportPath + ": cannot be written");
+        return CannotBeWritten(ConversionFile::kReport, m_job.reportPath, AfxSaveRefusal());
     Written();
 }
 
@@ -242,15 +260,24 @@ void CPreserveRun::NotRead(
     case PolyRead::kStopped:
         Cancelled();
         break;
-    case PolyRead::kCannotOpen:
-        Failed(FailedEnd(FailureKind::kLoadFailed, file), path + ": cannot be opened");
+    case PolyRead::kCannotOpen: {
+        std::string reason = AfxOpenRefusal(path);
+        std::string message = WithReason(path + ": cannot be opened", reason);
+        Failed(FailedEnd(FailureKind::kLoadFailed, file, 0, std::move(reason)), std::move(message));
         break;
+    }
     case PolyRead::kBadInput:
         Failed(FailedEnd(FailureKind::kBadInput, file, error.line, error.message),
             error.line == 0 ? path + ": " + error.message
                             : path + ":" + std::to_string(error.line) + ": " + error.message);
         break;
     }
+}
+
+void CPreserveRun::CannotBeWritten(ConversionFile file, const std::string& path, std::string reason)
+{
+    std::string message = WithReason(path + ": cannot be written", reason);
+    Failed(FailedEnd(FailureKind::kSaveFailed, file, 0, std::move(reason)), std::move(message));
 }
 
 void CPreserveRun::Failed(ConversionEnd end, std::string message)

@@ -123,6 +123,8 @@ bad_inputs=(
   "uv|\xfe\xff\x00v\x00 \x000|uv.obj: UTF-16 text; save it as UTF-8 or ASCII"
   "sculpt|\xff\xfe\x00\x00v\x00\x00\x00|sculpt.obj: UTF-32 text; save it as UTF-8 or ASCII"
   "uv|\x00\x00\xfe\xff\x00\x00\x00v|uv.obj: UTF-32 text; save it as UTF-8 or ASCII"
+  "sculpt|\xef\xbb\xbf\xef\xbb\xbf${tri}f 1 2 3\n|sculpt.obj:1: a second byte-order mark (EF BB BF) before the 'v' of this line hides it; save the file as UTF-8 with one mark at most"
+  "uv|\xef\xbb\xbf\xef\xbb\xbfvt 0 0\n${tri}f 1/1 2/1 3/1\n|uv.obj:1: a second byte-order mark (EF BB BF) before the 'vt' of this line hides it; save the file as UTF-8 with one mark at most"
 )
 printf 'old output\n' >keep.obj
 for row in "${bad_inputs[@]}"; do
@@ -153,12 +155,48 @@ run --preserve missing.obj uv.obj out.obj
 expect_code 1 "missing sculpt" && expect_text err.txt "missing.obj: cannot be opened" "missing sculpt" && pass
 run --preserve sculpt.obj uv.obj no/such/dir/out.obj
 expect_code 1 "missing directory" && expect_text err.txt "no/such/dir/out.obj: cannot be written" "missing directory" && pass
-# A bad UV file is reported before an output that cannot be written.
+# An output or report in a missing folder is reported before anything is read: a bad
+# UV file comes second; an output that cannot be created otherwise comes after it.
 printf "${tri}vt x\n" >bad-uv.obj
 run --preserve sculpt.obj bad-uv.obj no/such/dir/out.obj
-expect_code 1 "bad UV file and no output" && expect_text err.txt "bad-uv.obj:4: 'x' is not a number" "bad UV first" && pass
+expect_code 1 "bad UV file and no output folder" && expect_text err.txt "no/such/dir/out.obj: cannot be written" "missing folder first" && pass
+run --preserve --report no/r.json sculpt.obj bad-uv.obj out.obj
+expect_code 1 "bad UV file and no report folder" && expect_text err.txt "no/r.json: cannot be written" "missing folder first" && pass
+mkdir -p full-dir && printf 'keep\n' >full-dir/out.obj
+run --preserve sculpt.obj bad-uv.obj full-dir
+expect_code 1 "bad UV file and a folder as the output" && expect_text err.txt "bad-uv.obj:4: 'x' is not a number" "bad UV before the folder" && pass
 run --preserve --report no/such/dir/r.json sculpt.obj uv.obj out.obj
 expect_code 1 "report in a missing directory" && expect_text err.txt "r.json: cannot be written" "report" && pass
+# Why a file could not be opened or written: the system's reason after the file's name.
+# Streams cannot be inputs (every conversion reads its inputs more than once).
+windows=0
+case "${cli[${#cli[@]}-1]}" in *.exe) windows=1 ;; esac
+reason_rows=(
+  "both |missing sculpt         |missing.obj uv.obj out.obj                 |missing.obj: cannot be opened: "
+  "both |output, missing folder |sculpt.obj uv.obj no/such/dir/out.obj      |out.obj: cannot be written: "
+  "both |report, missing folder |--report no/r.json sculpt.obj uv.obj out.obj|r.json: cannot be written: "
+  "posix|a FIFO as the sculpt   |fifo.obj uv.obj out.obj                    |fifo.obj: cannot be opened: it is a pipe"
+  "posix|piped standard input   |sculpt.obj /dev/stdin out.obj              |/dev/stdin: cannot be opened: it is a pipe"
+)
+rm -f fifo.obj && mkfifo fifo.obj 2>/dev/null
+for row in "${reason_rows[@]}"; do
+  IFS='|' read -r platform name args want <<<"$row"
+  [ "$windows" = 1 ] && [ "${platform// /}" = posix ] && continue
+  # shellcheck disable=SC2086
+  echo "v 0 0 0" | "${cli[@]}" --preserve $args >out.txt 2>err.raw
+  code=$?
+  tr -d '\r' <err.raw >err.txt
+  if [ "$code" -ne 1 ]; then fail "reason for ${name% *}: exit $code"
+  elif ! grep -qE -- "$(printf '%s' "$want" | sed 's/[.[\*^$/]/\\&/g').+" err.txt; then
+    fail "reason for ${name% *}: '$want' and a reason not in: $(cat err.txt)"
+  else pass; fi
+done
+rm -f fifo.obj
+# Two byte-order marks before a comment hide nothing: the file is taken, kept as it stands.
+printf '\xef\xbb\xbf\xef\xbb\xbf# header\n'"${tri}f 1 2 3\n" >marks.obj
+printf "$good_uv" >uv.obj
+run --preserve marks.obj uv.obj marks-out.obj
+expect_code 0 "two marks before a comment" && { cmp -s <(head -c 15 marks.obj) <(head -c 15 marks-out.obj) && pass || fail "two marks before a comment: first line not kept"; }
 for args in "--tolerance 1 sculpt.obj uv.obj out.obj" "--preserve --tolerance -1 sculpt.obj uv.obj out.obj" \
             "--preserve --tolerance abc sculpt.obj uv.obj out.obj" "--preserve sculpt.obj uv.obj out.obj --report" \
             "--preserve --tolerance" "--preserve sculpt.obj uv.obj"; do

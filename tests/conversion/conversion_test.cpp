@@ -288,6 +288,8 @@ enum class Given : uint8_t {
     // In a folder of its own, which the row checks is left empty (or holds the output).
     kFreshOut,
     kNoFolder,
+    // A folder where a file is to be written.
+    kAFolder,
 };
 
 struct FailureRow {
@@ -301,11 +303,13 @@ struct FailureRow {
     FailureKind kind;
     ConversionFile file;
     uint64_t line;
-    // The message in each mode; PATH stands for the failing file's path.
+    // The message in each mode; PATH stands for the failing file's path. Where the system
+    // gives a reason (`reasoned`), the keep-everything mode's is followed by ": " and it.
     const char* plainMessage;
     const char* preserveMessage;
     // The output is in place all the same: only the report failed.
     bool written;
+    bool reasoned;
 };
 
 constexpr auto kPlain = ConversionMode::kPlain;
@@ -314,28 +318,39 @@ constexpr auto kPreserve = ConversionMode::kPreserve;
 const FailureRow kFailureRows[] = {
     { "NoSculpt", {}, Given::kMissing, Given::kGoodUv, Given::kFreshOut, Given::kNone,
         FailureKind::kLoadFailed, ConversionFile::kSculpt, 0,
-        "loading the sculpt mesh failed: PATH", "PATH: cannot be opened", false },
+        "loading the sculpt mesh failed: PATH", "PATH: cannot be opened", false, true },
     { "EmptySculpt", kPlain, Given::kEmpty, Given::kGoodUv, Given::kFreshOut, Given::kNone,
         FailureKind::kLoadFailed, ConversionFile::kSculpt, 0,
-        "loading the sculpt mesh failed: PATH", "", false },
+        "loading the sculpt mesh failed: PATH", "", false, false },
     { "NoUvFile", {}, Given::kGoodSculpt, Given::kMissing, Given::kFreshOut, Given::kNone,
         FailureKind::kLoadFailed, ConversionFile::kUv, 0, "loading the UV-source mesh failed: PATH",
-        "PATH: cannot be opened", false },
+        "PATH: cannot be opened", false, true },
     { "BadSculpt", kPreserve, Given::kBadSculpt, Given::kGoodUv, Given::kFreshOut, Given::kNone,
         FailureKind::kBadInput, ConversionFile::kSculpt, 2, "", "PATH:2: 'x' is not a number",
-        false },
+        false, false },
     { "BadUvFile", kPreserve, Given::kGoodSculpt, Given::kBadUv, Given::kFreshOut, Given::kNone,
         FailureKind::kBadInput, ConversionFile::kUv, 5, "",
-        "PATH:5: '4/1' refers to position 4, but the file has 3", false },
+        "PATH:5: '4/1' refers to position 4, but the file has 3", false, false },
     { "BadUvFileBeforeAnOutputThatCannotBeCreated", kPreserve, Given::kGoodSculpt, Given::kBadUv,
-        Given::kNoFolder, Given::kNone, FailureKind::kBadInput, ConversionFile::kUv, 5, "",
-        "PATH:5: '4/1' refers to position 4, but the file has 3", false },
+        Given::kAFolder, Given::kNone, FailureKind::kBadInput, ConversionFile::kUv, 5, "",
+        "PATH:5: '4/1' refers to position 4, but the file has 3", false, false },
+    // A missing folder is found before anything is read or written.
     { "OutputInAMissingFolder", {}, Given::kGoodSculpt, Given::kGoodUv, Given::kNoFolder,
         Given::kNone, FailureKind::kSaveFailed, ConversionFile::kOutput, 0,
-        "saving the merged mesh failed: PATH", "PATH: cannot be written", false },
+        "saving the merged mesh failed: PATH", "PATH: cannot be written", false, true },
+    { "OutputInAMissingFolderBeforeABadUvFile", kPreserve, Given::kGoodSculpt, Given::kBadUv,
+        Given::kNoFolder, Given::kNone, FailureKind::kSaveFailed, ConversionFile::kOutput, 0, "",
+        "PATH: cannot be written", false, true },
+    { "OutputInAMissingFolderBeforeAMissingSculpt", {}, Given::kMissing, Given::kGoodUv,
+        Given::kNoFolder, Given::kNone, FailureKind::kSaveFailed, ConversionFile::kOutput, 0,
+        "saving the merged mesh failed: PATH", "PATH: cannot be written", false, true },
     { "ReportInAMissingFolder", {}, Given::kGoodSculpt, Given::kGoodUv, Given::kFreshOut,
         Given::kNoFolder, FailureKind::kSaveFailed, ConversionFile::kReport, 0,
-        "saving the report failed: PATH", "PATH: cannot be written", true },
+        "saving the report failed: PATH", "PATH: cannot be written", false, true },
+    // Found only by its save, once the output is in place.
+    { "ReportOntoAFolder", {}, Given::kGoodSculpt, Given::kGoodUv, Given::kFreshOut,
+        Given::kAFolder, FailureKind::kSaveFailed, ConversionFile::kReport, 0,
+        "saving the report failed: PATH", "PATH: cannot be written", true, true },
 };
 
 struct FailureCase {
@@ -410,6 +425,8 @@ TEST_P(ConversionFailure, NamesItsKindFileAndLine)
             return fresh.File(name);
         case Given::kNoFolder:
             return other.File(std::string("no/such/folder/") + name);
+        case Given::kAFolder:
+            return other.Path();
         }
         return {};
     };
@@ -432,12 +449,22 @@ TEST_P(ConversionFailure, NamesItsKindFileAndLine)
         : row.file == ConversionFile::kOutput                       ? job.outPath
                                                                     : job.reportPath;
     EXPECT_EQ(end.path, failing);
-    const std::string message
-        = Replaced(mode == kPlain ? row.plainMessage : row.preserveMessage, failing);
+    // The system's reason, in its own words (which differ between systems).
+    if (row.kind == FailureKind::kLoadFailed || row.kind == FailureKind::kSaveFailed) {
+        EXPECT_EQ(!end.reason.empty(), row.reasoned) << end.reason;
+    }
+    const std::string reason = row.reasoned ? ": " + end.reason : std::string();
+    const std::string message = mode == kPlain ? Replaced(row.plainMessage, failing)
+                                               : Replaced(row.preserveMessage, failing) + reason;
     EXPECT_EQ(end.message, message);
     EXPECT_EQ(FailureMessage(mode, end), message);
+    // The plain mode's two lines as the dialog's, then the reason on a third.
+    const std::string third = !row.reasoned ? std::string()
+                                            : "\n" + failing
+            + (row.kind == FailureKind::kLoadFailed ? ": cannot be opened" : ": cannot be written")
+            + reason;
     EXPECT_EQ(FailureText(mode, end),
-        mode == kPlain ? std::string(kFailedText) + "\n" + message : message);
+        mode == kPlain ? std::string(kFailedText) + "\n" + message + third : message);
     EXPECT_TRUE(progress.Orderly(false));
     EXPECT_EQ(DirEntries(fresh.Path()).size(), row.written ? 1u : 0u);
     EXPECT_TRUE(DirEntries(other.Path()).empty());
