@@ -27,6 +27,10 @@
 //    (the output is begun only for a UV file that was read).
 //  - Asked to stop, every piece at work stops at its next block or chunk, the save is
 //    abandoned and the outcome is kCancelled.
+//  - A given tolerance too large for the sculpt is refused once both files are read,
+//    before anything is matched or written.
+//  - A sculpt with faces of which none took UVs is no merge: its last faces are never
+//    settled, so the save is abandoned before the output takes its place.
 // Every outcome but kWritten leaves the output as it was (the save piece's promise).
 #include "preserve/conversion.h"
 
@@ -35,9 +39,11 @@
 #include "framework/open_refusal.h"
 #include "framework/save_file.h"
 #include "framework/side_task.h"
+#include "number/distance_text.h"
 #include "preserve/face_matcher.h"
 #include "preserve/reader.h"
 #include "preserve/report.h"
+#include "preserve/typical_edge.h"
 #include "preserve/writer.h"
 
 #include <memory>
@@ -53,6 +59,12 @@ std::string WithReason(std::string message, const std::string& reason)
     if (!reason.empty())
         message += ": " + reason;
     return message;
+}
+
+// Whether a finished match of a sculpt with `faces` faces gave none of them UVs.
+bool NothingMatched(const CPolyMatch& match, int32_t faces)
+{
+    return faces > 0 && match.m_matched == 0;
 }
 
 // Matches every face in chunks, telling `settled` (when given) as they settle; false when
@@ -97,6 +109,10 @@ private:
     // Writes the output in step with `match`; false when it could not be created or the
     // save was stopped.
     bool Save(const PipelineMatch& match);
+    // Whether the given tolerance suits the sculpt's faces; failed as kRefused when not.
+    bool ToleranceFits();
+    // Failed as kNothingMatched.
+    void FailedForNothingMatched();
     void Written();
     // kFailed for a read that did not succeed, or kCancelled.
     void NotRead(
@@ -114,6 +130,8 @@ private:
     PolyReadError m_uvError;
     // Set only once the read came to an end without raising.
     std::optional<PolyRead> m_uvRead;
+    // Set when the matching went through and gave no face UVs: the save was stopped then.
+    bool m_nothingMatched = false;
 };
 
 PolyRead CPreserveRun::ReadSculpt()
@@ -163,6 +181,8 @@ void CPreserveRun::Run()
     }
     if (m_relay.Cancelled())
         return Cancelled();
+    if (m_job.toleranceGiven && !ToleranceFits())
+        return;
     bool saved = false;
     if (!m_uvRead || *m_uvRead == PolyRead::kCannotOpen) {
         if (!ReadAndMatchAgain())
@@ -177,6 +197,8 @@ void CPreserveRun::Run()
     if (!saved) {
         if (m_relay.Cancelled())
             return Cancelled();
+        if (m_nothingMatched)
+            return FailedForNothingMatched();
         return CannotBeWritten(ConversionFile::kOutput, m_job.outPath, AfxSaveRefusal());
     }
     // The output is in place: too late to stop.
@@ -190,7 +212,11 @@ bool CPreserveRun::PrepareAndMatch(CMatchProgress& progress)
 {
     const std::unique_ptr<CPolyFaceMatching> matching = CPolyFaceMatching::Prepare(
         m_sculpt, m_uv, m_job.tolerance, m_outcome.match, Meter(ConversionStage::kMatch));
-    return matching != nullptr && MatchInChunks(*matching, m_sculpt.FaceCount(), &progress);
+    if (matching == nullptr || !MatchInChunks(*matching, m_sculpt.FaceCount(), &progress))
+        return false;
+    // Nothing is written then: the save stops before its first face.
+    m_nothingMatched = NothingMatched(m_outcome.match, m_sculpt.FaceCount());
+    return !m_nothingMatched;
 }
 
 bool CPreserveRun::ReadAndMatchAgain()
@@ -209,6 +235,10 @@ bool CPreserveRun::ReadAndMatchAgain()
         m_sculpt, m_uv, m_job.tolerance, m_outcome.match, Meter(ConversionStage::kMatch));
     if (matching == nullptr || !MatchInChunks(*matching, m_sculpt.FaceCount(), nullptr)) {
         Cancelled();
+        return false;
+    }
+    if (NothingMatched(m_outcome.match, m_sculpt.FaceCount())) {
+        FailedForNothingMatched();
         return false;
     }
     return true;
@@ -230,6 +260,44 @@ bool CPreserveRun::Save(const PipelineMatch& match)
                faces, match, [&] { return writer.WriteHead(); },
                [&](int32_t, int32_t end) { return writer.WriteFacesBelow(end); })
         && writer.WriteFacesBelow(faces) && writer.Finish() && save.Commit();
+}
+
+bool CPreserveRun::ToleranceFits()
+{
+    const double edge = TypicalEdge(m_sculpt);
+    if (ToleranceFitsEdges(m_job.tolerance, edge))
+        return true;
+    // A tenth of the edge, which rounding to two digits keeps well below a quarter.
+    std::string reason = m_job.sculptPath + ": a tolerance of " + DistanceText(m_job.tolerance)
+        + " is too large for this sculpt: its typical edge (the median of its faces' "
+          "shortest edges or diagonals) is "
+        + DistanceText(edge, 3)
+        + ", and above a quarter of that faces fit their neighbours as well as themselves. A "
+          "tolerance of "
+        + DistanceText(edge / 10.0, 2) + " would work.";
+    std::string message = reason;
+    Failed(FailedEnd(FailureKind::kRefused, ConversionFile::kSculpt, 0, std::move(reason)),
+        std::move(message));
+    return false;
+}
+
+void CPreserveRun::FailedForNothingMatched()
+{
+    const std::string advice = " If the sculpt was moved, scaled or turned since its UV work, "
+                               "follow the mesh (--topology) rather than the positions; else "
+                               "check that both files are of one model.";
+    const int32_t ambiguous = m_outcome.match.m_ambiguous;
+    std::string reason = ambiguous > 0
+        ? "no face of the sculpt took UVs from " + m_job.uvPath
+            + " (ambiguous faces: " + std::to_string(ambiguous)
+            + "; each lies on a UV face in ways that give a corner different UVs), so nothing "
+              "was written."
+            + advice
+        : "no face of the sculpt lies on a face of " + m_job.uvPath + " within the tolerance ("
+            + DistanceText(m_job.tolerance) + "), so nothing was written." + advice;
+    std::string message = m_job.sculptPath + ": " + reason;
+    Failed(FailedEnd(FailureKind::kNothingMatched, ConversionFile::kSculpt, 0, std::move(reason)),
+        std::move(message));
 }
 
 void CPreserveRun::Written()
