@@ -4,7 +4,7 @@
 #include "framework/gui/paint_dc.h"
 #include "framework/gui/win_app.h"
 #include "res/resource.h"
-#include "transfer/obj_writer.h"
+#include "transfer/merged_save.h"
 #include "transfer/uv_merge.h"
 #include "ui/failed_text.h"
 

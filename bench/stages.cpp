@@ -7,6 +7,7 @@
 #include "framework/memory.h"
 #include "mesh/obj_mesh.h"
 #include "oracle/oracle.h"
+#include "transfer/merged_save.h"
 #include "transfer/obj_writer.h"
 #include "transfer/uv_merge.h"
 

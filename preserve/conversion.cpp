@@ -1,30 +1,30 @@
 // The keep-everything conversion, start to end.
 //
-// How the work is spread over two cores: the UV file is read on the second core while the
-// sculpt is read on the first, which then takes a share of the UV file's parts. The two
-// indexes of the UV file alone follow, one on each core; the first core then starts the
-// output, writing everything before the first texture or face line (mostly positions)
-// while the second finishes its index and begins the search from the sculpt's vertices.
-// At that line the save asks for the UV file (`ready`): the first core takes what is left
-// of the search, the rest of the indexes are built on both cores, and the faces are matched on
-// the second core, in order and chunk by chunk, while the first writes those already
-// matched.
+// How the work is spread over cores: the UV file is read on a second core while the sculpt
+// is read on the first, which then takes a share of the UV file's parts. The output is then
+// written in step with the matching (common/face_pipeline.h): on another core the two
+// indexes of the UV file alone are built side by side, the search from the sculpt's
+// vertices follows on two, then the faces are matched in order, chunk by chunk
+// (face_matcher.h); meanwhile the first core writes everything before the first texture
+// or face line (mostly positions), then the faces already matched.
 //
 // What is done when something goes wrong:
 //  - A sculpt that cannot be opened while the UV file is being read may be that very file
 //    where files are opened exclusively (one file given as both inputs, on Windows): once
 //    the UV read is over, the sculpt is read again.
 //  - A UV file that could not be opened, or whose read raised on the second core, is read
-//    again once the save has been stopped at the first line that needs it; matching and
-//    saving follow, one thing after another. The file may have been held by the sculpt
-//    read or by the save, which keeps the sculpt open, and a fault may come from running
-//    both reads at once, which needs more memory than one after the other.
-//  - A fault while building one of the UV file's own indexes is forgotten: Prepare builds
-//    what is missing, and raises where a fault is reported.
-//  - A fault while matching on the second core stops the save (its next batch of faces
-//    will not come) and is raised once the save has let go of everything.
+//    again once both reads are over, before the output is begun; matching and saving
+//    follow, one after the other. The file may have been held by the sculpt read, and a
+//    fault may come from running both reads at once, which needs more memory than one
+//    after the other.
+//  - A fault while building the UV file's grid on a core of its own is forgotten: the grid
+//    is built again after the table, and raises where a fault is reported.
+//  - A fault while matching stops the save (its next batch of faces will not come) and is
+//    raised once the save has let go of everything; where the write raised as well, the
+//    matching's failure is the one raised.
 //  - An output or report whose folder is missing is reported before anything is read;
-//    a UV file that is not valid OBJ before an output that cannot be created otherwise.
+//    a UV file that is not valid OBJ before an output that cannot be created otherwise
+//    (the output is begun only for a UV file that was read).
 //  - Asked to stop, every piece at work stops at its next block or chunk, the save is
 //    abandoned and the outcome is kCancelled.
 //  - A given tolerance too large for the sculpt is refused once both files are read,
@@ -34,12 +34,13 @@
 // Every outcome but kWritten leaves the output as it was (the save piece's promise).
 #include "preserve/conversion.h"
 
+#include "common/face_pipeline.h"
 #include "common/progress_relay.h"
-#include "common/settled_faces.h"
 #include "framework/open_refusal.h"
 #include "framework/save_file.h"
 #include "framework/side_task.h"
 #include "number/distance_text.h"
+#include "preserve/face_matcher.h"
 #include "preserve/reader.h"
 #include "preserve/report.h"
 #include "preserve/typical_edge.h"
@@ -51,22 +52,6 @@
 #include <utility>
 
 namespace {
-
-// Where the UV file stands when the save first needs it.
-enum class UvState : uint8_t {
-    // The save has not asked yet.
-    kNotAsked,
-    // Read and indexed, not matched: the save stopped before it needed it.
-    kReady,
-    // Matched on the second core as the save goes.
-    kMatching,
-    // Not valid OBJ: the conversion fails with its message.
-    kRefused,
-    // Could not be opened, or its read raised: read again after the stopped save.
-    kReadAgain,
-    // The front end asked to stop.
-    kStopped,
-};
 
 // "FILE: cannot be written: No such file or directory", where the system gave a reason.
 std::string WithReason(std::string message, const std::string& reason)
@@ -82,10 +67,9 @@ bool NothingMatched(const CPolyMatch& match, int32_t faces)
     return faces > 0 && match.m_matched == 0;
 }
 
-// Matches every face in chunks into `match`, telling `settled` (when given) as they settle;
-// false when the matcher's meter asked to stop, or when nothing matched (NothingMatched).
-bool MatchInChunks(
-    CPolyMatchSteps& steps, const CPolyMatch& match, int32_t faces, CSettledFaces* settled)
+// Matches every face in chunks, telling `settled` (when given) as they settle; false when
+// the matcher's meter asked to stop.
+bool MatchInChunks(CPolyFaceMatching& steps, int32_t faces, CMatchProgress* settled)
 {
     // Small enough that the writer seldom waits and a request to stop is soon seen, large
     // enough that the lock is taken rarely.
@@ -99,11 +83,7 @@ bool MatchInChunks(
     }
     // The last faces only once the match is whole: a failure there must stop the save
     // before the output takes its place.
-    if (!steps.Finish() || NothingMatched(match, faces))
-        return false;
-    if (settled != nullptr)
-        settled->Settled(faces);
-    return true;
+    return steps.Finish();
 }
 
 class CPreserveRun {
@@ -121,14 +101,14 @@ public:
 private:
     CStageMeter Meter(ConversionStage stage) { return CStageMeter(m_relay, stage); }
     PolyRead ReadSculpt();
-    // The UV file's state once its read is over; joins the index build.
-    UvState TakeUvState();
-    // The second core's share of the save: matching, in order.
-    void StartMatching();
-    // After the save, for a UV file that is to be read again: read and match, one after
-    // the other; false, with the outcome set, when it did not come to that.
+    // The pipeline's matching: the indexes, the search, then the faces in order.
+    bool PrepareAndMatch(CMatchProgress& progress);
+    // For a UV file that is to be read again: read and match, one after the other; false,
+    // with the outcome set, when it did not come to that.
     bool ReadAndMatchAgain();
-    bool Save(const PolyWriteHooks& hooks);
+    // Writes the output in step with `match`; false when it could not be created or the
+    // save was stopped.
+    bool Save(const PipelineMatch& match);
     // Whether the given tolerance suits the sculpt's faces; failed as kRefused when not.
     bool ToleranceFits();
     // Failed as kNothingMatched.
@@ -150,13 +130,8 @@ private:
     PolyReadError m_uvError;
     // Set only once the read came to an end without raising.
     std::optional<PolyRead> m_uvRead;
-    std::unique_ptr<CPolyMatchSteps> m_steps;
-    // Builds the UV file's grid on the second core while the first builds its table.
-    std::optional<CSideTask> m_gridBuilder;
-    UvState m_uvState = UvState::kNotAsked;
-    CSettledFaces m_settled;
-    // Declared last: joined before anything it uses goes away.
-    std::optional<CSideTask> m_matcher;
+    // Set when the matching went through and gave no face UVs: the save was stopped then.
+    bool m_nothingMatched = false;
 };
 
 PolyRead CPreserveRun::ReadSculpt()
@@ -182,6 +157,8 @@ void CPreserveRun::Run()
     }
     PolyReadOptions uvOptions;
     uvOptions.meter = Meter(ConversionStage::kReadUv);
+    // Only its texture lines are read again.
+    uvOptions.sumFile = false;
     CPolyObjLoad uvLoad(m_uv, uvOptions);
     {
         CSideTask uvReader([&] {
@@ -206,52 +183,21 @@ void CPreserveRun::Run()
         return Cancelled();
     if (m_job.toleranceGiven && !ToleranceFits())
         return;
-    if (m_uvRead == PolyRead::kRead) {
-        m_relay.Report(ConversionStage::kReadUv, 1.0);
-        m_steps = std::make_unique<CPolyMatchSteps>(
-            m_sculpt, m_uv, m_job.tolerance, m_outcome.match, Meter(ConversionStage::kMatch));
-        m_gridBuilder.emplace([&] {
-            m_steps->PrepareGrid();
-            m_steps->OpenSearch();
-        });
-        try {
-            m_steps->PrepareTable();
-        } catch (...) {
-            // Built again by Prepare, which raises where a fault is reported.
-        }
-    }
-
-    PolyWriteHooks hooks;
-    hooks.ready = [&] {
-        // The second core began the search from the sculpt's vertices once its index was
-        // built; this core takes what is left of it before waiting for that core.
-        if (m_gridBuilder)
-            m_steps->Search();
-        m_uvState = TakeUvState();
-        if (m_uvState == UvState::kReady)
-            StartMatching();
-        return m_uvState == UvState::kMatching;
-    };
-    hooks.awaitFaces = [&](int32_t faces) { return m_settled.WaitBeyond(faces - 1) >= 0; };
-    bool saved = Save(hooks);
-    // A UV file that is not valid OBJ is reported before an output that cannot be created.
-    if (m_uvState == UvState::kNotAsked)
-        m_uvState = TakeUvState();
-    if (m_matcher)
-        m_matcher->Rethrow();
-    if (!saved && m_uvState == UvState::kRefused)
-        return NotRead(*m_uvRead, ConversionFile::kUv, m_job.uvPath, m_uvError);
-    if (!saved && m_uvState == UvState::kReadAgain && !m_relay.Cancelled()) {
+    bool saved = false;
+    if (!m_uvRead || *m_uvRead == PolyRead::kCannotOpen) {
         if (!ReadAndMatchAgain())
             return;
-        m_relay.Restart(ConversionStage::kWrite);
-        saved = Save({});
+        saved = Save([](CMatchProgress&) { return true; });
+    } else if (*m_uvRead != PolyRead::kRead) {
+        return NotRead(*m_uvRead, ConversionFile::kUv, m_job.uvPath, m_uvError);
+    } else {
+        m_relay.Report(ConversionStage::kReadUv, 1.0);
+        saved = Save([this](CMatchProgress& progress) { return PrepareAndMatch(progress); });
     }
     if (!saved) {
-        if (m_uvState == UvState::kStopped || m_relay.Cancelled())
+        if (m_relay.Cancelled())
             return Cancelled();
-        if (m_uvState == UvState::kMatching
-            && NothingMatched(m_outcome.match, m_sculpt.FaceCount()))
+        if (m_nothingMatched)
             return FailedForNothingMatched();
         return CannotBeWritten(ConversionFile::kOutput, m_job.outPath, AfxSaveRefusal());
     }
@@ -262,68 +208,58 @@ void CPreserveRun::Run()
     Written();
 }
 
-UvState CPreserveRun::TakeUvState()
+bool CPreserveRun::PrepareAndMatch(CMatchProgress& progress)
 {
-    // A fault there is forgotten: Prepare builds the grid again.
-    m_gridBuilder.reset();
-    if (!m_uvRead || *m_uvRead == PolyRead::kCannotOpen)
-        return UvState::kReadAgain;
-    if (*m_uvRead == PolyRead::kStopped || m_relay.Cancelled())
-        return UvState::kStopped;
-    if (*m_uvRead != PolyRead::kRead)
-        return UvState::kRefused;
-    return UvState::kReady;
-}
-
-void CPreserveRun::StartMatching()
-{
-    if (!m_steps->Prepare()) {
-        m_uvState = UvState::kStopped;
-        return;
-    }
-    m_matcher.emplace([this] {
-        try {
-            if (!MatchInChunks(*m_steps, m_outcome.match, m_sculpt.FaceCount(), &m_settled))
-                m_settled.Abandon();
-        } catch (...) {
-            m_settled.Abandon();
-            throw;
-        }
-    });
-    m_uvState = UvState::kMatching;
+    const std::unique_ptr<CPolyFaceMatching> matching = CPolyFaceMatching::Prepare(
+        m_sculpt, m_uv, m_job.tolerance, m_outcome.match, Meter(ConversionStage::kMatch));
+    if (matching == nullptr || !MatchInChunks(*matching, m_sculpt.FaceCount(), &progress))
+        return false;
+    // Nothing is written then: the save stops before its first face.
+    m_nothingMatched = NothingMatched(m_outcome.match, m_sculpt.FaceCount());
+    return !m_nothingMatched;
 }
 
 bool CPreserveRun::ReadAndMatchAgain()
 {
-    m_steps.reset();
     m_relay.Restart(ConversionStage::kReadUv);
     PolyReadOptions options;
     options.meter = Meter(ConversionStage::kReadUv);
+    options.sumFile = false;
     const PolyRead result = ReadPolyObjFile(m_job.uvPath, m_uv, options, m_uvError);
     if (result != PolyRead::kRead) {
         NotRead(result, ConversionFile::kUv, m_job.uvPath, m_uvError);
         return false;
     }
     m_relay.Report(ConversionStage::kReadUv, 1.0);
-    CPolyMatchSteps steps(
+    const std::unique_ptr<CPolyFaceMatching> matching = CPolyFaceMatching::Prepare(
         m_sculpt, m_uv, m_job.tolerance, m_outcome.match, Meter(ConversionStage::kMatch));
-    if (!steps.Prepare() || !MatchInChunks(steps, m_outcome.match, m_sculpt.FaceCount(), nullptr)) {
-        if (m_relay.Cancelled() || !NothingMatched(m_outcome.match, m_sculpt.FaceCount()))
-            Cancelled();
-        else
-            FailedForNothingMatched();
+    if (matching == nullptr || !MatchInChunks(*matching, m_sculpt.FaceCount(), nullptr)) {
+        Cancelled();
+        return false;
+    }
+    if (NothingMatched(m_outcome.match, m_sculpt.FaceCount())) {
+        FailedForNothingMatched();
         return false;
     }
     return true;
 }
 
-bool CPreserveRun::Save(const PolyWriteHooks& hooks)
+bool CPreserveRun::Save(const PipelineMatch& match)
 {
-    PolyWriteHooks metered = hooks;
     // The stage ends only once the output (and the report) are in place.
-    metered.meter = Meter(ConversionStage::kWrite).Span(0.0, 0.99);
-    return SavePreservedObj(
-        m_job.sculptPath, m_job.uvPath, m_sculpt, m_uv, m_outcome.match, m_job.outPath, metered);
+    const CStageMeter meter = Meter(ConversionStage::kWrite).Span(0.0, 0.99);
+    CPreservedObjSave save;
+    if (!save.Open(
+            m_job.sculptPath, m_job.uvPath, m_sculpt, m_uv, m_outcome.match, m_job.outPath, meter))
+        return false;
+    CPreservedObjWriter& writer = save.Writer();
+    const int32_t faces = m_sculpt.FaceCount();
+    // The last faces are written once the match is whole; with no faces, the rest of the
+    // file is all there is.
+    return RunFacePipeline(
+               faces, match, [&] { return writer.WriteHead(); },
+               [&](int32_t, int32_t end) { return writer.WriteFacesBelow(end); })
+        && writer.WriteFacesBelow(faces) && writer.Finish() && save.Commit();
 }
 
 bool CPreserveRun::ToleranceFits()

@@ -17,6 +17,9 @@ struct PolyReadOptions {
     // Texture references of faces, and the "vt" lines' values and places. The sculpt side
     // needs none of them.
     bool keepTexture = true;
+    // The sum of the file's bytes (CPolyMesh::m_fileSum), for a writer that reads the whole
+    // file again; the "vt" lines' own sums come with them either way.
+    bool sumFile = true;
     // Told how far the read has got once per block, from whichever thread reads it (the
     // count is the first fifth of the way); the read stops when it asks to.
     CStageMeter meter;

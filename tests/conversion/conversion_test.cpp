@@ -8,9 +8,11 @@
 #include "framework/exceptions.h"
 #include "framework/file.h"
 #include "number/distance_text.h"
+#include "preserve/face_matcher.h"
 #include "preserve/reader.h"
 #include "preserve/typical_edge.h"
 #include "preserve/writer.h"
+#include "transfer/merged_save.h"
 #include "transfer/uv_merge.h"
 #include "ui/failed_text.h"
 
@@ -249,6 +251,28 @@ TEST_P(ConversionContract, RaisedFailuresComeBackRaisedWithTheOutputAsItWas)
         EXPECT_EQ(result.End().status, ConversionStatus::kRaised);
         EXPECT_FALSE(result.End().outOfMemory);
         EXPECT_NE(result.End().message.find("uv.obj"), std::string::npos) << result.End().message;
+    }
+    if (m_job.mode == ConversionMode::kPreserve) {
+        // A digit of the last face rewritten in place keeps every line where it was; the
+        // writer reaches it only once the matching is done. (The writer's own tests change
+        // each input every way.)
+        SCOPED_TRACE("sculpt rewritten in place while matching");
+        // Fresh inputs: the case before removed the UV file.
+        GeneratePair(m_job.mode, m_job.sculptPath, m_job.uvPath);
+        CRecordingProgress progress(ConversionStage::kMatch, [&] {
+            std::string bytes = ReadBytes(m_job.sculptPath);
+            const std::size_t at = bytes.rfind("\nf ");
+            ASSERT_NE(at, std::string::npos);
+            char& digit = bytes[bytes.find_first_of("0123456789", at)];
+            digit = digit == '9' ? '8' : static_cast<char>(digit + 1);
+            WriteBytes(m_job.sculptPath, bytes);
+        });
+        CConversionResult result;
+        RunConversion(m_job, progress.Control(), result);
+        EXPECT_EQ(result.End().status, ConversionStatus::kRaised);
+        EXPECT_EQ(result.End().message,
+            AfxFullPath(m_job.sculptPath)
+                + " changed while it was being converted; nothing was written.");
     }
     EXPECT_EQ(ReadBytes(m_job.outPath), "the output of before\n");
     EXPECT_EQ(DirEntries(m_out.Path()), std::vector<std::string> { "out.obj" });

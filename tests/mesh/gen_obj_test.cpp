@@ -4,7 +4,7 @@
 
 #include "mesh/obj_mesh.h"
 #include "oracle/oracle.h"
-#include "preserve/match.h"
+#include "preserve/face_matcher.h"
 #include "preserve/reader.h"
 #include "support/test_support.h"
 #include "transfer/uv_merge.h"

@@ -1,8 +1,9 @@
 // Saving under faults: whatever fails, the file that stood at the target is byte for
 // byte as before, and nothing of ours is left beside it, while files that only look
 // like ours are never touched.
-#include "transfer/obj_writer.h"
+#include "transfer/merged_save.h"
 
+#include "framework/file.h"
 #include "oracle/oracle.h"
 #include "transfer/uv_merge.h"
 

@@ -5,6 +5,7 @@
 #include "support/lehmer.h"
 #include "support/mesh_support.h"
 #include "support/test_support.h"
+#include "transfer/merged_save.h"
 #include "transfer/obj_writer.h"
 
 #include <gtest/gtest.h>
