@@ -1,0 +1,37 @@
+// The walk over the mesh: sculpt faces the position match left without a partner take
+// theirs from the faces around them. From every matched face across each shared edge, the
+// sculpt face on the other side takes the UV face on the other side of the corresponding UV
+// edge, with the pairing that edge implies. It goes in rounds, as a breadth-first search
+// from all matched faces at once: in each round, every open face next to a face matched
+// before hears a proposal from each matched neighbour, and takes it when
+//  - every matched neighbour proposes, and all propose the same UV face and pairing (a
+//    neighbour whose UV edge leads nowhere, to a face of another corner count, to a face
+//    without texture references, or across a tangled edge, proposes nothing valid),
+//  - that UV face is taken by no matched face, nor proposed to another face this round,
+//  - and it agrees with every neighbour taking a face in the same round.
+// A face that heard a valid proposal but did not take it takes none for good and is
+// ambiguous: reached from two sides that disagree, it is never guessed. Sculpt edges that
+// are tangled (see edge_table.h) are not crossed. Faces the position match paired or
+// found ambiguous keep what they have.
+//
+// Linear in the corners of both meshes: every face is a candidate in one round only.
+#pragma once
+
+#include "framework/array.h"
+#include "preserve/match.h"
+#include "preserve/mesh.h"
+
+#include <cstdint>
+
+// Where a face's partner came from.
+enum class FaceSource : uint8_t { kNone, kPosition, kTransform, kMesh };
+
+// Fills faces of `match` whose pairing is kPairingNone where the walk finds them and
+// brings its counts (matched, ambiguous, unused UV faces) up to date. `sources` has one
+// entry per sculpt face; the walk sets kMesh for every face it pairs and leaves the rest.
+// `uv` must hold texture references.
+void WalkMesh(
+    const CPolyMesh& sculpt, const CPolyMesh& uv, CPolyMatch& match, CArray<FaceSource>& sources);
+
+// The counts of `match` (matched, ambiguous, unused UV faces) from its faces.
+void RecountPolyMatch(const CPolyMesh& uv, CPolyMatch& match);
