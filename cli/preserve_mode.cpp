@@ -18,6 +18,7 @@ int RunPreserveMode(const CliOptions& options)
     job.outPath = options.paths[2];
     job.tolerance = options.toleranceGiven ? options.tolerance : kPreserveTolerance;
     job.reportPath = options.reportPath;
+    job.topology = options.topology;
     PreserveOutcome outcome;
     RunPreserveConversion(job, {}, outcome);
     if (outcome.end.status == ConversionStatus::kRaised)
@@ -39,6 +40,12 @@ int RunPreserveMode(const CliOptions& options)
         job.outPath.c_str(), faces, match.m_matched, job.uvPath.c_str(), faces - match.m_matched);
     if (match.m_ambiguous > 0)
         std::fprintf(summary, " (%d of those ambiguous)", match.m_ambiguous);
+    if (options.topology) {
+        const TopologyOutcome& topology = outcome.topology;
+        std::fprintf(summary,
+            "; %d matched by position, %d under the transform, %d through the mesh",
+            topology.byPosition, topology.byTransform, topology.byMesh);
+    }
     std::fprintf(summary, "\n");
     return kExitWritten;
 }

@@ -36,6 +36,7 @@
 #include "preserve/report.h"
 #include "preserve/writer.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -58,8 +59,10 @@ enum class UvState : uint8_t {
 };
 
 // Matches every face in chunks, telling `settled` (when given) as they settle; false when
-// the matcher's meter asked to stop.
-bool MatchInChunks(CPolyMatchSteps& steps, int32_t faces, CSettledFaces* settled)
+// the matcher's meter asked to stop. `follow` (when given) runs once the position match is
+// whole, and may change any face: none is settled before it has run.
+bool MatchInChunks(CPolyMatchSteps& steps, int32_t faces, CSettledFaces* settled,
+    const std::function<void()>& follow)
 {
     // Small enough that the writer seldom waits and a request to stop is soon seen, large
     // enough that the lock is taken rarely.
@@ -68,13 +71,15 @@ bool MatchInChunks(CPolyMatchSteps& steps, int32_t faces, CSettledFaces* settled
         const int32_t end = faces - begin > kChunk ? begin + kChunk : faces;
         if (!steps.MatchFaces(begin, end))
             return false;
-        if (settled != nullptr && end < faces)
+        if (settled != nullptr && end < faces && !follow)
             settled->Settled(end);
     }
     // The last faces only once the match is whole: a failure there must stop the save
     // before the output takes its place.
     if (!steps.Finish())
         return false;
+    if (follow)
+        follow();
     if (settled != nullptr)
         settled->Settled(faces);
     return true;
@@ -103,6 +108,8 @@ private:
     // the other; false, with the outcome set, when it did not come to that.
     bool ReadAndMatchAgain();
     bool Save(const PolyWriteHooks& hooks);
+    // What runs after the position match: nothing, or following the mesh.
+    std::function<void()> Follow();
     void Written();
     // kFailed for a read that did not succeed, or kCancelled.
     void NotRead(PolyRead result, const std::string& path, const PolyReadError& error);
@@ -212,7 +219,8 @@ void CPreserveRun::Run()
     }
     // The output is in place: too late to stop.
     if (!m_job.reportPath.empty()
-        && !SavePreserveReport(m_job.reportPath, m_sculpt, m_uv, m_outcome.match))
+        && !SavePreserveReport(m_job.reportPath, m_sculpt, m_uv, m_outcome.match,
+            m_job.topology ? &m_outcome.topology : nullptr))
         return Failed(m_job.reportPath + ": cannot be written");
     Written();
 }
@@ -238,7 +246,7 @@ void CPreserveRun::StartMatching()
     }
     m_matcher.emplace([this] {
         try {
-            if (!MatchInChunks(*m_steps, m_sculpt.FaceCount(), &m_settled))
+            if (!MatchInChunks(*m_steps, m_sculpt.FaceCount(), &m_settled, Follow()))
                 m_settled.Abandon();
         } catch (...) {
             m_settled.Abandon();
@@ -262,11 +270,20 @@ bool CPreserveRun::ReadAndMatchAgain()
     m_relay.Report(ConversionStage::kReadUv, 1.0);
     CPolyMatchSteps steps(
         m_sculpt, m_uv, m_job.tolerance, m_outcome.match, Meter(ConversionStage::kMatch));
-    if (!steps.Prepare() || !MatchInChunks(steps, m_sculpt.FaceCount(), nullptr)) {
+    if (!steps.Prepare() || !MatchInChunks(steps, m_sculpt.FaceCount(), nullptr, Follow())) {
         Cancelled();
         return false;
     }
     return true;
+}
+
+std::function<void()> CPreserveRun::Follow()
+{
+    if (!m_job.topology)
+        return {};
+    return [this] {
+        FollowMesh(m_sculpt, m_uv, m_job.tolerance, m_outcome.match, m_outcome.topology);
+    };
 }
 
 bool CPreserveRun::Save(const PolyWriteHooks& hooks)
@@ -334,6 +351,7 @@ void Forget(PreserveOutcome& outcome)
     outcome.match.Clear();
     outcome.unmatchedFaces.RemoveAll();
     outcome.ambiguousFaces.RemoveAll();
+    outcome.topology.Clear();
 }
 
 } // namespace
