@@ -19,7 +19,8 @@ struct SimilarityTransform {
     double translation[3] = { 0.0, 0.0, 0.0 };
     bool reflected = false;
 
-    ObjPoint Apply(const ObjPoint& p) const
+    // By value: the result may be written over the point it is made from.
+    ObjPoint Apply(ObjPoint p) const
     {
         const double* r = rotation;
         return { scale * (r[0] * p.x + r[1] * p.y + r[2] * p.z) + translation[0],

@@ -1,6 +1,6 @@
 // The similarity transform (one uniform scale, a rotation with or without a reflection, a
 // translation) that lays the UV file's model on the sculpt, found from the geometry: the
-// centroids, the spreads and the principal axes of both models' corners give candidates
+// centroids, the spreads and the principal axes of both models' vertices give candidates
 // (every correspondence of the axes, each either way), and each candidate is held to how
 // many UV vertices it lays within the tolerance of a sculpt vertex, on a sample spread over
 // the file. Axes the model's shape leaves undecided (a sphere, a cube) give no candidate
