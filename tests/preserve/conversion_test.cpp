@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -91,6 +92,61 @@ TEST_F(PreserveConversionTest, ReportsEveryStageInOrderAndWritesWhatTheStepsWrit
     EXPECT_EQ(unmatched, outcome.unmatchedFaces.GetCount());
     EXPECT_EQ(ambiguous, outcome.ambiguousFaces.GetCount());
     EXPECT_EQ(match.m_matched, match.m_faces.GetCount() - unmatched);
+}
+
+// The sculpt's "v" lines with x above `cut` moved a little: sculpted further there.
+void SculptFurther(const std::string& path, double cut)
+{
+    const std::string bytes = ReadBytes(path);
+    std::string moved;
+    std::size_t begin = 0;
+    while (begin < bytes.size()) {
+        std::size_t end = bytes.find('\n', begin);
+        end = end == std::string::npos ? bytes.size() : end + 1;
+        const std::string line = bytes.substr(begin, end - begin);
+        double x = 0.0, y = 0.0, z = 0.0;
+        if (line.rfind("v ", 0) == 0 && std::sscanf(line.c_str(), "v %lf %lf %lf", &x, &y, &z) == 3
+            && x > cut) {
+            char text[96];
+            std::snprintf(text, sizeof text, "v %.6f %.6f %.6f\n", x, y + 0.01, z);
+            moved += text;
+        } else {
+            moved += line;
+        }
+        begin = end;
+    }
+    WriteBytes(path, moved);
+}
+
+// With --topology the faces are settled only once the walk is over: the output is what
+// matching, following the mesh and saving one after the other write.
+TEST_F(PreserveConversionTest, FollowingTheMeshWritesWhatTheStepsWrite)
+{
+    SculptFurther(m_job.sculptPath, 0.0);
+    m_job.topology = true;
+    PreserveOutcome outcome;
+    RunPreserveConversion(m_job, {}, outcome);
+    ASSERT_EQ(outcome.end.status, ConversionStatus::kWritten) << outcome.end.message;
+
+    CPolyMesh sculpt;
+    CPolyMesh uv;
+    CPolyMatch match;
+    PolyReadOptions sculptOptions;
+    sculptOptions.keepTexture = false;
+    PolyReadError error;
+    ASSERT_EQ(ReadPolyObjFile(m_job.sculptPath, sculpt, sculptOptions, error), PolyRead::kRead);
+    ASSERT_EQ(ReadPolyObjFile(m_job.uvPath, uv, {}, error), PolyRead::kRead);
+    MatchPolyFaces(sculpt, uv, m_job.tolerance, match);
+    const int32_t byPosition = match.m_matched;
+    TopologyOutcome topology;
+    FollowMesh(sculpt, uv, m_job.tolerance, match, topology);
+    const std::string steps = m_inputs.File("steps.obj");
+    ASSERT_TRUE(SavePreservedObj(m_job.sculptPath, m_job.uvPath, sculpt, uv, match, steps));
+    EXPECT_TRUE(BytesEqual(ReadBytes(steps), ReadBytes(m_job.outPath)));
+    EXPECT_EQ(outcome.topology.byPosition, byPosition);
+    EXPECT_GT(outcome.topology.byMesh, 0);
+    EXPECT_EQ(outcome.match.m_matched, match.m_matched);
+    EXPECT_GT(match.m_matched, byPosition);
 }
 
 TEST_F(PreserveConversionTest, StoppedInAnyStageLeavesTheOutputFolderAsItWas)
