@@ -2,6 +2,7 @@
 
 #include "common/unused_faces.h"
 #include "topology/edge_table.h"
+#include "topology/spots.h"
 
 #include <algorithm>
 #include <cassert>
@@ -10,8 +11,8 @@ namespace {
 
 constexpr PolyFaceMatch kNoProposal { -1, kPairingNone };
 
-// Which vertex of the other file each vertex of one file stands for, as the matched faces
-// say: a face may take a partner only where its corners agree with it, so a walk that
+// Which spot of the other file each spot (see spots.h) of one file stands for, as the
+// matched faces say: a face may take a partner only where its corners agree with it, so a walk that
 // took a wrong turn (the UV package split a quad along its other diagonal) meets the
 // vertices it names wrongly. Claims of one round are compared with each other before any
 // is kept, so that the outcome does not depend on the order of the round's list.
@@ -232,6 +233,16 @@ void CMeshWalk::Run()
 
     CVertexMap toUv(m_sculpt.m_positions.GetCount());
     CVertexMap toSculpt(m_uv.m_positions.GetCount());
+    CArray<int32_t> sculptSpots;
+    CArray<int32_t> uvSpots;
+    FindSpots(m_sculpt, sculptSpots);
+    FindSpots(m_uv, uvSpots);
+    const int32_t* sculptSpot = sculptSpots.GetData();
+    const int32_t* uvSpot = uvSpots.GetData();
+    // Corners as spots of both files.
+    const auto forEachSpot = [&](int32_t face, PolyFaceMatch with, auto&& pair) {
+        ForEachCorner(face, with, [&](int32_t s, int32_t u) { pair(sculptSpot[s], uvSpot[u]); });
+    };
     const auto keep = [&](int32_t s, int32_t u) {
         toUv.Keep(s, u);
         toSculpt.Keep(u, s);
@@ -244,7 +255,7 @@ void CMeshWalk::Run()
     for (int32_t f = 0; f < faceCount; ++f) {
         if (faces[f].pairing >= 0) {
             claims[faces[f].uvFace] = kTaken;
-            ForEachCorner(f, faces[f], keep);
+            forEachSpot(f, faces[f], keep);
             frontier.AddDoubling(f);
         }
     }
@@ -282,7 +293,7 @@ void CMeshWalk::Run()
             int32_t& claim = claims[heard[n].uvFace];
             if (claim != kTaken)
                 claim = claim == once || claim == once + 1 ? once + 1 : once;
-            ForEachCorner(candidates[n], heard[n], [&](int32_t s, int32_t u) {
+            forEachSpot(candidates[n], heard[n], [&](int32_t s, int32_t u) {
                 toUv.Claim(s, u, r);
                 toSculpt.Claim(u, s, r);
             });
@@ -298,7 +309,7 @@ void CMeshWalk::Run()
             }
             const int32_t g = candidates[n];
             bool fits = true;
-            ForEachCorner(g, heard[n], [&](int32_t s, int32_t u) {
+            forEachSpot(g, heard[n], [&](int32_t s, int32_t u) {
                 fits = fits && toUv.Fits(s, u) && toSculpt.Fits(u, s) && !toUv.Clashed(s, r)
                     && !toSculpt.Clashed(u, r);
             });
@@ -333,7 +344,7 @@ void CMeshWalk::Run()
             } else {
                 faces[g] = heard[n];
                 claims[heard[n].uvFace] = kTaken;
-                ForEachCorner(g, heard[n], keep);
+                forEachSpot(g, heard[n], keep);
                 source[g] = FaceSource::kMesh;
                 frontier.AddDoubling(g);
             }

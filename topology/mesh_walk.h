@@ -8,7 +8,12 @@
 //    neighbour whose UV edge leads nowhere, to a face of another corner count, to a face
 //    without texture references, or across a tangled edge, proposes nothing valid),
 //  - that UV face is taken by no matched face, nor proposed to another face this round,
-//  - and it agrees with every neighbour taking a face in the same round.
+//  - it agrees with every neighbour taking a face in the same round,
+//  - each of its corners stands, in the other file, for the spot (vertices of one
+//    position) that every matched face with that corner's spot says, one to one, also
+//    among the faces taking one in the same round,
+//  - and each of its edges has on its other side a face of as many corners as the UV
+//    edge it stands for has on its other side, where both have one.
 // A face that heard a valid proposal but did not take it takes none for good and is
 // ambiguous: reached from two sides that disagree, it is never guessed. Sculpt edges that
 // are tangled (see edge_table.h) are not crossed. Faces the position match paired or

@@ -135,12 +135,23 @@ void WalkMeshBrute(
     // where they named two.
     std::map<int32_t, int32_t> toUv;
     std::map<int32_t, int32_t> toSculpt;
+    // Vertices by the first vertex of their file with the same position.
+    const auto spot = [](const CPolyMesh& mesh, int32_t v) {
+        const ObjPoint& p = mesh.m_positions[v];
+        for (int32_t w = 0; w < v; ++w) {
+            const ObjPoint& q = mesh.m_positions[w];
+            if (q.x == p.x && q.y == p.y && q.z == p.z)
+                return w;
+        }
+        return v;
+    };
     const auto pairs = [&](int32_t g, PolyFaceMatch with) {
         std::vector<std::pair<int32_t, int32_t>> list;
         const int32_t n = Count(sculpt, g);
-        for (int32_t c = 0; c < n; ++c)
-            list.push_back(
-                { Vertex(sculpt, g, c), Vertex(uv, with.uvFace, UvCorner(with.pairing, c, n)) });
+        for (int32_t c = 0; c < n; ++c) {
+            list.push_back({ spot(sculpt, Vertex(sculpt, g, c)),
+                spot(uv, Vertex(uv, with.uvFace, UvCorner(with.pairing, c, n))) });
+        }
         return list;
     };
     const auto keep = [&](int32_t g, PolyFaceMatch with) {
@@ -244,7 +255,7 @@ void WalkMeshBrute(
                     fails[n] = true;
             }
             for (std::size_t o = 0; o < list.size(); ++o) {
-                if (o != n && heard[o].pairing >= 0 && clash(list[n], heard[n], list[o], heard[o]))
+                if (heard[o].pairing >= 0 && clash(list[n], heard[n], list[o], heard[o]))
                     fails[n] = true;
             }
             for (std::size_t o = 0; o < list.size(); ++o) {

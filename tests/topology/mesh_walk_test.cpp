@@ -44,6 +44,10 @@ struct WalkPairStyle {
     int32_t moved;
     bool copies;
     bool reversed;
+    // The sculpt's, or the UV file's, vertices cut in two along a column of the first piece:
+    // the faces right of it use copies of equal position.
+    bool sculptSeam;
+    bool uvSeam;
 };
 
 // A grid piece of w x h cells at (x0, y0): quads, some split into triangles, some merged
@@ -80,8 +84,9 @@ struct WalkPair {
     CPolyMesh uv;
     // For each sculpt face, the UV face drawn from the same face, or -1.
     CIndexed<int32_t> truth;
-    // For each sculpt vertex, the UV vertex drawn as the same point.
-    CIndexed<int32_t> uvVertexOf;
+    // For each vertex of either file, the drawn point it stands on.
+    CIndexed<int32_t> sculptOrigin;
+    CIndexed<int32_t> uvOrigin;
 };
 
 void AppendFace(
@@ -95,6 +100,30 @@ void AppendFace(
             mesh.m_cornerTex.Add((*tex)[c]);
     }
     mesh.m_faceStarts.Add(mesh.m_cornerVertices.GetCount());
+}
+
+// Vertices on x == column that faces right of it use through copies, as a file cut at a
+// seam has them: origin[] (the drawn vertices first, as themselves) gains the copies.
+void CutSeam(double column, const CIndexed<ObjPoint>& drawn, CIndexed<DrawnFace>& faces,
+    CIndexed<int32_t>& origin)
+{
+    CIndexed<int32_t> copyOf(drawn.size(), -1);
+    for (DrawnFace& face : faces) {
+        bool right = true;
+        for (const int32_t v : face.vertices)
+            right = right && drawn[v].x >= column && drawn[v].y < 20.0;
+        if (!right)
+            continue;
+        for (int32_t& v : face.vertices) {
+            if (drawn[v].x != column)
+                continue;
+            if (copyOf[v] < 0) {
+                copyOf[v] = static_cast<int32_t>(origin.size());
+                origin.push_back(v);
+            }
+            v = copyOf[v];
+        }
+    }
 }
 
 void DrawWalkPair(Lehmer& rng, const WalkPairStyle& style, WalkPair& pair)
@@ -137,10 +166,29 @@ void DrawWalkPair(Lehmer& rng, const WalkPairStyle& style, WalkPair& pair)
         }
     }
 
+    CIndexed<bool> flipped(uvFaces.size());
+    for (std::size_t f = 0; f < uvFaces.size(); ++f)
+        flipped[f] = uvFaces[f].vertices != model.faces[f].vertices;
+    const auto drawnCount = static_cast<int32_t>(model.points.size());
+    const auto identity = [&] {
+        CIndexed<int32_t> origin(model.points.size());
+        for (int32_t v = 0; v < drawnCount; ++v)
+            origin[v] = v;
+        return origin;
+    };
+    CIndexed<int32_t> uvOrigin = identity();
+    CIndexed<int32_t> sculptOrigin = identity();
+    CIndexed<DrawnFace> sculptFaces = model.faces;
+    const double column = 1.0 + rng.Below(3);
+    if (style.uvSeam)
+        CutSeam(column, model.points, uvFaces, uvOrigin);
+    if (style.sculptSeam)
+        CutSeam(column, model.points, sculptFaces, sculptOrigin);
+
     // The UV file: vertices and faces in drawn order, a texture coordinate per corner.
-    const auto points = static_cast<int32_t>(model.points.size());
-    for (const ObjPoint& p : model.points)
-        pair.uv.m_positions.Add(p);
+    for (const int32_t v : uvOrigin)
+        pair.uv.m_positions.Add(model.points[v]);
+    pair.uvOrigin = uvOrigin;
     CIndexed<int32_t> uvNumber(uvFaces.size(), -1);
     for (std::size_t f = 0; f < uvFaces.size(); ++f) {
         if (!uvFaces[f].inUv)
@@ -155,39 +203,43 @@ void DrawWalkPair(Lehmer& rng, const WalkPairStyle& style, WalkPair& pair)
     }
 
     // The sculpt: its own vertex numbers, faces shuffled, each face's corners turned and
-    // sometimes reversed, and pieces of it moved.
+    // sometimes reversed, and pieces of it moved (a seam's copies with their vertex).
+    CIndexed<ObjPoint> movedPoints(model.points.size());
+    const double cut = rng.Below(120) - 10.0;
+    for (int32_t v = 0; v < drawnCount; ++v) {
+        ObjPoint p = model.points[v];
+        if (rng.Chance(style.moved) || p.x > cut)
+            p = { p.x * 1.01 + 0.3, p.y - 0.2, p.z + 0.05 * rng.Below(3) };
+        movedPoints[v] = p;
+    }
+    const auto points = static_cast<int32_t>(sculptOrigin.size());
     CIndexed<int32_t> renumber(static_cast<std::size_t>(points));
     for (int32_t v = 0; v < points; ++v)
         renumber[v] = v;
     for (int32_t v = points - 1; v > 0; --v)
         std::swap(renumber[v], renumber[rng.Below(v + 1)]);
     CIndexed<ObjPoint> sculptPoints(static_cast<std::size_t>(points));
-    const double cut = rng.Below(120) - 10.0;
+    pair.sculptOrigin.assign(static_cast<std::size_t>(points), -1);
     for (int32_t v = 0; v < points; ++v) {
-        ObjPoint p = model.points[v];
-        if (rng.Chance(style.moved) || p.x > cut)
-            p = { p.x * 1.01 + 0.3, p.y - 0.2, p.z + 0.05 * rng.Below(3) };
-        sculptPoints[renumber[v]] = p;
+        sculptPoints[renumber[v]] = movedPoints[sculptOrigin[v]];
+        pair.sculptOrigin[renumber[v]] = sculptOrigin[v];
     }
     for (const ObjPoint& p : sculptPoints)
         pair.sculpt.m_positions.Add(p);
-    pair.uvVertexOf.resize(static_cast<std::size_t>(points));
-    for (int32_t v = 0; v < points; ++v)
-        pair.uvVertexOf[renumber[v]] = v;
-    CIndexed<int32_t> order(model.faces.size());
+    CIndexed<int32_t> order(sculptFaces.size());
     for (std::size_t f = 0; f < order.size(); ++f)
         order[f] = static_cast<int32_t>(f);
     for (std::size_t f = order.size(); f > 1; --f)
         std::swap(order[f - 1], order[rng.Below(static_cast<int32_t>(f))]);
     for (const int32_t f : order) {
         std::vector<int32_t> v;
-        for (const int32_t drawnVertex : model.faces[f].vertices)
+        for (const int32_t drawnVertex : sculptFaces[f].vertices)
             v.push_back(renumber[drawnVertex]);
         std::rotate(v.begin(), v.begin() + rng.Below(static_cast<int32_t>(v.size())), v.end());
         if (style.reversed && rng.Chance(50))
             std::reverse(v.begin(), v.end());
         AppendFace(pair.sculpt, v, nullptr);
-        pair.truth.push_back(uvFaces[f].vertices == model.faces[f].vertices ? uvNumber[f] : -1);
+        pair.truth.push_back(flipped[f] ? -1 : uvNumber[f]);
     }
 }
 
@@ -243,7 +295,7 @@ TEST_P(MeshWalkTest, AgreesWithTheBreadthFirstReference)
                     = pair.sculpt.m_cornerVertices[pair.sculpt.FirstCorner(f) + c];
                 const int32_t uvVertex = pair.uv.m_cornerVertices[pair.uv.FirstCorner(fast.uvFace)
                     + PairedCorner(fast.pairing, c, n)];
-                right = uvVertex == pair.uvVertexOf[sculptVertex];
+                right = pair.uvOrigin[uvVertex] == pair.sculptOrigin[sculptVertex];
             }
             wrong += right ? 0 : 1;
             // Where both files have the same connectivity, the walk is never wrong.
@@ -260,15 +312,17 @@ TEST_P(MeshWalkTest, AgreesWithTheBreadthFirstReference)
 
 // clang-format off
 const WalkPairStyle kWalkPairStyles[] = {
-    //  name          tri ngon hole lack untex fin flip moved copies reversed
-    { "quads",          0,   0,   0,   0,    0,   0,   0,   0, false, false },
-    { "mixed",         30,  15,   0,   0,    0,   0,   0,   5, false, true  },
-    { "holes",         20,  10,  15,  10,    0,   0,   0,   5, false, true  },
-    { "untextured",    20,  10,   5,   0,   10,   0,   0,   5, false, false },
-    { "fins",          20,  10,   5,   0,    0,  10,   0,   5, false, true  },
-    { "copies",        20,  10,   5,   5,    0,   5,   0,   5, true,  true  },
-    { "flipped",       60,   0,   0,   0,    0,   0,  30,   5, false, false },
-    { "everything",    30,  10,  10,  10,    5,   5,  20,  10, true,  true  },
+    //  name          tri ngon hole lack untex fin flip moved copies reversed seams: sculpt uv
+    { "quads",          0,   0,   0,   0,    0,   0,   0,   0, false, false, false, false },
+    { "mixed",         30,  15,   0,   0,    0,   0,   0,   5, false, true,  false, false },
+    { "holes",         20,  10,  15,  10,    0,   0,   0,   5, false, true,  false, false },
+    { "untextured",    20,  10,   5,   0,   10,   0,   0,   5, false, false, false, false },
+    { "fins",          20,  10,   5,   0,    0,  10,   0,   5, false, true,  false, false },
+    { "copies",        20,  10,   5,   5,    0,   5,   0,   5, true,  true,  false, false },
+    { "sculpt_seams",  20,  10,   5,   0,    0,   0,   0,   5, false, true,  true,  false },
+    { "uv_seams",      20,  10,   5,   0,    0,   0,   0,   5, false, true,  false, true  },
+    { "flipped",       60,   0,   0,   0,    0,   0,  30,   5, false, false, false, false },
+    { "everything",    30,  10,  10,  10,    5,   5,  20,  10, true,  true,  true,  true  },
 };
 // clang-format on
 
