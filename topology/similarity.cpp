@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -380,26 +381,45 @@ bool FindSimilarity(
     CArray<ObjPoint> to;
     const ObjPoint* sculptPoints = sculpt.m_positions.GetData();
     const double finest = std::max(tolerance, 1e-9 * std::sqrt(sculptSpread));
+    // A candidate whose pairs fall below this share of the sample is given up: it cannot
+    // come to the share a transform must reach.
+    const auto lost = [&](int32_t pairs) { return pairs * 16 < samples; };
+    // Lookups are built over the whole sculpt, so only every eighth radius gets one of its
+    // own size; the radii between use the last (a look-up visits the cells around a point
+    // of any radius up to the cell's size).
+    std::unique_ptr<CPointLookup> lookup;
+    double cell = 0.0;
     for (double r = 4.0 * radius; r > finest; r *= 0.7) {
         bool open = false;
         for (int32_t k = 0; k < kKept; ++k)
             open = open || (keptScores[k] > 0 && !settled(k));
         if (!open)
             break;
-        const CPointLookup lookup(sculpt, r);
+        if (!lookup || r * 8.0 < cell) {
+            lookup.reset();
+            cell = r;
+            lookup = std::make_unique<CPointLookup>(sculpt, cell);
+        }
         for (int32_t k = 0; k < kKept; ++k) {
             if (keptScores[k] <= 0 || settled(k))
                 continue;
-            // A few times at each radius: each fit moves the pairs the next one uses.
-            for (int32_t pass = 0; pass < 3; ++pass) {
+            // Twice at each radius: the first fit moves the pairs the second one uses. While
+            // the radius is wide, where a look-up reads many vertices, every eighth of the
+            // sample is enough to bring the candidate closer.
+            const int32_t stride = r > 0.25 * radius ? 8 : 1;
+            for (int32_t pass = 0; pass < 2 && keptScores[k] > 0; ++pass) {
                 from.RemoveAll();
                 to.RemoveAll();
-                for (int32_t n = 0; n < samples; ++n) {
-                    const int32_t near = lookup.Nearest(kept[k].Apply(sample[n]), r);
+                for (int32_t n = 0; n < samples; n += stride) {
+                    const int32_t near = lookup->Nearest(kept[k].Apply(sample[n]), r);
                     if (near < 0)
                         continue;
                     from.AddDoubling(sample[n]);
                     to.AddDoubling(sculptPoints[near]);
+                }
+                if (lost(from.GetCount() * stride)) {
+                    keptScores[k] = 0;
+                    break;
                 }
                 // A fit that shrinks or grows the model far from what the spreads say has
                 // paired the sample with a few vertices only: it would lay it all on one spot.
@@ -408,7 +428,8 @@ bool FindSimilarity(
                     && fitted.scale < 2.0 * scale)
                     kept[k] = fitted;
             }
-            hits[k] = exactHits(kept[k]);
+            if (keptScores[k] > 0)
+                hits[k] = exactHits(kept[k]);
         }
     }
 
