@@ -1,5 +1,6 @@
 #include "topology/follow_mesh.h"
 
+#include "framework/side_task.h"
 #include "topology/similarity.h"
 
 #include <cassert>
@@ -22,7 +23,24 @@ int32_t MatchUnderTransform(const CPolyMesh& sculpt, CPolyMesh& uv, double toler
         points[v] = transform.Apply(points[v]);
     CPolyMatch moved;
     try {
-        MatchPolyFaces(sculpt, uv, tolerance, moved);
+        // On two cores, as the conversion matches by position: the UV file's two indexes one
+        // on each, then half the faces on each.
+        CPolyMatchSteps steps(sculpt, uv, tolerance, moved);
+        {
+            CSideTask grid([&] { steps.PrepareGrid(); });
+            steps.PrepareTable();
+            grid.Join();
+            grid.Rethrow();
+        }
+        steps.Prepare();
+        const int32_t half = sculpt.FaceCount() / 2;
+        {
+            CSideTask second([&] { steps.MatchFaces(half, sculpt.FaceCount()); });
+            steps.MatchFaces(0, half);
+            second.Join();
+            second.Rethrow();
+        }
+        steps.Finish();
     } catch (...) {
         std::memcpy(points, kept.GetData(), sizeof(ObjPoint) * static_cast<std::size_t>(vertices));
         throw;

@@ -315,7 +315,7 @@ bool FindSimilarity(
     const int32_t samples = sample.GetCount();
 
     // Every correspondence of the axes, each either way: 48 candidates, scored by how many
-    // of the sample land near the sculpt (a twentieth of its radius).
+    // of every sixteenth of the sample land near the sculpt (a twentieth of its radius).
     const double radius = 0.05 * std::sqrt(sculptSpread);
     constexpr int32_t kKept = 4;
     SimilarityTransform kept[kKept];
@@ -345,7 +345,7 @@ bool FindSimilarity(
                 t.translation[1] = s.centre[1] - moved.y;
                 t.translation[2] = s.centre[2] - moved.z;
                 int32_t score = 0;
-                for (int32_t n = 0; n < samples; n += 4)
+                for (int32_t n = 0; n < samples; n += 16)
                     score += coarse.Nearest(t.Apply(sample[n]), radius) >= 0 ? 1 : 0;
                 // Kept in decreasing order of score.
                 for (int32_t k = 0; k < kKept; ++k) {
