@@ -60,19 +60,33 @@ enum class UvState : uint8_t {
 
 // Matches every face in chunks, telling `settled` (when given) as they settle; false when
 // the matcher's meter asked to stop. `follow` (when given) runs once the position match is
-// whole, and may change any face: none is settled before it has run.
-bool MatchInChunks(CPolyMatchSteps& steps, int32_t faces, CSettledFaces* settled,
-    const std::function<void()>& follow)
+// whole and fills in faces the match left without a partner, and only those: until it has
+// run, faces are settled only up to the first such face.
+bool MatchInChunks(CPolyMatchSteps& steps, const CPolyMatch& match, int32_t faces,
+    CSettledFaces* settled, const std::function<void()>& follow)
 {
     // Small enough that the writer seldom waits and a request to stop is soon seen, large
     // enough that the lock is taken rarely.
     constexpr int32_t kChunk = 1 << 14;
+    // With `follow`: the first face without a partner so far (faces before it are final).
+    int32_t open = 0;
     for (int32_t begin = 0; begin < faces; begin += kChunk) {
         const int32_t end = faces - begin > kChunk ? begin + kChunk : faces;
         if (!steps.MatchFaces(begin, end))
             return false;
-        if (settled != nullptr && end < faces && !follow)
+        if (settled == nullptr || end == faces)
+            continue;
+        if (!follow) {
             settled->Settled(end);
+            continue;
+        }
+        const PolyFaceMatch* matched = match.m_faces.GetData();
+        if (open == begin) {
+            while (open < end && matched[open].pairing != kPairingNone)
+                ++open;
+            if (open > 0)
+                settled->Settled(open);
+        }
     }
     // The last faces only once the match is whole: a failure there must stop the save
     // before the output takes its place.
@@ -246,7 +260,8 @@ void CPreserveRun::StartMatching()
     }
     m_matcher.emplace([this] {
         try {
-            if (!MatchInChunks(*m_steps, m_sculpt.FaceCount(), &m_settled, Follow()))
+            if (!MatchInChunks(
+                    *m_steps, m_outcome.match, m_sculpt.FaceCount(), &m_settled, Follow()))
                 m_settled.Abandon();
         } catch (...) {
             m_settled.Abandon();
@@ -270,7 +285,8 @@ bool CPreserveRun::ReadAndMatchAgain()
     m_relay.Report(ConversionStage::kReadUv, 1.0);
     CPolyMatchSteps steps(
         m_sculpt, m_uv, m_job.tolerance, m_outcome.match, Meter(ConversionStage::kMatch));
-    if (!steps.Prepare() || !MatchInChunks(steps, m_sculpt.FaceCount(), nullptr, Follow())) {
+    if (!steps.Prepare()
+        || !MatchInChunks(steps, m_outcome.match, m_sculpt.FaceCount(), nullptr, Follow())) {
         Cancelled();
         return false;
     }

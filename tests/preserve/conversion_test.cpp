@@ -118,11 +118,16 @@ void SculptFurther(const std::string& path, double cut)
     WriteBytes(path, moved);
 }
 
-// With --topology the faces are settled only once the walk is over: the output is what
-// matching, following the mesh and saving one after the other write.
-TEST_F(PreserveConversionTest, FollowingTheMeshWritesWhatTheStepsWrite)
+// With --topology the faces are settled up to the first one the position match left
+// without a partner, and the rest once the walk is over: the output is what matching,
+// following the mesh and saving one after the other write, whether that face comes early
+// (half the model moved) or late (a corner of it).
+class FollowingTheMeshTest : public PreserveConversionTest,
+                             public ::testing::WithParamInterface<double> { };
+
+TEST_P(FollowingTheMeshTest, WritesWhatTheStepsWrite)
 {
-    SculptFurther(m_job.sculptPath, 0.0);
+    SculptFurther(m_job.sculptPath, GetParam());
     m_job.topology = true;
     PreserveOutcome outcome;
     RunPreserveConversion(m_job, {}, outcome);
@@ -148,6 +153,11 @@ TEST_F(PreserveConversionTest, FollowingTheMeshWritesWhatTheStepsWrite)
     EXPECT_EQ(outcome.match.m_matched, match.m_matched);
     EXPECT_GT(match.m_matched, byPosition);
 }
+
+INSTANTIATE_TEST_SUITE_P(MovedBeyond, FollowingTheMeshTest, ::testing::Values(0.0, 0.8),
+    [](const ::testing::TestParamInfo<double>& row) {
+        return row.param == 0.0 ? std::string("half") : std::string("corner");
+    });
 
 TEST_F(PreserveConversionTest, StoppedInAnyStageLeavesTheOutputFolderAsItWas)
 {
