@@ -48,6 +48,9 @@ struct WalkPairStyle {
     // the faces right of it use copies of equal position.
     bool sculptSeam;
     bool uvSeam;
+    // The first piece's right part laid on its copy, its middle moved: the walk comes to the
+    // middle from both copies and must take nothing there.
+    bool swapped;
 };
 
 // A grid piece of w x h cells at (x0, y0): quads, some split into triangles, some merged
@@ -208,7 +211,11 @@ void DrawWalkPair(Lehmer& rng, const WalkPairStyle& style, WalkPair& pair)
     const double cut = rng.Below(120) - 10.0;
     for (int32_t v = 0; v < drawnCount; ++v) {
         ObjPoint p = model.points[v];
-        if (rng.Chance(style.moved) || p.x > cut)
+        if (style.swapped && p.y < 20.0 && p.x > 2.0)
+            p.y += 40.0;
+        else if (style.swapped && p.y < 20.0 && p.x > 1.0)
+            p.x += 0.5;
+        else if (rng.Chance(style.moved) || p.x > cut)
             p = { p.x * 1.01 + 0.3, p.y - 0.2, p.z + 0.05 * rng.Below(3) };
         movedPoints[v] = p;
     }
@@ -299,7 +306,7 @@ TEST_P(MeshWalkTest, AgreesWithTheBreadthFirstReference)
             }
             wrong += right ? 0 : 1;
             // Where both files have the same connectivity, the walk is never wrong.
-            if (style.flips == 0) {
+            if (style.flips == 0 && !style.swapped) {
                 ASSERT_TRUE(right) << where << " face " << f;
             }
         }
@@ -312,17 +319,18 @@ TEST_P(MeshWalkTest, AgreesWithTheBreadthFirstReference)
 
 // clang-format off
 const WalkPairStyle kWalkPairStyles[] = {
-    //  name          tri ngon hole lack untex fin flip moved copies reversed seams: sculpt uv
-    { "quads",          0,   0,   0,   0,    0,   0,   0,   0, false, false, false, false },
-    { "mixed",         30,  15,   0,   0,    0,   0,   0,   5, false, true,  false, false },
-    { "holes",         20,  10,  15,  10,    0,   0,   0,   5, false, true,  false, false },
-    { "untextured",    20,  10,   5,   0,   10,   0,   0,   5, false, false, false, false },
-    { "fins",          20,  10,   5,   0,    0,  10,   0,   5, false, true,  false, false },
-    { "copies",        20,  10,   5,   5,    0,   5,   0,   5, true,  true,  false, false },
-    { "sculpt_seams",  20,  10,   5,   0,    0,   0,   0,   5, false, true,  true,  false },
-    { "uv_seams",      20,  10,   5,   0,    0,   0,   0,   5, false, true,  false, true  },
-    { "flipped",       60,   0,   0,   0,    0,   0,  30,   5, false, false, false, false },
-    { "everything",    30,  10,  10,  10,    5,   5,  20,  10, true,  true,  true,  true  },
+    //  name          tri ngon hole lack untex fin flip moved copies reversed seams: sculpt uv, swapped
+    { "quads",          0,   0,   0,   0,    0,   0,   0,   0, false, false, false, false, false },
+    { "mixed",         30,  15,   0,   0,    0,   0,   0,   5, false, true,  false, false, false },
+    { "holes",         20,  10,  15,  10,    0,   0,   0,   5, false, true,  false, false, false },
+    { "untextured",    20,  10,   5,   0,   10,   0,   0,   5, false, false, false, false, false },
+    { "fins",          20,  10,   5,   0,    0,  10,   0,   5, false, true,  false, false, false },
+    { "copies",        20,  10,   5,   5,    0,   5,   0,   5, true,  true,  false, false, false },
+    { "sculpt_seams",  20,  10,   5,   0,    0,   0,   0,   5, false, true,  true,  false, false },
+    { "uv_seams",      20,  10,   5,   0,    0,   0,   0,   5, false, true,  false, true,  false },
+    { "flipped",       60,   0,   0,   0,    0,   0,  30,   5, false, false, false, false, false },
+    { "swapped",       20,  10,   0,   0,    0,   0,   0,   0, true,  true,  false, false, true  },
+    { "everything",    30,  10,  10,  10,    5,   5,  20,  10, true,  true,  true,  true,  true  },
 };
 // clang-format on
 

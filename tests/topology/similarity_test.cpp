@@ -1,11 +1,16 @@
 #include "topology/similarity.h"
 
+#include "preserve/match.h"
+#include "topology/follow_mesh.h"
+
 #include "preserve/mesh.h"
 #include "support/lehmer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 
 namespace {
@@ -36,11 +41,15 @@ void DrawLumpySheet(Lehmer& rng, CPolyMesh& mesh)
     for (int32_t j = 0; j < kSide; ++j) {
         for (int32_t i = 0; i < kSide; ++i) {
             const int32_t a = j * (kSide + 1) + i;
-            for (const int32_t v : { a, a + 1, a + kSide + 2 }) {
-                mesh.m_cornerVertices.Add(v);
-                mesh.m_cornerTex.Add(0);
+            const int32_t triangles[2][3]
+                = { { a, a + 1, a + kSide + 2 }, { a, a + kSide + 2, a + kSide + 1 } };
+            for (const auto& triangle : triangles) {
+                for (const int32_t v : triangle) {
+                    mesh.m_cornerVertices.Add(v);
+                    mesh.m_cornerTex.Add(0);
+                }
+                mesh.m_faceStarts.Add(mesh.m_cornerVertices.GetCount());
             }
-            mesh.m_faceStarts.Add(mesh.m_cornerVertices.GetCount());
         }
     }
 }
@@ -104,5 +113,64 @@ const SimilarityCase kSimilarityCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Transforms, SimilarityTest, testing::ValuesIn(kSimilarityCases),
     [](const testing::TestParamInfo<SimilarityCase>& p) { return std::string(p.param.name); });
+
+} // namespace
+
+namespace {
+
+// The whole of following the mesh on a sheet turned and scaled as a whole, and on the same
+// sheet with a corner of it sculpted further: the first is matched under the transform, the
+// second by position and then through the mesh; the UV file's positions come back as they
+// were.
+TEST(FollowMeshTest, MatchesUnderTheTransformAndThenThroughTheMesh)
+{
+    Lehmer rng(5);
+    CPolyMesh uv;
+    DrawLumpySheet(rng, uv);
+    SimilarityTransform turn;
+    turn.scale = 2.54;
+    const double r[9] = { 0, -1, 0, 1, 0, 0, 0, 0, 1 };
+    std::copy(r, r + 9, turn.rotation);
+    turn.translation[0] = 3.0;
+    const auto sculptOf = [&](bool corner) {
+        auto sculpt = std::make_unique<CPolyMesh>();
+        for (int32_t v = 0; v < uv.m_positions.GetCount(); ++v) {
+            ObjPoint p = uv.m_positions[v];
+            if (corner && p.x > 2.0)
+                p.z += 0.05 * p.x;
+            sculpt->m_positions.Add(corner ? p : turn.Apply(p));
+        }
+        for (int32_t f = 0; f < uv.m_faceStarts.GetCount(); ++f)
+            sculpt->m_faceStarts.Add(uv.m_faceStarts[f]);
+        for (int32_t n = 0; n < uv.m_cornerVertices.GetCount(); ++n)
+            sculpt->m_cornerVertices.Add(uv.m_cornerVertices[n]);
+        return sculpt;
+    };
+    CArray<ObjPoint> kept;
+    for (int32_t v = 0; v < uv.m_positions.GetCount(); ++v)
+        kept.Add(uv.m_positions[v]);
+    const int32_t faces = uv.FaceCount();
+    for (const bool corner : { false, true }) {
+        const auto sculpt = sculptOf(corner);
+        CPolyMatch match;
+        MatchPolyFaces(*sculpt, uv, kPreserveTolerance, match);
+        TopologyOutcome outcome;
+        FollowMesh(*sculpt, uv, kPreserveTolerance, match, outcome);
+        EXPECT_EQ(match.m_matched, faces) << corner;
+        EXPECT_EQ(outcome.byPosition + outcome.byTransform + outcome.byMesh, faces) << corner;
+        EXPECT_EQ(outcome.transformFound, !corner);
+        EXPECT_EQ(outcome.byTransform, corner ? 0 : faces);
+        EXPECT_GT(outcome.byMesh, corner ? 0 : -1);
+        for (int32_t f = 0; f < faces; ++f) {
+            ASSERT_EQ(match.m_faces[f].uvFace, f) << corner;
+            ASSERT_EQ(match.m_faces[f].pairing, 0) << corner;
+        }
+        for (int32_t v = 0; v < uv.m_positions.GetCount(); ++v) {
+            ASSERT_EQ(uv.m_positions[v].x, kept[v].x);
+            ASSERT_EQ(uv.m_positions[v].y, kept[v].y);
+            ASSERT_EQ(uv.m_positions[v].z, kept[v].z);
+        }
+    }
+}
 
 } // namespace
