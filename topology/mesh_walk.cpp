@@ -1,6 +1,7 @@
 #include "topology/mesh_walk.h"
 
 #include "common/unused_faces.h"
+#include "framework/side_task.h"
 #include "topology/edge_table.h"
 #include "topology/spots.h"
 
@@ -24,7 +25,6 @@ public:
         std::fill(m_map.GetData(), m_map.GetData() + vertices, kUnset);
         m_claimRound.SetSize(vertices);
         m_claimValue.SetSizeForOverwrite(vertices);
-        m_clashRound.SetSize(vertices);
     }
     void Keep(int32_t a, int32_t b)
     {
@@ -42,10 +42,13 @@ public:
             m_claimRound.GetData()[a] = round;
             m_claimValue.GetData()[a] = b;
         } else if (m_claimValue.GetData()[a] != b) {
-            m_clashRound.GetData()[a] = round;
+            m_claimValue.GetData()[a] = kClash;
         }
     }
-    bool Clashed(int32_t a, int32_t round) const { return m_clashRound.GetData()[a] == round; }
+    bool Clashed(int32_t a, int32_t round) const
+    {
+        return m_claimRound.GetData()[a] == round && m_claimValue.GetData()[a] == kClash;
+    }
 
 private:
     static constexpr int32_t kUnset = -1;
@@ -53,8 +56,8 @@ private:
     static constexpr int32_t kClash = -2;
     CArray<int32_t> m_map;
     CArray<int32_t> m_claimRound;
+    // The spot claimed in m_claimRound, or kClash once two were.
     CArray<int32_t> m_claimValue;
-    CArray<int32_t> m_clashRound;
 };
 
 class CMeshWalk {
@@ -208,8 +211,19 @@ void CMeshWalk::Run()
     }
     if (!any || !open)
         return;
-    m_sculptEdges.Build(m_sculpt);
-    m_uvEdges.Build(m_uv);
+    // Each file's tables on a core of its own.
+    CArray<int32_t> sculptSpots;
+    CArray<int32_t> uvSpots;
+    {
+        CSideTask uvTables([&] {
+            m_uvEdges.Build(m_uv);
+            FindSpots(m_uv, uvSpots);
+        });
+        m_sculptEdges.Build(m_sculpt);
+        FindSpots(m_sculpt, sculptSpots);
+        uvTables.Join();
+        uvTables.Rethrow();
+    }
 
     // Per UV face: kTaken once a matched face has it, else the last round's claim (see
     // below), else 0.
@@ -233,10 +247,6 @@ void CMeshWalk::Run()
 
     CVertexMap toUv(m_sculpt.m_positions.GetCount());
     CVertexMap toSculpt(m_uv.m_positions.GetCount());
-    CArray<int32_t> sculptSpots;
-    CArray<int32_t> uvSpots;
-    FindSpots(m_sculpt, sculptSpots);
-    FindSpots(m_uv, uvSpots);
     const int32_t* sculptSpot = sculptSpots.GetData();
     const int32_t* uvSpot = uvSpots.GetData();
     // Corners as spots of both files.
