@@ -30,51 +30,55 @@ void CEdgeTable::Build(const CPolyMesh& mesh)
     const auto high = [&](int32_t c) { return std::max(vertices[c], next[c]); };
     const auto proper = [&](int32_t c) { return vertices[c] != next[c]; };
 
-    // Sorted by the higher vertex, then (the sort keeps the order within a key) by the
-    // lower: edges between the same two vertices end up side by side.
+    // Edges listed under their lower vertex by a counting sort; within each list, those
+    // that share the higher vertex too are found through marks kept per vertex, stamped with
+    // the list's vertex so they need no clearing.
     CArray<int32_t> starts;
     starts.SetSize(vertexCount + 1);
-    CArray<int32_t> byHigh;
-    const int32_t edges
-        = CountByKey(corners, starts.GetData(), vertexCount, [&](int32_t c, auto&& key) {
-              if (proper(c))
-                  key(high(c));
-          });
-    byHigh.SetSizeForOverwrite(edges);
-    PlaceByKey(
-        corners, starts.GetData(), vertexCount, byHigh.GetData(),
-        [&](int32_t c, auto&& key) {
-            if (proper(c))
-                key(high(c));
-        },
-        [](int32_t c) { return c; });
-    std::fill(starts.GetData(), starts.GetData() + vertexCount + 1, 0);
-    const int32_t* high1 = byHigh.GetData();
-    CountByKey(
-        edges, starts.GetData(), vertexCount, [&](int32_t n, auto&& key) { key(low(high1[n])); });
+    const auto byLow = [&](int32_t c, auto&& key) {
+        if (proper(c))
+            key(low(c));
+    };
+    const int32_t edges = CountByKey(corners, starts.GetData(), vertexCount, byLow);
     CArray<int32_t> sorted;
     sorted.SetSizeForOverwrite(edges);
-    PlaceByKey(
-        edges, starts.GetData(), vertexCount, sorted.GetData(),
-        [&](int32_t n, auto&& key) { key(low(high1[n])); }, [&](int32_t n) { return high1[n]; });
-    starts.RemoveAll();
-    byHigh.RemoveAll();
+    PlaceByKey(corners, starts.GetData(), vertexCount, sorted.GetData(), byLow,
+        [](int32_t c) { return c; });
 
     for (int32_t c = 0; c < corners; ++c)
         across[c] = kEdgeTangled;
-    const int32_t* run = sorted.GetData();
-    for (int32_t begin = 0; begin < edges;) {
-        int32_t end = begin + 1;
-        while (
-            end < edges && low(run[end]) == low(run[begin]) && high(run[end]) == high(run[begin]))
-            ++end;
-        const int32_t a = run[begin];
-        if (end - begin == 1) {
-            across[a] = kEdgeOpen;
-        } else if (end - begin == 2 && cornerFace[a] != cornerFace[run[begin + 1]]) {
-            across[a] = run[begin + 1];
-            across[run[begin + 1]] = a;
+    CArray<int32_t> stamps;
+    stamps.SetSizeForOverwrite(vertexCount);
+    std::fill(stamps.GetData(), stamps.GetData() + vertexCount, -1);
+    CArray<int32_t> firsts;
+    firsts.SetSizeForOverwrite(vertexCount);
+    CArray<int32_t> counts;
+    counts.SetSizeForOverwrite(vertexCount);
+    int32_t* stamp = stamps.GetData();
+    int32_t* first = firsts.GetData();
+    int32_t* count = counts.GetData();
+    const int32_t* list = sorted.GetData();
+    const int32_t* start = starts.GetData();
+    for (int32_t v = 0; v < vertexCount; ++v) {
+        for (int32_t n = start[v]; n < start[v + 1]; ++n) {
+            const int32_t h = high(list[n]);
+            if (stamp[h] != v) {
+                stamp[h] = v;
+                first[h] = list[n];
+                count[h] = 1;
+            } else {
+                ++count[h];
+            }
         }
-        begin = end;
+        for (int32_t n = start[v]; n < start[v + 1]; ++n) {
+            const int32_t c = list[n];
+            const int32_t h = high(c);
+            if (count[h] == 1) {
+                across[c] = kEdgeOpen;
+            } else if (count[h] == 2 && first[h] != c && cornerFace[first[h]] != cornerFace[c]) {
+                across[c] = first[h];
+                across[first[h]] = c;
+            }
+        }
     }
 }

@@ -1,7 +1,8 @@
 // Which faces of a mesh share an edge: for every corner (the edge from it to the next
 // corner of its face), the corner of the one other face that has an edge between the same
-// two vertices. Built by two counting sorts over the edges' vertex pairs, so the cost is
-// linear in the corners whatever the mesh's shape (poles, fans, one spot).
+// two vertices. Built by one counting sort of the edges by their lower vertex and marks per
+// vertex within each list, so the cost is linear in the corners whatever the mesh's shape
+// (poles, fans, one spot).
 #pragma once
 
 #include "framework/array.h"
