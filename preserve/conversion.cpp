@@ -42,6 +42,9 @@
 
 namespace {
 
+// With --topology, following the mesh takes the match stage from this share on.
+constexpr double kFollowShare = 0.6;
+
 // Where the UV file stands when the save first needs it.
 enum class UvState : uint8_t {
     // The save has not asked yet.
@@ -59,11 +62,11 @@ enum class UvState : uint8_t {
 };
 
 // Matches every face in chunks, telling `settled` (when given) as they settle; false when
-// the matcher's meter asked to stop. `follow` (when given) runs once the position match is
+// a meter asked to stop. `follow` (when given) runs once the position match is
 // whole and fills in faces the match left without a partner, and only those: until it has
 // run, faces are settled only up to the first such face.
 bool MatchInChunks(CPolyMatchSteps& steps, const CPolyMatch& match, int32_t faces,
-    CSettledFaces* settled, const std::function<void()>& follow)
+    CSettledFaces* settled, const std::function<bool()>& follow)
 {
     // Small enough that the writer seldom waits and a request to stop is soon seen, large
     // enough that the lock is taken rarely.
@@ -92,8 +95,8 @@ bool MatchInChunks(CPolyMatchSteps& steps, const CPolyMatch& match, int32_t face
     // before the output takes its place.
     if (!steps.Finish())
         return false;
-    if (follow)
-        follow();
+    if (follow && !follow())
+        return false;
     if (settled != nullptr)
         settled->Settled(faces);
     return true;
@@ -122,8 +125,12 @@ private:
     // the other; false, with the outcome set, when it did not come to that.
     bool ReadAndMatchAgain();
     bool Save(const PolyWriteHooks& hooks);
-    // What runs after the position match: nothing, or following the mesh.
-    std::function<void()> Follow();
+    // What runs after the position match: nothing, or following the mesh (false when it
+    // was asked to stop).
+    std::function<bool()> Follow();
+    // The match stage's meter of the position match: all of it, or its first share when the
+    // mesh is followed after it.
+    CStageMeter MatchMeter();
     void Written();
     // kFailed for a read that did not succeed, or kCancelled.
     void NotRead(PolyRead result, const std::string& path, const PolyReadError& error);
@@ -188,7 +195,7 @@ void CPreserveRun::Run()
     if (m_uvRead == PolyRead::kRead) {
         m_relay.Report(ConversionStage::kReadUv, 1.0);
         m_steps = std::make_unique<CPolyMatchSteps>(
-            m_sculpt, m_uv, m_job.tolerance, m_outcome.match, Meter(ConversionStage::kMatch));
+            m_sculpt, m_uv, m_job.tolerance, m_outcome.match, MatchMeter());
         m_gridBuilder.emplace([&] {
             m_steps->PrepareGrid();
             m_steps->OpenSearch();
@@ -283,8 +290,7 @@ bool CPreserveRun::ReadAndMatchAgain()
         return false;
     }
     m_relay.Report(ConversionStage::kReadUv, 1.0);
-    CPolyMatchSteps steps(
-        m_sculpt, m_uv, m_job.tolerance, m_outcome.match, Meter(ConversionStage::kMatch));
+    CPolyMatchSteps steps(m_sculpt, m_uv, m_job.tolerance, m_outcome.match, MatchMeter());
     if (!steps.Prepare()
         || !MatchInChunks(steps, m_outcome.match, m_sculpt.FaceCount(), nullptr, Follow())) {
         Cancelled();
@@ -293,13 +299,20 @@ bool CPreserveRun::ReadAndMatchAgain()
     return true;
 }
 
-std::function<void()> CPreserveRun::Follow()
+std::function<bool()> CPreserveRun::Follow()
 {
     if (!m_job.topology)
         return {};
     return [this] {
-        FollowMesh(m_sculpt, m_uv, m_job.tolerance, m_outcome.match, m_outcome.topology);
+        return FollowMesh(m_sculpt, m_uv, m_job.tolerance, m_outcome.match, m_outcome.topology,
+            Meter(ConversionStage::kMatch).Span(kFollowShare, 1.0));
     };
+}
+
+CStageMeter CPreserveRun::MatchMeter()
+{
+    const CStageMeter meter = Meter(ConversionStage::kMatch);
+    return m_job.topology ? meter.Span(0.0, kFollowShare) : meter;
 }
 
 bool CPreserveRun::Save(const PolyWriteHooks& hooks)

@@ -4,6 +4,7 @@
 // mesh_walk.h). Faces the position match paired or found ambiguous keep exactly that.
 #pragma once
 
+#include "common/progress_relay.h"
 #include "framework/array.h"
 #include "preserve/match.h"
 #include "preserve/mesh.h"
@@ -53,9 +54,10 @@ struct TopologyOutcome {
 // Fills in `match` (whole, from the position match with `tolerance`) and `outcome`, with
 // the counts of `match` brought up to date. `uv` must hold texture references; its
 // positions are moved while a transform is tried and put back bit for bit before it
-// returns (nothing else may read them meanwhile).
-void FollowMesh(const CPolyMesh& sculpt, CPolyMesh& uv, double tolerance, CPolyMatch& match,
-    TopologyOutcome& outcome);
+// returns (nothing else may read them meanwhile). `meter` hears how far it has got, once per
+// chunk of work; false, with the match unusable, when it asked to stop.
+bool FollowMesh(const CPolyMesh& sculpt, CPolyMesh& uv, double tolerance, CPolyMatch& match,
+    TopologyOutcome& outcome, const CStageMeter& meter = {});
 
 // When the position match counts as few and a transform is looked for: under half the faces.
 bool FewMatchedByPosition(int32_t matched, int32_t faces);

@@ -11,6 +11,8 @@
 namespace {
 
 constexpr PolyFaceMatch kNoProposal { -1, kPairingNone };
+// The share of the walk's meter the tables take.
+constexpr double kTablesShare = 0.3;
 
 // Which spot of the other file each spot (see spots.h) of one file stands for, as the
 // matched faces say: a face may take a partner only where its corners agree with it, so a walk that
@@ -63,15 +65,17 @@ private:
 class CMeshWalk {
 public:
     CMeshWalk(const CPolyMesh& sculpt, const CPolyMesh& uv, CPolyMatch& match,
-        CArray<FaceSource>& sources)
+        CArray<FaceSource>& sources, const CStageMeter& meter)
         : m_sculpt(sculpt)
         , m_uv(uv)
         , m_match(match)
         , m_sources(sources)
+        , m_meter(meter)
     {
     }
 
-    void Run();
+    // False when the meter asked to stop.
+    bool Run();
 
 private:
     // What matched face `from` (paired as `with`) proposes for the sculpt face across its
@@ -101,6 +105,7 @@ private:
     const CPolyMesh& m_uv;
     CPolyMatch& m_match;
     CArray<FaceSource>& m_sources;
+    const CStageMeter& m_meter;
     CEdgeTable m_sculptEdges;
     CEdgeTable m_uvEdges;
 };
@@ -198,7 +203,7 @@ PolyFaceMatch CMeshWalk::Hear(int32_t face) const
     return heard;
 }
 
-void CMeshWalk::Run()
+bool CMeshWalk::Run()
 {
     const int32_t faceCount = m_sculpt.FaceCount();
     PolyFaceMatch* faces = m_match.m_faces.GetData();
@@ -210,7 +215,7 @@ void CMeshWalk::Run()
         open = open || faces[f].pairing == kPairingNone;
     }
     if (!any || !open)
-        return;
+        return true;
     // Each file's tables on a core of its own.
     CArray<int32_t> sculptSpots;
     CArray<int32_t> uvSpots;
@@ -224,6 +229,8 @@ void CMeshWalk::Run()
         uvTables.Join();
         uvTables.Rethrow();
     }
+    if (!m_meter.Report(kTablesShare))
+        return false;
 
     // Per UV face: kTaken once a matched face has it, else the last round's claim (see
     // below), else 0.
@@ -269,7 +276,16 @@ void CMeshWalk::Run()
             frontier.AddDoubling(f);
         }
     }
+    // How many faces the rounds have decided, of those open, for the meter.
+    int32_t openCount = 0;
+    for (int32_t f = 0; f < faceCount; ++f)
+        openCount += faces[f].pairing == kPairingNone ? 1 : 0;
+    int64_t decided = 0;
     for (int32_t r = 1; frontier.GetCount() > 0; ++r) {
+        decided += candidates.GetCount();
+        const double done = static_cast<double>(std::min<int64_t>(decided, openCount)) / openCount;
+        if (!m_meter.Report(kTablesShare + (1.0 - kTablesShare) * done))
+            return false;
         candidates.RemoveAll();
         for (int32_t n = 0; n < frontier.GetCount(); ++n) {
             const int32_t f = frontier[n];
@@ -360,17 +376,20 @@ void CMeshWalk::Run()
             }
         }
     }
+    return m_meter.Report(1.0);
 }
 
 } // namespace
 
-void WalkMesh(
-    const CPolyMesh& sculpt, const CPolyMesh& uv, CPolyMatch& match, CArray<FaceSource>& sources)
+bool WalkMesh(const CPolyMesh& sculpt, const CPolyMesh& uv, CPolyMatch& match,
+    CArray<FaceSource>& sources, const CStageMeter& meter)
 {
     assert(
         sources.GetCount() == sculpt.FaceCount() && match.m_faces.GetCount() == sculpt.FaceCount());
-    CMeshWalk(sculpt, uv, match, sources).Run();
+    if (!CMeshWalk(sculpt, uv, match, sources, meter).Run())
+        return false;
     RecountPolyMatch(uv, match);
+    return true;
 }
 
 void RecountPolyMatch(const CPolyMesh& uv, CPolyMatch& match)

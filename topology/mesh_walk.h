@@ -22,6 +22,7 @@
 // Linear in the corners of both meshes: every face is a candidate in one round only.
 #pragma once
 
+#include "common/progress_relay.h"
 #include "framework/array.h"
 #include "preserve/match.h"
 #include "preserve/mesh.h"
@@ -34,9 +35,10 @@ enum class FaceSource : uint8_t { kNone, kPosition, kTransform, kMesh };
 // Fills faces of `match` whose pairing is kPairingNone where the walk finds them and
 // brings its counts (matched, ambiguous, unused UV faces) up to date. `sources` has one
 // entry per sculpt face; the walk sets kMesh for every face it pairs and leaves the rest.
-// `uv` must hold texture references.
-void WalkMesh(
-    const CPolyMesh& sculpt, const CPolyMesh& uv, CPolyMatch& match, CArray<FaceSource>& sources);
+// `uv` must hold texture references. `meter` hears how far it has got, once the tables are
+// built and once a round; false, with the match unusable, when it asked to stop.
+bool WalkMesh(const CPolyMesh& sculpt, const CPolyMesh& uv, CPolyMatch& match,
+    CArray<FaceSource>& sources, const CStageMeter& meter = {});
 
 // The counts of `match` (matched, ambiguous, unused UV faces) from its faces.
 void RecountPolyMatch(const CPolyMesh& uv, CPolyMatch& match);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -170,6 +171,17 @@ TEST(FollowMeshTest, MatchesUnderTheTransformAndThenThroughTheMesh)
             ASSERT_EQ(uv.m_positions[v].y, kept[v].y);
             ASSERT_EQ(uv.m_positions[v].z, kept[v].z);
         }
+
+        // Asked to stop, it stops, with the UV file's positions put back all the same.
+        const std::atomic<bool> cancel { true };
+        CProgressRelay relay({ nullptr, &cancel });
+        CPolyMatch stopped;
+        MatchPolyFaces(*sculpt, uv, kPreserveTolerance, stopped);
+        EXPECT_FALSE(FollowMesh(*sculpt, uv, kPreserveTolerance, stopped, outcome,
+            CStageMeter(relay, ConversionStage::kMatch)))
+            << corner;
+        for (int32_t v = 0; v < uv.m_positions.GetCount(); ++v)
+            ASSERT_EQ(uv.m_positions[v].x, kept[v].x);
     }
 }
 
