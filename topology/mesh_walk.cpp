@@ -256,6 +256,23 @@ bool CMeshWalk::Run()
     CVertexMap toSculpt(m_uv.m_positions.GetCount());
     const int32_t* sculptSpot = sculptSpots.GetData();
     const int32_t* uvSpot = uvSpots.GetData();
+    // How many corners stand on each spot, in each file: where a file joined its faces
+    // otherwise (a quad split along its other diagonal), the spots around differ in this, so
+    // no face there is walked into.
+    CArray<int32_t> sculptValences;
+    CArray<int32_t> uvValences;
+    const auto countValences
+        = [](const CPolyMesh& mesh, const int32_t* spot, CArray<int32_t>& valences) {
+              valences.SetSize(mesh.m_positions.GetCount());
+              int32_t* count = valences.GetData();
+              const int32_t* vertices = mesh.m_cornerVertices.GetData();
+              for (int32_t c = 0; c < mesh.m_cornerVertices.GetCount(); ++c)
+                  ++count[spot[vertices[c]]];
+          };
+    countValences(m_sculpt, sculptSpot, sculptValences);
+    countValences(m_uv, uvSpot, uvValences);
+    const int32_t* sculptValence = sculptValences.GetData();
+    const int32_t* uvValence = uvValences.GetData();
     // Corners as spots of both files.
     const auto forEachSpot = [&](int32_t face, PolyFaceMatch with, auto&& pair) {
         ForEachCorner(face, with, [&](int32_t s, int32_t u) { pair(sculptSpot[s], uvSpot[u]); });
@@ -337,7 +354,7 @@ bool CMeshWalk::Run()
             bool fits = true;
             forEachSpot(g, heard[n], [&](int32_t s, int32_t u) {
                 fits = fits && toUv.Fits(s, u) && toSculpt.Fits(u, s) && !toUv.Clashed(s, r)
-                    && !toSculpt.Clashed(u, r);
+                    && !toSculpt.Clashed(u, r) && sculptValence[s] == uvValence[u];
             });
             if (!fits || !SameSurroundings(g, heard[n])) {
                 takes[n] = 2;

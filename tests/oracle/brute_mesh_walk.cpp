@@ -160,8 +160,17 @@ void WalkMeshBrute(
             toSculpt[u] = toSculpt.count(u) == 0 || toSculpt[u] == s ? s : -2;
         }
     };
+    // Corners of the whole file on the spot of vertex v.
+    const auto valence = [&](const CPolyMesh& mesh, int32_t v) {
+        int32_t count = 0;
+        for (int32_t c = 0; c < mesh.m_cornerVertices.GetCount(); ++c)
+            count += spot(mesh, mesh.m_cornerVertices[c]) == v ? 1 : 0;
+        return count;
+    };
     const auto fits = [&](int32_t g, PolyFaceMatch with) {
         for (const auto& [s, u] : pairs(g, with)) {
+            if (valence(sculpt, s) != valence(uv, u))
+                return false;
             if ((toUv.count(s) != 0 && toUv[s] != u)
                 || (toSculpt.count(u) != 0 && toSculpt[u] != s))
                 return false;
