@@ -273,6 +273,25 @@ bool CMeshWalk::Run()
     countValences(m_uv, uvSpot, uvValences);
     const int32_t* sculptValence = sculptValences.GetData();
     const int32_t* uvValence = uvValences.GetData();
+    // UV spots on the border of the UV mesh (an edge of one face only): there the UV file
+    // may lack faces the sculpt has, so a spot may have fewer corners than the sculpt's.
+    CArray<uint8_t> uvBorders;
+    uvBorders.SetSize(m_uv.m_positions.GetCount());
+    uint8_t* uvBorder = uvBorders.GetData();
+    for (int32_t f = 0; f < m_uv.FaceCount(); ++f) {
+        const int32_t first = m_uv.FirstCorner(f);
+        const int32_t last = m_uv.FirstCorner(f + 1) - 1;
+        for (int32_t c = first; c <= last; ++c) {
+            if (m_uvEdges.Across(c) != kEdgeOpen)
+                continue;
+            uvBorder[uvSpot[m_uv.m_cornerVertices.GetData()[c]]] = 1;
+            uvBorder[uvSpot[m_uv.m_cornerVertices.GetData()[c == last ? first : c + 1]]] = 1;
+        }
+    }
+    const auto sameValence = [&](int32_t s, int32_t u) {
+        return sculptValence[s] == uvValence[u]
+            || (sculptValence[s] > uvValence[u] && uvBorder[u] != 0);
+    };
     // Corners as spots of both files.
     const auto forEachSpot = [&](int32_t face, PolyFaceMatch with, auto&& pair) {
         ForEachCorner(face, with, [&](int32_t s, int32_t u) { pair(sculptSpot[s], uvSpot[u]); });
@@ -354,7 +373,7 @@ bool CMeshWalk::Run()
             bool fits = true;
             forEachSpot(g, heard[n], [&](int32_t s, int32_t u) {
                 fits = fits && toUv.Fits(s, u) && toSculpt.Fits(u, s) && !toUv.Clashed(s, r)
-                    && !toSculpt.Clashed(u, r) && sculptValence[s] == uvValence[u];
+                    && !toSculpt.Clashed(u, r) && sameValence(s, u);
             });
             if (!fits || !SameSurroundings(g, heard[n])) {
                 takes[n] = 2;

@@ -167,9 +167,24 @@ void WalkMeshBrute(
             count += spot(mesh, mesh.m_cornerVertices[c]) == v ? 1 : 0;
         return count;
     };
+    // Whether spot u of the UV file lies on an edge of one UV face only.
+    const auto border = [&](int32_t u) {
+        for (int32_t f = 0; f < uv.FaceCount(); ++f) {
+            for (int32_t c = 0; c < Count(uv, f); ++c) {
+                const int32_t a = Vertex(uv, f, c);
+                const int32_t b = Vertex(uv, f, c + 1);
+                if (a != b && EdgeUses(uv, a, b).size() == 1
+                    && (spot(uv, a) == u || spot(uv, b) == u))
+                    return true;
+            }
+        }
+        return false;
+    };
     const auto fits = [&](int32_t g, PolyFaceMatch with) {
         for (const auto& [s, u] : pairs(g, with)) {
-            if (valence(sculpt, s) != valence(uv, u))
+            const int32_t vs = valence(sculpt, s);
+            const int32_t vu = valence(uv, u);
+            if (vs != vu && (vs < vu || !border(u)))
                 return false;
             if ((toUv.count(s) != 0 && toUv[s] != u)
                 || (toSculpt.count(u) != 0 && toSculpt[u] != s))
