@@ -9,8 +9,7 @@
 // more runs, asked to stop from another thread at N moments spread evenly over the
 // recording run's length, or over FROM to TO milliseconds into the run, wherever the
 // conversion then is, the closing sync included)
-#include "preserve/conversion.h"
-#include "transfer/conversion.h"
+#include "conversion/conversion.h"
 
 #include <algorithm>
 #include <atomic>
@@ -86,19 +85,14 @@ Run Convert(bool preserve, const std::vector<std::string>& paths, CRecorder& rec
 {
     recorder.m_calls.reserve(1 << 16);
     const ConversionControl control { &recorder, &recorder.m_cancel };
-    if (preserve) {
-        PreserveJob job;
-        job.sculptPath = paths[0];
-        job.uvPath = paths[1];
-        job.outPath = paths[2];
-        PreserveOutcome outcome;
-        RunPreserveConversion(job, control, outcome);
-        return { outcome.end.status, Clock::now() };
-    }
-    const PlainJob job { paths[0], paths[1], paths[2], {} };
-    PlainOutcome outcome;
-    RunPlainConversion(job, control, outcome);
-    return { outcome.end.status, Clock::now() };
+    ConversionJob job;
+    job.mode = preserve ? ConversionMode::kPreserve : ConversionMode::kPlain;
+    job.sculptPath = paths[0];
+    job.uvPath = paths[1];
+    job.outPath = paths[2];
+    CConversionResult result;
+    RunConversion(job, control, result);
+    return { result.End().status, Clock::now() };
 }
 
 const char* OutcomeName(ConversionStatus status)

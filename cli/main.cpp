@@ -2,7 +2,7 @@
 // the UV-source mesh, save the merged mesh, for batch use and machines without a desktop;
 // and the keep-everything mode for files the dialog cannot take.
 #include "cli/cli_options.h"
-#include "cli/modes.h"
+#include "cli/conversion_mode.h"
 #include "common/contact_address.h"
 #include "framework/exceptions.h"
 #include "veltrano_version.h"
@@ -27,7 +27,7 @@ int main(int argc, char** argv)
         break;
     }
     try {
-        return options.preserve ? RunPreserveMode(options) : RunPlainMode(options);
+        return RunConversionMode(options);
     } catch (...) {
         std::fprintf(stderr, "%s\n", DescribeCurrentFailure().text.c_str());
         return kExitRaised;

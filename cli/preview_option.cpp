@@ -1,9 +1,8 @@
 #include "cli/preview_option.h"
 
-#include "preview/plain_preview_input.h"
-#include "preview/preserve_preview_input.h"
 #include "preview/preview_render.h"
 #include "preview/preview_save.h"
+#include "preview/result_preview_input.h"
 
 #include <cstring>
 
@@ -37,18 +36,10 @@ bool ParsePreviewSize(const std::string& text, int32_t& width, int32_t& height)
     return ParseSide(p, p + x, width) && ParseSide(p + x + 1, p + text.size(), height);
 }
 
-bool SavePlainPreview(const std::string& path, int32_t width, int32_t height,
-    const CObjMesh& sculpt, const CObjMesh& uvSource, const CArray<int32_t>& partners)
+bool SaveResultPreview(
+    const CConversionResult& result, const std::string& path, int32_t width, int32_t height)
 {
     PreviewInput input;
-    BuildPlainPreviewInput(sculpt, uvSource, partners, input);
-    return SavePreviewPng(input, path, width, height);
-}
-
-bool SavePreservePreview(const std::string& path, int32_t width, int32_t height,
-    const CPolyMesh& sculpt, const CPolyMesh& uv, const CPolyMatch& match)
-{
-    PreviewInput input;
-    BuildPreservePreviewInput(sculpt, uv, match, input);
+    BuildResultPreviewInput(result, input);
     return SavePreviewPng(input, path, width, height);
 }

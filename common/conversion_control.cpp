@@ -1,6 +1,7 @@
 #include "common/conversion_control.h"
 
 #include <cassert>
+#include <utility>
 
 ConversionEnd RaisedEnd() noexcept
 {
@@ -16,5 +17,16 @@ ConversionEnd RaisedEnd() noexcept
         // Not even the text could be made: memory is what ran out.
         end.outOfMemory = true;
     }
+    return end;
+}
+
+ConversionEnd FailedEnd(FailureKind kind, ConversionFile file, uint64_t line, std::string reason)
+{
+    ConversionEnd end;
+    end.status = ConversionStatus::kFailed;
+    end.kind = kind;
+    end.file = file;
+    end.line = line;
+    end.reason = std::move(reason);
     return end;
 }

@@ -52,11 +52,45 @@ enum class ConversionStatus : uint8_t {
     kRaised,
 };
 
+// What kind of failure a kFailed end is, so that a front end need not read its text.
+enum class FailureKind : uint8_t {
+    // Not kFailed.
+    kNone,
+    // `file` is not valid OBJ: at `line` (1-based), or as a whole when `line` is 0, for
+    // the reason `reason`.
+    kBadInput,
+    // `file` could not be opened or read as asked.
+    kLoadFailed,
+    // `file` (the output, the report or the picture) could not be created or put in place.
+    kSaveFailed,
+    // The job itself was refused before any file was touched (an option out of its range,
+    // `reason` says which): a front end shows it as it shows a wrong command line.
+    kRefused,
+};
+
+// Which of a run's files a failure is about.
+enum class ConversionFile : uint8_t {
+    kNone,
+    kSculpt,
+    kUv,
+    kOutput,
+    kReport,
+    kPreview,
+};
+
 // Every outcome other than kWritten leaves every file the conversion would write exactly as
 // it was, with nothing beside it; except that a report that cannot be written after the
 // output was put in place leaves the output there.
 struct ConversionEnd {
     ConversionStatus status = ConversionStatus::kFailed;
+    // For kFailed: what failed, on which file (its path as the job gave it) and where.
+    FailureKind kind = FailureKind::kNone;
+    ConversionFile file = ConversionFile::kNone;
+    std::string path;
+    uint64_t line = 0;
+    std::string reason;
+    // For kFailed, the whole text the command line prints (see the mode's entry point);
+    // for kRaised, the failure's text.
     std::string message;
     std::exception_ptr failure;
     // For kRaised: whether `failure` is the out-of-memory failure (its box differs).
@@ -66,3 +100,8 @@ struct ConversionEnd {
 // The end of a conversion for the failure being handled; call only inside a catch block.
 // Never raises.
 ConversionEnd RaisedEnd() noexcept;
+
+// A kFailed end of `kind` about `file`, with no text yet: the entry point that returns it
+// fills the path and the message.
+ConversionEnd FailedEnd(
+    FailureKind kind, ConversionFile file, uint64_t line = 0, std::string reason = {});

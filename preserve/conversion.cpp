@@ -39,6 +39,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -133,8 +135,9 @@ private:
     CStageMeter MatchMeter();
     void Written();
     // kFailed for a read that did not succeed, or kCancelled.
-    void NotRead(PolyRead result, const std::string& path, const PolyReadError& error);
-    void Failed(std::string message);
+    void NotRead(
+        PolyRead result, ConversionFile file, const std::string& path, const PolyReadError& error);
+    void Failed(ConversionEnd end, std::string message);
     void Cancelled();
 
     const PreserveJob& m_job;
@@ -162,7 +165,7 @@ PolyRead CPreserveRun::ReadSculpt()
     PolyReadError error;
     const PolyRead result = ReadPolyObjFile(m_job.sculptPath, m_sculpt, options, error);
     if (result != PolyRead::kRead && result != PolyRead::kCannotOpen)
-        NotRead(result, m_job.sculptPath, error);
+        NotRead(result, ConversionFile::kSculpt, m_job.sculptPath, error);
     return result;
 }
 
@@ -181,7 +184,7 @@ void CPreserveRun::Run()
             uvReader.Join();
             sculptRead = ReadSculpt();
             if (sculptRead == PolyRead::kCannotOpen)
-                NotRead(sculptRead, m_job.sculptPath, {});
+                NotRead(sculptRead, ConversionFile::kSculpt, m_job.sculptPath, {});
         }
         if (sculptRead != PolyRead::kRead)
             return;
@@ -226,7 +229,7 @@ void CPreserveRun::Run()
     if (m_matcher)
         m_matcher->Rethrow();
     if (!saved && m_uvState == UvState::kRefused)
-        return NotRead(*m_uvRead, m_job.uvPath, m_uvError);
+        return NotRead(*m_uvRead, ConversionFile::kUv, m_job.uvPath, m_uvError);
     if (!saved && m_uvState == UvState::kReadAgain && !m_relay.Cancelled()) {
         if (!ReadAndMatchAgain())
             return;
@@ -236,13 +239,15 @@ void CPreserveRun::Run()
     if (!saved) {
         if (m_uvState == UvState::kStopped || m_relay.Cancelled())
             return Cancelled();
-        return Failed(m_job.outPath + ": cannot be written");
+        return Failed(FailedEnd(FailureKind::kSaveFailed, ConversionFile::kOutput),
+            m_job.outPath + ": cannot be written");
     }
     // The output is in place: too late to stop.
     if (!m_job.reportPath.empty()
         && !SavePreserveReport(m_job.reportPath, m_sculpt, m_uv, m_outcome.match,
             m_job.topology ? &m_outcome.topology : nullptr))
-        return Failed(m_job.reportPath + ": cannot be written");
+        return Failed(FailedEnd(FailureKind::kSaveFailed, ConversionFile::kReport),
+            m_job.reportPath + ": cannot be written");
     Written();
 }
 
@@ -286,7 +291,7 @@ bool CPreserveRun::ReadAndMatchAgain()
     options.meter = Meter(ConversionStage::kReadUv);
     const PolyRead result = ReadPolyObjFile(m_job.uvPath, m_uv, options, m_uvError);
     if (result != PolyRead::kRead) {
-        NotRead(result, m_job.uvPath, m_uvError);
+        NotRead(result, ConversionFile::kUv, m_job.uvPath, m_uvError);
         return false;
     }
     m_relay.Report(ConversionStage::kReadUv, 1.0);
@@ -343,7 +348,8 @@ void CPreserveRun::Written()
     m_outcome.end.status = ConversionStatus::kWritten;
 }
 
-void CPreserveRun::NotRead(PolyRead result, const std::string& path, const PolyReadError& error)
+void CPreserveRun::NotRead(
+    PolyRead result, ConversionFile file, const std::string& path, const PolyReadError& error)
 {
     switch (result) {
     case PolyRead::kRead:
@@ -352,18 +358,19 @@ void CPreserveRun::NotRead(PolyRead result, const std::string& path, const PolyR
         Cancelled();
         break;
     case PolyRead::kCannotOpen:
-        Failed(path + ": cannot be opened");
+        Failed(FailedEnd(FailureKind::kLoadFailed, file), path + ": cannot be opened");
         break;
     case PolyRead::kBadInput:
-        Failed(error.line == 0 ? path + ": " + error.message
-                               : path + ":" + std::to_string(error.line) + ": " + error.message);
+        Failed(FailedEnd(FailureKind::kBadInput, file, error.line, error.message),
+            error.line == 0 ? path + ": " + error.message
+                            : path + ":" + std::to_string(error.line) + ": " + error.message);
         break;
     }
 }
 
-void CPreserveRun::Failed(std::string message)
+void CPreserveRun::Failed(ConversionEnd end, std::string message)
 {
-    m_outcome.end.status = ConversionStatus::kFailed;
+    m_outcome.end = std::move(end);
     m_outcome.end.message = std::move(message);
 }
 

@@ -43,7 +43,8 @@ struct PreserveOutcome {
 };
 
 // Runs `job` into `outcome` (which it resets first). Never raises: raised failures end up in
-// outcome.end as kRaised. Messages of kFailed: "FILE: cannot be opened",
+// outcome.end as kRaised. A kFailed end has its kind and file set (and for bad input its
+// line and reason); its messages: "FILE: cannot be opened",
 // "FILE:LINE: what is wrong", "FILE: what is wrong", "FILE: cannot be written".
 void RunPreserveConversion(
     const PreserveJob& job, const ConversionControl& control, PreserveOutcome& outcome);

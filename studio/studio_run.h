@@ -1,36 +1,17 @@
-// One conversion as the window runs it: what the user asked for, carried out on the
-// window's worker thread by the mode's one-call entry point, its progress readable from
-// the window's thread at any time, and afterwards what the window shows of the result.
+// One conversion as the window runs it: the job the user asked for, carried out on the
+// window's worker thread by the one entry point, its progress readable from the window's
+// thread at any time, and afterwards what the window shows of the result.
 // Portable: nothing here knows of windows.
 #pragma once
 
 #include "common/conversion_control.h"
+#include "conversion/conversion.h"
 #include "framework/array.h"
-#include "preserve/match.h"
 #include "preview/preview_input.h"
 
 #include <atomic>
 #include <cstdint>
-#include <memory>
 #include <string>
-
-struct StudioRequest {
-    std::string sculptPath;
-    std::string uvPath;
-    std::string outPath;
-    // The keep-everything mode, else the dialog's exact path.
-    bool keepEverything = true;
-    // Keep-everything mode only; >= 0.
-    double tolerance = kPreserveTolerance;
-};
-
-// What the summary line counts. Unmatched faces include the ambiguous ones.
-struct StudioCounts {
-    int32_t faces = 0;
-    int32_t matched = 0;
-    int32_t unmatched = 0;
-    int32_t ambiguous = 0;
-};
 
 struct StudioProgress {
     // False until the conversion reported for the first time.
@@ -40,17 +21,15 @@ struct StudioProgress {
     double fraction = 0.0;
 };
 
-struct PlainOutcome;
-struct PreserveOutcome;
-
 class CStudioRun final : public CConversionProgress {
 public:
-    explicit CStudioRun(StudioRequest request);
+    // The window asks for no report in the job: it is saved afterwards (SaveReport).
+    explicit CStudioRun(ConversionJob job);
     ~CStudioRun();
     CStudioRun(const CStudioRun&) = delete;
     CStudioRun& operator=(const CStudioRun&) = delete;
 
-    const StudioRequest& Request() const { return m_request; }
+    const ConversionJob& Job() const { return m_job; }
 
     // On the worker thread, once: the conversion. Never raises.
     void Execute() noexcept;
@@ -66,15 +45,11 @@ public:
     // thread (nothing changes any more).
     bool Finished() const noexcept { return m_finished.load(std::memory_order_acquire); }
 
-    // After Finished.
-    const ConversionEnd& End() const;
+    // After Finished: the end, and when it is kWritten the counts and face lists.
+    const CConversionResult& Result() const;
+    const ConversionEnd& End() const { return Result().End(); }
     bool Written() const { return End().status == ConversionStatus::kWritten; }
 
-    // After Finished and Written. Face numbers are 0-based, in file order; the ambiguous
-    // ones are among the unmatched (none in the plain mode).
-    StudioCounts Counts() const;
-    const CArray<int32_t>& UnmatchedFaces() const;
-    const CArray<int32_t>& AmbiguousFaces() const;
     // What the picture is drawn from, once EnsurePicture returned; on the worker thread.
     const PreviewInput& PictureInput() const { return m_picture; }
     // The JSON of the command line's --report. False when the file could not be created;
@@ -87,15 +62,12 @@ public:
 private:
     void Report(ConversionStage stage, double fraction) noexcept override;
 
-    StudioRequest m_request;
+    ConversionJob m_job;
     std::atomic<bool> m_cancel { false };
     // 0 before the first report, else (stage + 1) << 24 | fraction in 1/2^24 steps.
     std::atomic<uint32_t> m_progress { 0 };
     std::atomic<bool> m_finished { false };
-    std::unique_ptr<PreserveOutcome> m_preserve;
-    std::unique_ptr<PlainOutcome> m_plain;
-    ConversionEnd m_end;
-    CArray<int32_t> m_noAmbiguous;
+    CConversionResult m_result;
     PreviewInput m_picture;
     bool m_bPictureBuilt = false;
 };

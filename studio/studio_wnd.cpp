@@ -1,18 +1,23 @@
 #include "studio/studio_wnd.h"
 
+#include "conversion/failure_text.h"
 #include "framework/exceptions.h"
 #include "framework/file.h"
 #include "framework/gui/failure_report.h"
 #include "framework/gui/file_dialog.h"
+#include "framework/run_files.h"
 #include "studio/outcome_text.h"
+#include "studio/output_name.h"
+#include "studio/path_field.h"
+#include "studio/progress_weights.h"
 #include "studio/res/resource.h"
-#include "studio/same_file.h"
 #include "studio/studio_layout.h"
 #include "studio/studio_text.h"
 
 #include <shellapi.h>
 
 #include <exception>
+#include <iterator>
 #include <utility>
 
 namespace {
@@ -506,14 +511,15 @@ void CStudioWnd::OnBnClickedConvert()
     // Enter arrives here whatever is enabled.
     if (m_run || !m_convert.IsWindowEnabled())
         return;
-    StudioRequest request;
-    request.sculptPath = FieldText(m_sculptPath);
-    request.uvPath = FieldText(m_uvPath);
-    request.outPath = FieldText(m_outputPath);
-    request.keepEverything = m_keepEverything.GetCheck() == BST_CHECKED;
-    if (request.keepEverything) {
+    ConversionJob job;
+    job.sculptPath = FieldText(m_sculptPath);
+    job.uvPath = FieldText(m_uvPath);
+    job.outPath = FieldText(m_outputPath);
+    job.mode = m_keepEverything.GetCheck() == BST_CHECKED ? ConversionMode::kPreserve
+                                                          : ConversionMode::kPlain;
+    if (job.mode == ConversionMode::kPreserve) {
         const std::string text = m_tolerance.GetWindowText();
-        if (!ParseToleranceField(text, request.tolerance)) {
+        if (!ParseToleranceField(text, job.tolerance)) {
             const std::string message = std::string("Tolerance: \"") + text
                 + "\" is not a number of 0 or more.\nType a distance such as "
                 + ToleranceText(kPreserveTolerance) + ".";
@@ -523,7 +529,7 @@ void CStudioWnd::OnBnClickedConvert()
             return;
         }
     }
-    auto run = std::make_shared<CStudioRun>(std::move(request));
+    auto run = std::make_shared<CStudioRun>(std::move(job));
     {
         CRedrawBatch batch(*this);
         ClearResult();
@@ -638,8 +644,7 @@ LRESULT CStudioWnd::OnRunEnded(WPARAM, LPARAM)
     case ConversionStatus::kCancelled:
         break;
     case ConversionStatus::kFailed:
-        MessageBox(
-            FailedText(end, run->Request().keepEverything).c_str(), nullptr, MB_OK | MB_ICONERROR);
+        MessageBox(FailureText(run->Job().mode, end).c_str(), nullptr, MB_OK | MB_ICONERROR);
         break;
     case ConversionStatus::kRaised:
         if (end.failure) {
@@ -658,9 +663,10 @@ LRESULT CStudioWnd::OnRunEnded(WPARAM, LPARAM)
 
 void CStudioWnd::ShowResult()
 {
-    m_summary.SetWindowText(SummaryLine(m_result->Counts()));
+    const CConversionResult& result = m_result->Result();
+    m_summary.SetWindowText(SummaryLine(result.Counts()));
     const std::vector<std::string> lines
-        = FaceListLines(m_result->UnmatchedFaces(), m_result->AmbiguousFaces(), kFaceListLimit);
+        = FaceListLines(result.UnmatchedFaces(), result.AmbiguousFaces(), kFaceListLimit);
     m_faces.SendMessage(WM_SETREDRAW, FALSE);
     m_faces.InitStorage(static_cast<int>(lines.size()), static_cast<UINT>(lines.size() * 24));
     for (const std::string& line : lines)
@@ -723,7 +729,7 @@ void CStudioWnd::Save(SaveKind kind)
     if (!m_result || m_run)
         return;
     const std::shared_ptr<CStudioRun> result = m_result;
-    const StudioRequest& request = result->Request();
+    const ConversionJob& request = result->Job();
     const bool report = kind == SaveKind::kReport;
     FileRequestOptions options;
     options.title = report ? kSaveReportTitle : kSavePictureTitle;
@@ -734,15 +740,21 @@ void CStudioWnd::Save(SaveKind kind)
     const auto path = AfxAskSavePath(m_hWnd, options);
     if (!path)
         return;
-    for (const std::string* used : { &request.sculptPath, &request.uvPath, &request.outPath }) {
-        if (IsSameFile(*path, *used)) {
-            const std::string message = *path
-                + "\nis a file of the conversion (the sculpt, the UV file or the output); "
-                  "the "
-                + (report ? "report" : "picture") + " was not saved. Choose another name.";
-            MessageBox(message.c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
-            return;
-        }
+    // The same rule of which files of a run may be one as the command line's: the output
+    // may stand over its own sculpt, nothing written over anything else of the run.
+    const RunFile files[] = {
+        { request.sculptPath, RunFile::input },
+        { request.uvPath, RunFile::input },
+        { request.outPath, RunFile::outputOverInput },
+        { *path, RunFile::output },
+    };
+    if (AfxFindRunFileClash(files, static_cast<int>(std::size(files)))) {
+        const std::string message = *path
+            + "\nis a file of the conversion (the sculpt, the UV file or the output); "
+              "the "
+            + (report ? "report" : "picture") + " was not saved. Choose another name.";
+        MessageBox(message.c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
+        return;
     }
     const HWND window = m_hWnd;
     m_worker.Post([this, result, path = *path, report, window] {
@@ -780,6 +792,6 @@ void CStudioWnd::OnBnClickedShowInFolder()
 {
     if (!m_result)
         return;
-    const std::string parameters = "/select,\"" + AfxFullPath(m_result->Request().outPath) + "\"";
+    const std::string parameters = "/select,\"" + AfxFullPath(m_result->Job().outPath) + "\"";
     ::ShellExecuteA(m_hWnd, nullptr, "explorer.exe", parameters.c_str(), nullptr, SW_SHOWNORMAL);
 }

@@ -80,6 +80,7 @@ bool FollowMesh(const CPolyMesh& sculpt, CPolyMesh& uv, double tolerance, CPolyM
     const int32_t faces = sculpt.FaceCount();
     assert(match.m_faces.GetCount() == faces);
     outcome.Clear();
+    outcome.followed = true;
     outcome.sources.SetSize(faces);
     FaceSource* sources = outcome.sources.GetData();
     const PolyFaceMatch* matched = match.m_faces.GetData();

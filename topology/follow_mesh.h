@@ -31,6 +31,8 @@ struct SimilarityTransform {
 };
 
 struct TopologyOutcome {
+    // Whether the mesh was followed at all.
+    bool followed = false;
     // Where each sculpt face's partner came from; empty when the mesh was not followed.
     CArray<FaceSource> sources;
     // Whether faces were matched under a transform, and which.
@@ -42,6 +44,7 @@ struct TopologyOutcome {
 
     void Clear()
     {
+        followed = false;
         sources.RemoveAll();
         transformFound = false;
         transform = {};

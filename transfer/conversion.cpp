@@ -55,7 +55,7 @@ private:
             m_job.uvPath, kUvParts, Meter(ConversionStage::kReadUv));
     }
     // A step that did not succeed: kCancelled when asked to stop, else kFailed.
-    void Failed(const char* step, const std::string& path);
+    void Failed(FailureKind kind, ConversionFile file, const char* step, const std::string& path);
 
     const PlainJob& m_job;
     CProgressRelay& m_relay;
@@ -80,14 +80,16 @@ void CPlainRun::Run()
         sculptLoaded = LoadSculpt();
     }
     if (!sculptLoaded)
-        return Failed("loading the sculpt mesh", m_job.sculptPath);
+        return Failed(FailureKind::kLoadFailed, ConversionFile::kSculpt, "loading the sculpt mesh",
+            m_job.sculptPath);
     m_relay.Report(ConversionStage::kReadSculpt, 1.0);
     if (!uvLoaded && !m_relay.Cancelled()) {
         m_relay.Restart(ConversionStage::kReadUv);
         uvLoaded = LoadUv();
     }
     if (!uvLoaded)
-        return Failed("loading the UV-source mesh", m_job.uvPath);
+        return Failed(FailureKind::kLoadFailed, ConversionFile::kUv, "loading the UV-source mesh",
+            m_job.uvPath);
     if (!m_relay.Report(ConversionStage::kReadUv, 1.0)) {
         m_outcome.end.status = ConversionStatus::kCancelled;
         return;
@@ -102,12 +104,13 @@ void CPlainRun::Run()
         m_outcome.sculpt, m_outcome.uvSource, m_job.outPath, kFaceMatchTolerance, &summary, meters);
     summary.partners = nullptr;
     if (!saved)
-        return Failed("saving the merged mesh", m_job.outPath);
+        return Failed(FailureKind::kSaveFailed, ConversionFile::kOutput, "saving the merged mesh",
+            m_job.outPath);
     // The output is in place: too late to stop.
     if (!m_job.reportPath.empty()
         && !SavePlainReport(m_job.reportPath, m_outcome.partners, summary.matchedFaces,
             m_outcome.uvSource.m_faces.GetCount(), kFaceMatchTolerance)) {
-        m_outcome.end.status = ConversionStatus::kFailed;
+        m_outcome.end = FailedEnd(FailureKind::kSaveFailed, ConversionFile::kReport);
         m_outcome.end.message = std::string("saving the report failed: ") + m_job.reportPath;
         return;
     }
@@ -124,13 +127,14 @@ void CPlainRun::Run()
     m_outcome.end.status = ConversionStatus::kWritten;
 }
 
-void CPlainRun::Failed(const char* step, const std::string& path)
+void CPlainRun::Failed(
+    FailureKind kind, ConversionFile file, const char* step, const std::string& path)
 {
     if (m_relay.Cancelled()) {
         m_outcome.end.status = ConversionStatus::kCancelled;
         return;
     }
-    m_outcome.end.status = ConversionStatus::kFailed;
+    m_outcome.end = FailedEnd(kind, file);
     m_outcome.end.message = std::string(step) + " failed: " + path;
 }
 

@@ -29,17 +29,19 @@ struct PlainOutcome {
     // loaded (the sculpt without texture coordinates, the UV source without positions: what
     // the merge and the picture read) and each sculpt face's UV-source face or -1.
     MergeSummary summary;
-    CObjMesh sculpt;
-    CObjMesh uvSource;
+    // Each on cache lines of its own: the two are loaded on two cores at once, and their
+    // counts change as they grow.
+    alignas(64) CObjMesh sculpt;
+    alignas(64) CObjMesh uvSource;
     CArray<int32_t> partners;
     // 0-based numbers of the faces that found no partner, in file order.
     CArray<int32_t> unmatchedFaces;
 };
 
 // Runs `job` into `outcome` (which it resets first). Never raises: raised failures end up in
-// outcome.end as kRaised. The message of kFailed names the step and the file, as in
-// "loading the sculpt mesh failed: PATH" (the others: "loading the UV-source mesh",
-// "saving the merged mesh", "saving the report"); the front ends put their failure text
-// (ui/failed_text.h) on the line before it.
+// outcome.end as kRaised. A kFailed end has its kind and file set; its message names the
+// step and the file, as in "loading the sculpt mesh failed: PATH" (the others: "loading the
+// UV-source mesh", "saving the merged mesh", "saving the report"); the front ends put their
+// failure text (ui/failed_text.h) on the line before it.
 void RunPlainConversion(
     const PlainJob& job, const ConversionControl& control, PlainOutcome& outcome);

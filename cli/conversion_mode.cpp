@@ -1,0 +1,71 @@
+// Either mode: the dialog's three steps (load the sculpt mesh, load the UV-source mesh,
+// save the merged mesh) or, with --preserve, the sculpt file as it stands with the UV
+// file's texture coordinates in it.
+#include "cli/conversion_mode.h"
+
+#include "cli/preview_option.h"
+#include "conversion/conversion.h"
+#include "conversion/failure_text.h"
+
+#include <cstdio>
+#include <exception>
+
+namespace {
+
+int Failed(ConversionMode mode, const ConversionEnd& end)
+{
+    std::fprintf(stderr, "%s\n", FailureText(mode, end).c_str());
+    return kExitFailed;
+}
+
+void PrintSummary(
+    const CliOptions& options, const ConversionJob& job, const ConversionCounts& counts)
+{
+    std::FILE* summary = SummaryStream(options);
+    if (job.mode == ConversionMode::kPlain) {
+        std::fprintf(summary,
+            "%s: %d positions, %d texture coordinates, %d faces, %d of them with UVs from %s\n",
+            job.outPath.c_str(), counts.positions, counts.texCoords, counts.faces, counts.matched,
+            job.uvPath.c_str());
+        return;
+    }
+    std::fprintf(summary, "%s: %d faces, %d of them with UVs from %s, %d without",
+        job.outPath.c_str(), counts.faces, counts.matched, job.uvPath.c_str(), counts.unmatched);
+    if (counts.ambiguous > 0)
+        std::fprintf(summary, " (%d of those ambiguous)", counts.ambiguous);
+    if (counts.followed) {
+        std::fprintf(summary,
+            "; %d matched by position, %d under the transform, %d through the mesh",
+            counts.byPosition, counts.byTransform, counts.byMesh);
+    }
+    std::fprintf(summary, "\n");
+}
+
+} // namespace
+
+int RunConversionMode(const CliOptions& options)
+{
+    ConversionJob job;
+    job.mode = options.preserve ? ConversionMode::kPreserve : ConversionMode::kPlain;
+    job.sculptPath = options.paths[0];
+    job.uvPath = options.paths[1];
+    job.outPath = options.paths[2];
+    if (options.toleranceGiven)
+        job.tolerance = options.tolerance;
+    job.reportPath = options.reportPath;
+    job.topology = options.topology;
+    CConversionResult result;
+    RunConversion(job, {}, result);
+    const ConversionEnd& end = result.End();
+    if (end.status == ConversionStatus::kRaised)
+        std::rethrow_exception(end.failure);
+    if (end.status != ConversionStatus::kWritten)
+        return Failed(job.mode, end);
+    if (!options.previewPath.empty()
+        && !SaveResultPreview(
+            result, options.previewPath, options.previewWidth, options.previewHeight))
+        return Failed(
+            job.mode, SaveFailedEnd(job.mode, ConversionFile::kPreview, options.previewPath));
+    PrintSummary(options, job, result.Counts());
+    return kExitWritten;
+}

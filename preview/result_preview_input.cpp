@@ -1,0 +1,17 @@
+#include "preview/result_preview_input.h"
+
+#include "preview/plain_preview_input.h"
+#include "preview/preserve_preview_input.h"
+
+#include <cassert>
+
+void BuildResultPreviewInput(const CConversionResult& result, PreviewInput& input)
+{
+    assert(result.Written());
+    if (const PreserveOutcome* preserve = result.Preserve()) {
+        BuildPreservePreviewInput(preserve->sculpt, preserve->uv, preserve->match, input);
+        return;
+    }
+    const PlainOutcome& plain = *result.Plain();
+    BuildPlainPreviewInput(plain.sculpt, plain.uvSource, plain.partners, input);
+}

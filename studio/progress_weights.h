@@ -1,0 +1,9 @@
+// How far the whole run has got, for the progress bar: each stage weighed by the share of
+// a conversion's time it takes. Portable.
+#pragma once
+
+#include "studio/studio_run.h"
+
+// Where the whole run has got, 0 to `scale`; never more than `scale`, and never less for a
+// later stage or a larger fraction.
+int OverallProgress(const StudioProgress& progress, int scale);
