@@ -244,6 +244,18 @@ for how in "nudged|0 matched by position, 417 under the transform, 0 through the
   fi
 done
 
+# Turned, in other units and sculpted further on one side: the transform holds for the
+# unchanged side and the walk goes on from there (the tolerance in the sculpt's units).
+awk '/^v / { x = $2; y = $3; z = $4; if (x > 0) y += 0.05 * sin(13 * x)
+             printf "v %.6f %.6f %.6f\n", -100 * z + 5, 100 * y, 100 * x; next }
+     { print }' "$examples/package-sculpt.obj" >combined.obj
+run --preserve --topology --tolerance 0.01 combined.obj "$examples/package-uv.obj" combined-out.obj
+if expect_code 0 "topology combined" \
+    && expect_text out.txt "0 matched by position, 207 under the transform, 210 through the mesh" "topology combined"; then
+  grep -v '^v ' combined-out.obj >rest.txt
+  if cmp -s base-rest.txt rest.txt; then pass; else fail "topology combined: faces or UVs differ"; fi
+fi
+
 # Large enough for matching on two cores: a 300 x 300 grid of quads, as both inputs.
 awk 'BEGIN {
   n = 300
