@@ -5,7 +5,28 @@
 #include <fstream>
 #include <sstream>
 
+#ifdef _WIN32
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
+
 namespace fs = std::filesystem;
+
+namespace {
+
+// Test programs of other builds or checkouts may run the same test at the same moment on one
+// machine; the process number keeps their scratch folders apart.
+long ProcessNumber()
+{
+#ifdef _WIN32
+    return _getpid();
+#else
+    return static_cast<long>(getpid());
+#endif
+}
+
+} // namespace
 
 std::string DataPath(const std::string& name)
 {
@@ -22,8 +43,9 @@ ScratchDir::ScratchDir()
         if (c == '/')
             c = '_';
     }
-    fs::path dir
-        = fs::temp_directory_path() / ("veltrano-" + name + "-" + std::to_string(counter++));
+    fs::path dir = fs::temp_directory_path()
+        / ("veltrano-" + name + "-" + std::to_string(ProcessNumber()) + "-"
+            + std::to_string(counter++));
     fs::remove_all(dir);
     fs::create_directories(dir);
     m_path = dir.generic_string();
