@@ -89,6 +89,17 @@ private:
     // corners as the corresponding UV edge has, where both have one: a walk that took a
     // wrong turn where the UV file's faces are joined otherwise meets faces of other sizes.
     bool SameSurroundings(int32_t face, PolyFaceMatch with) const;
+    // The UV corner whose edge stands for the edge from corner `c` of a face of `n` corners
+    // paired as `with`.
+    int32_t UvEdge(PolyFaceMatch with, int32_t c, int32_t n) const
+    {
+        const int32_t j = PairedCorner(with.pairing, c, n);
+        const int32_t j1 = PairedCorner(with.pairing, c + 1 == n ? 0 : c + 1, n);
+        return m_uv.FirstCorner(with.uvFace) + (j1 == (j + 1 == n ? 0 : j + 1) ? j : j1);
+    }
+    // Unpairs, as ambiguous, every walked face its edges contradict or do not confirm
+    // (see mesh_walk.h), to the fixpoint.
+    void DropUnconfirmed();
     // Calls pair(sculpt vertex, UV vertex) for every corner of `face` paired as `with`.
     template <class Pair> void ForEachCorner(int32_t face, PolyFaceMatch with, Pair&& pair) const
     {
@@ -273,24 +284,35 @@ bool CMeshWalk::Run()
     countValences(m_uv, uvSpot, uvValences);
     const int32_t* sculptValence = sculptValences.GetData();
     const int32_t* uvValence = uvValences.GetData();
-    // UV spots on the border of the UV mesh (an edge of one face only): there the UV file
-    // may lack faces the sculpt has, so a spot may have fewer corners than the sculpt's.
-    CArray<uint8_t> uvBorders;
-    uvBorders.SetSize(m_uv.m_positions.GetCount());
-    uint8_t* uvBorder = uvBorders.GetData();
-    for (int32_t f = 0; f < m_uv.FaceCount(); ++f) {
-        const int32_t first = m_uv.FirstCorner(f);
-        const int32_t last = m_uv.FirstCorner(f + 1) - 1;
-        for (int32_t c = first; c <= last; ++c) {
-            if (m_uvEdges.Across(c) != kEdgeOpen)
-                continue;
-            uvBorder[uvSpot[m_uv.m_cornerVertices.GetData()[c]]] = 1;
-            uvBorder[uvSpot[m_uv.m_cornerVertices.GetData()[c == last ? first : c + 1]]] = 1;
+    // Spots on the border of each mesh (an edge of one face only): where the UV file lacks
+    // faces the sculpt has inside it, a UV spot on its border may have fewer corners than
+    // the sculpt's. On the border of both a diagonal split the other way can look just
+    // like that, so there the counts must be equal.
+    const auto markBorders = [](const CPolyMesh& mesh, const CEdgeTable& edges, const int32_t* spot,
+                                 CArray<uint8_t>& borders) {
+        borders.SetSize(mesh.m_positions.GetCount());
+        uint8_t* border = borders.GetData();
+        const int32_t* vertices = mesh.m_cornerVertices.GetData();
+        for (int32_t f = 0; f < mesh.FaceCount(); ++f) {
+            const int32_t first = mesh.FirstCorner(f);
+            const int32_t last = mesh.FirstCorner(f + 1) - 1;
+            for (int32_t c = first; c <= last; ++c) {
+                if (edges.Across(c) != kEdgeOpen)
+                    continue;
+                border[spot[vertices[c]]] = 1;
+                border[spot[vertices[c == last ? first : c + 1]]] = 1;
+            }
         }
-    }
+    };
+    CArray<uint8_t> uvBorders;
+    markBorders(m_uv, m_uvEdges, uvSpot, uvBorders);
+    const uint8_t* uvBorder = uvBorders.GetData();
+    CArray<uint8_t> sculptBorders;
+    markBorders(m_sculpt, m_sculptEdges, sculptSpot, sculptBorders);
+    const uint8_t* sculptBorder = sculptBorders.GetData();
     const auto sameValence = [&](int32_t s, int32_t u) {
         return sculptValence[s] == uvValence[u]
-            || (sculptValence[s] > uvValence[u] && uvBorder[u] != 0);
+            || (sculptValence[s] > uvValence[u] && uvBorder[u] != 0 && sculptBorder[s] == 0);
     };
     // Corners as spots of both files.
     const auto forEachSpot = [&](int32_t face, PolyFaceMatch with, auto&& pair) {
@@ -412,7 +434,109 @@ bool CMeshWalk::Run()
             }
         }
     }
+    DropUnconfirmed();
     return m_meter.Report(1.0);
+}
+
+void CMeshWalk::DropUnconfirmed()
+{
+    const int32_t faceCount = m_sculpt.FaceCount();
+    PolyFaceMatch* faces = m_match.m_faces.GetData();
+    FaceSource* source = m_sources.GetData();
+    // The sculpt face that has each UV face, or -1.
+    CArray<int32_t> owners;
+    owners.SetSizeForOverwrite(m_uv.FaceCount());
+    int32_t* owner = owners.GetData();
+    std::fill(owner, owner + m_uv.FaceCount(), -1);
+    for (int32_t f = 0; f < faceCount; ++f) {
+        if (faces[f].pairing >= 0)
+            owner[faces[f].uvFace] = f;
+    }
+    // Calls edge(face across or -1, UV face across or -1) for every edge of walked face g.
+    const auto forEachEdge = [&](int32_t g, auto&& edge) {
+        const int32_t first = m_sculpt.FirstCorner(g);
+        const int32_t n = m_sculpt.CornerCount(g);
+        for (int32_t c = 0; c < n; ++c) {
+            const int32_t across = m_sculptEdges.Across(first + c);
+            const int32_t uvAcross = m_uvEdges.Across(UvEdge(faces[g], c, n));
+            edge(across >= 0 ? m_sculptEdges.FaceOf(across) : -1,
+                uvAcross >= 0 ? m_uvEdges.FaceOf(uvAcross) : -1);
+        }
+    };
+    const auto takes
+        = [&](int32_t h) { return h >= 0 && faces[h].pairing >= 0 ? faces[h].uvFace : -1; };
+    // Per walked face: how many of its edges confirm it (the faces across are each other's),
+    // or kDropped; and how many others the outcome of the walk explains: the border of both
+    // meshes, or a UV face missing or without texture references across from a face without
+    // UVs (a hole of the UV file).
+    CArray<int32_t> confirmations;
+    confirmations.SetSize(faceCount);
+    int32_t* confirms = confirmations.GetData();
+    CArray<int32_t> explanations;
+    explanations.SetSize(faceCount);
+    int32_t* explained = explanations.GetData();
+    constexpr int32_t kDropped = -1;
+    // One confirmation is enough only where every other edge is explained.
+    const auto enough = [&](int32_t g) {
+        return confirms[g] >= 2
+            || (confirms[g] == 1 && explained[g] + 1 == m_sculpt.CornerCount(g));
+    };
+    CArray<int32_t> queue;
+    for (int32_t g = 0; g < faceCount; ++g) {
+        if (source[g] != FaceSource::kMesh)
+            continue;
+        bool contradicted = false;
+        forEachEdge(g, [&](int32_t h, int32_t v) {
+            const int32_t hTakes = takes(h);
+            confirms[g] += v >= 0 && hTakes == v ? 1 : 0;
+            const bool uvLacks = v < 0 || !m_uv.HasTexture(v);
+            explained[g] += (h < 0 && v < 0) || (uvLacks && hTakes < 0) ? 1 : 0;
+            contradicted = contradicted
+                || (h >= 0 && v >= 0 && hTakes != v && (hTakes >= 0 || owner[v] >= 0));
+        });
+        if (contradicted || !enough(g)) {
+            confirms[g] = kDropped;
+            queue.AddDoubling(g);
+        }
+    }
+    // Faces dropped so far are unpaired in one go, since everything above was read from the
+    // walk's outcome; then each drop may leave a neighbour it confirmed short, and so on
+    // (confirmations only fall, so the faces left do not depend on the order).
+    // The UV face each dropped face had.
+    CArray<int32_t> lostUvFaces;
+    lostUvFaces.SetSizeForOverwrite(faceCount);
+    int32_t* lostUv = lostUvFaces.GetData();
+    const auto drop = [&](int32_t g) {
+        lostUv[g] = faces[g].uvFace;
+        faces[g] = { -1, kPairingAmbiguous };
+    };
+    for (int32_t n = 0; n < queue.GetCount(); ++n)
+        drop(queue[n]);
+    for (int32_t n = 0; n < queue.GetCount(); ++n) {
+        const int32_t g = queue[n];
+        source[g] = FaceSource::kNone;
+        const int32_t first = m_sculpt.FirstCorner(g);
+        for (int32_t c = first; c < m_sculpt.FirstCorner(g + 1); ++c) {
+            const int32_t across = m_sculptEdges.Across(c);
+            if (across < 0)
+                continue;
+            const int32_t h = m_sculptEdges.FaceOf(across);
+            if (source[h] != FaceSource::kMesh || confirms[h] == kDropped)
+                continue;
+            // Whether h's edge to g confirmed it: g's UV face lies across that UV edge.
+            const int32_t hn = m_sculpt.CornerCount(h);
+            const int32_t k = across - m_sculpt.FirstCorner(h);
+            const int32_t uvAcross = m_uvEdges.Across(UvEdge(faces[h], k, hn));
+            if (uvAcross < 0 || m_uvEdges.FaceOf(uvAcross) != lostUv[g])
+                continue;
+            --confirms[h];
+            if (!enough(h)) {
+                confirms[h] = kDropped;
+                drop(h);
+                queue.AddDoubling(h);
+            }
+        }
+    }
 }
 
 } // namespace

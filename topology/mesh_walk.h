@@ -12,10 +12,10 @@
 //  - each of its corners stands, in the other file, for the spot (vertices of one
 //    position) that every matched face with that corner's spot says, one to one, also
 //    among the faces taking one in the same round, and both spots have as many corners
-//    on them in their files, or the UV spot fewer and on the UV mesh's border (so faces
-//    whose corners touch a place the two files join otherwise, such as a quad split along
-//    its other diagonal away from a border, are not walked into, while a face the UV file
-//    lacks leaves its neighbours walkable),
+//    on them in their files, or the UV spot fewer where it lies on the UV mesh's border
+//    and the sculpt spot inside the sculpt (so faces whose corners touch a place the two
+//    files join otherwise, such as a quad split along its other diagonal, are not walked
+//    into, while a face the UV file lacks inside the sculpt leaves its neighbours walkable),
 //  - and each of its edges has on its other side a face of as many corners as the UV
 //    edge it stands for has on its other side, where both have one.
 // A face that heard a valid proposal but did not take it takes none for good and is
@@ -23,7 +23,22 @@
 // are tangled (see edge_table.h) are not crossed. Faces the position match paired or
 // found ambiguous keep what they have.
 //
-// Linear in the corners of both meshes: every face is a candidate in one round only.
+// Once the rounds are over, every walked face is held to all its edges, since a walk that
+// took a wrong turn can go on consistently for a few faces where all around it is open:
+//  - it gives its partner back (and is ambiguous) where, across an edge that both files
+//    cross, the sculpt face and the UV face are not each other's and one of them is taken;
+//  - then, until none is left, where fewer than two edges confirm it (the sculpt face and
+//    the UV face across are each other's), unless one does and every other edge is
+//    explained by the walk's outcome: the border of both meshes, or across from a face
+//    without UVs a UV face missing or without texture references (a hole of the UV file).
+// A face left without a partner this way may leave a neighbour it confirmed short, and so
+// on; confirmations only fall, so the faces kept do not depend on the order. Some right
+// faces are given up with the wrong ones (one neighbour agrees, another edge is open in one
+// file only): an ambiguous face costs the artist a moment, another face's UVs a wrong
+// texture.
+//
+// Linear in the corners of both meshes: every face is a candidate in one round only, and
+// is given back at most once.
 #pragma once
 
 #include "common/progress_relay.h"

@@ -167,14 +167,14 @@ void WalkMeshBrute(
             count += spot(mesh, mesh.m_cornerVertices[c]) == v ? 1 : 0;
         return count;
     };
-    // Whether spot u of the UV file lies on an edge of one UV face only.
-    const auto border = [&](int32_t u) {
-        for (int32_t f = 0; f < uv.FaceCount(); ++f) {
-            for (int32_t c = 0; c < Count(uv, f); ++c) {
-                const int32_t a = Vertex(uv, f, c);
-                const int32_t b = Vertex(uv, f, c + 1);
-                if (a != b && EdgeUses(uv, a, b).size() == 1
-                    && (spot(uv, a) == u || spot(uv, b) == u))
+    // Whether spot u of the mesh lies on an edge of one face only.
+    const auto border = [&](const CPolyMesh& mesh, int32_t u) {
+        for (int32_t f = 0; f < mesh.FaceCount(); ++f) {
+            for (int32_t c = 0; c < Count(mesh, f); ++c) {
+                const int32_t a = Vertex(mesh, f, c);
+                const int32_t b = Vertex(mesh, f, c + 1);
+                if (a != b && EdgeUses(mesh, a, b).size() == 1
+                    && (spot(mesh, a) == u || spot(mesh, b) == u))
                     return true;
             }
         }
@@ -184,7 +184,8 @@ void WalkMeshBrute(
         for (const auto& [s, u] : pairs(g, with)) {
             const int32_t vs = valence(sculpt, s);
             const int32_t vu = valence(uv, u);
-            if (vs != vu && (vs < vu || !border(u)))
+            // Fewer corners only on the UV mesh's border, inside the sculpt.
+            if (vs != vu && (vs < vu || !border(uv, u) || border(sculpt, s)))
                 return false;
             if ((toUv.count(s) != 0 && toUv[s] != u)
                 || (toSculpt.count(u) != 0 && toSculpt[u] != s))
@@ -308,6 +309,69 @@ void WalkMeshBrute(
                 byMesh[g] = true;
                 frontier.push_back(g);
             }
+        }
+    }
+    // Every walked face checked edge by edge against the walk's outcome: the face across
+    // and the UV face across the UV edge it stands for.
+    const auto across = [&](int32_t g, PolyFaceMatch with, int32_t c) {
+        const int32_t m = Count(sculpt, g);
+        const int32_t uvCorner = UvCorner(with.pairing, c, m);
+        const int32_t uvNext = UvCorner(with.pairing, (c + 1) % m, m);
+        Use there {};
+        Use uvThere {};
+        const int32_t h = Other(sculpt, g, c, there) ? there.face : -1;
+        const int32_t v
+            = Other(uv, with.uvFace, uvNext == (uvCorner + 1) % m ? uvCorner : uvNext, uvThere)
+            ? uvThere.face
+            : -1;
+        return std::pair<int32_t, int32_t> { h, v };
+    };
+    const auto takes
+        = [&](int32_t h) { return h >= 0 && state[h].pairing >= 0 ? state[h].uvFace : -1; };
+    const auto owned = [&](int32_t v) {
+        for (int32_t f = 0; f < faces; ++f) {
+            if (state[f].pairing >= 0 && state[f].uvFace == v)
+                return true;
+        }
+        return false;
+    };
+    CIndexed<int32_t> explained(static_cast<std::size_t>(faces), 0);
+    std::vector<int32_t> contradicted;
+    for (int32_t g = 0; g < faces; ++g) {
+        if (!byMesh[g])
+            continue;
+        bool wrong = false;
+        for (int32_t c = 0; c < Count(sculpt, g); ++c) {
+            const auto [h, v] = across(g, state[g], c);
+            if (h >= 0 && v >= 0 && takes(h) != v && (takes(h) >= 0 || owned(v)))
+                wrong = true;
+            if ((h < 0 && v < 0) || ((v < 0 || !Textured(uv, v)) && takes(h) < 0))
+                ++explained[g];
+        }
+        if (wrong)
+            contradicted.push_back(g);
+    }
+    for (int32_t g : contradicted) {
+        state[g] = { -1, kPairingAmbiguous };
+        byMesh[g] = false;
+    }
+    // Then, until nothing changes, every walked face that fewer than two edges confirm, or
+    // one where some other edge is not explained.
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (int32_t g = 0; g < faces; ++g) {
+            if (!byMesh[g])
+                continue;
+            int32_t confirms = 0;
+            for (int32_t c = 0; c < Count(sculpt, g); ++c) {
+                const auto [h, v] = across(g, state[g], c);
+                confirms += v >= 0 && takes(h) == v ? 1 : 0;
+            }
+            if (confirms >= 2 || (confirms == 1 && explained[g] + 1 == Count(sculpt, g)))
+                continue;
+            state[g] = { -1, kPairingAmbiguous };
+            byMesh[g] = false;
+            changed = true;
         }
     }
     match.m_matched = 0;

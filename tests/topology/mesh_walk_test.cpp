@@ -82,10 +82,14 @@ void DrawPiece(Lehmer& rng, const WalkPairStyle& style, int32_t w, int32_t h, do
     }
 }
 
+constexpr int32_t kTruthUnknown = -2;
+
 struct WalkPair {
     CPolyMesh sculpt;
     CPolyMesh uv;
-    // For each sculpt face, the UV face drawn from the same face, or -1.
+    // For each sculpt face, the UV face drawn from the same face, -1 when there is none, or
+    // kTruthUnknown for the first copies where the swap laid part of them on the second (the
+    // position match may pair them there, and the walk go on from there).
     CIndexed<int32_t> truth;
     // For each vertex of either file, the drawn point it stands on.
     CIndexed<int32_t> sculptOrigin;
@@ -208,9 +212,12 @@ void DrawWalkPair(Lehmer& rng, const WalkPairStyle& style, WalkPair& pair)
     // The sculpt: its own vertex numbers, faces shuffled, each face's corners turned and
     // sometimes reversed, and pieces of it moved (a seam's copies with their vertex).
     CIndexed<ObjPoint> movedPoints(model.points.size());
+    CIndexed<bool> swappedPoint(model.points.size(), false);
     const double cut = rng.Below(120) - 10.0;
     for (int32_t v = 0; v < drawnCount; ++v) {
         ObjPoint p = model.points[v];
+        // The first copies' faces all: those left of the swap are reached from it too.
+        swappedPoint[v] = style.swapped && p.y < 20.0;
         if (style.swapped && p.y < 20.0 && p.x > 2.0)
             p.y += 40.0;
         else if (style.swapped && p.y < 20.0 && p.x > 1.0)
@@ -240,20 +247,24 @@ void DrawWalkPair(Lehmer& rng, const WalkPairStyle& style, WalkPair& pair)
         std::swap(order[f - 1], order[rng.Below(static_cast<int32_t>(f))]);
     for (const int32_t f : order) {
         std::vector<int32_t> v;
-        for (const int32_t drawnVertex : sculptFaces[f].vertices)
+        bool swappedFace = false;
+        for (const int32_t drawnVertex : sculptFaces[f].vertices) {
             v.push_back(renumber[drawnVertex]);
+            swappedFace = swappedFace || swappedPoint[sculptOrigin[drawnVertex]];
+        }
         std::rotate(v.begin(), v.begin() + rng.Below(static_cast<int32_t>(v.size())), v.end());
         if (style.reversed && rng.Chance(50))
             std::reverse(v.begin(), v.end());
         AppendFace(pair.sculpt, v, nullptr);
-        pair.truth.push_back(flipped[f] ? -1 : uvNumber[f]);
+        pair.truth.push_back(swappedFace ? kTruthUnknown : flipped[f] ? -1 : uvNumber[f]);
     }
 }
 
 class MeshWalkTest : public testing::TestWithParam<WalkPairStyle> { };
 
 // The walk against the plain one on random pairs, and never a face the walk pairs with a UV
-// face not drawn from the same face, or with its corners on other vertices.
+// face not drawn from the same face, or with its corners on other vertices: not even where the
+// UV file split quads along their other diagonal (such a face has no true partner).
 TEST_P(MeshWalkTest, AgreesWithTheBreadthFirstReference)
 {
     const WalkPairStyle& style = GetParam();
@@ -295,6 +306,8 @@ TEST_P(MeshWalkTest, AgreesWithTheBreadthFirstReference)
             if (!byMesh[f])
                 continue;
             ++walked;
+            if (pair.truth[f] == kTruthUnknown)
+                continue;
             bool right = fast.uvFace == pair.truth[f];
             const int32_t n = pair.sculpt.CornerCount(f);
             for (int32_t c = 0; c < n && right; ++c) {
@@ -305,10 +318,7 @@ TEST_P(MeshWalkTest, AgreesWithTheBreadthFirstReference)
                 right = pair.uvOrigin[uvVertex] == pair.sculptOrigin[sculptVertex];
             }
             wrong += right ? 0 : 1;
-            // Where both files have the same connectivity, the walk is never wrong.
-            if (style.flips == 0 && !style.swapped) {
-                ASSERT_TRUE(right) << where << " face " << f;
-            }
+            EXPECT_TRUE(right) << where << " face " << f;
         }
         ambiguous += match.m_ambiguous;
     }
