@@ -489,8 +489,9 @@ void CMeshWalk::DropUnconfirmed()
         forEachEdge(g, [&](int32_t h, int32_t v) {
             const int32_t hTakes = takes(h);
             confirms[g] += v >= 0 && hTakes == v ? 1 : 0;
-            const bool uvLacks = v < 0 || !m_uv.HasTexture(v);
-            explained[g] += (h < 0 && v < 0) || (uvLacks && hTakes < 0) ? 1 : 0;
+            // (The UV face's texture references only read where they can matter.)
+            explained[g]
+                += (h < 0 && v < 0) || (hTakes < 0 && (v < 0 || !m_uv.HasTexture(v))) ? 1 : 0;
             contradicted = contradicted
                 || (h >= 0 && v >= 0 && hTakes != v && (hTakes >= 0 || owner[v] >= 0));
         });
