@@ -97,8 +97,8 @@ private:
         const int32_t j1 = PairedCorner(with.pairing, c + 1 == n ? 0 : c + 1, n);
         return m_uv.FirstCorner(with.uvFace) + (j1 == (j + 1 == n ? 0 : j + 1) ? j : j1);
     }
-    // Unpairs, as ambiguous, every walked face its edges contradict or do not confirm
-    // (see mesh_walk.h), to the fixpoint.
+    // Unpairs, as ambiguous, every walked face its edges do not confirm (see mesh_walk.h),
+    // to the fixpoint.
     void DropUnconfirmed();
     // Calls pair(sculpt vertex, UV vertex) for every corner of `face` paired as `with`.
     template <class Pair> void ForEachCorner(int32_t face, PolyFaceMatch with, Pair&& pair) const
@@ -443,15 +443,6 @@ void CMeshWalk::DropUnconfirmed()
     const int32_t faceCount = m_sculpt.FaceCount();
     PolyFaceMatch* faces = m_match.m_faces.GetData();
     FaceSource* source = m_sources.GetData();
-    // The sculpt face that has each UV face, or -1.
-    CArray<int32_t> owners;
-    owners.SetSizeForOverwrite(m_uv.FaceCount());
-    int32_t* owner = owners.GetData();
-    std::fill(owner, owner + m_uv.FaceCount(), -1);
-    for (int32_t f = 0; f < faceCount; ++f) {
-        if (faces[f].pairing >= 0)
-            owner[faces[f].uvFace] = f;
-    }
     // Calls edge(face across or -1, UV face across or -1) for every edge of walked face g.
     const auto forEachEdge = [&](int32_t g, auto&& edge) {
         const int32_t first = m_sculpt.FirstCorner(g);
@@ -485,17 +476,14 @@ void CMeshWalk::DropUnconfirmed()
     for (int32_t g = 0; g < faceCount; ++g) {
         if (source[g] != FaceSource::kMesh)
             continue;
-        bool contradicted = false;
         forEachEdge(g, [&](int32_t h, int32_t v) {
             const int32_t hTakes = takes(h);
             confirms[g] += v >= 0 && hTakes == v ? 1 : 0;
             // (The UV face's texture references only read where they can matter.)
             explained[g]
                 += (h < 0 && v < 0) || (hTakes < 0 && (v < 0 || !m_uv.HasTexture(v))) ? 1 : 0;
-            contradicted = contradicted
-                || (h >= 0 && v >= 0 && hTakes != v && (hTakes >= 0 || owner[v] >= 0));
         });
-        if (contradicted || !enough(g)) {
+        if (!enough(g)) {
             confirms[g] = kDropped;
             queue.AddDoubling(g);
         }

@@ -311,8 +311,8 @@ void WalkMeshBrute(
             }
         }
     }
-    // Every walked face checked edge by edge against the walk's outcome: the face across
-    // and the UV face across the UV edge it stands for.
+    // Every walked face held to its edges: the face across and the UV face across the UV
+    // edge it stands for.
     const auto across = [&](int32_t g, PolyFaceMatch with, int32_t c) {
         const int32_t m = Count(sculpt, g);
         const int32_t uvCorner = UvCorner(with.pairing, c, m);
@@ -328,32 +328,18 @@ void WalkMeshBrute(
     };
     const auto takes
         = [&](int32_t h) { return h >= 0 && state[h].pairing >= 0 ? state[h].uvFace : -1; };
-    const auto owned = [&](int32_t v) {
-        for (int32_t f = 0; f < faces; ++f) {
-            if (state[f].pairing >= 0 && state[f].uvFace == v)
-                return true;
-        }
-        return false;
-    };
+    // What the walk's outcome explains of each walked face's edges: the border of both
+    // meshes, or across from a face without UVs a UV face missing or without texture
+    // references.
     CIndexed<int32_t> explained(static_cast<std::size_t>(faces), 0);
-    std::vector<int32_t> contradicted;
     for (int32_t g = 0; g < faces; ++g) {
         if (!byMesh[g])
             continue;
-        bool wrong = false;
         for (int32_t c = 0; c < Count(sculpt, g); ++c) {
             const auto [h, v] = across(g, state[g], c);
-            if (h >= 0 && v >= 0 && takes(h) != v && (takes(h) >= 0 || owned(v)))
-                wrong = true;
             if ((h < 0 && v < 0) || ((v < 0 || !Textured(uv, v)) && takes(h) < 0))
                 ++explained[g];
         }
-        if (wrong)
-            contradicted.push_back(g);
-    }
-    for (int32_t g : contradicted) {
-        state[g] = { -1, kPairingAmbiguous };
-        byMesh[g] = false;
     }
     // Then, until nothing changes, every walked face that fewer than two edges confirm, or
     // one where some other edge is not explained.
