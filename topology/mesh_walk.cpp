@@ -284,14 +284,15 @@ bool CMeshWalk::Run()
     countValences(m_uv, uvSpot, uvValences);
     const int32_t* sculptValence = sculptValences.GetData();
     const int32_t* uvValence = uvValences.GetData();
-    // Spots on the border of each mesh (an edge of one face only): where the UV file lacks
-    // faces the sculpt has inside it, a UV spot on its border may have fewer corners than
-    // the sculpt's. On the border of both a diagonal split the other way can look just
-    // like that, so there the counts must be equal.
+    // How many ends of border edges (edges of one face only) meet at each spot of each
+    // mesh: where the UV file lacks faces the sculpt has, more of its border meets there,
+    // and the UV spot may have fewer corners than the sculpt's. Where the borders are the
+    // same, a diagonal split the other way beside them can look just like that, so there
+    // the counts must be equal.
     const auto markBorders = [](const CPolyMesh& mesh, const CEdgeTable& edges, const int32_t* spot,
-                                 CArray<uint8_t>& borders) {
+                                 CArray<int32_t>& borders) {
         borders.SetSize(mesh.m_positions.GetCount());
-        uint8_t* border = borders.GetData();
+        int32_t* border = borders.GetData();
         const int32_t* vertices = mesh.m_cornerVertices.GetData();
         for (int32_t f = 0; f < mesh.FaceCount(); ++f) {
             const int32_t first = mesh.FirstCorner(f);
@@ -299,20 +300,20 @@ bool CMeshWalk::Run()
             for (int32_t c = first; c <= last; ++c) {
                 if (edges.Across(c) != kEdgeOpen)
                     continue;
-                border[spot[vertices[c]]] = 1;
-                border[spot[vertices[c == last ? first : c + 1]]] = 1;
+                ++border[spot[vertices[c]]];
+                ++border[spot[vertices[c == last ? first : c + 1]]];
             }
         }
     };
-    CArray<uint8_t> uvBorders;
+    CArray<int32_t> uvBorders;
     markBorders(m_uv, m_uvEdges, uvSpot, uvBorders);
-    const uint8_t* uvBorder = uvBorders.GetData();
-    CArray<uint8_t> sculptBorders;
+    const int32_t* uvBorder = uvBorders.GetData();
+    CArray<int32_t> sculptBorders;
     markBorders(m_sculpt, m_sculptEdges, sculptSpot, sculptBorders);
-    const uint8_t* sculptBorder = sculptBorders.GetData();
+    const int32_t* sculptBorder = sculptBorders.GetData();
     const auto sameValence = [&](int32_t s, int32_t u) {
         return sculptValence[s] == uvValence[u]
-            || (sculptValence[s] > uvValence[u] && uvBorder[u] != 0 && sculptBorder[s] == 0);
+            || (sculptValence[s] > uvValence[u] && uvBorder[u] > sculptBorder[s]);
     };
     // Corners as spots of both files.
     const auto forEachSpot = [&](int32_t face, PolyFaceMatch with, auto&& pair) {

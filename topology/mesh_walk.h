@@ -12,10 +12,10 @@
 //  - each of its corners stands, in the other file, for the spot (vertices of one
 //    position) that every matched face with that corner's spot says, one to one, also
 //    among the faces taking one in the same round, and both spots have as many corners
-//    on them in their files, or the UV spot fewer where it lies on the UV mesh's border
-//    and the sculpt spot inside the sculpt (so faces whose corners touch a place the two
+//    on them in their files, or the UV spot fewer where more edges of the UV mesh's
+//    border than of the sculpt's meet on it (so faces whose corners touch a place the two
 //    files join otherwise, such as a quad split along its other diagonal, are not walked
-//    into, while a face the UV file lacks inside the sculpt leaves its neighbours walkable),
+//    into, while a face the UV file lacks leaves its neighbours walkable),
 //  - and each of its edges has on its other side a face of as many corners as the UV
 //    edge it stands for has on its other side, where both have one.
 // A face that heard a valid proposal but did not take it takes none for good and is

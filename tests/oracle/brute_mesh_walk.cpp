@@ -167,25 +167,25 @@ void WalkMeshBrute(
             count += spot(mesh, mesh.m_cornerVertices[c]) == v ? 1 : 0;
         return count;
     };
-    // Whether spot u of the mesh lies on an edge of one face only.
+    // How many ends of edges of one face only lie on spot u of the mesh.
     const auto border = [&](const CPolyMesh& mesh, int32_t u) {
+        int32_t ends = 0;
         for (int32_t f = 0; f < mesh.FaceCount(); ++f) {
             for (int32_t c = 0; c < Count(mesh, f); ++c) {
                 const int32_t a = Vertex(mesh, f, c);
                 const int32_t b = Vertex(mesh, f, c + 1);
-                if (a != b && EdgeUses(mesh, a, b).size() == 1
-                    && (spot(mesh, a) == u || spot(mesh, b) == u))
-                    return true;
+                if (a != b && EdgeUses(mesh, a, b).size() == 1)
+                    ends += (spot(mesh, a) == u ? 1 : 0) + (spot(mesh, b) == u ? 1 : 0);
             }
         }
-        return false;
+        return ends;
     };
     const auto fits = [&](int32_t g, PolyFaceMatch with) {
         for (const auto& [s, u] : pairs(g, with)) {
             const int32_t vs = valence(sculpt, s);
             const int32_t vu = valence(uv, u);
-            // Fewer corners only on the UV mesh's border, inside the sculpt.
-            if (vs != vu && (vs < vu || !border(uv, u) || border(sculpt, s)))
+            // Fewer corners only where more of the UV mesh's border meets than the sculpt's.
+            if (vs != vu && (vs < vu || border(uv, u) <= border(sculpt, s)))
                 return false;
             if ((toUv.count(s) != 0 && toUv[s] != u)
                 || (toSculpt.count(u) != 0 && toSculpt[u] != s))
