@@ -460,7 +460,8 @@ void CMeshWalk::DropUnconfirmed()
     // Per walked face: how many of its edges confirm it (the faces across are each other's),
     // or kDropped; and how many others the outcome of the walk explains: the border of both
     // meshes, or a UV face missing or without texture references across from a face without
-    // UVs (a hole of the UV file).
+    // UVs (a hole of the UV file). A face is doubted, and given up at once, where across an
+    // edge both files cross the sculpt face was left ambiguous.
     CArray<int32_t> confirmations;
     confirmations.SetSize(faceCount);
     int32_t* confirms = confirmations.GetData();
@@ -477,14 +478,16 @@ void CMeshWalk::DropUnconfirmed()
     for (int32_t g = 0; g < faceCount; ++g) {
         if (source[g] != FaceSource::kMesh)
             continue;
+        bool doubted = false;
         forEachEdge(g, [&](int32_t h, int32_t v) {
             const int32_t hTakes = takes(h);
+            doubted = doubted || (h >= 0 && v >= 0 && faces[h].pairing == kPairingAmbiguous);
             confirms[g] += v >= 0 && hTakes == v ? 1 : 0;
             // (The UV face's texture references only read where they can matter.)
             explained[g]
                 += (h < 0 && v < 0) || (hTakes < 0 && (v < 0 || !m_uv.HasTexture(v))) ? 1 : 0;
         });
-        if (!enough(g)) {
+        if (doubted || !enough(g)) {
             confirms[g] = kDropped;
             queue.AddDoubling(g);
         }

@@ -24,11 +24,12 @@
 // found ambiguous keep what they have.
 //
 // Once the rounds are over, every walked face is held to its edges, since a walk that took
-// a wrong turn can go on consistently for a few faces where all around it is open: until
-// none is left, a walked face gives its partner back (and is ambiguous) where fewer than
-// two edges confirm it (the sculpt face and the UV face across are each other's), unless
-// one does and every other edge is explained by the walk's outcome: the border of both
-// meshes, or across from a face without UVs a UV face missing or without texture
+// a wrong turn can go on consistently for a few faces where all around it is open. A walked
+// face gives its partner back (and is ambiguous) where, across an edge both files cross,
+// the sculpt face was left ambiguous (the walk's outcome does not bear it out there); then,
+// until none is left, where fewer than two edges confirm it (the sculpt face and the UV face across
+// are each other's), unless one does and every other edge is explained by the walk's outcome: the
+// border of both meshes, or across from a face without UVs a UV face missing or without texture
 // references (a hole of the UV file). (Across an edge where both faces are matched, they
 // are each other's: the rounds above see to it.)
 // A face left without a partner this way may leave a neighbour it confirmed short, and so

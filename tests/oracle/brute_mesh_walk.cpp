@@ -331,15 +331,27 @@ void WalkMeshBrute(
     // What the walk's outcome explains of each walked face's edges: the border of both
     // meshes, or across from a face without UVs a UV face missing or without texture
     // references.
+    // Faces with an edge both files cross where the sculpt face across was left ambiguous
+    // are given up.
     CIndexed<int32_t> explained(static_cast<std::size_t>(faces), 0);
+    std::vector<int32_t> doubted;
     for (int32_t g = 0; g < faces; ++g) {
         if (!byMesh[g])
             continue;
+        bool doubt = false;
         for (int32_t c = 0; c < Count(sculpt, g); ++c) {
             const auto [h, v] = across(g, state[g], c);
             if ((h < 0 && v < 0) || ((v < 0 || !Textured(uv, v)) && takes(h) < 0))
                 ++explained[g];
+            if (h >= 0 && v >= 0 && state[h].pairing == kPairingAmbiguous)
+                doubt = true;
         }
+        if (doubt)
+            doubted.push_back(g);
+    }
+    for (int32_t g : doubted) {
+        state[g] = { -1, kPairingAmbiguous };
+        byMesh[g] = false;
     }
     // Then, until nothing changes, every walked face that fewer than two edges confirm, or
     // one where some other edge is not explained.
