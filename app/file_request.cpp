@@ -1,5 +1,7 @@
 #include "file_request.h"
 
+#include "code_page_name.h"
+
 #include <cstddef>
 
 namespace {
@@ -18,6 +20,13 @@ constexpr DWORD kImportFlags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMU
 constexpr DWORD kExportFlags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT;
 static_assert(kImportFlags == 0x1804);
 
+constexpr char kNotHeldCaption[] = "Error";
+constexpr char kNotHeldText[]
+    = "The chosen name holds characters this system's code page cannot hold, so it may "
+      "name another file. Nothing was opened or written.\n\nRename the file or its folder "
+      "with letters of the code page, or use Veltrano Studio or veltrano-cli, which take "
+      "any name.";
+
 } // namespace
 
 std::optional<std::string> AskObjPath(HWND owner, FileRequest request)
@@ -35,8 +44,19 @@ std::optional<std::string> AskObjPath(HWND owner, FileRequest request)
     ofn.Flags = import ? kImportFlags : kExportFlags;
     ofn.lpstrDefExt = kNoDefaultExtension;
 
-    const BOOL chosen = import ? ::GetOpenFileNameA(&ofn) : ::GetSaveFileNameA(&ofn);
-    if (!chosen)
+    // The request gives the name in the code page; what the user typed or picked is read
+    // off its name box in wide characters meanwhile.
+    bool held = false;
+    {
+        CNameBoxWatch watch;
+        const BOOL chosen = import ? ::GetOpenFileNameA(&ofn) : ::GetSaveFileNameA(&ofn);
+        if (!chosen)
+            return std::nullopt;
+        held = IsHeldByCodePage(fileName, watch.LastName());
+    }
+    if (!held) {
+        ::MessageBoxA(owner, kNotHeldText, kNotHeldCaption, MB_ICONERROR);
         return std::nullopt;
+    }
     return std::string(fileName);
 }

@@ -11,5 +11,6 @@ enum class FileRequest {
     exportObj,
 };
 
-// The chosen path, or nothing when the user cancelled or the request failed.
+// The chosen path, or nothing when the user cancelled or the request failed, or when the
+// chosen name is not held by the code page (a box has then said so).
 std::optional<std::string> AskObjPath(HWND owner, FileRequest request);

@@ -2,8 +2,17 @@
 
 #include "main_dlg.h"
 
+#include "framework/narrow_text.h"
+
 // The one application object; constructing it registers it with the entry point.
 CMainApp theApp;
+
+CMainApp::CMainApp()
+{
+    // Its file requests give names in the code page, and every file call takes them so,
+    // from the first (the program's own path, read before InitInstance).
+    AfxSetNarrowText(NarrowText::codePage);
+}
 
 BOOL CMainApp::InitInstance()
 {

@@ -5,7 +5,7 @@
 
 class CMainApp : public CWinApp {
 public:
-    CMainApp() = default;
+    CMainApp();
     ~CMainApp() override = default;
 
     BOOL InitInstance() override;

@@ -3,10 +3,12 @@
 #include "cli/preview_option.h"
 #include "framework/file_identity.h"
 #include "framework/run_files.h"
-#include "preserve/statement.h"
+#include "number/distance_text.h"
 #include "preview/preview_render.h"
 
 #include <cstring>
+#include <limits>
+#include <set>
 
 const char kUsage[]
     = "usage: veltrano-cli [--report REPORT.json] [--preview PICTURE.png] [--] SCULPT.obj UV.obj "
@@ -35,13 +37,6 @@ const char kUsage[]
       "                    its size in pixels (default 1536x512, each side 16 to 8192)\n";
 
 namespace {
-
-bool ParseTolerance(const std::string& text, double& value)
-{
-    const char* p = text.c_str();
-    const char* end = p + text.size();
-    return !text.empty() && ScanObjReal(p, end, value) == end && value >= 0.0;
-}
 
 // Why the files of the command line cannot all be written as asked: a report or picture
 // over an input or two outputs in one file would destroy what was there or what was just
@@ -81,6 +76,7 @@ CliOptions ParseCliOptions(int argc, char** argv)
         return options;
     };
     bool optionsDone = false;
+    std::set<std::string> seen;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (optionsDone || arg.size() < 2 || arg[0] != '-') {
@@ -101,6 +97,25 @@ CliOptions ParseCliOptions(int argc, char** argv)
             value = argv[++i];
             return true;
         };
+        // A file name as the next argument may not look like an option ("--report --
+        // s.obj ..." forgot the name); "--report=-r.json" or "./-r.json" names such a file.
+        // Empty when taken; else why not.
+        const auto takeFileName = [&]() -> std::string {
+            const bool separate = equals == std::string::npos;
+            if (!takeValue() || value.empty())
+                return name + " needs a file name";
+            if (separate && value[0] == '-')
+                return name + " needs a file name, not '" + value
+                    + "' (for a file of that name, write ./" + value + ")";
+            return {};
+        };
+        // An option with a value given twice would silently take the last: which one was
+        // meant is not known.
+        const auto givenTwice = [&]() { return !seen.insert(name).second; };
+        if ((name == "--tolerance" || name == "--report" || name == "--preview"
+                || name == "--preview-size")
+            && givenTwice())
+            return usageError(name + " is given twice");
         if (arg == "--") {
             optionsDone = true;
         } else if (arg == "--help") {
@@ -116,16 +131,24 @@ CliOptions ParseCliOptions(int argc, char** argv)
         } else if (name == "--tolerance") {
             if (!takeValue())
                 return usageError("--tolerance needs a distance");
-            if (!ParseTolerance(value, options.tolerance))
+            switch (ParseDistance(value, options.tolerance)) {
+            case DistanceParse::kDistance:
+                break;
+            case DistanceParse::kTooLarge:
+                return usageError("'" + value + "' is too large a distance: at most "
+                    + DistanceText(std::numeric_limits<double>::max()));
+            case DistanceParse::kNotANumber:
+            case DistanceParse::kNegative:
                 return usageError("'" + value + "' is not a distance of 0 or more");
+            }
             options.toleranceGiven = true;
         } else if (name == "--report") {
-            if (!takeValue() || value.empty())
-                return usageError("--report needs a file name");
+            if (std::string refused = takeFileName(); !refused.empty())
+                return usageError(std::move(refused));
             options.reportPath = value;
         } else if (name == "--preview") {
-            if (!takeValue() || value.empty())
-                return usageError("--preview needs a file name");
+            if (std::string refused = takeFileName(); !refused.empty())
+                return usageError(std::move(refused));
             options.previewPath = value;
         } else if (name == "--preview-size") {
             if (!takeValue()

@@ -6,6 +6,8 @@
 #include "cli/preview_option.h"
 #include "conversion/conversion.h"
 #include "conversion/failure_text.h"
+#include "framework/program_text.h"
+#include "framework/save_file.h"
 
 #include <cstdio>
 #include <exception>
@@ -14,8 +16,9 @@ namespace {
 
 int Failed(ConversionMode mode, const ConversionEnd& end)
 {
-    std::fprintf(stderr, "%s\n", FailureText(mode, end).c_str());
-    return kExitFailed;
+    AfxPrintf(stderr, "%s\n", FailureText(mode, end).c_str());
+    // A refused job is the command line asking for what cannot be done.
+    return end.kind == FailureKind::kRefused ? kExitUsage : kExitFailed;
 }
 
 void PrintSummary(
@@ -23,22 +26,21 @@ void PrintSummary(
 {
     std::FILE* summary = SummaryStream(options);
     if (job.mode == ConversionMode::kPlain) {
-        std::fprintf(summary,
+        AfxPrintf(summary,
             "%s: %d positions, %d texture coordinates, %d faces, %d of them with UVs from %s\n",
             job.outPath.c_str(), counts.positions, counts.texCoords, counts.faces, counts.matched,
             job.uvPath.c_str());
         return;
     }
-    std::fprintf(summary, "%s: %d faces, %d of them with UVs from %s, %d without",
-        job.outPath.c_str(), counts.faces, counts.matched, job.uvPath.c_str(), counts.unmatched);
+    AfxPrintf(summary, "%s: %d faces, %d of them with UVs from %s, %d without", job.outPath.c_str(),
+        counts.faces, counts.matched, job.uvPath.c_str(), counts.unmatched);
     if (counts.ambiguous > 0)
-        std::fprintf(summary, " (%d of those ambiguous)", counts.ambiguous);
+        AfxPrintf(summary, " (%d of those ambiguous)", counts.ambiguous);
     if (counts.followed) {
-        std::fprintf(summary,
-            "; %d matched by position, %d under the transform, %d through the mesh",
+        AfxPrintf(summary, "; %d matched by position, %d under the transform, %d through the mesh",
             counts.byPosition, counts.byTransform, counts.byMesh);
     }
-    std::fprintf(summary, "\n");
+    AfxPrintf(summary, "\n");
 }
 
 } // namespace
@@ -52,20 +54,27 @@ int RunConversionMode(const CliOptions& options)
     job.outPath = options.paths[2];
     if (options.toleranceGiven)
         job.tolerance = options.tolerance;
+    job.toleranceGiven = options.toleranceGiven;
     job.reportPath = options.reportPath;
     job.topology = options.topology;
     CConversionResult result;
     RunConversion(job, {}, result);
     const ConversionEnd& end = result.End();
-    if (end.status == ConversionStatus::kRaised)
-        std::rethrow_exception(end.failure);
+    if (end.status == ConversionStatus::kRaised) {
+        if (end.reason.empty())
+            std::rethrow_exception(end.failure);
+        // The failure's own text as main prints it, then where it comes from.
+        AfxPrintf(stderr, "%s\n%s\n", end.message.c_str(), end.reason.c_str());
+        return kExitRaised;
+    }
     if (end.status != ConversionStatus::kWritten)
         return Failed(job.mode, end);
     if (!options.previewPath.empty()
         && !SaveResultPreview(
             result, options.previewPath, options.previewWidth, options.previewHeight))
-        return Failed(
-            job.mode, SaveFailedEnd(job.mode, ConversionFile::kPreview, options.previewPath));
+        return Failed(job.mode,
+            SaveFailedEnd(
+                job.mode, ConversionFile::kPreview, options.previewPath, AfxSaveRefusal()));
     PrintSummary(options, job, result.Counts());
     return kExitWritten;
 }

@@ -5,23 +5,37 @@
 #include "cli/conversion_mode.h"
 #include "common/contact_address.h"
 #include "framework/exceptions.h"
+#include "framework/program_text.h"
 #include "veltrano_version.h"
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 int main(int argc, char** argv)
 {
-    const CliOptions options = ParseCliOptions(argc, argv);
+    // Every name as UTF-8, which on Windows holds any name the system takes.
+    std::vector<std::string> arguments;
+    std::string problem;
+    if (!AfxProgramArguments(argc, argv, arguments, problem)) {
+        AfxPrintf(stderr, "veltrano-cli: %s\n\n%s", problem.c_str(), kUsage);
+        return kExitUsage;
+    }
+    std::vector<char*> texts;
+    for (std::string& argument : arguments)
+        texts.push_back(argument.data());
+    texts.push_back(nullptr);
+    const CliOptions options = ParseCliOptions(static_cast<int>(arguments.size()), texts.data());
     switch (options.action) {
     case CliOptions::kHelp:
-        std::fputs(kUsage, stdout);
+        AfxPrintf(stdout, "%s", kUsage);
         return kExitWritten;
     case CliOptions::kVersion:
-        std::printf("veltrano-cli %s\ncontact: %s\nlicence: %s\n", VELTRANO_VERSION_TEXT,
+        AfxPrintf(stdout, "veltrano-cli %s\ncontact: %s\nlicence: %s\n", VELTRANO_VERSION_TEXT,
             kContactAddress, VELTRANO_LICENCE_NAME);
         return kExitWritten;
     case CliOptions::kUsageError:
-        std::fprintf(stderr, "veltrano-cli: %s\n\n%s", options.problem.c_str(), kUsage);
+        AfxPrintf(stderr, "veltrano-cli: %s\n\n%s", options.problem.c_str(), kUsage);
         return kExitUsage;
     case CliOptions::kRun:
         break;
@@ -29,7 +43,7 @@ int main(int argc, char** argv)
     try {
         return RunConversionMode(options);
     } catch (...) {
-        std::fprintf(stderr, "%s\n", DescribeCurrentFailure().text.c_str());
+        AfxPrintf(stderr, "%s\n", DescribeCurrentFailure().text.c_str());
         return kExitRaised;
     }
 }

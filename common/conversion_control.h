@@ -63,9 +63,14 @@ enum class FailureKind : uint8_t {
     kLoadFailed,
     // `file` (the output, the report or the picture) could not be created or put in place.
     kSaveFailed,
-    // The job itself was refused before any file was touched (an option out of its range,
-    // `reason` says which): a front end shows it as it shows a wrong command line.
+    // The job itself was refused before any file was written (an option out of its range,
+    // or a tolerance given so large for the sculpt that faces would fit their neighbours,
+    // found once the files are read and before matching; `reason` says which, and what
+    // would do): a front end shows it as it shows a wrong command line.
     kRefused,
+    // The sculpt (`file`) has faces and none took UVs, so nothing was written: `reason`
+    // says so and what to try.
+    kNothingMatched,
 };
 
 // Which of a run's files a failure is about.
@@ -84,6 +89,11 @@ enum class ConversionFile : uint8_t {
 struct ConversionEnd {
     ConversionStatus status = ConversionStatus::kFailed;
     // For kFailed: what failed, on which file (its path as the job gave it) and where.
+    // `reason`: what is wrong for kBadInput and kRefused; the system's words for why
+    // ("No such file or directory"), where it gave some, for kLoadFailed and kSaveFailed.
+    // For the plain mode's kRaised invalid argument: where the first face it cannot take
+    // stands and what to do ("FILE:LINE: ... --preserve reads any OBJ"), a line a front
+    // end shows after the message; empty when none was found.
     FailureKind kind = FailureKind::kNone;
     ConversionFile file = ConversionFile::kNone;
     std::string path;

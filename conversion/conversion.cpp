@@ -93,6 +93,7 @@ void RunConversion(
             preserve.uvPath = job.uvPath;
             preserve.outPath = job.outPath;
             preserve.tolerance = job.tolerance;
+            preserve.toleranceGiven = job.toleranceGiven;
             preserve.reportPath = job.reportPath;
             preserve.topology = job.topology;
             RunPreserveConversion(preserve, control, *result.m_preserve);

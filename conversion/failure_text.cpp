@@ -2,6 +2,8 @@
 
 #include "ui/failed_text.h"
 
+#include <utility>
+
 namespace {
 
 // The plain mode names the dialog's step.
@@ -24,6 +26,17 @@ const char* PlainStep(ConversionFile file)
     return "converting";
 }
 
+// "PATH: cannot be opened" or "PATH: cannot be written", with the system's reason after
+// it where it gave one.
+std::string FileAndReason(const ConversionEnd& end)
+{
+    std::string text = end.path
+        + (end.kind == FailureKind::kLoadFailed ? ": cannot be opened" : ": cannot be written");
+    if (!end.reason.empty())
+        text += ": " + end.reason;
+    return text;
+}
+
 } // namespace
 
 std::string FailureMessage(ConversionMode mode, const ConversionEnd& end)
@@ -37,26 +50,33 @@ std::string FailureMessage(ConversionMode mode, const ConversionEnd& end)
         if (end.line == 0)
             return end.path + ": " + end.reason;
         return end.path + ":" + std::to_string(end.line) + ": " + end.reason;
+    case FailureKind::kNothingMatched:
+        return end.path + ": " + end.reason;
     case FailureKind::kLoadFailed:
-        return end.path + ": cannot be opened";
     case FailureKind::kSaveFailed:
     case FailureKind::kNone:
     case FailureKind::kRefused:
         break;
     }
-    return end.path + ": cannot be written";
+    return FileAndReason(end);
 }
 
 std::string FailureText(ConversionMode mode, const ConversionEnd& end)
 {
-    if (mode == ConversionMode::kPlain && end.kind != FailureKind::kRefused)
-        return std::string(kFailedText) + "\n" + end.message;
-    return end.message;
+    if (mode != ConversionMode::kPlain || end.kind == FailureKind::kRefused)
+        return end.message;
+    std::string text = std::string(kFailedText) + "\n" + end.message;
+    // The dialog's two lines stay as they are; the system's reason follows on a third.
+    if (!end.reason.empty()
+        && (end.kind == FailureKind::kLoadFailed || end.kind == FailureKind::kSaveFailed))
+        text += "\n" + FileAndReason(end);
+    return text;
 }
 
-ConversionEnd SaveFailedEnd(ConversionMode mode, ConversionFile file, const std::string& path)
+ConversionEnd SaveFailedEnd(
+    ConversionMode mode, ConversionFile file, const std::string& path, std::string reason)
 {
-    ConversionEnd end = FailedEnd(FailureKind::kSaveFailed, file);
+    ConversionEnd end = FailedEnd(FailureKind::kSaveFailed, file, 0, std::move(reason));
     end.path = path;
     end.message = FailureMessage(mode, end);
     return end;

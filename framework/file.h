@@ -16,7 +16,9 @@ public:
     enum OpenMode {
         modeRead, // existing regular file, no sharing with other openers
         modeCreate, // create or truncate, exclusive writing
-        modeCreateNew, // create a file that must not exist yet, exclusive writing
+        // Create a file that must not exist yet, exclusive writing; others may remove it
+        // meanwhile (Windows: FILE_SHARE_DELETE), as an interruption does.
+        modeCreateNew,
         modeWriteExisting, // existing file for writing, contents kept, exclusive
         // An existing device or pipe, written where it stands; waits for a pipe's reader
         // as any writer does. Refuses a plain file, which only a whole save may change.
@@ -31,6 +33,14 @@ public:
     // `pCause`, when given, receives why the open failed.
     bool Open(const std::string& path, OpenMode mode, CFileException::Cause* pCause = nullptr);
     bool IsOpen() const { return m_hFile != kNoFile; }
+    // Takes over `handle`, an open file of the system (a POSIX descriptor, a Windows
+    // HANDLE) that this file then closes; failures name `path`.
+    void Adopt(intptr_t handle, std::string path)
+    {
+        Abort();
+        m_hFile = handle;
+        m_strFilePath = std::move(path);
+    }
 
     // The absolute path named in failure texts; Open sets it, callers writing beside a
     // target name the target instead.
@@ -81,6 +91,10 @@ private:
 
 // Absolute form of `path` without resolving links; the path itself when that fails.
 std::string AfxFullPath(const std::string& path);
+// Whether `a` and `b`, names in one folder, name one entry there: byte for byte on POSIX; on
+// Windows by the system's own case-blind comparison, for every alphabet (a name that is
+// not text of the program's encoding equals only itself).
+bool AfxSameName(const std::string& a, const std::string& b);
 // Atomically puts `from` in the place of `to`, replacing any file there. False on failure.
 // Where it can (POSIX), the replaced file's space is given back on a thread of its own.
 bool AfxReplaceFile(const std::string& from, const std::string& to);

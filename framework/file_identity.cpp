@@ -8,38 +8,26 @@
 namespace {
 
 #ifdef _WIN32
-constexpr bool kFoldCase = true;
+constexpr bool kFullPathIsNormal = true;
 bool IsSeparator(char c)
 {
     return c == '\\' || c == '/';
 }
 #else
-constexpr bool kFoldCase = false;
+constexpr bool kFullPathIsNormal = false;
 bool IsSeparator(char c)
 {
     return c == '/';
 }
 #endif
 
-std::string Folded(std::string text)
-{
-    if (kFoldCase) {
-        for (char& c : text) {
-            if (c >= 'A' && c <= 'Z')
-                c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return text;
-}
-
 // The full path with "." and ".." segments and doubled separators taken out, so that
-// "./out.obj" and "out.obj" compare equal (the Windows form comes out that way already,
-// and compares without case).
+// "./out.obj" and "out.obj" compare equal (the Windows form comes out that way already).
 std::string ComparablePath(const std::string& path)
 {
     const std::string full = AfxFullPath(path);
-    if (kFoldCase)
-        return Folded(full);
+    if (kFullPathIsNormal)
+        return full;
     std::vector<std::string> segments;
     std::size_t from = 0;
     while (from <= full.size()) {
@@ -94,7 +82,7 @@ Place PlaceOf(const std::string& path)
     if (!AfxFileIdentity(folder, place.identity))
         return place;
     place.known = true;
-    place.name = Folded(full.substr(slash));
+    place.name = full.substr(slash);
     return place;
 }
 
@@ -105,8 +93,9 @@ bool AfxSameFile(const std::string& a, const std::string& b)
     const Place first = PlaceOf(a);
     const Place second = PlaceOf(b);
     if (first.known && second.known)
-        return first.identity == second.identity && first.name == second.name;
-    return ComparablePath(a) == ComparablePath(b);
+        return first.identity == second.identity && first.name.empty() == second.name.empty()
+            && AfxSameName(first.name, second.name);
+    return AfxSameName(ComparablePath(a), ComparablePath(b));
 }
 
 bool AfxIsStandardOutput(const std::string& path)

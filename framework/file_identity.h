@@ -28,7 +28,8 @@ bool AfxIsStandardOutput(const std::string& path);
 
 // Whether `a` and `b` name one file: by identity where the file exists; where it does
 // not, by the identity of the folder it would be created in (at the end of any chain of
-// links) and its name there (without case on Windows). Only when not even the folder can
+// links) and its name there (on Windows through the system's own case-blind comparison,
+// in every alphabet: `ä.json` is `Ä.json`). Only when not even the folder can
 // be asked (it is missing, or not to be looked into) do the full spellings decide, with
 // "." and ".." segments and doubled separators taken out.
 bool AfxSameFile(const std::string& a, const std::string& b);

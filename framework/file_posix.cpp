@@ -270,6 +270,11 @@ void CFile::ThrowLastError() const
     AfxThrowFileException(CauseOf(errno), m_strFilePath);
 }
 
+bool AfxSameName(const std::string& a, const std::string& b)
+{
+    return a == b;
+}
+
 std::string AfxFullPath(const std::string& path)
 {
     if (!path.empty() && path[0] == '/')

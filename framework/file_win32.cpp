@@ -1,7 +1,9 @@
 #include "framework/file.h"
 
 #include "framework/file_identity.h"
+#include "framework/narrow_text.h"
 #include "framework/win32_path.h"
+#include "framework/win32_text.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -73,10 +75,21 @@ bool CFile::Open(const std::string& path, OpenMode mode, CFileException::Cause* 
         disposition = OPEN_EXISTING;
     }
     // Share mode 0: no other opener may read or write while we hold the file. Devices
-    // such as the console are everyone's at once.
-    const DWORD share = mode == modeWriteInPlace ? FILE_SHARE_READ | FILE_SHARE_WRITE : 0;
-    HANDLE file = ::CreateFileW(AfxSystemPath(path).c_str(), access, share, nullptr, disposition,
-        FILE_ATTRIBUTE_NORMAL, nullptr);
+    // such as the console are everyone's at once. A new file (the one a save writes beside
+    // its target) may be removed while open, so that Ctrl+C removes it before the process
+    // ends (framework/interrupt_cleanup.h).
+    const DWORD share = mode == modeWriteInPlace ? FILE_SHARE_READ | FILE_SHARE_WRITE
+        : mode == modeCreateNew                  ? FILE_SHARE_DELETE
+                                                 : 0;
+    const std::wstring systemPath = AfxSystemPath(path);
+    if (systemPath.empty() && !path.empty()) {
+        // Not text of any name (the UTF-8 of an unpaired surrogate): no file to open.
+        if (pCause != nullptr)
+            *pCause = CFileException::badPath;
+        return false;
+    }
+    HANDLE file = ::CreateFileW(
+        systemPath.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         if (pCause != nullptr)
             *pCause = CauseOf(::GetLastError());
@@ -102,9 +115,12 @@ bool AfxFileIdentity(const std::string& path, FileIdentity& identity)
 {
     // No access asked for: such a handle passes any other opener's share mode, so that a
     // file held exclusively can still be told. Folders open too.
-    HANDLE named
-        = ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const std::wstring systemPath = AfxSystemPath(path);
+    if (systemPath.empty())
+        return false;
+    HANDLE named = ::CreateFileW(systemPath.c_str(), 0,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+        FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (named == INVALID_HANDLE_VALUE)
         return false;
     const bool known = IdentityOf(named, identity);
@@ -211,11 +227,40 @@ void CFile::ThrowLastError() const
 
 std::string AfxFullPath(const std::string& path)
 {
-    char full[MAX_PATH];
-    const DWORD length = ::GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
-    if (length == 0 || length >= MAX_PATH)
+    if (AfxGetNarrowText() == NarrowText::codePage) {
+        char full[MAX_PATH];
+        const DWORD length = ::GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
+        if (length == 0 || length >= MAX_PATH)
+            return path;
+        return std::string(full, length);
+    }
+    std::wstring wide;
+    if (path.empty() || !AfxToWide(path, wide))
         return path;
-    return std::string(full, length);
+    const DWORD size = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (size == 0)
+        return path;
+    std::wstring full(size, L'\0');
+    const DWORD written = ::GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
+    if (written == 0 || written >= size)
+        return path;
+    full.resize(written);
+    return AfxFromWide(full);
+}
+
+bool AfxSameName(const std::string& a, const std::string& b)
+{
+    if (a == b)
+        return true;
+    std::wstring first;
+    std::wstring second;
+    if (!AfxToWide(a, first) || !AfxToWide(b, second))
+        return false;
+    // The comparison the file system itself makes between names (its upper-case table),
+    // for every alphabet, not only for ASCII.
+    return ::CompareStringOrdinal(first.data(), static_cast<int>(first.size()), second.data(),
+               static_cast<int>(second.size()), TRUE)
+        == CSTR_EQUAL;
 }
 
 bool AfxReplaceFile(const std::string& from, const std::string& to)
@@ -232,14 +277,9 @@ bool AfxRemoveFile(const std::string& path)
 
 std::wstring AfxSystemPath(const std::string& path)
 {
-    // The code page the 8-bit file calls would have used.
-    const UINT codePage = ::AreFileApisANSI() ? CP_ACP : CP_OEMCP;
-    const int length = static_cast<int>(path.size());
-    const int wideLength = ::MultiByteToWideChar(codePage, 0, path.data(), length, nullptr, 0);
-    if (length > 0 && wideLength == 0)
+    std::wstring wide;
+    if (!AfxToWide(path, wide))
         return {};
-    std::wstring wide(static_cast<std::size_t>(wideLength), L'\0');
-    ::MultiByteToWideChar(codePage, 0, path.data(), length, wide.data(), wideLength);
     if (wide.rfind(L"\\\\?\\", 0) == 0 || wide.rfind(L"\\\\.\\", 0) == 0)
         return wide;
     // What counts is the length of the full path, a relative one's folder included.

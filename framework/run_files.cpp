@@ -1,6 +1,7 @@
 #include "framework/run_files.h"
 
 #include "framework/file_identity.h"
+#include "framework/save_target.h"
 
 RunFileClash AfxFindRunFileClash(const RunFile* files, int count)
 {
@@ -13,8 +14,11 @@ RunFileClash AfxFindRunFileClash(const RunFile* files, int count)
                 continue;
             // A file written over an input is refused only where the written one may not.
             const bool overInput = a.use == RunFile::input || b.use == RunFile::input;
-            const bool allowed = overInput
-                && (a.use == RunFile::outputOverInput || b.use == RunFile::outputOverInput);
+            // Only where it replaces the input once written: written in place (a stream
+            // handed over open on that very file), it would change the file being read.
+            const RunFile& written = a.use == RunFile::input ? b : a;
+            const bool allowed = overInput && written.use == RunFile::outputOverInput
+                && !AfxSavedInPlace(written.path);
             if (!allowed && AfxSameFile(a.path, b.path))
                 return { first, second };
         }

@@ -12,7 +12,8 @@ struct RunFile {
         // Written, and never one of the files read.
         output,
         // Written, and may be one of the files read, which it then replaces once written
-        // (the merged output over its own sculpt).
+        // (the merged output over its own sculpt); not where it is written in place (a
+        // stream handed over open on that file), which would change it while it is read.
         outputOverInput,
     };
     // Empty: not part of this run.

@@ -1,14 +1,25 @@
 #include "framework/save_file.h"
 
+#include "framework/interrupt_cleanup.h"
 #include "framework/save_target.h"
 
 #include <atomic>
 #include <cassert>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <iterator>
 
 namespace {
+
+thread_local int tRefusal = 0;
+
+// Notes why the save was refused, in the system's words, and refuses it.
+bool Refused()
+{
+    tRefusal = AfxLastSystemError();
+    return false;
+}
 
 // False when the target exists but could not be overwritten in place. Probing without
 // truncating keeps its contents.
@@ -77,7 +88,7 @@ std::size_t NameStart(const std::string& path)
 // "TARGET.veltrano-XXXXXX.tmp", or "veltrano-XXXXXX.tmp" in the target's folder where the
 // target's name leaves no room for the rest within the 255 characters file systems allow
 // a name.
-bool OpenBeside(const std::string& target, CFile& file, std::string& besidePath)
+bool OpenBeside(const std::string& target, CFile& file, std::string& besidePath, int& ticket)
 {
     constexpr std::size_t kMaxName = 255;
     constexpr std::size_t kAdded = std::size(".veltrano-XXXXXX.tmp") - 1;
@@ -91,8 +102,12 @@ bool OpenBeside(const std::string& target, CFile& file, std::string& besidePath)
     for (int attempt = 0; attempt < 100000; ++attempt) {
         besidePath = stem + names.Next() + ".tmp";
         CFileException::Cause cause = CFileException::generic;
-        if (file.Open(besidePath, CFile::modeCreateNew, &cause))
+        if (file.Open(besidePath, CFile::modeCreateNew, &cause)) {
+            // From here on, an interruption removes it. An interruption in the moment
+            // between the creation and this leaves it, as a kill -9 would.
+            ticket = AfxHoldForInterrupt(besidePath);
             return true;
+        }
         if (cause != CFileException::alreadyExists)
             break;
     }
@@ -116,6 +131,8 @@ void CSaveFile::Discard() noexcept
     if (m_besidePath.empty())
         return;
     m_file.AbortAndRemove(m_besidePath);
+    AfxReleaseFromInterrupt(m_interruptTicket);
+    m_interruptTicket = -1;
     m_besidePath.clear();
 }
 
@@ -123,26 +140,33 @@ bool CSaveFile::Open(const std::string& path)
 {
     Discard();
     m_bSealed = false;
+    tRefusal = 0;
     const SaveTarget target = AfxFindSaveTarget(path);
     switch (target.kind) {
     case SaveTarget::inPlace:
         if (!m_file.Open(target.path, CFile::modeWriteInPlace))
-            return false;
+            return Refused();
+        m_bInPlace = true;
+        break;
+    case SaveTarget::handedOver:
+        if (!AfxOpenHandedOver(target, m_file))
+            return Refused();
         m_bInPlace = true;
         break;
     case SaveTarget::plainFile:
-        if (!TargetWritable(target.path) || !OpenBeside(target.path, m_file, m_besidePath))
-            return false;
+        if (!TargetWritable(target.path)
+            || !OpenBeside(target.path, m_file, m_besidePath, m_interruptTicket))
+            return Refused();
         // Set while the new file is still empty, so that content the old permissions
         // kept private is never readable under the default ones.
         AfxKeepFileAttributes(target.path, m_besidePath);
         break;
     case SaveTarget::missing:
-        if (!OpenBeside(target.path, m_file, m_besidePath))
-            return false;
+        if (!OpenBeside(target.path, m_file, m_besidePath, m_interruptTicket))
+            return Refused();
         break;
     case SaveTarget::unusable:
-        return false;
+        return Refused();
     }
     m_replaced = target.path;
     m_file.SetFilePath(AfxFullPath(path));
@@ -167,7 +191,28 @@ bool CSaveFile::Commit()
         return true;
     }
     if (!AfxReplaceFile(m_besidePath, m_replaced))
-        return false;
+        return Refused();
+    // Let go only once it is in place: an interruption before that removes it.
+    AfxReleaseFromInterrupt(m_interruptTicket);
+    m_interruptTicket = -1;
     m_besidePath.clear();
     return true;
+}
+
+std::string AfxMissingSaveFolder(const std::string& path)
+{
+    // A file where a folder of the path should be makes the target unusable.
+    const SaveTarget target = AfxFindSaveTarget(path);
+    if (target.kind != SaveTarget::missing && target.kind != SaveTarget::unusable)
+        return {};
+    const std::size_t nameStart = NameStart(target.path);
+    if (AfxFolderExists(target.path.substr(0, nameStart)))
+        return {};
+    const std::string reason = AfxSystemErrorText(AfxLastSystemError());
+    return reason.empty() ? AfxSystemErrorText(ENOENT) : reason;
+}
+
+std::string AfxSaveRefusal()
+{
+    return AfxSystemErrorText(tRefusal);
 }

@@ -2,13 +2,17 @@
 // at the path exactly as it was, with no partial file behind. The new content goes into a
 // file beside the target, which takes the target's place only once it is complete,
 // flushed and closed, with the old file's permissions. Every file the programs write goes
-// through here. A run that is killed meanwhile leaves that one file behind; its name was
-// drawn at random ("TARGET.veltrano-XXXXXX.tmp"), so it never stands in a later save's way.
+// through here. A run interrupted meanwhile (Ctrl+C, SIGTERM, SIGHUP, the console closed)
+// removes that file as it ends (framework/interrupt_cleanup.h); one killed outright leaves
+// it behind, but its name was drawn at random ("TARGET.veltrano-XXXXXX.tmp"), so it never
+// stands in a later save's way.
 //
 // The promise holds for plain files only, and nothing else at the path is ever replaced:
 // a symbolic link is followed to the file it names (which is then saved as above, or
 // created), while a device, pipe or socket is written straight into, as any program
-// writing to it would.
+// writing to it would. A stream the process was handed open (/dev/stdout, /dev/fd/N) is
+// written through that descriptor where it stands, whatever it is open on: a file a shell
+// opened for `>>` is appended to, one shared by a group of commands keeps their order.
 #pragma once
 
 #include "framework/file.h"
@@ -46,9 +50,21 @@ private:
     // The file that the one beside takes the place of: the end of a link chain.
     std::string m_replaced;
     std::string m_besidePath;
+    // Its place in the table of files removed on Ctrl+C or a kill (interrupt_cleanup.h).
+    int m_interruptTicket = -1;
     bool m_bInPlace = false;
     bool m_bSealed = false;
 };
+
+// Why the last Open or Commit on this thread returned false, in the system's words ("No
+// such file or directory", "Permission denied"); empty when the system gave no reason.
+std::string AfxSaveRefusal();
+
+// Checked before any work that would be lost: when a save at `path` would create a file
+// in a folder that does not exist (following links as the save does), the system's
+// reason ("No such file or directory"); empty when the folder is there, or the target
+// exists.
+std::string AfxMissingSaveFolder(const std::string& path);
 
 // One whole file through CSaveFile: `write(CFile&)` writes the content.
 template <class Write> bool AfxSaveFile(const std::string& path, Write&& write)

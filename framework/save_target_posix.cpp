@@ -1,7 +1,12 @@
 #include "framework/save_target.h"
 
+#include "framework/file.h"
+
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,18 +47,63 @@ bool Chown(const std::string& path, uid_t owner, gid_t group)
     return ::chown(path.c_str(), owner, group) == 0;
 }
 
+// The descriptor `path` names when it is an entry of this process's own descriptor
+// folder (/proc/self/fd/N, and /dev/fd/N, which is that folder on Linux and a folder of
+// its own elsewhere), however that folder was reached; -1 otherwise. Told by the folder's
+// identity, not its spelling, so that /dev/stdout's link text and /proc/PID/fd/N count.
+int OwnDescriptor(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos || slash + 1 == path.size())
+        return -1;
+    const std::string name = path.substr(slash + 1);
+    if (name.size() > 9 || name.find_first_not_of("0123456789") != std::string::npos)
+        return -1;
+    struct stat folder { };
+    if (::stat(path.substr(0, slash + 1).c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode))
+        return -1;
+    for (const char* own : { "/proc/self/fd/", "/dev/fd/" }) {
+        struct stat info { };
+        if (::stat(own, &info) == 0 && SameFile(info, folder))
+            return std::atoi(name.c_str());
+    }
+    return -1;
+}
+
 } // namespace
 
 SaveTarget AfxFindSaveTarget(const std::string& path)
 {
+    // A stream handed over open, named directly or through links (/dev/stdout is a link
+    // to /proc/self/fd/1): written through its descriptor, before anything looks at what
+    // the descriptor is open on.
+    {
+        std::string current = path;
+        for (int hop = 0; hop <= kMaxLinks; ++hop) {
+            if (const int descriptor = OwnDescriptor(current); descriptor >= 0) {
+                SaveTarget target { SaveTarget::handedOver, path };
+                target.descriptor = descriptor;
+                return target;
+            }
+            struct stat info { };
+            std::string text;
+            if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)
+                || !ReadLink(current, text))
+                break;
+            current = LinkTargetPath(current, text);
+        }
+    }
+
     // The system's own view first: what a writer opening the path reaches. It also
     // follows the links of /proc (behind /dev/stdout), whose texts are no paths.
     struct stat reached { };
     const bool exists = ::stat(path.c_str(), &reached) == 0;
     if (!exists && errno != ENOENT)
         return { SaveTarget::unusable, path };
-    if (exists && S_ISDIR(reached.st_mode))
+    if (exists && S_ISDIR(reached.st_mode)) {
+        errno = EISDIR;
         return { SaveTarget::unusable, path };
+    }
     if (exists && !S_ISREG(reached.st_mode))
         return { SaveTarget::inPlace, path };
 
@@ -73,10 +123,14 @@ SaveTarget AfxFindSaveTarget(const std::string& path)
             return { SaveTarget::inPlace, path };
         }
         std::string text;
-        if (!ReadLink(current, text))
+        if (!ReadLink(current, text)) {
+            if (errno == 0)
+                errno = ENAMETOOLONG;
             return { SaveTarget::unusable, path };
+        }
         current = LinkTargetPath(current, text);
     }
+    errno = ELOOP;
     return { SaveTarget::unusable, path };
 }
 
@@ -92,4 +146,42 @@ void AfxKeepFileAttributes(const std::string& target, const std::string& beside)
     if (!ownerKept)
         Chown(beside, static_cast<uid_t>(-1), info.st_gid);
     ::chmod(beside.c_str(), info.st_mode & (ownerKept ? 07777 : 0777));
+}
+
+bool AfxFolderExists(const std::string& folder)
+{
+    struct stat info { };
+    if (::stat(folder.empty() ? "." : folder.c_str(), &info) != 0)
+        return false;
+    if (!S_ISDIR(info.st_mode)) {
+        errno = ENOTDIR;
+        return false;
+    }
+    return true;
+}
+
+std::string AfxSystemErrorText(int error)
+{
+    return error == 0 ? std::string() : std::string(std::strerror(error));
+}
+
+int AfxLastSystemError()
+{
+    return errno;
+}
+
+bool AfxOpenHandedOver(const SaveTarget& target, CFile& file)
+{
+    const int flags = ::fcntl(target.descriptor, F_GETFL);
+    if (flags < 0)
+        return false;
+    if ((flags & O_ACCMODE) == O_RDONLY) {
+        errno = EBADF;
+        return false;
+    }
+    const int copy = ::fcntl(target.descriptor, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0)
+        return false;
+    file.Adopt(copy, AfxFullPath(target.path));
+    return true;
 }

@@ -4,7 +4,7 @@
 
 #include <string>
 
-// `path` (8-bit, in the code page the system's file calls use) in wide characters: as
+// `path` (the program's 8-bit text, see narrow_text.h) in wide characters: as
 // given while its full path fits in MAX_PATH, so that device names and the like reach the
 // system unchanged; past that in the long form ("\\?\C:\...", "\\?\UNC\server\share\...")
 // of its full path, which the system takes up to 32767 characters. The file beside a

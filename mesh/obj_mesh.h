@@ -50,8 +50,13 @@ public:
     // then empty. Raises CFileException / CMemoryException on deeper faults.
     bool LoadObjFile(std::string path, ObjLoadParts parts = ObjLoadParts::everything);
     // The same, telling `meter` how far it has got once per block read; false, with the
-    // mesh empty, also when the meter asks to stop before the last block.
-    bool LoadObjFile(std::string path, ObjLoadParts parts, const CStageMeter& meter);
+    // mesh empty, also when the meter asks to stop before the last block. `threads` count
+    // and parse (see LoadObjStream); 0 means half of ThreadCount(), at least 1, since the
+    // conversion reads its two inputs at the same time, one on each of two threads (on two
+    // cores, splitting each input as well only costs the hand-overs). The mesh is the same
+    // for every count.
+    bool LoadObjFile(
+        std::string path, ObjLoadParts parts, const CStageMeter& meter, int threads = 0);
     // Appends at most one element for one line (which ends at its first zero byte).
     void ParseObjLine(const char* line);
 

@@ -1,15 +1,23 @@
 #include "mesh/obj_reader.h"
 
 #include "common/line_blocks.h"
+#include "framework/chunk_pool.h"
 #include "framework/file.h"
 #include "framework/memory.h"
+#include "framework/thread_count.h"
 #include "mesh/line_scan.h"
 #include "number/number_scan.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <new>
+#include <optional>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -46,7 +54,25 @@ template <class T> void ReserveMore(CArray<T>& array, uint64_t more)
 
 namespace {
 
-template <ObjLoadParts kParts> void ParseLine(CObjMesh& mesh, const char* p, const char* end)
+// Where the elements of parsed lines go: appended to the mesh, as the single-threaded
+// reader does, or written at fixed places of arrays already sized for them.
+struct CMeshAppend {
+    CObjMesh& mesh;
+    void Vertex(const ObjVec3& v) { mesh.m_vertices.Add(v); }
+    void TexCoord(const ObjVec3& t) { mesh.m_texCoords.Add(t); }
+    void Face(const ObjQuad& f) { mesh.m_faces.Add(f); }
+};
+
+struct CPlacedWrite {
+    ObjVec3* vertices;
+    ObjVec3* texCoords;
+    ObjQuad* faces;
+    void Vertex(const ObjVec3& v) { *vertices++ = v; }
+    void TexCoord(const ObjVec3& t) { *texCoords++ = t; }
+    void Face(const ObjQuad& f) { *faces++ = f; }
+};
+
+template <ObjLoadParts kParts, class Out> void ParseLine(Out& out, const char* p, const char* end)
 {
     if (end - p < 3)
         return;
@@ -55,13 +81,13 @@ template <ObjLoadParts kParts> void ParseLine(CObjMesh& mesh, const char* p, con
             return;
         float xyz[3] = { 0.0f, 0.0f, 0.0f };
         ScanKeywordFloats(p, end, xyz);
-        mesh.m_vertices.Add({ xyz[0], xyz[1], xyz[2] });
+        out.Vertex({ xyz[0], xyz[1], xyz[2] });
     } else if (p[0] == 'v' && p[1] == 't' && p[2] == ' ') {
         if constexpr (kParts == ObjLoadParts::withoutTexCoords)
             return;
         float uvw[3] = { 0.0f, 0.0f, 0.0f };
         ScanKeywordFloats(p, end, uvw);
-        mesh.m_texCoords.Add({ uvw[0], uvw[1], uvw[2] });
+        out.TexCoord({ uvw[0], uvw[1], uvw[2] });
     } else if (p[0] == 'f' && p[1] == ' ') {
         ObjQuad face = {};
         ScanKeywordFacePairs(p, end, face.fields);
@@ -69,7 +95,7 @@ template <ObjLoadParts kParts> void ParseLine(CObjMesh& mesh, const char* p, con
         // supply becomes -1. Wraps like the 32-bit arithmetic it stands for.
         for (int32_t& field : face.fields)
             field = static_cast<int32_t>(static_cast<uint32_t>(field) - 1u);
-        mesh.m_faces.Add(face);
+        out.Face(face);
     }
 }
 
@@ -77,7 +103,8 @@ template <ObjLoadParts kParts> void ParseLine(CObjMesh& mesh, const char* p, con
 
 void ParseObjLineRange(CObjMesh& mesh, const char* p, const char* end)
 {
-    ParseLine<ObjLoadParts::everything>(mesh, p, end);
+    CMeshAppend out { mesh };
+    ParseLine<ObjLoadParts::everything>(out, p, end);
 }
 
 void CObjMesh::ParseObjLine(const char* line)
@@ -103,14 +130,16 @@ void Add(LineKindCounts& sum, const LineKindCounts& more)
     sum.faces += more.faces;
 }
 
-// Every line of [p, end), the last one with or without its line feed.
-template <ObjLoadParts kParts> void ParseObjLines(CObjMesh& mesh, char* p, char* const end)
+// Calls line(p, lineEnd, compact) for every line of [p, end), the last one with or without
+// its line feed: [p, lineEnd) without the line feed and, where the line ends in CR LF,
+// without that CR; `compact` says that carriage returns or a zero byte stand inside it.
+template <class Line> void WalkObjLines(char* p, char* const end, Line&& line)
 {
     while (p < end) {
         char* stop = const_cast<char*>(FindLineStop(p, end));
         if (stop + 1 < end && stop[0] == '\r' && stop[1] == '\n') {
             // CR LF, as most packages other than the sculpting program write: no copy.
-            ParseLine<kParts>(mesh, p, stop);
+            line(p, stop, false);
             p = stop + 2;
             continue;
         }
@@ -118,17 +147,221 @@ template <ObjLoadParts kParts> void ParseObjLines(CObjMesh& mesh, char* p, char*
             // A carriage return or zero byte inside the line: take the slow way for it.
             char* lf
                 = static_cast<char*>(std::memchr(stop, '\n', static_cast<std::size_t>(end - stop)));
-            char* lineEnd = lf != nullptr ? lf : end;
-            ParseLine<kParts>(mesh, p, CompactLine(p, lineEnd));
+            line(p, lf != nullptr ? lf : end, true);
             p = lf != nullptr ? lf + 1 : end;
             continue;
         }
-        ParseLine<kParts>(mesh, p, stop);
+        line(p, stop, false);
         if (stop == end)
             break;
         p = stop + 1;
     }
 }
+
+template <ObjLoadParts kParts, class Out> void ParseObjLines(Out& out, char* p, char* const end)
+{
+    WalkObjLines(p, end, [&](char* from, char* to, bool compact) {
+        ParseLine<kParts>(out, from, compact ? CompactLine(from, to) : to);
+    });
+}
+
+template <class Out> void ParseObjLines(Out& out, char* p, char* const end, ObjLoadParts parts)
+{
+    switch (parts) {
+    case ObjLoadParts::everything:
+        ParseObjLines<ObjLoadParts::everything>(out, p, end);
+        break;
+    case ObjLoadParts::withoutPositions:
+        ParseObjLines<ObjLoadParts::withoutPositions>(out, p, end);
+        break;
+    case ObjLoadParts::withoutTexCoords:
+        ParseObjLines<ObjLoadParts::withoutTexCoords>(out, p, end);
+        break;
+    }
+}
+
+// Exactly the elements ParseObjLines appends for [p, end), without parsing a number or
+// changing a byte: a line is taken by its first three bytes as CompactLine would leave
+// them.
+LineKindCounts CountParsedLines(char* p, char* const end, ObjLoadParts parts)
+{
+    LineKindCounts counts;
+    WalkObjLines(p, end, [&](const char* from, const char* to, bool compact) {
+        char head[3];
+        int held = 0;
+        if (compact) {
+            for (; from < to && held < 3 && *from != '\0'; ++from) {
+                if (*from != '\r')
+                    head[held++] = *from;
+            }
+        } else {
+            for (; from < to && held < 3; ++from)
+                head[held++] = *from;
+        }
+        if (held < 3)
+            return;
+        if (head[0] == 'v' && head[1] == ' ')
+            counts.vertices += parts != ObjLoadParts::withoutPositions;
+        else if (head[0] == 'v' && head[1] == 't' && head[2] == ' ')
+            counts.texCoords += parts != ObjLoadParts::withoutTexCoords;
+        else if (head[0] == 'f' && head[1] == ' ')
+            ++counts.faces;
+    });
+    return counts;
+}
+
+// The same count, the quick way where it is exact: without carriage returns and zero bytes
+// every line ends at its line feed and is taken by its first three bytes as they stand,
+// which is what CountLineKinds looks at.
+LineKindCounts CountElements(char* p, char* const end, ObjLoadParts parts)
+{
+    const auto size = static_cast<std::size_t>(end - p);
+    if (std::memchr(p, '\r', size) != nullptr || std::memchr(p, '\0', size) != nullptr)
+        return CountParsedLines(p, end, parts);
+    LineKindCounts counts = CountLineKinds(p, end);
+    if (parts == ObjLoadParts::withoutPositions)
+        counts.vertices = 0;
+    if (parts == ObjLoadParts::withoutTexCoords)
+        counts.texCoords = 0;
+    return counts;
+}
+
+// [p, end) cut after line feeds into at most `parts` runs of about equal length; the runs
+// are [cuts[i], cuts[i + 1]). A run ends after a line feed or at `end`, so every line
+// lies whole in one run.
+void CutAtLines(char* p, char* end, int parts, std::vector<char*>& cuts)
+{
+    cuts.clear();
+    cuts.push_back(p);
+    const std::size_t step = static_cast<std::size_t>(end - p) / static_cast<std::size_t>(parts);
+    for (int i = 1; i < parts && step > 0; ++i) {
+        char* at = p + step * static_cast<std::size_t>(i);
+        if (at <= cuts.back())
+            continue;
+        char* lf = static_cast<char*>(
+            std::memchr(at - 1, '\n', static_cast<std::size_t>(end - (at - 1))));
+        if (lf == nullptr || lf + 1 >= end)
+            break;
+        if (lf + 1 > cuts.back())
+            cuts.push_back(lf + 1);
+    }
+    cuts.push_back(end);
+}
+
+// The reader's work on several threads: a block cut into runs of whole lines, each run
+// counted and then parsed straight into its own place of the arrays. A run does not start
+// once `meter` says the load is to stop; Stopped() then tells the block was left unfinished.
+class CParallelLines {
+public:
+    CParallelLines(int threads, const CStageMeter& meter)
+        : m_pool(threads)
+        , m_meter(meter)
+    {
+        // Every later cut and count fits: a block raises no failure of its own.
+        const auto runs = static_cast<std::size_t>(m_pool.Threads());
+        m_cuts.reserve(runs + 1);
+        m_counts.reserve(runs);
+        m_places.reserve(runs + 1);
+    }
+    int Threads() const { return m_pool.Threads(); }
+    bool Stopped() const { return m_stopped.load(std::memory_order_relaxed); }
+
+    LineKindCounts Count(char* p, char* end)
+    {
+        CutAtLines(p, end, m_pool.Threads(), m_cuts);
+        const int runs = static_cast<int>(m_cuts.size()) - 1;
+        m_counts.assign(static_cast<std::size_t>(runs), LineKindCounts {});
+        m_pool.Run(runs, [&](int chunk) {
+            if (PassOver())
+                return;
+            const auto i = static_cast<std::size_t>(chunk);
+            m_counts[i] = CountLineKinds(m_cuts[i], m_cuts[i + 1]);
+        });
+        LineKindCounts sum;
+        for (const LineKindCounts& more : m_counts)
+            Add(sum, more);
+        return sum;
+    }
+
+    void Parse(CObjMesh& mesh, char* p, char* end, ObjLoadParts parts)
+    {
+        CutAtLines(p, end, m_pool.Threads(), m_cuts);
+        const int runs = static_cast<int>(m_cuts.size()) - 1;
+        m_counts.assign(static_cast<std::size_t>(runs), LineKindCounts {});
+        m_pool.Run(runs, [&](int chunk) {
+            if (PassOver())
+                return;
+            const auto i = static_cast<std::size_t>(chunk);
+            m_counts[i] = CountElements(m_cuts[i], m_cuts[i + 1], parts);
+        });
+        if (Stopped())
+            return;
+        LineKindCounts sum;
+        for (const LineKindCounts& more : m_counts)
+            Add(sum, more);
+        // Only where every element fits the room already reserved; otherwise the block
+        // grows its arrays the ordinary way, one element after the other, as the
+        // single-threaded reader does, so that their capacities come out the same.
+        if (!Fits(mesh.m_vertices, sum.vertices) || !Fits(mesh.m_texCoords, sum.texCoords)
+            || !Fits(mesh.m_faces, sum.faces)) {
+            CMeshAppend out { mesh };
+            ParseObjLines(out, p, end, parts);
+            return;
+        }
+        const int32_t vertexBase = mesh.m_vertices.GetCount();
+        const int32_t texBase = mesh.m_texCoords.GetCount();
+        const int32_t faceBase = mesh.m_faces.GetCount();
+        // Within the capacity: no reallocation, only the zero fill of the new elements.
+        Grow(mesh.m_vertices, sum.vertices);
+        Grow(mesh.m_texCoords, sum.texCoords);
+        Grow(mesh.m_faces, sum.faces);
+        m_places.resize(static_cast<std::size_t>(runs) + 1);
+        CPlacedWrite next { mesh.m_vertices.GetData() + vertexBase,
+            mesh.m_texCoords.GetData() + texBase, mesh.m_faces.GetData() + faceBase };
+        for (std::size_t i = 0; i < m_counts.size(); ++i) {
+            m_places[i] = next;
+            next.vertices += m_counts[i].vertices;
+            next.texCoords += m_counts[i].texCoords;
+            next.faces += m_counts[i].faces;
+        }
+        m_places.back() = next;
+        m_pool.Run(runs, [&](int chunk) {
+            if (PassOver())
+                return;
+            const auto i = static_cast<std::size_t>(chunk);
+            CPlacedWrite out = m_places[i];
+            ParseObjLines(out, m_cuts[i], m_cuts[i + 1], parts);
+            // The count and the parse walk the lines alike: each run fills its place.
+            assert(out.vertices == m_places[i + 1].vertices);
+            assert(out.texCoords == m_places[i + 1].texCoords);
+            assert(out.faces == m_places[i + 1].faces);
+        });
+    }
+
+private:
+    bool PassOver()
+    {
+        if (m_meter.Stopped())
+            m_stopped.store(true, std::memory_order_relaxed);
+        return Stopped();
+    }
+    template <class T> static void Grow(CArray<T>& array, uint64_t more)
+    {
+        if (more > 0)
+            array.SetSize(array.GetCount() + static_cast<int32_t>(more));
+    }
+    template <class T> static bool Fits(const CArray<T>& array, uint64_t more)
+    {
+        return more <= static_cast<uint64_t>(array.GetCapacity() - array.GetCount());
+    }
+
+    CChunkPool m_pool;
+    const CStageMeter& m_meter;
+    std::atomic<bool> m_stopped { false };
+    std::vector<char*> m_cuts;
+    std::vector<LineKindCounts> m_counts;
+    std::vector<CPlacedWrite> m_places;
+};
 
 } // namespace
 
@@ -137,13 +370,29 @@ void ParseObjBuffer(CObjMesh& mesh, char* data, std::size_t size)
     char* const end = data + size;
     char* const p = SkipByteOrderMark(data, end);
     ReserveFor(mesh, CountLineKinds(p, end), ObjLoadParts::everything);
-    ParseObjLines<ObjLoadParts::everything>(mesh, p, end);
+    CMeshAppend out { mesh };
+    ParseObjLines<ObjLoadParts::everything>(out, p, end);
 }
 
 bool LoadObjStream(CObjMesh& mesh, uint32_t size, const ObjStreamRead& read,
-    const ObjStreamRewind& rewind, uint32_t blockSize, ObjLoadParts parts, const CStageMeter& meter)
+    const ObjStreamRewind& rewind, uint32_t blockSize, ObjLoadParts parts, const CStageMeter& meter,
+    int threads)
 {
-    CLineBlocks blocks(blockSize);
+    if (threads <= 0)
+        threads = ThreadCount();
+    // On several threads, one block holds a run of lines for each of them.
+    std::optional<CParallelLines> parallel;
+    if (threads > 1) {
+        try {
+            parallel.emplace(threads, meter);
+        } catch (const std::bad_alloc&) {
+            // No memory for the helpers' bookkeeping: the calling thread reads alone.
+            parallel.reset();
+        }
+    }
+    const int runs = parallel ? parallel->Threads() : 1;
+    const uint64_t wide = static_cast<uint64_t>(blockSize) * static_cast<uint64_t>(runs);
+    CLineBlocks blocks(wide > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(wide));
     // Asked to stop, the stream delivers nothing more: the walk then ends as it does for a
     // stream that ended early.
     bool stopped = false;
@@ -154,7 +403,12 @@ bool LoadObjStream(CObjMesh& mesh, uint32_t size, const ObjStreamRead& read,
     const auto advance = [&](const char* p, const char* end, uint64_t weight) {
         walked += weight * static_cast<uint64_t>(end - p);
         stopped = !meter.Report(static_cast<double>(walked) / total);
+        // Runs passed over on the way to a stop leave the block unfinished.
+        if (parallel && parallel->Stopped())
+            stopped = true;
     };
+    // Whether the parse left a block unfinished (the last one included).
+    const auto unfinished = [&] { return parallel && parallel->Stopped(); };
     try {
         // Two passes: counting the lines first lets every array be allocated once, at its
         // final size, which is far cheaper than a second copy of the whole file in memory.
@@ -162,7 +416,8 @@ bool LoadObjStream(CObjMesh& mesh, uint32_t size, const ObjStreamRead& read,
         bool first = true;
         if (!blocks.Walk(size, readOn,
                 [&](char* p, char* end) {
-                    Add(counts, CountLineKinds(first ? SkipByteOrderMark(p, end) : p, end));
+                    char* const from = first ? SkipByteOrderMark(p, end) : p;
+                    Add(counts, parallel ? parallel->Count(from, end) : CountLineKinds(from, end));
                     first = false;
                     advance(p, end, 1);
                 })
@@ -175,22 +430,19 @@ bool LoadObjStream(CObjMesh& mesh, uint32_t size, const ObjStreamRead& read,
         first = true;
         // A file that shrank between the length query and the read is not loaded from the
         // part that arrived.
-        if (!blocks.Walk(size, readOn, [&](char* p, char* end) {
-                char* const from = first ? SkipByteOrderMark(p, end) : p;
-                switch (parts) {
-                case ObjLoadParts::everything:
-                    ParseObjLines<ObjLoadParts::everything>(mesh, from, end);
-                    break;
-                case ObjLoadParts::withoutPositions:
-                    ParseObjLines<ObjLoadParts::withoutPositions>(mesh, from, end);
-                    break;
-                case ObjLoadParts::withoutTexCoords:
-                    ParseObjLines<ObjLoadParts::withoutTexCoords>(mesh, from, end);
-                    break;
-                }
-                first = false;
-                advance(p, end, 4);
-            })) {
+        if (!blocks.Walk(size, readOn,
+                [&](char* p, char* end) {
+                    char* const from = first ? SkipByteOrderMark(p, end) : p;
+                    if (parallel) {
+                        parallel->Parse(mesh, from, end, parts);
+                    } else {
+                        CMeshAppend out { mesh };
+                        ParseObjLines(out, from, end, parts);
+                    }
+                    first = false;
+                    advance(p, end, 4);
+                })
+            || unfinished()) {
             mesh.Clear();
             return false;
         }
@@ -207,8 +459,11 @@ bool CObjMesh::LoadObjFile(std::string path, ObjLoadParts parts)
     return LoadObjFile(std::move(path), parts, CStageMeter());
 }
 
-bool CObjMesh::LoadObjFile(std::string path, ObjLoadParts parts, const CStageMeter& meter)
+bool CObjMesh::LoadObjFile(
+    std::string path, ObjLoadParts parts, const CStageMeter& meter, int threads)
 {
+    if (threads <= 0)
+        threads = std::max(1, ThreadCount() / 2);
     Clear();
     CFile file;
     if (!file.Open(path, CFile::modeRead))
@@ -221,7 +476,7 @@ bool CObjMesh::LoadObjFile(std::string path, ObjLoadParts parts, const CStageMet
     const bool loaded = LoadObjStream(
         *this, static_cast<uint32_t>(length),
         [&](char* to, uint32_t count) { return file.Read(to, count); }, [&] { file.SeekToBegin(); },
-        CLineBlocks::kDefaultBlockSize, parts, meter);
+        CLineBlocks::kDefaultBlockSize, parts, meter, threads);
     file.Close();
     return loaded;
 }

@@ -25,9 +25,14 @@ void ParseObjLineRange(CObjMesh& mesh, const char* p, const char* end);
 // False, with the mesh emptied, when the stream ends early. Without positions, `v` lines
 // append nothing; without texture coordinates, `vt` lines. `meter` hears of every block of
 // both passes (the count is the first fifth of the way); false, with the mesh emptied,
-// also when it asks to stop before the last block.
+// also when it asks to stop before the last block. `threads` (0: ThreadCount()) is how many
+// threads count and parse: above 1, each block holds about `blockSize` bytes for each of
+// them, cut at line feeds into runs that are counted and parsed at once; the mesh and its
+// capacities do not depend on it. The meter hears once per block, from the calling thread;
+// its stop is also heard before each run starts, and a stop that leaves a run unread, in
+// the last block too, makes the load false.
 using ObjStreamRead = std::function<uint32_t(char* to, uint32_t count)>;
 using ObjStreamRewind = std::function<void()>;
 bool LoadObjStream(CObjMesh& mesh, uint32_t size, const ObjStreamRead& read,
     const ObjStreamRewind& rewind, uint32_t blockSize,
-    ObjLoadParts parts = ObjLoadParts::everything, const CStageMeter& meter = {});
+    ObjLoadParts parts = ObjLoadParts::everything, const CStageMeter& meter = {}, int threads = 0);

@@ -23,17 +23,26 @@
 //    what is missing, and raises where a fault is reported.
 //  - A fault while matching on the second core stops the save (its next batch of faces
 //    will not come) and is raised once the save has let go of everything.
-//  - A UV file that is not valid OBJ is reported before an output that cannot be created.
+//  - An output or report whose folder is missing is reported before anything is read;
+//    a UV file that is not valid OBJ before an output that cannot be created otherwise.
 //  - Asked to stop, every piece at work stops at its next block or chunk, the save is
 //    abandoned and the outcome is kCancelled.
+//  - A given tolerance too large for the sculpt is refused once both files are read,
+//    before anything is matched or written.
+//  - A sculpt with faces of which none took UVs is no merge: its last faces are never
+//    settled, so the save is abandoned before the output takes its place.
 // Every outcome but kWritten leaves the output as it was (the save piece's promise).
 #include "preserve/conversion.h"
 
 #include "common/progress_relay.h"
 #include "common/settled_faces.h"
+#include "framework/open_refusal.h"
+#include "framework/save_file.h"
 #include "framework/side_task.h"
+#include "number/distance_text.h"
 #include "preserve/reader.h"
 #include "preserve/report.h"
+#include "preserve/typical_edge.h"
 #include "preserve/writer.h"
 
 #include <functional>
@@ -63,10 +72,25 @@ enum class UvState : uint8_t {
     kStopped,
 };
 
-// Matches every face in chunks, telling `settled` (when given) as they settle; false when
-// a meter asked to stop. `follow` (when given) runs once the position match is
-// whole and fills in faces the match left without a partner, and only those: until it has
-// run, faces are settled only up to the first such face.
+// "FILE: cannot be written: No such file or directory", where the system gave a reason.
+std::string WithReason(std::string message, const std::string& reason)
+{
+    if (!reason.empty())
+        message += ": " + reason;
+    return message;
+}
+
+// Whether a finished match of a sculpt with `faces` faces gave none of them UVs.
+bool NothingMatched(const CPolyMatch& match, int32_t faces)
+{
+    return faces > 0 && match.m_matched == 0;
+}
+
+// Matches every face in chunks into `match`, telling `settled` (when given) as they settle;
+// false when a meter asked to stop, or when nothing matched (NothingMatched). `follow`
+// (when given) runs once the position match is whole and fills in faces the match left
+// without a partner, and only those: until it has run, faces are settled only up to the
+// first such face; whether anything matched is asked after it.
 bool MatchInChunks(CPolyMatchSteps& steps, const CPolyMatch& match, int32_t faces,
     CSettledFaces* settled, const std::function<bool()>& follow)
 {
@@ -98,6 +122,8 @@ bool MatchInChunks(CPolyMatchSteps& steps, const CPolyMatch& match, int32_t face
     if (!steps.Finish())
         return false;
     if (follow && !follow())
+        return false;
+    if (NothingMatched(match, faces))
         return false;
     if (settled != nullptr)
         settled->Settled(faces);
@@ -133,11 +159,17 @@ private:
     // The match stage's meter of the position match: all of it, or its first share when the
     // mesh is followed after it.
     CStageMeter MatchMeter();
+    // Whether the given tolerance suits the sculpt's faces; failed as kRefused when not.
+    bool ToleranceFits();
+    // Failed as kNothingMatched.
+    void FailedForNothingMatched();
     void Written();
     // kFailed for a read that did not succeed, or kCancelled.
     void NotRead(
         PolyRead result, ConversionFile file, const std::string& path, const PolyReadError& error);
     void Failed(ConversionEnd end, std::string message);
+    // "PATH: cannot be written", with the system's reason where it gave one.
+    void CannotBeWritten(ConversionFile file, const std::string& path, std::string reason);
     void Cancelled();
 
     const PreserveJob& m_job;
@@ -171,6 +203,13 @@ PolyRead CPreserveRun::ReadSculpt()
 
 void CPreserveRun::Run()
 {
+    // An output or report whose folder is missing fails before the reads that would be lost.
+    for (const auto& [file, path] : { std::pair { ConversionFile::kOutput, &m_job.outPath },
+             std::pair { ConversionFile::kReport, &m_job.reportPath } }) {
+        if (std::string reason = path->empty() ? std::string() : AfxMissingSaveFolder(*path);
+            !reason.empty())
+            return CannotBeWritten(file, *path, std::move(reason));
+    }
     PolyReadOptions uvOptions;
     uvOptions.meter = Meter(ConversionStage::kReadUv);
     CPolyObjLoad uvLoad(m_uv, uvOptions);
@@ -195,6 +234,8 @@ void CPreserveRun::Run()
     }
     if (m_relay.Cancelled())
         return Cancelled();
+    if (m_job.toleranceGiven && !ToleranceFits())
+        return;
     if (m_uvRead == PolyRead::kRead) {
         m_relay.Report(ConversionStage::kReadUv, 1.0);
         m_steps = std::make_unique<CPolyMatchSteps>(
@@ -239,15 +280,16 @@ void CPreserveRun::Run()
     if (!saved) {
         if (m_uvState == UvState::kStopped || m_relay.Cancelled())
             return Cancelled();
-        return Failed(FailedEnd(FailureKind::kSaveFailed, ConversionFile::kOutput),
-            m_job.outPath + ": cannot be written");
+        if (m_uvState == UvState::kMatching
+            && NothingMatched(m_outcome.match, m_sculpt.FaceCount()))
+            return FailedForNothingMatched();
+        return CannotBeWritten(ConversionFile::kOutput, m_job.outPath, AfxSaveRefusal());
     }
     // The output is in place: too late to stop.
     if (!m_job.reportPath.empty()
         && !SavePreserveReport(m_job.reportPath, m_sculpt, m_uv, m_outcome.match,
             m_job.topology ? &m_outcome.topology : nullptr))
-        return Failed(FailedEnd(FailureKind::kSaveFailed, ConversionFile::kReport),
-            m_job.reportPath + ": cannot be written");
+        return CannotBeWritten(ConversionFile::kReport, m_job.reportPath, AfxSaveRefusal());
     Written();
 }
 
@@ -298,7 +340,10 @@ bool CPreserveRun::ReadAndMatchAgain()
     CPolyMatchSteps steps(m_sculpt, m_uv, m_job.tolerance, m_outcome.match, MatchMeter());
     if (!steps.Prepare()
         || !MatchInChunks(steps, m_outcome.match, m_sculpt.FaceCount(), nullptr, Follow())) {
-        Cancelled();
+        if (m_relay.Cancelled() || !NothingMatched(m_outcome.match, m_sculpt.FaceCount()))
+            Cancelled();
+        else
+            FailedForNothingMatched();
         return false;
     }
     return true;
@@ -329,6 +374,44 @@ bool CPreserveRun::Save(const PolyWriteHooks& hooks)
         m_job.sculptPath, m_job.uvPath, m_sculpt, m_uv, m_outcome.match, m_job.outPath, metered);
 }
 
+bool CPreserveRun::ToleranceFits()
+{
+    const double edge = TypicalEdge(m_sculpt);
+    if (ToleranceFitsEdges(m_job.tolerance, edge))
+        return true;
+    // A tenth of the edge, which rounding to two digits keeps well below a quarter.
+    std::string reason = m_job.sculptPath + ": a tolerance of " + DistanceText(m_job.tolerance)
+        + " is too large for this sculpt: its typical edge (the median of its faces' "
+          "shortest edges or diagonals) is "
+        + DistanceText(edge, 3)
+        + ", and above a quarter of that faces fit their neighbours as well as themselves. A "
+          "tolerance of "
+        + DistanceText(edge / 10.0, 2) + " would work.";
+    std::string message = reason;
+    Failed(FailedEnd(FailureKind::kRefused, ConversionFile::kSculpt, 0, std::move(reason)),
+        std::move(message));
+    return false;
+}
+
+void CPreserveRun::FailedForNothingMatched()
+{
+    const std::string advice = " If the sculpt was moved, scaled or turned since its UV work, "
+                               "follow the mesh (--topology) rather than the positions; else "
+                               "check that both files are of one model.";
+    const int32_t ambiguous = m_outcome.match.m_ambiguous;
+    std::string reason = ambiguous > 0
+        ? "no face of the sculpt took UVs from " + m_job.uvPath
+            + " (ambiguous faces: " + std::to_string(ambiguous)
+            + "; each lies on a UV face in ways that give a corner different UVs), so nothing "
+              "was written."
+            + advice
+        : "no face of the sculpt lies on a face of " + m_job.uvPath + " within the tolerance ("
+            + DistanceText(m_job.tolerance) + "), so nothing was written." + advice;
+    std::string message = m_job.sculptPath + ": " + reason;
+    Failed(FailedEnd(FailureKind::kNothingMatched, ConversionFile::kSculpt, 0, std::move(reason)),
+        std::move(message));
+}
+
 void CPreserveRun::Written()
 {
     const CPolyMatch& match = m_outcome.match;
@@ -357,15 +440,24 @@ void CPreserveRun::NotRead(
     case PolyRead::kStopped:
         Cancelled();
         break;
-    case PolyRead::kCannotOpen:
-        Failed(FailedEnd(FailureKind::kLoadFailed, file), path + ": cannot be opened");
+    case PolyRead::kCannotOpen: {
+        std::string reason = AfxOpenRefusal(path);
+        std::string message = WithReason(path + ": cannot be opened", reason);
+        Failed(FailedEnd(FailureKind::kLoadFailed, file, 0, std::move(reason)), std::move(message));
         break;
+    }
     case PolyRead::kBadInput:
         Failed(FailedEnd(FailureKind::kBadInput, file, error.line, error.message),
             error.line == 0 ? path + ": " + error.message
                             : path + ":" + std::to_string(error.line) + ": " + error.message);
         break;
     }
+}
+
+void CPreserveRun::CannotBeWritten(ConversionFile file, const std::string& path, std::string reason)
+{
+    std::string message = WithReason(path + ": cannot be written", reason);
+    Failed(FailedEnd(FailureKind::kSaveFailed, file, 0, std::move(reason)), std::move(message));
 }
 
 void CPreserveRun::Failed(ConversionEnd end, std::string message)

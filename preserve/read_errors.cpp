@@ -43,6 +43,12 @@ std::string ReferenceText(const char* p, const char* end, int part)
 
 } // namespace
 
+std::string SecondMark(const std::string& keyword)
+{
+    return "a second byte-order mark (EF BB BF) before the '" + keyword
+        + "' of this line hides it; save the file as UTF-8 with one mark at most";
+}
+
 std::string WideText(const char* encoding)
 {
     return std::string(encoding) + " text; save it as UTF-8 or ASCII";

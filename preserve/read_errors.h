@@ -13,6 +13,8 @@ namespace read_errors {
 std::string WideText(const char* encoding);
 std::string NotReadWhole();
 std::string TooLong();
+// A second byte-order mark at the start, before the statement `keyword` of line 1.
+std::string SecondMark(const std::string& keyword);
 
 std::string NotANumber(const char* token, const char* end);
 std::string PositionNumbers(int count);

@@ -6,9 +6,11 @@
 #include "preserve/part_parses.h"
 #include "preserve/poly_counter.h"
 #include "preserve/read_errors.h"
+#include "preserve/statement.h"
 
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -73,6 +75,10 @@ struct CPolyObjLoad::State {
                 End(PolyRead::kBadInput, { 0, read_errors::WideText(encoding) });
                 return;
             }
+            if (std::string keyword; SecondMarkHidesStatement(keyword)) {
+                End(PolyRead::kBadInput, { 1, read_errors::SecondMark(keyword) });
+                return;
+            }
             CObjLineSource lines(blockSize);
             CPolyCounter counter(kPartBlocks * blockSize);
             // Before each block is read, the meter hears how far the count has got; asked
@@ -103,6 +109,29 @@ struct CPolyObjLoad::State {
             throw;
         }
         counted.store(true, std::memory_order_release);
+    }
+
+    // A second UTF-8 byte-order mark (a file saved as UTF-8 with a mark twice over) is
+    // taken as part of the first line, which then is no statement: an OBJ statement there
+    // would be lost without a word, and show only as an error at a later line. A comment
+    // or a blank line after it loses nothing and is kept as it stands.
+    bool SecondMarkHidesStatement(std::string& keyword)
+    {
+        constexpr char kMarks[] = "\xEF\xBB\xBF\xEF\xBB\xBF";
+        constexpr uint32_t kMarksSize = sizeof kMarks - 1;
+        // Enough for the keyword and the blank after it.
+        char head[kMarksSize + 4];
+        const uint32_t got = read(0, head, size < sizeof head ? size : sizeof head);
+        if (got < kMarksSize || std::memcmp(head, kMarks, kMarksSize) != 0)
+            return false;
+        const char* rest = nullptr;
+        const char* end = head + got;
+        const char* word = head + kMarksSize;
+        if (ClassifyObjStatementSlow(word, end, &rest) == ObjKeyword::kOther
+            || (rest == end && got == sizeof head))
+            return false;
+        keyword.assign(word, rest);
+        return true;
     }
 
     const char* WideEncoding()

@@ -77,6 +77,8 @@ public:
         int32_t end, int32_t width, int32_t height)
     {
         const PreviewCorner* corners = input.corners.GetData();
+        m_width = width;
+        m_height = height;
         m_points.clear();
         for (int32_t c = first; c < end; ++c) {
             const int32_t v = corners[c].vertex;
@@ -102,31 +104,47 @@ public:
     // Whether the box around the corners holds any pixel centre (else no pixel is taken).
     bool AnyPixel() const { return m_anyPixel; }
 
-    // Fills the polygon as a fan from its first corner; true when it took any pixel.
+    // Fills the polygon; true when it took any pixel. Triangles and quads go as a fan from
+    // the first corner, as they always have; a face of more corners goes by scanlines, which
+    // costs its pixels once rather than about its area for every corner.
     bool Fill(RasterView& view, Rgb colour) const
     {
+        if (m_points.size() > 4)
+            return view.FillPolygon(m_points.data(), static_cast<int32_t>(m_points.size()), colour);
         bool took = false;
         for (std::size_t c = 2; c < m_points.size(); ++c)
             took |= view.FillTriangle(m_points[0], m_points[c - 1], m_points[c], colour);
         return took;
     }
 
-    // The centre of the corners, for a face too small (or too thin) to take a pixel.
+    // Where a face too small (or too thin, or too far out) to take a pixel takes one: the
+    // centre of its corners, each first brought onto the view. A corner beyond the float
+    // range is infinite and lies on the view's edge in its direction; a coordinate that is
+    // not a number says nothing and is left out (a face with nothing left takes none).
     RasterPoint Centre() const
     {
+        constexpr double kFar = std::numeric_limits<float>::max();
         double sum[3] = { 0, 0, 0 };
+        int32_t used = 0;
         for (const RasterPoint& p : m_points) {
-            sum[0] += p.x;
-            sum[1] += p.y;
-            sum[2] += p.depth;
+            if (std::isnan(p.x) || std::isnan(p.y))
+                continue;
+            sum[0] += std::clamp(double { p.x }, 0.0, static_cast<double>(m_width));
+            sum[1] += std::clamp(double { p.y }, 0.0, static_cast<double>(m_height));
+            sum[2] += std::isnan(p.depth) ? -kFar : std::clamp(double { p.depth }, -kFar, kFar);
+            ++used;
         }
-        const auto n = static_cast<double>(m_points.size());
+        if (used == 0)
+            return { NAN, NAN, NAN };
+        const auto n = static_cast<double>(used);
         return { static_cast<float>(sum[0] / n), static_cast<float>(sum[1] / n),
             static_cast<float>(sum[2] / n) };
     }
 
 private:
     std::vector<RasterPoint> m_points;
+    int32_t m_width = 0;
+    int32_t m_height = 0;
     bool m_anyPixel = false;
 };
 

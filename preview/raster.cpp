@@ -27,6 +27,12 @@ bool RasterView::FillTriangle(
         [&](int32_t x, int32_t y, float depth) { Put(x, y, depth, colour); });
 }
 
+bool RasterView::FillPolygon(const RasterPoint* points, int32_t count, Rgb colour)
+{
+    return m_polygon.Rasterize(points, count, m_rect.width, m_rect.height,
+        [&](int32_t x, int32_t y, float depth) { Put(x, y, depth, colour); });
+}
+
 void RasterView::FillPoint(const RasterPoint& p, Rgb colour)
 {
     if (!std::isfinite(p.x) || !std::isfinite(p.y) || std::isnan(p.depth))

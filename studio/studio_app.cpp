@@ -1,10 +1,14 @@
 #include "studio/studio_app.h"
 
+#include "framework/program_text.h"
+
 #include "studio/res/resource.h"
 #include "studio/studio_text.h"
 #include "studio/studio_wnd.h"
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 // The one application object; constructing it registers it with the entry point.
 CStudioApp theApp;
@@ -24,17 +28,23 @@ BOOL CStudioApp::InitInstance()
     ::InitCommonControlsEx(&controls);
     CWinApp::InitInstance();
 
-    // The runtime splits the command line as every Windows program's is split.
+    // The wide command line, split as every Windows program's is: any name arrives whole.
+    std::vector<std::string> arguments;
+    std::string problem;
+    const bool whole = AfxProgramArguments(__argc, __argv, arguments, problem);
     StudioPaths paths;
     std::string* const slots[] = { &paths.sculpt, &paths.uv, &paths.output };
-    const int given = __argc - 1;
+    const int given = whole ? static_cast<int>(arguments.size()) - 1 : 0;
     for (int i = 0; i < given && i < 3; ++i)
-        *slots[i] = __argv[i + 1];
+        *slots[i] = arguments[static_cast<std::size_t>(i) + 1];
 
     m_pWnd = std::make_unique<CStudioWnd>();
     m_pMainWnd = m_pWnd.get();
     m_pWnd->Open(paths, LoadIcon(IDR_MAINFRAME));
-    if (given > 3)
+    if (!whole)
+        m_pWnd->MessageBox(("VeltranoStudio cannot take its files: " + problem + ".").c_str(),
+            nullptr, MB_OK | MB_ICONEXCLAMATION);
+    else if (given > 3)
         m_pWnd->MessageBox("VeltranoStudio takes at most three files: the sculpt, the UV file "
                            "and the output. The others were left out.",
             nullptr, MB_OK | MB_ICONEXCLAMATION);

@@ -37,6 +37,7 @@ inline constexpr char kOpenUvTitle[] = "Open the UV OBJ";
 inline constexpr char kSaveOutputTitle[] = "Save the output OBJ as";
 inline constexpr char kSaveReportTitle[] = "Save the report as";
 inline constexpr char kSavePictureTitle[] = "Save the picture as";
+inline constexpr char kReplaceOutputTitle[] = "Replace the output OBJ";
 
 // The window menu's item, and what it shows: the version and the licence, as the command
 // line's --version names them.

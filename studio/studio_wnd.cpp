@@ -3,9 +3,12 @@
 #include "conversion/failure_text.h"
 #include "framework/exceptions.h"
 #include "framework/file.h"
+#include "framework/file_identity.h"
 #include "framework/gui/failure_report.h"
 #include "framework/gui/file_dialog.h"
 #include "framework/run_files.h"
+#include "framework/win32_text.h"
+#include "number/distance_text.h"
 #include "studio/outcome_text.h"
 #include "studio/output_name.h"
 #include "studio/path_field.h"
@@ -315,12 +318,14 @@ LRESULT CStudioWnd::OnDropFiles(WPARAM wParam, LPARAM)
     GetClientRect(&client);
     CEdit* const fields[] = { &m_sculptPath, &m_uvPath, &m_outputPath };
     const int row = inClient ? StudioPathRowAt(at.x, at.y, client.right, m_dpi) : -1;
-    const UINT count = ::DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
+    const UINT count = ::DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
     for (UINT i = 0; i < count; ++i) {
-        const UINT length = ::DragQueryFileA(drop, i, nullptr, 0);
-        std::string path(length + 1, '\0');
-        ::DragQueryFileA(drop, i, path.data(), length + 1);
-        path.resize(length);
+        // The wide names: a dropped file's name is whole whatever the code page holds.
+        const UINT length = ::DragQueryFileW(drop, i, nullptr, 0);
+        std::wstring widePath(length + 1, L'\0');
+        ::DragQueryFileW(drop, i, widePath.data(), length + 1);
+        widePath.resize(length);
+        const std::string path = AfxFromWide(widePath);
         // The first file goes where it was dropped; it and the rest otherwise fill the
         // inputs still empty, in order.
         CEdit* target = nullptr;
@@ -503,6 +508,9 @@ void CStudioWnd::OnBnClickedBrowseOutput()
     m_settings.outputFolder = FolderOf(*path);
     SetPath(m_outputPath, *path);
     m_bOutputProposed = false;
+    // The request asked before it took a file that is there.
+    FileIdentity existing;
+    m_strReplaceAgreed = AfxFileIdentity(*path, existing) ? *path : std::string();
     UpdateControls();
 }
 
@@ -519,16 +527,23 @@ void CStudioWnd::OnBnClickedConvert()
                                                           : ConversionMode::kPlain;
     if (job.mode == ConversionMode::kPreserve) {
         const std::string text = m_tolerance.GetWindowText();
-        if (!ParseToleranceField(text, job.tolerance)) {
+        const DistanceParse parse = ParseDistance(text, job.tolerance);
+        if (parse != DistanceParse::kDistance) {
             const std::string message = std::string("Tolerance: \"") + text
-                + "\" is not a number of 0 or more.\nType a distance such as "
-                + ToleranceText(kPreserveTolerance) + ".";
+                + (parse == DistanceParse::kTooLarge ? "\" is too large."
+                                                     : "\" is not a number of 0 or more.")
+                + "\nType a distance such as " + ToleranceText(kPreserveTolerance) + ".";
             MessageBox(message.c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
             m_tolerance.SetFocus();
             m_tolerance.SetSel(0, -1);
             return;
         }
+        // The field always holds a number: one other than the default was given.
+        job.toleranceGiven = job.tolerance != kPreserveTolerance;
     }
+    if (!MayWriteOutput(job))
+        return;
+    m_strReplaceAgreed.clear();
     auto run = std::make_shared<CStudioRun>(std::move(job));
     {
         CRedrawBatch batch(*this);
@@ -541,6 +556,30 @@ void CStudioWnd::OnBnClickedConvert()
         run->Execute();
         ::PostMessageA(window, WM_RUN_ENDED, 0, 0);
     });
+}
+
+bool CStudioWnd::MayWriteOutput(const ConversionJob& job)
+{
+    // The sculpt is left out: the merged file may take its place.
+    const RunFile files[] = { { job.uvPath, RunFile::input }, { job.outPath, RunFile::output } };
+    if (AfxFindRunFileClash(files, 2)) {
+        const std::string message = job.outPath
+            + "\nis the UV file, which converting would replace; nothing was written. Choose "
+              "another output (it may be the sculpt).";
+        MessageBox(message.c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
+        m_outputPath.SetFocus();
+        return false;
+    }
+    FileIdentity existing;
+    if (!AfxFileIdentity(job.outPath, existing) || job.outPath == m_strReplaceAgreed)
+        return true;
+    const std::string question = job.outPath
+        + (AfxSameFile(job.outPath, job.sculptPath)
+                ? "\nis the sculpt.\nDo you want to replace it with the converted model?"
+                : "\nalready exists.\nDo you want to replace it?");
+    return MessageBox(
+               question.c_str(), kReplaceOutputTitle, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2)
+        == IDYES;
 }
 
 void CStudioWnd::OnBnClickedCancel()
@@ -644,7 +683,10 @@ LRESULT CStudioWnd::OnRunEnded(WPARAM, LPARAM)
     case ConversionStatus::kCancelled:
         break;
     case ConversionStatus::kFailed:
-        MessageBox(FailureText(run->Job().mode, end).c_str(), nullptr, MB_OK | MB_ICONERROR);
+        // A refused job is what was asked, not a step that failed.
+        MessageBox(FailureText(run->Job().mode, end).c_str(), nullptr,
+            end.kind == FailureKind::kRefused ? UINT { MB_OK | MB_ICONEXCLAMATION }
+                                              : UINT { MB_OK | MB_ICONERROR });
         break;
     case ConversionStatus::kRaised:
         if (end.failure) {
@@ -793,5 +835,6 @@ void CStudioWnd::OnBnClickedShowInFolder()
     if (!m_result)
         return;
     const std::string parameters = "/select,\"" + AfxFullPath(m_result->Job().outPath) + "\"";
-    ::ShellExecuteA(m_hWnd, nullptr, "explorer.exe", parameters.c_str(), nullptr, SW_SHOWNORMAL);
+    ::ShellExecuteW(
+        m_hWnd, nullptr, L"explorer.exe", AfxWide(parameters).c_str(), nullptr, SW_SHOWNORMAL);
 }

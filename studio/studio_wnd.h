@@ -95,6 +95,10 @@ private:
     void RequestPicture();
     void BrowseInput(CEdit& field, const char* title, std::string& folder);
     void Save(SaveKind kind);
+    // Whether the job's output may be written: never over the UV file (over the sculpt
+    // it may, as on the command line), and over a file already there only when the user
+    // says so here or said so in the output's file request.
+    bool MayWriteOutput(const ConversionJob& job);
     std::string FolderFor(const CEdit& field, const std::string& remembered) const;
 
     CStatic m_sculptLabel;
@@ -128,6 +132,9 @@ private:
     // The output field holds the proposal made from the sculpt (or nothing), not a path
     // the user chose.
     bool m_bOutputProposed = true;
+    // An existing file the user agreed to replace when choosing it as the output; asked
+    // again once a run has written it.
+    std::string m_strReplaceAgreed;
     bool m_bSettingText = false;
     bool m_bCloseWhenEnded = false;
     int m_redrawBatches = 0;

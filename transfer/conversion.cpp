@@ -17,11 +17,15 @@
 #include "transfer/conversion.h"
 
 #include "common/progress_relay.h"
+#include "framework/open_refusal.h"
+#include "framework/save_file.h"
 #include "framework/side_task.h"
 #include "transfer/match_report.h"
+#include "transfer/plain_face_scan.h"
 #include "transfer/uv_merge.h"
 
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -55,7 +59,9 @@ private:
             m_job.uvPath, kUvParts, Meter(ConversionStage::kReadUv));
     }
     // A step that did not succeed: kCancelled when asked to stop, else kFailed.
-    void Failed(FailureKind kind, ConversionFile file, const char* step, const std::string& path);
+    // `reason`: the system's words for why, where it gave some.
+    void Failed(FailureKind kind, ConversionFile file, const char* step, const std::string& path,
+        std::string reason = {});
 
     const PlainJob& m_job;
     CProgressRelay& m_relay;
@@ -64,6 +70,16 @@ private:
 
 void CPlainRun::Run()
 {
+    // An output or report whose folder is missing fails as its save would, before the
+    // loads that would be lost: the same step and file, only sooner.
+    if (const std::string reason = AfxMissingSaveFolder(m_job.outPath); !reason.empty())
+        return Failed(FailureKind::kSaveFailed, ConversionFile::kOutput, "saving the merged mesh",
+            m_job.outPath, reason);
+    if (const std::string reason
+        = m_job.reportPath.empty() ? std::string() : AfxMissingSaveFolder(m_job.reportPath);
+        !reason.empty())
+        return Failed(FailureKind::kSaveFailed, ConversionFile::kReport, "saving the report",
+            m_job.reportPath, reason);
     bool uvLoaded = false;
     bool sculptLoaded = false;
     {
@@ -81,7 +97,7 @@ void CPlainRun::Run()
     }
     if (!sculptLoaded)
         return Failed(FailureKind::kLoadFailed, ConversionFile::kSculpt, "loading the sculpt mesh",
-            m_job.sculptPath);
+            m_job.sculptPath, AfxOpenRefusal(m_job.sculptPath));
     m_relay.Report(ConversionStage::kReadSculpt, 1.0);
     if (!uvLoaded && !m_relay.Cancelled()) {
         m_relay.Restart(ConversionStage::kReadUv);
@@ -89,7 +105,7 @@ void CPlainRun::Run()
     }
     if (!uvLoaded)
         return Failed(FailureKind::kLoadFailed, ConversionFile::kUv, "loading the UV-source mesh",
-            m_job.uvPath);
+            m_job.uvPath, AfxOpenRefusal(m_job.uvPath));
     if (!m_relay.Report(ConversionStage::kReadUv, 1.0)) {
         m_outcome.end.status = ConversionStatus::kCancelled;
         return;
@@ -105,12 +121,13 @@ void CPlainRun::Run()
     summary.partners = nullptr;
     if (!saved)
         return Failed(FailureKind::kSaveFailed, ConversionFile::kOutput, "saving the merged mesh",
-            m_job.outPath);
+            m_job.outPath, AfxSaveRefusal());
     // The output is in place: too late to stop.
     if (!m_job.reportPath.empty()
         && !SavePlainReport(m_job.reportPath, m_outcome.partners, summary.matchedFaces,
             m_outcome.uvSource.m_faces.GetCount(), kFaceMatchTolerance)) {
-        m_outcome.end = FailedEnd(FailureKind::kSaveFailed, ConversionFile::kReport);
+        m_outcome.end
+            = FailedEnd(FailureKind::kSaveFailed, ConversionFile::kReport, 0, AfxSaveRefusal());
         m_outcome.end.message = std::string("saving the report failed: ") + m_job.reportPath;
         return;
     }
@@ -127,15 +144,27 @@ void CPlainRun::Run()
     m_outcome.end.status = ConversionStatus::kWritten;
 }
 
-void CPlainRun::Failed(
-    FailureKind kind, ConversionFile file, const char* step, const std::string& path)
+void CPlainRun::Failed(FailureKind kind, ConversionFile file, const char* step,
+    const std::string& path, std::string reason)
 {
     if (m_relay.Cancelled()) {
         m_outcome.end.status = ConversionStatus::kCancelled;
         return;
     }
-    m_outcome.end = FailedEnd(kind, file);
+    m_outcome.end = FailedEnd(kind, file, 0, std::move(reason));
     m_outcome.end.message = std::string(step) + " failed: " + path;
+}
+
+// Where the matching found a face it cannot take, once it raised: the files are read
+// again for it, a cost paid only on this path. A fault on the way leaves it unsaid.
+void ExplainInvalidArgument(const PlainJob& job, PlainOutcome& outcome) noexcept
+{
+    try {
+        outcome.end.reason = DescribeUntakableFace(
+            job.sculptPath, job.uvPath, outcome.sculpt.m_vertices.GetCount());
+    } catch (...) {
+        outcome.end.reason.clear();
+    }
 }
 
 void Forget(PlainOutcome& outcome)
@@ -157,6 +186,9 @@ void RunPlainConversion(
     CProgressRelay relay(control);
     try {
         CPlainRun(job, relay, outcome).Run();
+    } catch (const CInvalidArgException&) {
+        outcome.end = RaisedEnd();
+        ExplainInvalidArgument(job, outcome);
     } catch (...) {
         outcome.end = RaisedEnd();
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "framework/gui/wnd.h"
+#include "framework/utf16.h"
 
 #include <string>
 
@@ -44,10 +45,12 @@ public:
     {
         SendMessage(LB_INITSTORAGE, static_cast<WPARAM>(items), static_cast<LPARAM>(bytes));
     }
+    // `text` in UTF-8.
     int AddString(const std::string& text)
     {
+        const std::u16string wide = AfxUtf8ToUtf16Shown(text);
         return static_cast<int>(
-            SendMessage(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str())));
+            ::SendMessageW(m_hWnd, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide.c_str())));
     }
-    int GetCount() const { return static_cast<int>(::SendMessageA(m_hWnd, LB_GETCOUNT, 0, 0)); }
+    int GetCount() const { return static_cast<int>(::SendMessageW(m_hWnd, LB_GETCOUNT, 0, 0)); }
 };

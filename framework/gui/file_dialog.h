@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+// Texts and paths in UTF-8; the request is the wide one, so any name comes back whole.
 struct FileRequestOptions {
     // The request's title.
     const char* title = nullptr;

@@ -3,6 +3,7 @@
 #include "framework/exceptions.h"
 #include "framework/gui/failure_report.h"
 #include "framework/gui/win_app.h"
+#include "framework/utf16.h"
 
 #include <utility>
 
@@ -17,10 +18,15 @@ void CFrameWnd::Create(
     if (m_hWnd != nullptr)
         AfxThrowInvalidArgException();
     const HINSTANCE instance = AfxGetInstanceHandle();
-    WNDCLASSEXA existing {};
+    // A Unicode window, so that its children's texts and what is typed into them hold
+    // every character.
+    const std::u16string className = AfxUtf8ToUtf16Shown(lpszClassName);
+    const std::u16string title = AfxUtf8ToUtf16Shown(lpszTitle);
+    const auto* wideClassName = reinterpret_cast<const wchar_t*>(className.c_str());
+    WNDCLASSEXW existing {};
     existing.cbSize = sizeof existing;
-    if (!::GetClassInfoExA(instance, lpszClassName, &existing)) {
-        WNDCLASSEXA windowClass {};
+    if (!::GetClassInfoExW(instance, wideClassName, &existing)) {
+        WNDCLASSEXW windowClass {};
         windowClass.cbSize = sizeof windowClass;
         windowClass.style = CS_HREDRAW | CS_VREDRAW;
         windowClass.lpfnWndProc = &CFrameWnd::WindowProc;
@@ -30,13 +36,14 @@ void CFrameWnd::Create(
         windowClass.hCursor = ::LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));
         windowClass.hbrBackground
             = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_3DFACE + 1));
-        windowClass.lpszClassName = lpszClassName;
-        if (::RegisterClassExA(&windowClass) == 0)
+        windowClass.lpszClassName = wideClassName;
+        if (::RegisterClassExW(&windowClass) == 0)
             AfxThrowInvalidArgException();
     }
     // WM_NCCREATE ties the handle to this object before any other message arrives.
-    ::CreateWindowExA(dwExStyle, lpszClassName, lpszTitle, dwStyle, CW_USEDEFAULT, CW_USEDEFAULT,
-        CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, this);
+    ::CreateWindowExW(dwExStyle, wideClassName, reinterpret_cast<const wchar_t*>(title.c_str()),
+        dwStyle, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
+        instance, this);
     if (m_hWnd == nullptr)
         AfxThrowInvalidArgException();
 }
@@ -66,15 +73,15 @@ LRESULT CALLBACK CFrameWnd::WindowProc(HWND hWnd, UINT message, WPARAM wParam, L
 {
     CFrameWnd* self = nullptr;
     if (message == WM_NCCREATE) {
-        self = static_cast<CFrameWnd*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
-        ::SetWindowLongPtrA(hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+        self = static_cast<CFrameWnd*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        ::SetWindowLongPtrW(hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
         self->m_hWnd = hWnd;
     } else {
-        self = reinterpret_cast<CFrameWnd*>(::GetWindowLongPtrA(hWnd, GWLP_USERDATA));
+        self = reinterpret_cast<CFrameWnd*>(::GetWindowLongPtrW(hWnd, GWLP_USERDATA));
     }
     // Messages before WM_NCCREATE (WM_GETMINMAXINFO) belong to the system alone.
     if (self == nullptr)
-        return ::DefWindowProcA(hWnd, message, wParam, lParam);
+        return ::DefWindowProcW(hWnd, message, wParam, lParam);
 
     LRESULT result = 0;
     bool handled = false;
@@ -88,9 +95,9 @@ LRESULT CALLBACK CFrameWnd::WindowProc(HWND hWnd, UINT message, WPARAM wParam, L
         result = 0;
     }
     if (!handled)
-        result = ::DefWindowProcA(hWnd, message, wParam, lParam);
+        result = ::DefWindowProcW(hWnd, message, wParam, lParam);
     if (message == WM_NCDESTROY) {
-        ::SetWindowLongPtrA(hWnd, GWLP_USERDATA, 0);
+        ::SetWindowLongPtrW(hWnd, GWLP_USERDATA, 0);
         self->m_hWnd = nullptr;
         CWinApp* app = AfxGetApp();
         if (app != nullptr && app->m_pMainWnd == self) {

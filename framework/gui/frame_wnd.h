@@ -50,7 +50,8 @@ public:
 
     // Registers `lpszClassName` on first use (the program's `hIcon`, the arrow cursor, the
     // colour of dialogs as background) and creates the window, hidden, at the system's
-    // default place and size. Raises the invalid-argument failure when the system refuses.
+    // default place and size: a Unicode window, its class name and title UTF-8. Raises the
+    // invalid-argument failure when the system refuses.
     void Create(const char* lpszClassName, const char* lpszTitle, DWORD dwStyle, HICON hIcon,
         DWORD dwExStyle = 0);
     BOOL DestroyWindow();

@@ -2,6 +2,8 @@
 
 #include "framework/gui/win32.h"
 #include "framework/save_file.h"
+#include "framework/utf16.h"
+#include "framework/win32_text.h"
 
 #include <shlobj.h>
 
@@ -30,11 +32,11 @@ CProfile::CProfile(std::string path)
 
 std::string CProfile::AppDataPath(const char* folder, const char* fileName)
 {
-    char appData[MAX_PATH] = "";
-    if (FAILED(::SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, appData))
-        || appData[0] == '\0')
+    wchar_t appData[MAX_PATH] = L"";
+    if (FAILED(::SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, appData))
+        || appData[0] == L'\0')
         return {};
-    return std::string(appData) + "\\" + folder + "\\" + fileName;
+    return AfxFromWide(appData) + "\\" + folder + "\\" + fileName;
 }
 
 std::string CProfile::GetString(
@@ -42,11 +44,14 @@ std::string CProfile::GetString(
 {
     if (m_strPath.empty())
         return def;
-    std::string value(kValueBuffer, '\0');
-    const DWORD length = ::GetPrivateProfileStringA(
-        section, entry, def.c_str(), value.data(), kValueBuffer, m_strPath.c_str());
+    // The wide call reads the file's UTF-16 (as Save writes it) or, in an older file, its
+    // code page.
+    std::wstring value(kValueBuffer, L'\0');
+    const DWORD length
+        = ::GetPrivateProfileStringW(AfxWide(section).c_str(), AfxWide(entry).c_str(),
+            AfxWide(def).c_str(), value.data(), kValueBuffer, AfxWide(m_strPath).c_str());
     value.resize(length);
-    return value;
+    return AfxFromWide(value);
 }
 
 int CProfile::GetInt(const char* section, const char* entry, int def) const
@@ -85,11 +90,15 @@ bool CProfile::Save() const noexcept
             for (const auto& [entry, value] : entries)
                 text += entry + "=" + value + "\r\n";
         }
+        // UTF-16 with its byte-order mark, the one form of a settings file that holds every
+        // folder name and that the system's reader takes as such.
+        const std::u16string wide = u"\uFEFF" + AfxUtf8ToUtf16Shown(text);
         const std::string folder = ParentFolder(m_strPath);
         if (!folder.empty())
-            ::CreateDirectoryA(folder.c_str(), nullptr);
-        return AfxSaveFile(m_strPath,
-            [&](CFile& file) { file.Write(text.data(), static_cast<uint32_t>(text.size())); });
+            ::CreateDirectoryW(AfxWide(folder).c_str(), nullptr);
+        return AfxSaveFile(m_strPath, [&](CFile& file) {
+            file.Write(wide.data(), static_cast<uint32_t>(wide.size() * sizeof(char16_t)));
+        });
     } catch (...) {
         return false;
     }

@@ -3,6 +3,8 @@
 #include "framework/gui/app_name.h"
 #include "framework/gui/failure_report.h"
 #include "framework/gui/wnd.h"
+#include "framework/narrow_text.h"
+#include "framework/win32_text.h"
 
 namespace {
 
@@ -10,6 +12,18 @@ CWinApp* g_pApp = nullptr;
 
 std::string ModulePath(HINSTANCE hInstance)
 {
+    if (AfxGetNarrowText() == NarrowText::utf8) {
+        std::wstring path(MAX_PATH, L'\0');
+        for (;;) {
+            const DWORD size = static_cast<DWORD>(path.size());
+            const DWORD length = ::GetModuleFileNameW(hInstance, path.data(), size);
+            if (length < size) {
+                path.resize(length);
+                return AfxFromWide(path);
+            }
+            path.resize(path.size() * 2);
+        }
+    }
     std::string path(MAX_PATH, '\0');
     for (;;) {
         const DWORD size = static_cast<DWORD>(path.size());
@@ -59,12 +73,18 @@ BOOL CWinApp::InitInstance()
 
 int CWinApp::Run()
 {
+    // Through the 8-bit calls, a character typed that the code page lacks would be lost on
+    // its way to a Unicode window.
+    const bool wide = AfxGetNarrowText() == NarrowText::utf8;
     MSG msg {};
-    while (::GetMessageA(&msg, nullptr, 0, 0) > 0) {
+    while ((wide ? ::GetMessageW(&msg, nullptr, 0, 0) : ::GetMessageA(&msg, nullptr, 0, 0)) > 0) {
         if (PreTranslateMessage(&msg))
             continue;
         ::TranslateMessage(&msg);
-        ::DispatchMessageA(&msg);
+        if (wide)
+            ::DispatchMessageW(&msg);
+        else
+            ::DispatchMessageA(&msg);
     }
     return static_cast<int>(msg.wParam);
 }
@@ -72,7 +92,10 @@ int CWinApp::Run()
 BOOL CWinApp::PreTranslateMessage(MSG* pMsg)
 {
     const HWND main = m_pMainWnd != nullptr ? m_pMainWnd->m_hWnd : nullptr;
-    return main != nullptr && ::IsDialogMessageA(main, pMsg);
+    if (main == nullptr)
+        return FALSE;
+    return AfxGetNarrowText() == NarrowText::utf8 ? ::IsDialogMessageW(main, pMsg)
+                                                  : ::IsDialogMessageA(main, pMsg);
 }
 
 int CWinApp::ExitInstance()
@@ -83,7 +106,10 @@ int CWinApp::ExitInstance()
 void CWinApp::OnHelp()
 {
     const HWND owner = m_pMainWnd != nullptr ? m_pMainWnd->m_hWnd : nullptr;
-    ::WinHelpA(owner, m_strHelpFilePath.c_str(), HELP_FINDER, 0);
+    if (AfxGetNarrowText() == NarrowText::utf8)
+        ::WinHelpW(owner, AfxWide(m_strHelpFilePath).c_str(), HELP_FINDER, 0);
+    else
+        ::WinHelpA(owner, m_strHelpFilePath.c_str(), HELP_FINDER, 0);
 }
 
 BOOL CWinApp::OnCmdMsg(UINT nID)

@@ -3,18 +3,23 @@
 #include "framework/exceptions.h"
 #include "framework/gui/app_name.h"
 #include "framework/gui/win_app.h"
+#include "framework/narrow_text.h"
+#include "framework/utf16.h"
+#include "framework/win32_text.h"
 
 namespace {
 
+// The program's own texts are UTF-8 whatever it names files in; a name in one that is
+// not text still shows, its stray bytes marked.
 std::wstring WideFromUtf8(const char* text)
 {
-    const int length = ::MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
-    if (length <= 0)
-        return {};
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, text, -1, wide.data(), length);
-    wide.resize(static_cast<std::size_t>(length) - 1);
-    return wide;
+    const std::u16string wide = AfxUtf8ToUtf16Shown(text);
+    return std::wstring(wide.begin(), wide.end());
+}
+
+bool IsUtf8()
+{
+    return AfxGetNarrowText() == NarrowText::utf8;
 }
 
 } // namespace
@@ -76,7 +81,10 @@ void CWnd::MoveWindow(int x, int y, int width, int height, BOOL bRepaint)
 
 void CWnd::SetWindowText(const std::string& text)
 {
-    ::SetWindowTextA(m_hWnd, text.c_str());
+    if (IsUtf8())
+        ::SetWindowTextW(m_hWnd, WideFromUtf8(text.c_str()).c_str());
+    else
+        ::SetWindowTextA(m_hWnd, text.c_str());
 }
 
 void CWnd::SetWindowTextUtf8(const std::string& text)
@@ -86,6 +94,15 @@ void CWnd::SetWindowTextUtf8(const std::string& text)
 
 std::string CWnd::GetWindowText() const
 {
+    if (IsUtf8()) {
+        const int length = ::GetWindowTextLengthW(m_hWnd);
+        if (length <= 0)
+            return {};
+        std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+        const int copied = ::GetWindowTextW(m_hWnd, text.data(), length + 1);
+        text.resize(copied > 0 ? static_cast<std::size_t>(copied) : 0);
+        return AfxFromWide(text);
+    }
     const int length = ::GetWindowTextLengthA(m_hWnd);
     if (length <= 0)
         return {};
@@ -97,7 +114,7 @@ std::string CWnd::GetWindowText() const
 
 void CWnd::SetFont(HFONT hFont, BOOL bRedraw)
 {
-    ::SendMessageA(m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(hFont), MAKELPARAM(bRedraw, 0));
+    SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(hFont), MAKELPARAM(bRedraw, 0));
 }
 
 HWND CWnd::SetFocus()
@@ -112,11 +129,15 @@ void CWnd::Invalidate(BOOL bErase)
 
 LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (IsUtf8())
+        return ::SendMessageW(m_hWnd, message, wParam, lParam);
     return ::SendMessageA(m_hWnd, message, wParam, lParam);
 }
 
 BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (IsUtf8())
+        return ::PostMessageW(m_hWnd, message, wParam, lParam);
     return ::PostMessageA(m_hWnd, message, wParam, lParam);
 }
 
@@ -124,5 +145,9 @@ int CWnd::MessageBox(LPCSTR lpszText, LPCSTR lpszCaption, UINT nType)
 {
     if (lpszCaption == nullptr)
         lpszCaption = AfxGetAppName();
+    if (IsUtf8()) {
+        return ::MessageBoxW(
+            m_hWnd, WideFromUtf8(lpszText).c_str(), WideFromUtf8(lpszCaption).c_str(), nType);
+    }
     return ::MessageBoxA(m_hWnd, lpszText, lpszCaption, nType);
 }

@@ -19,9 +19,8 @@ public:
     // Creates a child window of `parent` (a standard control's class, or one the program
     // registered) with the id `nID`, hidden unless `dwStyle` has WS_VISIBLE. `lpszText` is
     // UTF-8, so that a label may hold any character whatever the system's code page; the
-    // window is a Unicode one, whose text SetWindowText and GetWindowText still take and
-    // give in the code page (paths). Raises the invalid-argument failure when the system
-    // refuses it, or when this object already has a window.
+    // window is a Unicode one. Raises the invalid-argument failure when the system refuses
+    // it, or when this object already has a window.
     void CreateChild(const char* lpszClassName, const char* lpszText, DWORD dwStyle, CWnd& parent,
         UINT nID, DWORD dwExStyle = 0);
 
@@ -33,11 +32,14 @@ public:
     void GetClientRect(LPRECT lpRect) const;
     void GetWindowRect(LPRECT lpRect) const;
     void MoveWindow(int x, int y, int width, int height, BOOL bRepaint = TRUE);
-    // In the system's code page, as paths are.
+    // In the program's 8-bit text, as its paths are (framework/narrow_text.h): UTF-8 through
+    // the wide calls, or the dialog's code page through the 8-bit ones. So are the texts
+    // of MessageBox, and SendMessage and PostMessage are the wide or the 8-bit calls alike.
     void SetWindowText(const std::string& text);
     // UTF-8, for the program's own texts.
     void SetWindowTextUtf8(const std::string& text);
-    // The whole text, however long.
+    // The whole text, however long; a character with no UTF-8 form (an unpaired surrogate)
+    // comes back in a form no file call takes (framework/win32_text.h).
     std::string GetWindowText() const;
     void SetFont(HFONT hFont, BOOL bRedraw = TRUE);
     HWND SetFocus();

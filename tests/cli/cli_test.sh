@@ -32,20 +32,58 @@ for args in "" "sculpt.obj" "sculpt.obj uv.obj" "sculpt.obj uv.obj a.obj b.obj" 
 done
 run --help
 expect_code 0 "--help" && expect_text out.txt "usage:" "--help" && pass
+# An option given twice, or a file name that looks like an option: which was meant is not
+# known, so nothing is written. The '=' form names any file.
+usage_rows=(
+  "--report r.json --report q.json sculpt.obj uv.obj a.obj|--report is given twice"
+  "--preview p.png --preview=q.png sculpt.obj uv.obj a.obj|--preview is given twice"
+  "--report -- sculpt.obj uv.obj a.obj|--report needs a file name, not '--'"
+  "--preview --report r.json sculpt.obj uv.obj a.obj|--preview needs a file name, not '--report'"
+)
+for row in "${usage_rows[@]}"; do
+  args=${row%%|*}
+  # shellcheck disable=SC2086
+  run $args
+  if expect_code 2 "usage '$args'" && expect_text err.txt "${row#*|}" "usage '$args'"; then
+    if [ -e a.obj ] || [ -e r.json ] || [ -e -- ]; then fail "usage '$args': something written"; else pass; fi
+  fi
+done
+run --report=-r.json sculpt.obj uv.obj a.obj
+expect_code 0 "--report=-r.json" && { [ -s ./-r.json ] && pass || fail "--report=-r.json: no report"; }
+rm -f a.obj ./-r.json
 
 : >empty.obj
 run missing.obj uv.obj out.obj
 expect_code 1 "missing sculpt" && expect_text err.txt "Something went wrong :(" "missing sculpt" && pass
 run sculpt.obj empty.obj out.obj
 expect_code 1 "empty UV source" && expect_text err.txt "UV-source" "empty UV source" && pass
+# The dialog's two lines as they were, then the system's reason on a line of its own.
 run sculpt.obj uv.obj no/such/dir/out.obj
-expect_code 1 "missing directory" && expect_text err.txt "saving" "missing directory" && pass
-
-printf 'v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1/1 2/1 3/1\n' >triangle-uv.obj
-run sculpt.obj triangle-uv.obj out.obj
-if expect_code 3 "UV-source triangle" && expect_text err.txt "An invalid argument was encountered." "UV-source triangle"; then
-  if [ -e out.obj ]; then fail "UV-source triangle: output written"; else pass; fi
+if expect_code 1 "missing directory"; then
+  if [ "$(sed -n 1,2p err.txt)" = "$(printf 'Something went wrong :(\nsaving the merged mesh failed: no/such/dir/out.obj')" ] \
+    && sed -n 3p err.txt | grep -qE '^no/such/dir/out.obj: cannot be written: .+'; then pass
+  else fail "missing directory: stderr $(cat err.txt)"; fi
 fi
+# Found before the inputs are read: a missing sculpt is not even looked at.
+run missing.obj uv.obj no/such/dir/out.obj
+expect_code 1 "missing directory first" && expect_text err.txt "saving the merged mesh failed: no/such/dir/out.obj" "missing directory first" && pass
+
+# Faces the plain mode cannot take: the dialog's failure text and exit code, then where
+# the first such face is and that --preserve reads any OBJ.
+printf 'v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1/1 2/1 3/1\n' >triangle-uv.obj
+{ cat sculpt.obj; printf 'vn 0 0 1\nf 1//1 2//1 3//1 4//1\n'; } >normals-sculpt.obj
+untakable_rows=(
+  "UV-source triangle|sculpt.obj|triangle-uv.obj|triangle-uv.obj:4: |'f 1/1 2/1 3/1'"
+  "sculpt v//vn face|normals-sculpt.obj|uv.obj|normals-sculpt.obj:$(($(wc -l <sculpt.obj) + 2)): |'f 1//1 2//1 3//1 4//1'"
+)
+for row in "${untakable_rows[@]}"; do
+  IFS='|' read -r name sculpt uv where face <<<"$row"
+  run "$sculpt" "$uv" out.obj
+  if expect_code 3 "$name" && [ "$(head -1 err.txt)" = "An invalid argument was encountered." ] \
+    && expect_text err.txt "$where" "$name" && expect_text err.txt "$face; --preserve reads any OBJ" "$name"; then
+    if [ -e out.obj ]; then fail "$name: output written"; else pass; fi
+  elif [ "$code" -eq 3 ]; then fail "$name: first line $(head -1 err.txt)"; fi
+done
 
 # Writing over an input: it is read whole before anything is written.
 cp "$data/golden/mixed/expected.obj" expected.obj
@@ -238,6 +276,12 @@ if [ "$windows" = 0 ] && [ "$owner_checked" = 0 ]; then
   echo "SKIP: save onto plain existing: owner and group kept (changing a file's owner needs root)"
 fi
 
+# Standard input redirected from a file is that file, read as any input is.
+if [ "$windows" = 0 ]; then
+  "${cli[@]}" /dev/stdin quad-uv.obj from-stdin.obj <quad.obj >/dev/null 2>err.txt
+  if cmp -s quad-expected.obj from-stdin.obj; then pass; else fail "sculpt as /dev/stdin <quad.obj: $(cat err.txt)"; fi
+fi
+
 # Into standard output through a pipe: the bytes arrive whole, and the summary goes to
 # stderr instead of into them.
 if [ "$windows" = 0 ]; then
@@ -251,5 +295,57 @@ if [ "$windows" = 0 ]; then
 fi
 rm -rf t
 # --- end of saving onto what stands at the path -----------------------------------
+
+# A stream handed over open is written through that descriptor, where it stands, whatever
+# it is open on: a file the shell opened for appending keeps what it held, one shared by
+# a group of commands keeps their order, and nothing is written beside it. Standard
+# output onto the sculpt itself would change the file being read: a usage error.
+if [ "$windows" = 0 ]; then
+  { cat quad-expected.obj; echo footer; } >want-appended.obj
+  stream_rows=(
+    "/dev/stdout onto >>|1"
+    "/dev/fd/1 onto >>|1"
+    "/proc/self/fd/1 onto >>|1"
+    "/dev/stderr onto >>|2"
+    "/dev/fd/5 onto >>|5"
+  )
+  for row in "${stream_rows[@]}"; do
+    IFS='|' read -r name fd <<<"$row"
+    target=${name%% onto*}
+    rm -rf s && mkdir s
+    echo PREVIOUS >s/all.obj
+    case "$fd" in
+      1) "${cli[@]}" quad.obj quad-uv.obj "$target" >>s/all.obj 2>err.txt ;;
+      2) "${cli[@]}" quad.obj quad-uv.obj "$target" 2>>s/all.obj >out.txt ;;
+      5) "${cli[@]}" quad.obj quad-uv.obj "$target" 5>>s/all.obj >out.txt 2>err.txt ;;
+    esac
+    code=$?
+    echo footer >>s/all.obj
+    { echo PREVIOUS; cat want-appended.obj; } >want.obj
+    if [ "$code" -ne 0 ]; then fail "save into $name: exit code $code"
+    elif ! cmp -s want.obj s/all.obj; then fail "save into $name: the file does not hold PREVIOUS, the merged bytes, footer"
+    elif [ "$(ls s)" != all.obj ]; then fail "save into $name: left beside it: $(ls s)"
+    else pass; fi
+  done
+  # One >log shared by three commands, in both modes, and the report into stderr.
+  for mode in "" --preserve; do
+    # shellcheck disable=SC2086
+    { echo header; "${cli[@]}" $mode quad.obj quad-uv.obj /dev/stdout 2>/dev/null; echo footer; } >log.txt
+    if [ "$(head -1 log.txt)" = header ] && [ "$(tail -1 log.txt | tr -d '\0')" = footer ] && [ "$(wc -l <log.txt)" -gt 3 ]; then pass
+    else fail "shared log ($mode): header, output, footer not kept in order"; sed 's/^/  /' log.txt; fi
+  done
+  echo "PREVIOUS" >e.txt
+  "${cli[@]}" --report /dev/stderr quad.obj quad-uv.obj r-out.obj 2>>e.txt >/dev/null
+  if [ "$(head -1 e.txt)" = PREVIOUS ] && grep -q '"matched_faces"' e.txt; then pass
+  else fail "--report /dev/stderr 2>>e.txt: PREVIOUS or the report missing"; fi
+  # Not open, or open for reading only: refused, with the system's reason.
+  run quad.obj quad-uv.obj /dev/fd/9 9<&-
+  expect_code 1 "save into a closed descriptor" && expect_text err.txt "Bad file descriptor" "closed descriptor" && pass
+  cp quad.obj own.obj
+  "${cli[@]}" --preserve own.obj quad-uv.obj /dev/stdout >>own.obj 2>err.txt
+  code=$?
+  if [ "$code" -eq 2 ] && cmp -s quad.obj own.obj; then pass
+  else fail "/dev/stdout appended onto the sculpt: exit $code, or the sculpt changed"; fi
+fi
 
 cli_summary

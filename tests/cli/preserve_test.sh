@@ -29,11 +29,32 @@ if expect_code 0 "report" && expect_text out.txt "2 faces, 1 of them with UVs fr
   done
   [ $ok = 1 ] && pass
 fi
-# Exact positions only: the jittered corner no longer lies on its spot.
+# A save's file beside its target, if one was left: what no failed run may leave.
+left_beside() { find . -maxdepth 1 -name '*veltrano-*' | head -n 1; }
+# Exact positions only: the jittered corner no longer lies on its spot, no face takes UVs,
+# and nothing is written: the earlier output stays as it was, nothing beside it.
+cp out.obj before.obj
 run --preserve --tolerance=0 sculpt.obj uv.obj out.obj
-expect_code 0 "--tolerance=0" && expect_text out.txt "0 of them with UVs" "--tolerance=0" && pass
-run --preserve --tolerance 0.5 -- sculpt.obj uv.obj out.obj
-expect_code 0 "--tolerance 0.5" && expect_text out.txt "1 of them with UVs" "--tolerance 0.5" && pass
+if expect_code 1 "--tolerance=0" \
+  && expect_text err.txt "sculpt.obj: no face of the sculpt lies on a face of uv.obj within the tolerance (0), so nothing was written" "--tolerance=0" \
+  && expect_text err.txt "moved, scaled or turned" "--tolerance=0" && cmp before.obj out.obj; then
+  if [ -n "$(left_beside)" ]; then fail "--tolerance=0: left $(left_beside)"; else pass; fi
+fi
+# Up to a quarter of the typical edge (here 1) a given tolerance is taken; beyond it, refused
+# before matching: a usage error naming the edge and a tolerance that works, nothing written.
+run --preserve --tolerance 0.25 -- sculpt.obj uv.obj out.obj
+expect_code 0 "--tolerance 0.25" && expect_text out.txt "1 of them with UVs" "--tolerance 0.25" && pass
+for tolerance in 0.2500001 1.7976931348623157e308; do
+  rm -f out.obj
+  run --preserve --tolerance "$tolerance" sculpt.obj uv.obj out.obj
+  if expect_code 2 "--tolerance $tolerance" \
+    && expect_text err.txt "sculpt.obj: a tolerance of $(echo "$tolerance" | sed 's/e308/e+308/') is too large for this sculpt: its typical edge (the median of its faces' shortest edges or diagonals) is 1," "--tolerance $tolerance" \
+    && expect_text err.txt "A tolerance of 0.1 would work." "--tolerance $tolerance"; then
+    if [ -e out.obj ] || [ -n "$(left_beside)" ]; then fail "--tolerance $tolerance: wrote $(ls)"; else pass; fi
+  fi
+done
+run --preserve --tolerance 1e400 sculpt.obj uv.obj out.obj
+expect_code 2 "--tolerance 1e400" && expect_text err.txt "'1e400' is too large a distance" "--tolerance 1e400" && pass
 
 # The plain mode reports too, with its own tolerance.
 cp "$data/golden/mixed/sculpt.obj" plain-sculpt.obj
@@ -123,6 +144,8 @@ bad_inputs=(
   "uv|\xfe\xff\x00v\x00 \x000|uv.obj: UTF-16 text; save it as UTF-8 or ASCII"
   "sculpt|\xff\xfe\x00\x00v\x00\x00\x00|sculpt.obj: UTF-32 text; save it as UTF-8 or ASCII"
   "uv|\x00\x00\xfe\xff\x00\x00\x00v|uv.obj: UTF-32 text; save it as UTF-8 or ASCII"
+  "sculpt|\xef\xbb\xbf\xef\xbb\xbf${tri}f 1 2 3\n|sculpt.obj:1: a second byte-order mark (EF BB BF) before the 'v' of this line hides it; save the file as UTF-8 with one mark at most"
+  "uv|\xef\xbb\xbf\xef\xbb\xbfvt 0 0\n${tri}f 1/1 2/1 3/1\n|uv.obj:1: a second byte-order mark (EF BB BF) before the 'vt' of this line hides it; save the file as UTF-8 with one mark at most"
 )
 printf 'old output\n' >keep.obj
 for row in "${bad_inputs[@]}"; do
@@ -153,12 +176,48 @@ run --preserve missing.obj uv.obj out.obj
 expect_code 1 "missing sculpt" && expect_text err.txt "missing.obj: cannot be opened" "missing sculpt" && pass
 run --preserve sculpt.obj uv.obj no/such/dir/out.obj
 expect_code 1 "missing directory" && expect_text err.txt "no/such/dir/out.obj: cannot be written" "missing directory" && pass
-# A bad UV file is reported before an output that cannot be written.
+# An output or report in a missing folder is reported before anything is read: a bad
+# UV file comes second; an output that cannot be created otherwise comes after it.
 printf "${tri}vt x\n" >bad-uv.obj
 run --preserve sculpt.obj bad-uv.obj no/such/dir/out.obj
-expect_code 1 "bad UV file and no output" && expect_text err.txt "bad-uv.obj:4: 'x' is not a number" "bad UV first" && pass
+expect_code 1 "bad UV file and no output folder" && expect_text err.txt "no/such/dir/out.obj: cannot be written" "missing folder first" && pass
+run --preserve --report no/r.json sculpt.obj bad-uv.obj out.obj
+expect_code 1 "bad UV file and no report folder" && expect_text err.txt "no/r.json: cannot be written" "missing folder first" && pass
+mkdir -p full-dir && printf 'keep\n' >full-dir/out.obj
+run --preserve sculpt.obj bad-uv.obj full-dir
+expect_code 1 "bad UV file and a folder as the output" && expect_text err.txt "bad-uv.obj:4: 'x' is not a number" "bad UV before the folder" && pass
 run --preserve --report no/such/dir/r.json sculpt.obj uv.obj out.obj
 expect_code 1 "report in a missing directory" && expect_text err.txt "r.json: cannot be written" "report" && pass
+# Why a file could not be opened or written: the system's reason after the file's name.
+# Streams cannot be inputs (every conversion reads its inputs more than once).
+windows=0
+case "${cli[${#cli[@]}-1]}" in *.exe) windows=1 ;; esac
+reason_rows=(
+  "both |missing sculpt         |missing.obj uv.obj out.obj                 |missing.obj: cannot be opened: "
+  "both |output, missing folder |sculpt.obj uv.obj no/such/dir/out.obj      |out.obj: cannot be written: "
+  "both |report, missing folder |--report no/r.json sculpt.obj uv.obj out.obj|r.json: cannot be written: "
+  "posix|a FIFO as the sculpt   |fifo.obj uv.obj out.obj                    |fifo.obj: cannot be opened: it is a pipe"
+  "posix|piped standard input   |sculpt.obj /dev/stdin out.obj              |/dev/stdin: cannot be opened: it is a pipe"
+)
+rm -f fifo.obj && mkfifo fifo.obj 2>/dev/null
+for row in "${reason_rows[@]}"; do
+  IFS='|' read -r platform name args want <<<"$row"
+  [ "$windows" = 1 ] && [ "${platform// /}" = posix ] && continue
+  # shellcheck disable=SC2086
+  echo "v 0 0 0" | "${cli[@]}" --preserve $args >out.txt 2>err.raw
+  code=$?
+  tr -d '\r' <err.raw >err.txt
+  if [ "$code" -ne 1 ]; then fail "reason for ${name% *}: exit $code"
+  elif ! grep -qE -- "$(printf '%s' "$want" | sed 's/[.[\*^$/]/\\&/g').+" err.txt; then
+    fail "reason for ${name% *}: '$want' and a reason not in: $(cat err.txt)"
+  else pass; fi
+done
+rm -f fifo.obj
+# Two byte-order marks before a comment hide nothing: the file is taken, kept as it stands.
+printf '\xef\xbb\xbf\xef\xbb\xbf# header\n'"${tri}f 1 2 3\n" >marks.obj
+printf "$good_uv" >uv.obj
+run --preserve marks.obj uv.obj marks-out.obj
+expect_code 0 "two marks before a comment" && { cmp -s <(head -c 15 marks.obj) <(head -c 15 marks-out.obj) && pass || fail "two marks before a comment: first line not kept"; }
 for args in "--tolerance 1 sculpt.obj uv.obj out.obj" "--preserve --tolerance -1 sculpt.obj uv.obj out.obj" \
             "--preserve --tolerance abc sculpt.obj uv.obj out.obj" "--preserve sculpt.obj uv.obj out.obj --report" \
             "--preserve --tolerance" "--preserve sculpt.obj uv.obj"; do
@@ -173,6 +232,17 @@ run --preserve self.obj uv.obj self.obj
 if expect_code 0 "output over the sculpt"; then
   expected=$(printf "${tri}g keep\nvt 0 0\nf 1/1 2/1 3/1")
   if [ "$(cat self.obj)" = "$expected" ]; then pass; else fail "output over the sculpt: $(cat self.obj)"; fi
+fi
+# A UV file of another scale over the sculpt as the output: no face lies on a UV face, and
+# the sculpt keeps its own texture coordinates and indices; the plain mode writes as ever.
+printf "${tri}vt 0.5 0.5\nf 1/1 2/1 3/1\n" >own.obj
+cp own.obj own-before.obj
+printf "v 0 0 0\nv 2 0 0\nv 0 2 0\nvt 0 0\nf 1/1 2/1 3/1\n" >twice.obj
+run --preserve own.obj twice.obj own.obj
+if expect_code 1 "nothing matched over the sculpt" \
+  && expect_text err.txt "own.obj: no face of the sculpt lies on a face of twice.obj" "nothing matched" \
+  && cmp own-before.obj own.obj; then
+  if [ -n "$(left_beside)" ]; then fail "nothing matched: left $(left_beside)"; else pass; fi
 fi
 # The same file for both inputs: every face is its own partner.
 printf "${tri}vt 0.5 0.5\nf 1/1 2/1 3/1\n" >both.obj
@@ -227,7 +297,12 @@ for how in "nudged|0 matched by position, 417 under the transform, 0 through the
   IFS='|' read -r name counts reflected <<<"$how"
   moved "$name"
   run --preserve "$name.obj" "$examples/package-uv.obj" plain-moved.obj
-  expect_code 0 "$name without --topology" && expect_text out.txt "419 faces, ${counts%%[^0-9]*} of them" "$name without --topology" && pass
+  if [ "${counts%%[^0-9]*}" = 0 ]; then
+    # Nothing matched by position: nothing is written, and the user is pointed to --topology.
+    expect_code 1 "$name without --topology" && expect_text err.txt "(--topology)" "$name without --topology" && pass
+  else
+    expect_code 0 "$name without --topology" && expect_text out.txt "419 faces, ${counts%%[^0-9]*} of them" "$name without --topology" && pass
+  fi
   run --preserve --topology --report "$name.json" "$name.obj" "$examples/package-uv.obj" "$name-out.obj"
   if expect_code 0 "topology $name" && expect_text out.txt "417 of them with UVs" "topology $name" \
       && expect_text out.txt "$counts" "topology $name"; then

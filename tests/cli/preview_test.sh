@@ -55,6 +55,22 @@ for row in "mixed yes" "rotated no"; do
   expect_code 0 "--preserve picture of $name" && [ -s merged.obj ] \
     && expect_picture picture.png 1536 512 "$red" "--preserve picture of $name" && pass
 done
+# A corner beyond the float range: the face without UVs still takes its red pixel, in both
+# modes (its first corner far, so that every triangle of the quad meets it). The plain run
+# has that face alone; the keep-everything run has a square that finds its UVs beside it.
+far='v 1e39 0 0\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0 0\nf 1/1 2/1 3/1 4/1\n'
+printf "$far" >far-plain.obj
+printf "${far}f 2/1 3/1 4/1 5/1\n" >far-preserve.obj
+printf 'v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nf 1/1 2/2 3/3 4/4\n' >far-uv.obj
+for mode in plain preserve; do
+  rm -f merged.obj picture.png
+  flag=()
+  [ $mode = preserve ] && flag=(--preserve)
+  run "${flag[@]}" --preview picture.png far-$mode.obj far-uv.obj merged.obj
+  expect_code 0 "$mode picture of a corner beyond the float range" \
+    && expect_picture picture.png 1536 512 yes "$mode picture of a corner beyond the float range" && pass
+done
+
 rm -f merged.obj
 run --preserve --preview no/such/dir/p.png mixed-sculpt.obj mixed-uv.obj merged.obj
 if expect_code 1 "--preserve picture in a missing directory"; then

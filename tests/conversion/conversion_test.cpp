@@ -7,7 +7,9 @@
 #include "conversion/failure_text.h"
 #include "framework/exceptions.h"
 #include "framework/file.h"
+#include "number/distance_text.h"
 #include "preserve/reader.h"
+#include "preserve/typical_edge.h"
 #include "preserve/writer.h"
 #include "transfer/uv_merge.h"
 #include "ui/failed_text.h"
@@ -19,6 +21,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -264,6 +269,8 @@ enum class Given : uint8_t {
     // In a folder of its own, which the row checks is left empty (or holds the output).
     kFreshOut,
     kNoFolder,
+    // A folder where a file is to be written.
+    kAFolder,
 };
 
 struct FailureRow {
@@ -277,11 +284,13 @@ struct FailureRow {
     FailureKind kind;
     ConversionFile file;
     uint64_t line;
-    // The message in each mode; PATH stands for the failing file's path.
+    // The message in each mode; PATH stands for the failing file's path. Where the system
+    // gives a reason (`reasoned`), the keep-everything mode's is followed by ": " and it.
     const char* plainMessage;
     const char* preserveMessage;
     // The output is in place all the same: only the report failed.
     bool written;
+    bool reasoned;
 };
 
 constexpr auto kPlain = ConversionMode::kPlain;
@@ -290,28 +299,39 @@ constexpr auto kPreserve = ConversionMode::kPreserve;
 const FailureRow kFailureRows[] = {
     { "NoSculpt", {}, Given::kMissing, Given::kGoodUv, Given::kFreshOut, Given::kNone,
         FailureKind::kLoadFailed, ConversionFile::kSculpt, 0,
-        "loading the sculpt mesh failed: PATH", "PATH: cannot be opened", false },
+        "loading the sculpt mesh failed: PATH", "PATH: cannot be opened", false, true },
     { "EmptySculpt", kPlain, Given::kEmpty, Given::kGoodUv, Given::kFreshOut, Given::kNone,
         FailureKind::kLoadFailed, ConversionFile::kSculpt, 0,
-        "loading the sculpt mesh failed: PATH", "", false },
+        "loading the sculpt mesh failed: PATH", "", false, false },
     { "NoUvFile", {}, Given::kGoodSculpt, Given::kMissing, Given::kFreshOut, Given::kNone,
         FailureKind::kLoadFailed, ConversionFile::kUv, 0, "loading the UV-source mesh failed: PATH",
-        "PATH: cannot be opened", false },
+        "PATH: cannot be opened", false, true },
     { "BadSculpt", kPreserve, Given::kBadSculpt, Given::kGoodUv, Given::kFreshOut, Given::kNone,
         FailureKind::kBadInput, ConversionFile::kSculpt, 2, "", "PATH:2: 'x' is not a number",
-        false },
+        false, false },
     { "BadUvFile", kPreserve, Given::kGoodSculpt, Given::kBadUv, Given::kFreshOut, Given::kNone,
         FailureKind::kBadInput, ConversionFile::kUv, 5, "",
-        "PATH:5: '4/1' refers to position 4, but the file has 3", false },
+        "PATH:5: '4/1' refers to position 4, but the file has 3", false, false },
     { "BadUvFileBeforeAnOutputThatCannotBeCreated", kPreserve, Given::kGoodSculpt, Given::kBadUv,
-        Given::kNoFolder, Given::kNone, FailureKind::kBadInput, ConversionFile::kUv, 5, "",
-        "PATH:5: '4/1' refers to position 4, but the file has 3", false },
+        Given::kAFolder, Given::kNone, FailureKind::kBadInput, ConversionFile::kUv, 5, "",
+        "PATH:5: '4/1' refers to position 4, but the file has 3", false, false },
+    // A missing folder is found before anything is read or written.
     { "OutputInAMissingFolder", {}, Given::kGoodSculpt, Given::kGoodUv, Given::kNoFolder,
         Given::kNone, FailureKind::kSaveFailed, ConversionFile::kOutput, 0,
-        "saving the merged mesh failed: PATH", "PATH: cannot be written", false },
+        "saving the merged mesh failed: PATH", "PATH: cannot be written", false, true },
+    { "OutputInAMissingFolderBeforeABadUvFile", kPreserve, Given::kGoodSculpt, Given::kBadUv,
+        Given::kNoFolder, Given::kNone, FailureKind::kSaveFailed, ConversionFile::kOutput, 0, "",
+        "PATH: cannot be written", false, true },
+    { "OutputInAMissingFolderBeforeAMissingSculpt", {}, Given::kMissing, Given::kGoodUv,
+        Given::kNoFolder, Given::kNone, FailureKind::kSaveFailed, ConversionFile::kOutput, 0,
+        "saving the merged mesh failed: PATH", "PATH: cannot be written", false, true },
     { "ReportInAMissingFolder", {}, Given::kGoodSculpt, Given::kGoodUv, Given::kFreshOut,
         Given::kNoFolder, FailureKind::kSaveFailed, ConversionFile::kReport, 0,
-        "saving the report failed: PATH", "PATH: cannot be written", true },
+        "saving the report failed: PATH", "PATH: cannot be written", false, true },
+    // Found only by its save, once the output is in place.
+    { "ReportOntoAFolder", {}, Given::kGoodSculpt, Given::kGoodUv, Given::kFreshOut,
+        Given::kAFolder, FailureKind::kSaveFailed, ConversionFile::kReport, 0,
+        "saving the report failed: PATH", "PATH: cannot be written", true, true },
 };
 
 struct FailureCase {
@@ -386,6 +406,8 @@ TEST_P(ConversionFailure, NamesItsKindFileAndLine)
             return fresh.File(name);
         case Given::kNoFolder:
             return other.File(std::string("no/such/folder/") + name);
+        case Given::kAFolder:
+            return other.Path();
         }
         return {};
     };
@@ -408,18 +430,124 @@ TEST_P(ConversionFailure, NamesItsKindFileAndLine)
         : row.file == ConversionFile::kOutput                       ? job.outPath
                                                                     : job.reportPath;
     EXPECT_EQ(end.path, failing);
-    const std::string message
-        = Replaced(mode == kPlain ? row.plainMessage : row.preserveMessage, failing);
+    // The system's reason, in its own words (which differ between systems).
+    if (row.kind == FailureKind::kLoadFailed || row.kind == FailureKind::kSaveFailed) {
+        EXPECT_EQ(!end.reason.empty(), row.reasoned) << end.reason;
+    }
+    const std::string reason = row.reasoned ? ": " + end.reason : std::string();
+    const std::string message = mode == kPlain ? Replaced(row.plainMessage, failing)
+                                               : Replaced(row.preserveMessage, failing) + reason;
     EXPECT_EQ(end.message, message);
     EXPECT_EQ(FailureMessage(mode, end), message);
+    // The plain mode's two lines as the dialog's, then the reason on a third.
+    const std::string third = !row.reasoned ? std::string()
+                                            : "\n" + failing
+            + (row.kind == FailureKind::kLoadFailed ? ": cannot be opened" : ": cannot be written")
+            + reason;
     EXPECT_EQ(FailureText(mode, end),
-        mode == kPlain ? std::string(kFailedText) + "\n" + message : message);
+        mode == kPlain ? std::string(kFailedText) + "\n" + message + third : message);
     EXPECT_TRUE(progress.Orderly(false));
     EXPECT_EQ(DirEntries(fresh.Path()).size(), row.written ? 1u : 0u);
     EXPECT_TRUE(DirEntries(other.Path()).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(, ConversionFailure, ::testing::ValuesIn(FailureCases()), FailureCaseName);
+
+// A keep-everything run that cannot mean what was asked writes nothing, the output (here the
+// sculpt itself, which it may be) left as it was with nothing beside it: a given tolerance
+// above a quarter of the sculpt's typical edge is refused, naming the edge and a tolerance
+// that works (the same tolerance not given is taken), and a UV file on which no face of the
+// sculpt lies (of another scale) fails once matched, though the save was under way.
+TEST(PreserveConversion, RefusesATooLargeToleranceAndWritesNothingWhenNoFaceMatched)
+{
+    ScratchDir inputs;
+    const std::string sculptPath = inputs.File("sculpt.obj");
+    const std::string uvPath = inputs.File("uv.obj");
+    GeneratePair(kPreserve, sculptPath, uvPath);
+    CPolyMesh sculpt;
+    PolyReadOptions options;
+    options.keepTexture = false;
+    PolyReadError error;
+    ASSERT_EQ(ReadPolyObjFile(sculptPath, sculpt, options, error), PolyRead::kRead);
+    const double edge = TypicalEdge(sculpt);
+    ASSERT_GT(edge, 0.0);
+    // Every position of the UV file twice as far from the origin.
+    const std::string scaledUv = inputs.File("scaled-uv.obj");
+    {
+        const std::string bytes = ReadBytes(uvPath);
+        std::string scaled;
+        for (std::size_t begin = 0; begin < bytes.size();) {
+            const std::size_t end = std::min(bytes.find('\n', begin), bytes.size());
+            const std::string line = bytes.substr(begin, end - begin);
+            double x = 0.0;
+            double y = 0.0;
+            double z = 0.0;
+            if (line.starts_with("v ")
+                && std::sscanf(line.c_str() + 2, "%lf %lf %lf", &x, &y, &z) == 3)
+                scaled += "v " + std::to_string(2 * x) + " " + std::to_string(2 * y) + " "
+                    + std::to_string(2 * z) + "\n";
+            else
+                scaled += line + "\n";
+            begin = end + 1;
+        }
+        WriteBytes(scaledUv, scaled);
+    }
+    const double tooLarge = std::nextafter(edge / 4, 1.0);
+    struct Case {
+        const char* name;
+        std::string uv;
+        double tolerance;
+        bool given;
+        FailureKind kind;
+        // After the sculpt's name; empty for none.
+        std::string message;
+    };
+    const Case cases[] = {
+        { "a given tolerance above a quarter of the typical edge", uvPath, tooLarge, true,
+            FailureKind::kRefused,
+            ": a tolerance of " + DistanceText(tooLarge)
+                + " is too large for this sculpt: its typical edge (the median of its "
+                  "faces' shortest edges or diagonals) is "
+                + DistanceText(edge, 3) },
+        { "the same tolerance not given", uvPath, tooLarge, false, FailureKind::kNone, "" },
+        { "no face on a face of the UV file", scaledUv, kPreserveTolerance, false,
+            FailureKind::kNothingMatched,
+            ": no face of the sculpt lies on a face of " + scaledUv
+                + " within the tolerance (0.0001), so nothing was written." },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir fresh;
+        ConversionJob job;
+        job.mode = kPreserve;
+        job.sculptPath = fresh.File("sculpt.obj");
+        WriteBytes(job.sculptPath, ReadBytes(sculptPath));
+        job.uvPath = c.uv;
+        job.outPath = job.sculptPath;
+        job.tolerance = c.tolerance;
+        job.toleranceGiven = c.given;
+        job.reportPath = fresh.File("report.json");
+        CRecordingProgress progress;
+        CConversionResult result;
+        RunConversion(job, progress.Control(), result);
+        const ConversionEnd& end = result.End();
+        const bool written = c.kind == FailureKind::kNone;
+        EXPECT_EQ(end.status, written ? ConversionStatus::kWritten : ConversionStatus::kFailed)
+            << end.message;
+        EXPECT_EQ(end.kind, c.kind);
+        EXPECT_TRUE(end.message.starts_with(written ? std::string() : job.sculptPath + c.message))
+            << end.message;
+        EXPECT_TRUE(progress.Orderly(written));
+        if (written) {
+            EXPECT_EQ(DirEntries(fresh.Path()).size(), 2u);
+            continue;
+        }
+        EXPECT_EQ(end.file, ConversionFile::kSculpt);
+        EXPECT_EQ(FailureText(kPreserve, end), end.message);
+        EXPECT_EQ(DirEntries(fresh.Path()), std::vector<std::string> { "sculpt.obj" });
+        EXPECT_EQ(ReadBytes(job.sculptPath), ReadBytes(sculptPath));
+    }
+}
 
 // What a front end meets after the conversion, the picture it could not save, is worded by
 // its mode's rule for every save; a refused job by its reason alone.

@@ -1,6 +1,7 @@
 // Files told apart by identity, and the rule of which files of one run may be one.
 #include "framework/file_identity.h"
 #include "framework/run_files.h"
+#include "framework/save_file.h"
 
 #include "support/test_support.h"
 
@@ -56,6 +57,34 @@ TEST_F(FileIdentityTest, SameFileWithoutCase)
 {
     EXPECT_TRUE(AfxSameFile(m_dir.File("a.obj"), m_dir.File("A.OBJ")));
     EXPECT_TRUE(AfxSameFile(m_dir.File("new.json"), m_dir.File("NEW.Json")));
+}
+
+// Names beyond ASCII: the system's own case-blind comparison, and never a look-alike of
+// the code page ("Ω" is no "O").
+TEST_F(FileIdentityTest, SameFileWithoutCaseInEveryAlphabet)
+{
+    ASSERT_TRUE(AfxSaveFile(m_dir.File("\xD0\x9C\xD0\xBE\xD0\xB4\xD0\xB5\xD0\xBB\xD0\xB8.obj"),
+        [](CFile& file) { file.Write("v 0 0 0\n", 8); }));
+    const struct {
+        const char* a;
+        const char* b;
+        bool same;
+    } cases[] = {
+        { "\xC3\xA4.json", "\xC3\x84.json", true }, // ä, Ä: to be created
+        { "\xCE\xA9.json", "O.json", false }, // Ω
+        { "\xCE\xA9.json", "\xCF\x89.json", true }, // Ω, ω
+        { "\xE6\xA8\xA1\xE5\x9E\x8B.json", "\xE6\xA8\xA1\xE5\x9E\x8B.json", true }, // 模型
+        { "\xF0\x9F\x98\x80.json", "\xF0\x9F\x98\x81.json", false }, // two emoji
+        // Модели.obj exists; МОДЕЛИ.obj is the same file.
+        { "\xD0\x9C\xD0\xBE\xD0\xB4\xD0\xB5\xD0\xBB\xD0\xB8.obj",
+            "\xD0\x9C\xD0\x9E\xD0\x94\xD0\x95\xD0\x9B\xD0\x98.obj", true },
+        { "\xD0\x9C\xD0\xBE\xD0\xB4\xD0\xB5\xD0\xBB\xD0\xB8.obj", "a.obj", false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " / " + c.b);
+        EXPECT_EQ(AfxSameFile(m_dir.File(c.a), m_dir.File(c.b)), c.same);
+        EXPECT_EQ(AfxSameFile(m_dir.File(c.b), m_dir.File(c.a)), c.same);
+    }
 }
 #else
 TEST_F(FileIdentityTest, SameFileThroughSymbolicLinks)

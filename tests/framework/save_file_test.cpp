@@ -2,6 +2,9 @@
 // (tests/cli) cannot see from outside.
 #include "framework/save_file.h"
 
+#include "framework/interrupt_cleanup.h"
+#include "framework/save_target.h"
+
 #include "support/fault_support.h"
 #include "support/test_support.h"
 
@@ -15,6 +18,7 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -126,6 +130,91 @@ TEST(SaveFileTest, AbandonedBeforeOrAfterTheSealLeavesTheFolderAsItWas)
     }
 }
 
+// What an interruption (Ctrl+C, a kill) removes as the process ends: the files beside the
+// targets of the saves under way, and nothing else: neither a file being replaced nor
+// one already put in place. On Windows the files are removed while still open.
+TEST(SaveFileTest, AnInterruptionRemovesTheFilesBesideSavesUnderWay)
+{
+    ScratchDir dir;
+    const std::vector<std::string> kLeft { "done.obj", "replaced.obj" };
+    WriteBytes(dir.File("replaced.obj"), "old");
+    {
+        CSaveFile done;
+        ASSERT_TRUE(done.Open(dir.File("done.obj")));
+        done.File().Write("done", 4);
+        ASSERT_TRUE(done.Commit());
+        CSaveFile fresh;
+        CSaveFile replacing;
+        ASSERT_TRUE(fresh.Open(dir.File("new.obj")));
+        ASSERT_TRUE(replacing.Open(dir.File("replaced.obj")));
+        fresh.File().Write("new", 3);
+        replacing.File().Write("new", 3);
+        EXPECT_EQ(DirEntries(dir.Path()).size(), 4u);
+        AfxRemoveHeldFiles();
+#ifndef _WIN32
+        // Where a name may go while its file is open, it goes at once.
+        EXPECT_EQ(DirEntries(dir.Path()), kLeft);
+#endif
+    }
+    EXPECT_EQ(DirEntries(dir.Path()), kLeft);
+    EXPECT_EQ(ReadBytes(dir.File("replaced.obj")), "old");
+    EXPECT_EQ(ReadBytes(dir.File("done.obj")), "done");
+    // The table lets go of every file put in place or abandoned: saves go on being held
+    // however many came before.
+    for (int i = 0; i < 100; ++i) {
+        EXPECT_TRUE(AfxSaveFile(dir.File("again.obj"), [](CFile& file) { file.Write("x", 1); }));
+        CSaveFile abandoned;
+        ASSERT_TRUE(abandoned.Open(dir.File("abandoned.obj")));
+    }
+    CSaveFile last;
+    ASSERT_TRUE(last.Open(dir.File("last.obj")));
+    AfxRemoveHeldFiles();
+    last.File().Write("x", 1);
+#ifndef _WIN32
+    EXPECT_EQ(DirEntries(dir.Path()),
+        (std::vector<std::string> { "again.obj", "done.obj", "replaced.obj" }));
+#endif
+}
+
+// A save that is refused says why in the system's words, and a missing folder is found
+// before any save is tried; nothing is left at the target.
+TEST(SaveFileTest, ARefusedSaveSaysWhy)
+{
+    ScratchDir dir;
+    std::filesystem::create_directory(dir.File("folder"));
+    WriteBytes(dir.File("held.obj"), "old");
+    const struct {
+        const char* what;
+        std::string target;
+        bool folderMissing;
+    } cases[] = {
+        { "in a missing folder", dir.File("no/such/out.obj"), true },
+        { "onto a folder", dir.File("folder"), false },
+        { "a file under a file", dir.File("held.obj/out.obj"), true },
+#ifdef _WIN32
+        // Held open by another program (here another handle, which shares nothing).
+        { "a file held open", dir.File("held.obj"), false },
+#endif
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(!AfxMissingSaveFolder(c.target).empty(), c.folderMissing);
+        CFile holder;
+#ifdef _WIN32
+        if (c.target == dir.File("held.obj")) {
+            ASSERT_TRUE(holder.Open(c.target, CFile::modeRead));
+        }
+#endif
+        CSaveFile save;
+        EXPECT_FALSE(save.Open(c.target));
+        EXPECT_FALSE(AfxSaveRefusal().empty());
+    }
+    EXPECT_EQ(ReadBytes(dir.File("held.obj")), "old");
+    EXPECT_EQ(DirEntries(dir.Path()), (std::vector<std::string> { "folder", "held.obj" }));
+    EXPECT_TRUE(AfxMissingSaveFolder(dir.File("new.obj")).empty());
+    EXPECT_TRUE(AfxMissingSaveFolder("relative-new.obj").empty());
+}
+
 // Names like the save's own from runs that stopped are passed by and left alone, however
 // many there are.
 TEST(SaveFileTest, LeftoversNeverBlockASave)
@@ -222,6 +311,54 @@ TEST(SaveFileTest, TargetsUpToMaxPath)
         }
         std::filesystem::remove_all(folder);
     }
+}
+#endif
+
+#ifndef _WIN32
+// A stream handed over open is told by the folder it is named in, however it is reached,
+// and written through its descriptor where it stands: after what was written through it
+// before, and before what is written after.
+TEST(SaveFileTest, AStreamHandedOverIsWrittenThroughItsDescriptor)
+{
+    ScratchDir dir;
+    const std::string log = dir.File("log.txt");
+    const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    const std::string number = std::to_string(fd);
+    std::filesystem::create_directories(dir.File("fd"));
+    WriteBytes(dir.File("fd/" + number), "a plain file");
+    std::filesystem::create_symlink("/proc/self/fd/" + number, dir.File("link"));
+    const struct {
+        const char* what;
+        std::string path;
+        bool handedOver;
+    } cases[] = {
+        { "/dev/fd/N", "/dev/fd/" + number, true },
+        { "/proc/self/fd/N", "/proc/self/fd/" + number, true },
+        { "/proc/PID/fd/N", "/proc/" + std::to_string(::getpid()) + "/fd/" + number, true },
+        { "a link to /proc/self/fd/N", dir.File("link"), true },
+        { "a file named N in a folder named fd", dir.File("fd/" + number), false },
+    };
+    std::string want = "head\n";
+    ASSERT_EQ(::write(fd, "head\n", 5), 5);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const SaveTarget target = AfxFindSaveTarget(c.path);
+        EXPECT_EQ(target.kind == SaveTarget::handedOver, c.handedOver);
+        if (!c.handedOver)
+            continue;
+        EXPECT_EQ(target.descriptor, fd);
+        EXPECT_TRUE(AfxSaveFile(c.path, [&](CFile& file) { file.Write(c.what, 3); }));
+        want += std::string(c.what, 3);
+    }
+    ASSERT_EQ(::write(fd, "tail\n", 5), 5);
+    ::close(fd);
+    EXPECT_EQ(ReadBytes(log), want + "tail\n");
+    EXPECT_EQ(ReadBytes(dir.File("fd/" + number)), "a plain file");
+    EXPECT_EQ(DirEntries(dir.Path()), (std::vector<std::string> { "fd", "link", "log.txt" }));
+    // Not open (any more): refused with the system's reason, nothing created.
+    EXPECT_FALSE(AfxSaveFile("/dev/fd/" + number, [](CFile&) {}));
+    EXPECT_FALSE(AfxSaveRefusal().empty());
 }
 #endif
 

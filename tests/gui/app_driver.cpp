@@ -29,12 +29,35 @@ std::string ClassOf(HWND hwnd)
     return name;
 }
 
+// Texts and paths are UTF-8 on this side, whatever the programs' code page holds.
+std::string Utf8Of(const wchar_t* wide)
+{
+    const int length = ::WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+    if (length <= 1)
+        return {};
+    std::string text(static_cast<std::size_t>(length), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, wide, -1, text.data(), length, nullptr, nullptr);
+    text.resize(static_cast<std::size_t>(length) - 1);
+    return text;
+}
+
+std::wstring WideOf(const std::string& text)
+{
+    const int length = ::MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
+    if (length <= 1)
+        return {};
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, wide.data(), length);
+    wide.resize(static_cast<std::size_t>(length) - 1);
+    return wide;
+}
+
 std::string TextOf(HWND hwnd)
 {
     // The text the window manager keeps: reading it never waits for a busy program.
-    char text[1024] = "";
-    ::GetWindowTextA(hwnd, text, sizeof text);
-    return text;
+    wchar_t text[1024] = L"";
+    ::GetWindowTextW(hwnd, text, 1024);
+    return Utf8Of(text);
 }
 
 BOOL CALLBACK CollectChild(HWND child, LPARAM list)
@@ -177,13 +200,14 @@ const char* BoxIconName(BoxIcon icon)
 AppDriver::AppDriver(
     const std::string& exePath, const std::string& arguments, const char* mainCaption)
 {
-    STARTUPINFOA startup {};
+    STARTUPINFOW startup {};
     startup.cb = sizeof startup;
     std::string commandLine = "\"" + exePath + "\"";
     if (!arguments.empty())
         commandLine += " " + arguments;
-    if (!::CreateProcessA(exePath.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-            nullptr, &startup, &m_process))
+    std::wstring wideLine = WideOf(commandLine);
+    if (!::CreateProcessW(WideOf(exePath).c_str(), wideLine.data(), nullptr, nullptr, FALSE, 0,
+            nullptr, nullptr, &startup, &m_process))
         throw std::runtime_error("cannot start " + exePath);
     const std::string caption = mainCaption != nullptr ? mainCaption : kMainCaption;
     const auto deadline = std::chrono::steady_clock::now() + kWindowTimeout;
@@ -233,7 +257,8 @@ void AppDriver::ChooseFile(const char* title, const std::string& path)
     if (edit == nullptr)
         throw std::runtime_error("the file request has no file name box");
     DWORD_PTR ignored = 0;
-    ::SendMessageTimeoutA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()),
+    const std::wstring widePath = WideOf(path);
+    ::SendMessageTimeoutW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(widePath.c_str()),
         SMTO_ABORTIFHUNG, kMessageTimeoutMs, &ignored);
     Click(::GetDlgItem(request, IDOK));
     // Either the request closes, or it asks something first (overwrite prompt).

@@ -1,6 +1,7 @@
 // Drives a running Veltrano.exe (or VeltranoStudio.exe) from another process, the way a
 // person uses it: through its windows only. Every wait is bounded; a window that never
-// shows fails the test.
+// shows fails the test. Texts and paths on this side are UTF-8; they reach the program
+// and come back through the wide calls.
 #pragma once
 
 #include "framework/gui/win32.h"

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -17,6 +18,11 @@ const char kImport[] = "Import Obj";
 const char kExport[] = "Export Obj";
 const char kFailedText[] = "Something went wrong :(";
 const char kSavedText[] = "Ok!\nTry to import it in ZBrush...";
+const char kNotHeldText[]
+    = "The chosen name holds characters this system's code page cannot hold, so it may "
+      "name another file. Nothing was opened or written.\n\nRename the file or its folder "
+      "with letters of the code page, or use Veltrano Studio or veltrano-cli, which take "
+      "any name.";
 
 // What a box showed, in a form that prints readably when a check fails.
 struct Box {
@@ -208,6 +214,40 @@ TEST_F(VeltranoGui, TargetHeldOpenByAnotherProgramIsNotWritten)
     EXPECT_FALSE(SaveEnabled());
     ::CloseHandle(held);
     EXPECT_EQ(ReadBytes(Path("out.obj")), "older work\n");
+}
+
+// The requests give names in the code page; a name it cannot hold is refused with a box,
+// never opened or written as another file ("Ω.obj" comes back as "O.obj").
+TEST_F(VeltranoGui, NameTheCodePageCannotHoldIsRefusedNeverMapped)
+{
+    if (::GetACP() == CP_UTF8)
+        GTEST_SKIP() << "a UTF-8 code page holds every name";
+    const std::string cyrillic
+        = "\xD0\x9C\xD0\xBE\xD0\xB4\xD0\xB5\xD0\xBB\xD0\xB8.obj"; // Модели.obj
+    const std::string omega = "\xCE\xA9.obj"; // Ω.obj
+    WriteBytes(Path(cyrillic.c_str()), ReadBytes(Path("sculpt.obj")));
+    WriteBytes(Path("O.obj"), "older work\n");
+    const Box refused { "Error", kNotHeldText, "error" };
+
+    m_app->Press(IDC_OPEN_SCULPT);
+    m_app->ChooseFile(kImport, Path(cyrillic.c_str()));
+    EXPECT_EQ(Shown(m_app->AnswerBox()), refused);
+    Open(IDC_OPEN_UV, "uv.obj");
+    EXPECT_FALSE(SaveEnabled()) << "nothing was loaded as the sculpt";
+
+    Open(IDC_OPEN_SCULPT, "sculpt.obj");
+    ASSERT_TRUE(SaveEnabled());
+    m_app->Press(IDC_SAVE);
+    m_app->ChooseFile(kExport, Path(omega.c_str()));
+    EXPECT_EQ(Shown(m_app->AnswerBox()), refused);
+    EXPECT_EQ(ReadBytes(Path("O.obj")), "older work\n") << "no look-alike replaced";
+    EXPECT_FALSE(FileExists(Path(omega.c_str())));
+    EXPECT_FALSE(SaveEnabled()) << "as after a request that gave no file";
+
+    for (const std::string& name : { cyrillic, std::string("O.obj") }) {
+        const std::string path = Path(name.c_str());
+        std::filesystem::remove(std::u8string(path.begin(), path.end()));
+    }
 }
 
 } // namespace

@@ -145,6 +145,47 @@ TEST(ModelPanel, EveryUnmatchedFaceTakesAPixelHoweverSmall)
     }
 }
 
+// A corner beyond the float range arrives as an infinity: the view is framed by the other
+// positions, and an unmatched face with such a corner still takes its red pixel, towards
+// that corner's side of the view.
+TEST(ModelPanel, ACornerBeyondTheFloatRangeStillTakesItsPixel)
+{
+    struct Case {
+        const char* what;
+        std::vector<ObjVec3> far;
+        std::vector<int32_t> corners; // into the far points, or -1 -2 for the square's corners
+        bool onTheRight;
+    };
+    const Case cases[] = {
+        { "a triangle with one corner to the right", { { INFINITY, 0, 0 } }, { 0, -1, -2 }, true },
+        { "a quad whose fan all meets the far corner", { { INFINITY, 0, 0 } }, { 0, -1, -2, -2 },
+            true },
+        { "a pentagon, far to the left", { { -INFINITY, 0, 0 } }, { -1, 0, -2, -1, -2 }, false },
+        { "every corner far, one of them deep",
+            { { INFINITY, INFINITY, 0 }, { INFINITY, 0, -INFINITY } }, { 0, 1, 0 }, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PreviewFixture fixture;
+        fixture.faces = { Square(fixture, 0, 0, 0, 2, true) };
+        const auto far = static_cast<int32_t>(fixture.positions.size());
+        fixture.positions.insert(fixture.positions.end(), c.far.begin(), c.far.end());
+        FixtureFace face { {}, {}, false };
+        for (const int32_t corner : c.corners)
+            face.vertices.push_back(corner >= 0 ? far + corner : -1 - corner);
+        fixture.faces.push_back(face);
+        PreviewImage image(kPanel.width, kPanel.height, kBackground);
+        Draw(fixture, image);
+        for (const PixelRect& view : { kFront, kBack }) {
+            EXPECT_GE(CountPixels(image, view, IsRed), 1);
+            EXPECT_GT(CountPixels(image, view, IsShaded), kViewSize * kViewSize / 2);
+        }
+        // The back view is mirrored.
+        EXPECT_EQ(MeanColumn(image, kFront, IsRed) > kViewSize / 2, c.onTheRight);
+        EXPECT_EQ(MeanColumn(image, kBack, IsRed) > kViewSize / 2, !c.onTheRight);
+    }
+}
+
 TEST(ModelPanel, FacesThatCannotBeDrawnAreSkipped)
 {
     PreviewFixture fixture;

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <set>
 #include <sstream>
 #include <string>
@@ -36,8 +37,18 @@ struct CliResult {
     std::string errors;
 };
 
-// veltrano-cli.exe of this build, its standard error read through a pipe.
-CliResult RunCli(const std::vector<std::string>& arguments)
+std::wstring WideOf(const std::string& text)
+{
+    const int length = ::MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length > 0 ? length : 1), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, wide.data(), length);
+    wide.resize(wide.size() - 1);
+    return wide;
+}
+
+// veltrano-cli.exe of this build with a command line after its name, its standard error
+// read through a pipe.
+CliResult RunCliLine(const std::wstring& arguments)
 {
     SECURITY_ATTRIBUTES inherit { sizeof inherit, nullptr, TRUE };
     HANDLE readEnd = nullptr;
@@ -45,20 +56,18 @@ CliResult RunCli(const std::vector<std::string>& arguments)
     if (!::CreatePipe(&readEnd, &writeEnd, &inherit, 0))
         throw std::runtime_error("no pipe");
     ::SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOA startup {};
+    STARTUPINFOW startup {};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdError = writeEnd;
     startup.hStdOutput = writeEnd;
     startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
-    const std::string exe = Backslashed(VELTRANO_CLI_EXE);
-    std::string line = "\"" + exe + "\"";
-    for (const std::string& argument : arguments)
-        line += " \"" + argument + "\"";
+    const std::wstring exe = WideOf(Backslashed(VELTRANO_CLI_EXE));
+    std::wstring line = L"\"" + exe + L"\" " + arguments;
     PROCESS_INFORMATION process {};
-    if (!::CreateProcessA(exe.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
+    if (!::CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
             nullptr, nullptr, &startup, &process))
-        throw std::runtime_error("cannot start " + exe);
+        throw std::runtime_error("cannot start " + std::string(VELTRANO_CLI_EXE));
     ::CloseHandle(writeEnd);
     CliResult result;
     char buffer[4096];
@@ -71,6 +80,15 @@ CliResult RunCli(const std::vector<std::string>& arguments)
     ::CloseHandle(process.hThread);
     ::CloseHandle(process.hProcess);
     return result;
+}
+
+// The same with arguments in UTF-8, each quoted.
+CliResult RunCli(const std::vector<std::string>& arguments)
+{
+    std::string line;
+    for (const std::string& argument : arguments)
+        line += (line.empty() ? "\"" : " \"") + argument + "\"";
+    return RunCliLine(WideOf(line));
 }
 
 // The lines of an OBJ file without the faces that use any of `vertices`.
@@ -310,6 +328,7 @@ TEST_F(StudioGui, PictureShowsTheReservedRedExactlyWhenFacesFoundNoUvs)
         }
         EXPECT_EQ(studio.App().Close(), 0u);
         m_studio.reset();
+        ::DeleteFileA(Path("out.obj").c_str());
     }
 }
 
@@ -324,7 +343,8 @@ TEST_F(StudioGui, CancelAndClosingDuringARunLeaveTheOutputAsItWas)
     for (const Stop stop : { Stop::kCancelButton, Stop::kEscape, Stop::kCloseWindow }) {
         SCOPED_TRACE(static_cast<int>(stop));
         StudioDriver& studio = Start({ "big-sculpt.obj", "big-uv.obj", "out.obj" });
-        studio.Click(IDC_CONVERT);
+        studio.ClickOpening(IDC_CONVERT);
+        EXPECT_EQ(studio.App().AnswerBox(IDYES).caption, kReplaceOutputTitle);
         studio.WaitUntilRunning();
         EXPECT_FALSE(studio.IsVisible(IDC_CONVERT));
         EXPECT_TRUE(studio.IsVisible(IDC_PROGRESS));
@@ -403,15 +423,26 @@ TEST_F(StudioGui, BadInputShowsTheCommandLinesTextAndWritesNothing)
 TEST_F(StudioGui, ToleranceThatIsNotANumberIsRefusedNamingTheField)
 {
     StudioDriver& studio = Start({ "package-sculpt.obj", "package-uv.obj", "out.obj" });
-    for (const char* text : { "abc", "-0.1", "", "1e" }) {
+    for (const char* text : { "abc", "-0.1", "", "1e", "1e400" }) {
         SCOPED_TRACE(text);
         studio.SetText(IDC_TOLERANCE, text);
         studio.ClickOpening(IDC_CONVERT);
         const BoxContents box = studio.App().AnswerBox();
         EXPECT_EQ(box.text.rfind("Tolerance:", 0), 0u) << box.text;
+        EXPECT_EQ(box.text.find("too large") != std::string::npos, text == std::string("1e400"))
+            << box.text;
         EXPECT_TRUE(studio.IsVisible(IDC_CONVERT)) << "no run started";
         EXPECT_FALSE(FileExists(Path("out.obj")));
     }
+    // A number, but too large for this sculpt: the command line's refusal, nothing written.
+    studio.SetText(IDC_TOLERANCE, "0.5");
+    studio.Click(IDC_CONVERT);
+    ASSERT_FALSE(studio.WaitUntilIdle()) << "a box tells what is wrong";
+    const BoxContents refused = studio.App().AnswerBox();
+    EXPECT_NE(
+        refused.text.find("a tolerance of 0.5 is too large for this sculpt"), std::string::npos)
+        << refused.text;
+    EXPECT_FALSE(FileExists(Path("out.obj")));
     studio.SetText(IDC_TOLERANCE, " 0.001 ");
     Convert();
     EXPECT_TRUE(FileExists(Path("out.obj")));
@@ -498,6 +529,72 @@ TEST_F(StudioGui, ReportAndPictureAreNeverSavedOverTheConversionsFiles)
     EXPECT_EQ(ReadBytes(Path("package-sculpt.obj")), sculpt);
 }
 
+// Convert over a file that is there asks first; No leaves everything as it was. The sculpt
+// may be the output, the UV file may not, however it is spelt.
+TEST_F(StudioGui, AnExistingOutputIsReplacedOnlyWhenTheUserSaysSo)
+{
+    WriteBytes(Path("out.obj"), "older work\n");
+    const CliFiles expected = CliConversion("package-sculpt.obj", "package-uv.obj", true);
+    for (const char* target : { "out.obj", "package-sculpt.obj" }) {
+        SCOPED_TRACE(target);
+        const std::string before = ReadBytes(Path(target));
+        const std::vector<std::string> listing = FolderListing(m_dir);
+        StudioDriver& studio = Start({ "package-sculpt.obj", "package-uv.obj", target });
+        studio.ClickOpening(IDC_CONVERT);
+        const BoxContents asked = studio.App().AnswerBox(IDNO);
+        EXPECT_EQ(asked.caption, kReplaceOutputTitle);
+        EXPECT_EQ(asked.text.rfind(Path(target), 0), 0u) << asked.text;
+        EXPECT_TRUE(studio.App().NoBoxShown());
+        EXPECT_TRUE(studio.IsVisible(IDC_CONVERT)) << "no run started";
+        EXPECT_EQ(studio.Text(IDC_SUMMARY), "");
+        EXPECT_EQ(ReadBytes(Path(target)), before);
+        EXPECT_EQ(FolderListing(m_dir), listing) << "nothing written";
+
+        studio.ClickOpening(IDC_CONVERT);
+        EXPECT_EQ(studio.App().AnswerBox(IDYES).caption, kReplaceOutputTitle);
+        ASSERT_TRUE(studio.WaitUntilIdle()) << "a box showed";
+        EXPECT_TRUE(BytesEqual(expected.output, ReadBytes(Path(target))));
+        EXPECT_EQ(studio.App().Close(), 0u);
+        m_studio.reset();
+    }
+}
+
+TEST_F(StudioGui, TheUvFileIsNeverTheOutput)
+{
+    const std::string uv = ReadBytes(Path("package-uv.obj"));
+    const std::string folder = m_dir.substr(m_dir.find_last_of('\\') + 1);
+    for (const std::string& target :
+        { std::string("package-uv.obj"), "..\\" + folder + "\\PACKAGE-UV.OBJ" }) {
+        SCOPED_TRACE(target);
+        const std::vector<std::string> listing = FolderListing(m_dir);
+        StudioDriver& studio = Start({ "package-sculpt.obj", "package-uv.obj", target });
+        studio.ClickOpening(IDC_CONVERT);
+        const BoxContents refused = studio.App().AnswerBox();
+        EXPECT_NE(refused.text.find("is the UV file"), std::string::npos) << refused.text;
+        EXPECT_TRUE(studio.IsVisible(IDC_CONVERT)) << "no run started";
+        EXPECT_EQ(ReadBytes(Path("package-uv.obj")), uv);
+        EXPECT_EQ(FolderListing(m_dir), listing) << "nothing written";
+        EXPECT_EQ(studio.App().Close(), 0u);
+        m_studio.reset();
+    }
+}
+
+// The output's file request asks before it takes a file that is there; Convert does not
+// ask again for it, but does once a run has replaced it.
+TEST_F(StudioGui, AReplacementAgreedInTheFileRequestIsNotAskedAgain)
+{
+    WriteBytes(Path("out.obj"), "older work\n");
+    StudioDriver& studio = Start({ "package-sculpt.obj", "package-uv.obj" });
+    studio.ClickOpening(IDC_OUTPUT_BROWSE);
+    studio.App().ChooseFile(kSaveOutputTitle, Path("out.obj"));
+    EXPECT_EQ(studio.App().AnswerBox(IDYES).caption, kSaveOutputTitle) << "the overwrite prompt";
+    EXPECT_EQ(studio.WaitForText(IDC_OUTPUT_PATH, Path("out.obj")), Path("out.obj"));
+    Convert();
+    EXPECT_NE(ReadBytes(Path("out.obj")), "older work\n");
+    studio.ClickOpening(IDC_CONVERT);
+    EXPECT_EQ(studio.App().AnswerBox(IDNO).caption, kReplaceOutputTitle);
+}
+
 TEST_F(StudioGui, EveryLabelAndButtonHasItsOwnMnemonic)
 {
     StudioDriver& studio = Start({});
@@ -548,7 +645,13 @@ TEST_F(StudioGui, SettingsAreKeptAndADamagedFileGivesTheDefaults)
         EXPECT_EQ(studio.App().Close(), 0u);
         m_studio.reset();
     }
-    const std::string kept = ReadBytes(ini);
+    // Kept in UTF-16, which holds every folder's name.
+    const std::string bytes = ReadBytes(ini);
+    ASSERT_GE(bytes.size(), 2u);
+    EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");
+    std::string kept;
+    for (std::size_t i = 2; i + 1 < bytes.size(); i += 2)
+        kept += bytes[i + 1] == '\0' ? bytes[i] : '?';
     EXPECT_NE(kept.find("Sculpt=" + m_dir), std::string::npos) << kept;
     RECT first {};
     RECT second {};
@@ -563,6 +666,85 @@ TEST_F(StudioGui, SettingsAreKeptAndADamagedFileGivesTheDefaults)
     EXPECT_EQ(second.top, first.top);
     EXPECT_EQ(second.right - second.left, first.right - first.left);
     EXPECT_EQ(second.bottom - second.top, first.bottom - first.top);
+}
+
+} // namespace
+
+namespace {
+
+// Names the code page cannot hold: given on the command line, typed, chosen, dropped and
+// named in a box, each reaches the very file and shows as it is.
+TEST_F(StudioGui, NamesBeyondTheCodePageReachTheirFilesWhole)
+{
+    const std::string cyrillic = "\xD0\x9C\xD0\xBE\xD0\xB4\xD0\xB5\xD0\xBB\xD0\xB8"; // Модели
+    const std::string cjk = "\xE6\xA8\xA1\xE5\x9E\x8B"; // 模型
+    const std::string emoji = "\xF0\x9F\x98\x80"; // 😀
+    for (const std::string& folder : { cyrillic, cjk }) {
+        const std::string path = Path(folder);
+        std::filesystem::create_directory(std::u8string(path.begin(), path.end()));
+    }
+    const std::string sculpt = cyrillic + "\\sculpt " + cjk + ".obj";
+    const std::string uv = cyrillic + "\\uv \xC3\xA4.obj"; // ä
+    const std::string output = cjk + "\\out " + emoji + ".obj";
+    WriteBytes(Path(sculpt), ReadBytes(Path("package-sculpt.obj")));
+    WriteBytes(Path(uv), ReadBytes(Path("package-uv.obj")));
+    const CliFiles expected = CliConversion("package-sculpt.obj", "package-uv.obj", true);
+
+    // From the command line, converted into the named folder and nowhere else.
+    {
+        StudioDriver& studio = Start({ sculpt, uv, output });
+        EXPECT_EQ(studio.Text(IDC_SCULPT_PATH), Path(sculpt));
+        EXPECT_EQ(studio.Text(IDC_OUTPUT_PATH), Path(output));
+        Convert();
+        EXPECT_EQ(studio.Text(IDC_SUMMARY), "419 faces: 417 took UVs, 2 did not, none ambiguous.");
+        EXPECT_TRUE(BytesEqual(expected.output, ReadBytes(Path(output))));
+        EXPECT_EQ(studio.App().Close(), 0u);
+        m_studio.reset();
+    }
+
+    StudioDriver& studio = Start({});
+    // Typed, character by character, as the keyboard delivers them.
+    const std::wstring typed = L"\u6A21\u578B\u03A9\u00E4";
+    for (const wchar_t c : typed)
+        ::PostMessageW(studio.Control(IDC_OUTPUT_PATH), WM_CHAR, c, 1);
+    const std::string typedText = cjk + "\xCE\xA9\xC3\xA4";
+    EXPECT_EQ(studio.WaitForText(IDC_OUTPUT_PATH, typedText), typedText);
+
+    // Chosen in the Open request, and dropped.
+    studio.ClickOpening(IDC_SCULPT_BROWSE);
+    studio.App().ChooseFile(kOpenSculptTitle, Path(sculpt));
+    EXPECT_EQ(studio.WaitForText(IDC_SCULPT_PATH, Path(sculpt)), Path(sculpt));
+    const RECT uvRow = studio.ClientRectOf(IDC_UV_PATH);
+    studio.DropFiles({ Path(uv) }, { uvRow.left + 5, (uvRow.top + uvRow.bottom) / 2 });
+    EXPECT_EQ(studio.WaitForText(IDC_UV_PATH, Path(uv)), Path(uv));
+
+    // A failure's box names the file as it is.
+    const std::string missing = cyrillic + "\\" + emoji + ".obj";
+    studio.SetText(IDC_SCULPT_PATH, Path(missing));
+    studio.SetText(IDC_OUTPUT_PATH, Path(cjk + "\\never.obj"));
+    studio.Click(IDC_CONVERT);
+    ASSERT_FALSE(studio.WaitUntilIdle()) << "a box tells what is wrong";
+    const BoxContents box = studio.App().AnswerBox();
+    EXPECT_NE(box.text.find(Path(missing)), std::string::npos) << box.text;
+    EXPECT_FALSE(FileExists(Path(cjk + "\\never.obj")));
+}
+
+// A name with no UTF-8 form (an unpaired surrogate, which Windows names may hold) is refused
+// on the command line as a usage error naming the argument, never mapped to another name.
+TEST_F(StudioGui, CommandLineNameWithoutUnicodeFormIsAUsageError)
+{
+    const std::wstring out = WideOf(Path("out")) + L"\xD800.obj";
+    const CliResult cli = RunCliLine(L"--preserve \"" + WideOf(Path("package-sculpt.obj"))
+        + L"\" \"" + WideOf(Path("package-uv.obj")) + L"\" \"" + out + L"\"");
+    EXPECT_EQ(cli.exitCode, 2u) << cli.errors;
+    EXPECT_NE(
+        cli.errors.find("argument 4 holds a character that is not Unicode text"), std::string::npos)
+        << cli.errors;
+    const std::vector<std::string> files = FolderListing(m_dir);
+    EXPECT_EQ(std::count_if(files.begin(), files.end(),
+                  [](const std::string& name) { return name.rfind("out", 0) == 0; }),
+        0)
+        << "nothing written";
 }
 
 } // namespace
