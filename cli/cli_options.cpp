@@ -44,11 +44,11 @@ namespace {
 std::string FileClash(const CliOptions& options)
 {
     const RunFile files[] = {
-        { options.paths[0], RunFile::input },
-        { options.paths[1], RunFile::input },
-        { options.paths[2], RunFile::outputOverInput },
-        { options.reportPath, RunFile::output },
-        { options.previewPath, RunFile::output },
+        { options.paths[0], RunFile::kInput },
+        { options.paths[1], RunFile::kInput },
+        { options.paths[2], RunFile::kOutputOverInput },
+        { options.reportPath, RunFile::kOutput },
+        { options.previewPath, RunFile::kOutput },
     };
     static const char* const kRoles[]
         = { "SCULPT.obj", "UV.obj", "OUT.obj", "--report", "--preview" };

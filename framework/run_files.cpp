@@ -10,14 +10,14 @@ RunFileClash AfxFindRunFileClash(const RunFile* files, int count)
             const RunFile& a = files[first];
             const RunFile& b = files[second];
             if (a.path.empty() || b.path.empty()
-                || (a.use == RunFile::input && b.use == RunFile::input))
+                || (a.use == RunFile::kInput && b.use == RunFile::kInput))
                 continue;
             // A file written over an input is refused only where the written one may not.
-            const bool overInput = a.use == RunFile::input || b.use == RunFile::input;
+            const bool overInput = a.use == RunFile::kInput || b.use == RunFile::kInput;
             // Only where it replaces the input once written: written in place (a stream
             // handed over open on that very file), it would change the file being read.
-            const RunFile& written = a.use == RunFile::input ? b : a;
-            const bool allowed = overInput && written.use == RunFile::outputOverInput
+            const RunFile& written = a.use == RunFile::kInput ? b : a;
+            const bool allowed = overInput && written.use == RunFile::kOutputOverInput
                 && !AfxSavedInPlace(written.path);
             if (!allowed && AfxSameFile(a.path, b.path))
                 return { first, second };

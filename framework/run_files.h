@@ -8,17 +8,17 @@
 struct RunFile {
     enum Use {
         // Read.
-        input,
+        kInput,
         // Written, and never one of the files read.
-        output,
+        kOutput,
         // Written, and may be one of the files read, which it then replaces once written
         // (the merged output over its own sculpt); not where it is written in place (a
         // stream handed over open on that file), which would change it while it is read.
-        outputOverInput,
+        kOutputOverInput,
     };
     // Empty: not part of this run.
     std::string path;
-    Use use = input;
+    Use use = kInput;
 };
 
 // Two of a run's files that must not be one file but are: indices into the list, `first`
@@ -30,7 +30,7 @@ struct RunFileClash {
     explicit operator bool() const { return first >= 0; }
 };
 
-// The first clash in list order: two written files that are one file, or an `output` that
+// The first clash in list order: two written files that are one file, or a `kOutput` that
 // is one of the inputs. Files are compared by identity (AfxSameFile),
 // not by spelling.
 RunFileClash AfxFindRunFileClash(const RunFile* files, int count);

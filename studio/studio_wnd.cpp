@@ -561,7 +561,7 @@ void CStudioWnd::OnBnClickedConvert()
 bool CStudioWnd::MayWriteOutput(const ConversionJob& job)
 {
     // The sculpt is left out: the merged file may take its place.
-    const RunFile files[] = { { job.uvPath, RunFile::input }, { job.outPath, RunFile::output } };
+    const RunFile files[] = { { job.uvPath, RunFile::kInput }, { job.outPath, RunFile::kOutput } };
     if (AfxFindRunFileClash(files, 2)) {
         const std::string message = job.outPath
             + "\nis the UV file, which converting would replace; nothing was written. Choose "
@@ -785,10 +785,10 @@ void CStudioWnd::Save(SaveKind kind)
     // The same rule of which files of a run may be one as the command line's: the output
     // may stand over its own sculpt, nothing written over anything else of the run.
     const RunFile files[] = {
-        { request.sculptPath, RunFile::input },
-        { request.uvPath, RunFile::input },
-        { request.outPath, RunFile::outputOverInput },
-        { *path, RunFile::output },
+        { request.sculptPath, RunFile::kInput },
+        { request.uvPath, RunFile::kInput },
+        { request.outPath, RunFile::kOutputOverInput },
+        { *path, RunFile::kOutput },
     };
     if (AfxFindRunFileClash(files, static_cast<int>(std::size(files)))) {
         const std::string message = *path

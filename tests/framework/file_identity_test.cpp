@@ -112,21 +112,22 @@ TEST_F(FileIdentityTest, RunFileClashes)
         int first;
         int second;
     } cases[] = {
-        { "all apart", { { a, U::input }, { twin, U::outputOverInput }, { fresh, U::output } }, -1,
-            -1 },
-        { "one file read twice", { { a, U::input }, { hard, U::input } }, -1, -1 },
-        { "written over an input", { { a, U::input }, { twin, U::input }, { hard, U::output } }, 0,
-            2 },
-        { "an output allowed over an input", { { a, U::input }, { hard, U::outputOverInput } }, -1,
-            -1 },
+        { "all apart", { { a, U::kInput }, { twin, U::kOutputOverInput }, { fresh, U::kOutput } },
+            -1, -1 },
+        { "one file read twice", { { a, U::kInput }, { hard, U::kInput } }, -1, -1 },
+        { "written over an input", { { a, U::kInput }, { twin, U::kInput }, { hard, U::kOutput } },
+            0, 2 },
+        { "an output allowed over an input", { { a, U::kInput }, { hard, U::kOutputOverInput } },
+            -1, -1 },
         { "two outputs, one allowed over inputs",
-            { { twin, U::input }, { fresh, U::outputOverInput }, { fresh, U::output } }, 1, 2 },
-        { "two outputs as one new file", { { fresh, U::output }, { fresh, U::output } }, 0, 1 },
-        { "not part of the run", { { a, U::input }, { "", U::output }, { "", U::output } }, -1,
+            { { twin, U::kInput }, { fresh, U::kOutputOverInput }, { fresh, U::kOutput } }, 1, 2 },
+        { "two outputs as one new file", { { fresh, U::kOutput }, { fresh, U::kOutput } }, 0, 1 },
+        { "not part of the run", { { a, U::kInput }, { "", U::kOutput }, { "", U::kOutput } }, -1,
             -1 },
         { "the first clash in list order",
-            { { a, U::input }, { fresh, U::output }, { fresh, U::output }, { hard, U::output } }, 1,
-            2 },
+            { { a, U::kInput }, { fresh, U::kOutput }, { fresh, U::kOutput },
+                { hard, U::kOutput } },
+            1, 2 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
