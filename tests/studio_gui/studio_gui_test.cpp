@@ -501,7 +501,9 @@ TEST_F(StudioGui, EveryMnemonicMovesTheFocusAndEscAtRestLeavesTheWindowOpen)
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string("Alt+") + row.letter);
         studio.PressAlt(row.letter);
-        EXPECT_EQ(studio.WaitForFocus(studio.Control(row.field)), studio.Control(row.field));
+        const HWND focus = studio.WaitForFocus(studio.Control(row.field));
+        EXPECT_EQ(focus, studio.Control(row.field))
+            << "the focus is on control " << ::GetDlgCtrlID(focus);
     }
     // Alt+K pressed the box as well; pressed again, it is as it was.
     EXPECT_FALSE(studio.IsChecked(IDC_KEEP_EVERYTHING));
