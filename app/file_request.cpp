@@ -31,7 +31,7 @@ constexpr char kNotHeldText[]
 
 std::optional<std::string> AskObjPath(HWND owner, FileRequest request)
 {
-    const bool import = request == FileRequest::importObj;
+    const bool import = request == FileRequest::kImportObj;
     char fileName[512] = "";
 
     OPENFILENAMEA ofn = {};

@@ -7,8 +7,8 @@
 #include <string>
 
 enum class FileRequest {
-    importObj,
-    exportObj,
+    kImportObj,
+    kExportObj,
 };
 
 // The chosen path, or nothing when the user cancelled or the request failed, or when the

@@ -4,7 +4,7 @@
 #include "framework/gui/paint_dc.h"
 #include "framework/gui/win_app.h"
 #include "res/resource.h"
-#include "transfer/obj_writer.h"
+#include "transfer/merged_save.h"
 #include "transfer/uv_merge.h"
 #include "ui/failed_text.h"
 
@@ -75,17 +75,17 @@ HCURSOR CMainDlg::OnQueryDragIcon()
 
 void CMainDlg::OnBnClickedOpenSculpt()
 {
-    OpenInto(m_sculptMesh, m_bSculptLoaded, ObjLoadParts::withoutTexCoords);
+    OpenInto(m_sculptMesh, m_bSculptLoaded, ObjLoadParts::kWithoutTexCoords);
 }
 
 void CMainDlg::OnBnClickedOpenUV()
 {
-    OpenInto(m_uvMesh, m_bUVLoaded, ObjLoadParts::withoutPositions);
+    OpenInto(m_uvMesh, m_bUVLoaded, ObjLoadParts::kWithoutPositions);
 }
 
 void CMainDlg::OpenInto(CObjMesh& mesh, bool& loaded, ObjLoadParts parts)
 {
-    if (const auto path = AskObjPath(m_hWnd, FileRequest::importObj)) {
+    if (const auto path = AskObjPath(m_hWnd, FileRequest::kImportObj)) {
         loaded = mesh.LoadObjFile(*path, parts);
         if (!loaded)
             MessageBox(kFailedText, kFailedCaption, MB_ICONERROR);
@@ -95,7 +95,7 @@ void CMainDlg::OpenInto(CObjMesh& mesh, bool& loaded, ObjLoadParts parts)
 
 void CMainDlg::OnBnClickedSave()
 {
-    if (const auto path = AskObjPath(m_hWnd, FileRequest::exportObj)) {
+    if (const auto path = AskObjPath(m_hWnd, FileRequest::kExportObj)) {
         if (SaveMergedObj(m_sculptMesh, m_uvMesh, *path, kFaceMatchTolerance))
             MessageBox("Ok!\nTry to import it in ZBrush...", "Info", MB_ICONINFORMATION);
         else

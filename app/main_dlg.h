@@ -23,7 +23,7 @@ protected:
     void OnBnClickedSave();
 
 private:
-    void OpenInto(CObjMesh& mesh, bool& loaded, ObjLoadParts parts = ObjLoadParts::everything);
+    void OpenInto(CObjMesh& mesh, bool& loaded, ObjLoadParts parts = ObjLoadParts::kEverything);
     void UpdateSaveButton();
 
     CButton m_btnOpenSculpt;

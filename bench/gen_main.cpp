@@ -67,8 +67,8 @@ bool ParseMillionths(const char* text, int64_t& value)
 
 bool ParseShape(const std::string& name, GenShape& shape)
 {
-    for (GenShape s : { GenShape::ordinary, GenShape::pole, GenShape::oneSpot, GenShape::loose,
-             GenShape::lattice, GenShape::flat }) {
+    for (GenShape s : { GenShape::kOrdinary, GenShape::kPole, GenShape::kOneSpot, GenShape::kLoose,
+             GenShape::kLattice, GenShape::kFlat }) {
         if (name == GenShapeName(s)) {
             shape = s;
             return true;

@@ -6,13 +6,13 @@
 
 // The surface: the cube-sphere (ordinary), or one of the worst cases of the face matching
 // made from it or beside it (see gen_obj.cpp).
-enum class GenShape { ordinary, pole, oneSpot, loose, lattice, flat };
+enum class GenShape { kOrdinary, kPole, kOneSpot, kLoose, kLattice, kFlat };
 
 struct GenOptions {
     // The UV file as other packages write it (renumbered, four decimals, "v/vt/vn", a few
     // faces reversed or left out) and triangles and hexagons among the quads of both.
     bool package = false;
-    GenShape shape = GenShape::ordinary;
+    GenShape shape = GenShape::kOrdinary;
     // For the lattice: how far apart neighbouring vertices lie, in millionths of a unit.
     int64_t spacing = 1000000;
 };

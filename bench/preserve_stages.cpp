@@ -3,7 +3,7 @@
 //
 //   veltrano-preserve-stages [--reps N] SCULPT.obj UV.obj OUT.obj
 #include "bench/stage_timer.h"
-#include "preserve/match.h"
+#include "preserve/face_matcher.h"
 #include "preserve/reader.h"
 #include "preserve/writer.h"
 

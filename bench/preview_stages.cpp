@@ -13,7 +13,7 @@
 #include "preview/preview_render.h"
 #include "preview/preview_save.h"
 #include "preview/uv_panel.h"
-#include "transfer/obj_writer.h"
+#include "transfer/merged_save.h"
 #include "transfer/uv_merge.h"
 
 #include <cstdio>

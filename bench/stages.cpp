@@ -7,6 +7,7 @@
 #include "framework/memory.h"
 #include "mesh/obj_mesh.h"
 #include "oracle/oracle.h"
+#include "transfer/merged_save.h"
 #include "transfer/obj_writer.h"
 #include "transfer/uv_merge.h"
 
@@ -131,8 +132,8 @@ int main(int argc, char** argv)
     CObjMesh sculpt;
     CObjMesh uvSource;
     // Both are loaded as the program loads them.
-    const ObjLoadParts sculptParts = ObjLoadParts::withoutTexCoords;
-    const ObjLoadParts uvParts = ObjLoadParts::withoutPositions;
+    const ObjLoadParts sculptParts = ObjLoadParts::kWithoutTexCoords;
+    const ObjLoadParts uvParts = ObjLoadParts::kWithoutPositions;
     if (!sculpt.LoadObjFile(sculptPath, sculptParts) || !uvSource.LoadObjFile(uvPath, uvParts)) {
         std::fputs("cannot load the inputs\n", stderr);
         return 1;

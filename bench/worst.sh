@@ -4,10 +4,14 @@
 # hurts (pole, one spot and flat grid in both modes, loose vertices and lattices with
 # --preserve), and its time and peak memory are compared with the ordinary pair's in the same
 # mode and options. The table goes into its part of docs/benchmarks.md; the goal is 3x.
+# Then given tolerances below the bound above which one is refused (a quarter of the sculpt's
+# typical edge): the ordinary UV-package pair of TOLERANCE_QUADS quads and the pole at a tenth
+# and at a quarter of their typical edge, each against the same pair at the default tolerance.
 #   bench/worst.sh [QUADS]      default: 100000
 # Environment: REPS (runs per figure, default 3), LIMIT (seconds after which a run is stopped
 # and counted as too slow, default 300), MEMORY (GiB of address space a run may take before
-# its allocations fail, default 8: a quadratic case must not take the machine down).
+# its allocations fail, default 8: a quadratic case must not take the machine down),
+# TOLERANCE_QUADS (the ordinary pair's size for the tolerance rows, default 1000000).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
@@ -16,13 +20,14 @@ reps=${REPS:-3}
 limit=${LIMIT:-300}
 memory=${MEMORY:-8}
 quads=${1:-100000}
+tquads=${TOLERANCE_QUADS:-1000000}
 
 VELTRANO_NO_WINE=1 scripts/setup.sh
 cmake --preset bench >/dev/null
 cmake --build --preset bench -j"$(nproc)" --target veltrano-cli veltrano-gen >/dev/null
 gen=$root/build-bench/bin/veltrano-gen
 cli=$root/build-bench/bin/veltrano-cli
-VELTRANO_GEN=$gen scripts/gen-bench-data.sh "$quads" >/dev/null
+VELTRANO_GEN=$gen scripts/gen-bench-data.sh "$quads" "$tquads" >/dev/null
 
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
@@ -62,6 +67,10 @@ measure() {
     (ulimit -v $(( memory * 1024 * 1024 ))
       exec /usr/bin/time -o "$out/time" -f "%e %M %U %S" timeout "$limit" "$cli" "$@" "$sculpt" \
         "$uv" "$out/out.obj" >/dev/null 2>"$out/err") || code=$?
+    # A keep-everything run in which no face took UVs did all its work, then wrote nothing.
+    if [ "$code" -eq 1 ] && grep -q "so nothing was written" "$out/err"; then
+      code=0
+    fi
     if [ "$code" -eq 124 ]; then
       echo "$faces slow - - -"
       return
@@ -128,6 +137,40 @@ row "loose vertices (10%)" loose "--preserve" ""
 row "lattice, spacing 1" lattice "--preserve --tolerance $tol10" "--spacing 1"
 row "lattice, spacing 0.1024" lattice "--preserve" "--spacing 0.1024"
 
+# tolerance_row LABEL SCULPT UV SHARE: the pair at SHARE of its sculpt's typical edge (as the
+# refusal of a far larger tolerance names it, a hundredth less for its rounding) against the
+# pair at the default tolerance; both with --preserve.
+tolerance_rows=$out/tolerance-rows.md
+tolerance_row() {
+  local label=$1 sculpt=$2 uv=$3 share=$4 edge tolerance
+  local faces status wall cpu peak ofaces ostatus owall ocpu opeak
+  edge=$("$cli" --preserve --tolerance 1e300 "$sculpt" "$uv" "$out/out.obj" 2>&1 >/dev/null \
+    | sed -n 's/.*typical edge (the median of its faces. shortest edges or diagonals) is \([^,]*\),.*/\1/p') || true
+  [ -n "$edge" ] || { echo "no typical edge for $sculpt" >&2; exit 1; }
+  tolerance=$(awk -v e="$edge" -v s="$share" 'BEGIN { printf "%.3g", e * s * 0.99 }')
+  read -r ofaces ostatus owall ocpu opeak <<<"$(measure "$sculpt" "$uv" --preserve)"
+  [ "$ostatus" = ok ] || { echo "$label at the default tolerance failed ($ostatus)" >&2; exit 1; }
+  read -r faces status wall cpu peak <<<"$(measure "$sculpt" "$uv" --preserve --tolerance "$tolerance")"
+  if [ "$status" = ok ]; then
+    local ratio met
+    ratio=$(awk -v a="$wall" -v b="$owall" 'BEGIN { printf "%.2f", a / (b > 0.01 ? b : 0.01) }')
+    met=$(awk -v r="$ratio" 'BEGIN { print r <= 3 ? "yes" : "no" }')
+    echo "| $label | $faces | $edge | $tolerance ($share) | $wall s | $cpu s | $(( peak / 1024 )) MB | $owall s | $ratio× | $met |" \
+      | tee -a "$tolerance_rows" >&2
+  else
+    echo "| $label | $faces | $edge | $tolerance ($share) | $status | | | $owall s | | no |" \
+      | tee -a "$tolerance_rows" >&2
+  fi
+}
+for share in 0.1 0.25; do
+  tolerance_row "ordinary, $tquads quads" "bench/data/sculpt-package-$tquads.obj" \
+    "bench/data/uv-package-$tquads.obj" "$share"
+done
+for share in 0.1 0.25; do
+  # shellcheck disable=SC2046
+  tolerance_row "pole, $quads quads" $(pair pole package) "$share"
+done
+
 {
   echo "Made by \`bench/worst.sh $quads\` on $(date -u +%Y-%m-%d): $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs),"
   echo "$(nproc) cores, load average $(cut -d' ' -f1 /proc/loadavg) at the end; page cache warm; median of $reps runs (one where it took over 30 s), a run stopped after $limit s."
@@ -143,6 +186,15 @@ row "lattice, spacing 0.1024" lattice "--preserve" "--spacing 0.1024"
   echo "| shape | mode, options | faces | time | CPU time | peak memory | time vs ordinary | memory vs ordinary | within 3× |"
   echo "|---|---|---|---|---|---|---|---|---|"
   cat "$rows"
+  echo
+  echo "Given tolerances up to the bound above which one is refused, a quarter of the sculpt's"
+  echo "typical edge (the median of its faces' shortest edges or short diagonals): each pair in the UV-package form with"
+  echo "\`--preserve\` at a tenth and at a quarter of that edge, against the same pair at the default"
+  echo "tolerance (0.0001); the goal is 3×."
+  echo
+  echo "| pair | faces | typical edge | tolerance (share of the edge) | time | CPU time | peak memory | time at the default | time vs default | within 3× |"
+  echo "|---|---|---|---|---|---|---|---|---|---|"
+  cat "$tolerance_rows"
 } >"$out/section.md"
 veltrano_replace_section docs/benchmarks.md worst "$out/section.md" "Benchmarks"
 echo "wrote docs/benchmarks.md" >&2

@@ -3,10 +3,11 @@
 #include "cli/preview_option.h"
 #include "framework/file_identity.h"
 #include "framework/run_files.h"
-#include "preserve/statement.h"
+#include "number/distance_text.h"
 #include "preview/preview_render.h"
 
 #include <cstring>
+#include <limits>
 #include <set>
 
 const char kUsage[]
@@ -34,13 +35,6 @@ const char kUsage[]
       "                    its size in pixels (default 1536x512, each side 16 to 8192)\n";
 
 namespace {
-
-bool ParseTolerance(const std::string& text, double& value)
-{
-    const char* p = text.c_str();
-    const char* end = p + text.size();
-    return !text.empty() && ScanObjReal(p, end, value) == end && value >= 0.0;
-}
 
 // Why the files of the command line cannot all be written as asked: a report or picture
 // over an input or two outputs in one file would destroy what was there or what was just
@@ -133,8 +127,16 @@ CliOptions ParseCliOptions(int argc, char** argv)
         } else if (name == "--tolerance") {
             if (!takeValue())
                 return usageError("--tolerance needs a distance");
-            if (!ParseTolerance(value, options.tolerance))
+            switch (ParseDistance(value, options.tolerance)) {
+            case DistanceParse::kDistance:
+                break;
+            case DistanceParse::kTooLarge:
+                return usageError("'" + value + "' is too large a distance: at most "
+                    + DistanceText(std::numeric_limits<double>::max()));
+            case DistanceParse::kNotANumber:
+            case DistanceParse::kNegative:
                 return usageError("'" + value + "' is not a distance of 0 or more");
+            }
             options.toleranceGiven = true;
         } else if (name == "--report") {
             if (std::string refused = takeFileName(); !refused.empty())

@@ -17,7 +17,8 @@ namespace {
 int Failed(ConversionMode mode, const ConversionEnd& end)
 {
     AfxPrintf(stderr, "%s\n", FailureText(mode, end).c_str());
-    return kExitFailed;
+    // A refused job is the command line asking for what cannot be done.
+    return end.kind == FailureKind::kRefused ? kExitUsage : kExitFailed;
 }
 
 void PrintSummary(
@@ -49,6 +50,7 @@ int RunConversionMode(const CliOptions& options)
     job.outPath = options.paths[2];
     if (options.toleranceGiven)
         job.tolerance = options.tolerance;
+    job.toleranceGiven = options.toleranceGiven;
     job.reportPath = options.reportPath;
     CConversionResult result;
     RunConversion(job, {}, result);

@@ -63,9 +63,14 @@ enum class FailureKind : uint8_t {
     kLoadFailed,
     // `file` (the output, the report or the picture) could not be created or put in place.
     kSaveFailed,
-    // The job itself was refused before any file was touched (an option out of its range,
-    // `reason` says which): a front end shows it as it shows a wrong command line.
+    // The job itself was refused before any file was written (an option out of its range,
+    // or a tolerance given so large for the sculpt that faces would fit their neighbours,
+    // found once the files are read and before matching; `reason` says which, and what
+    // would do): a front end shows it as it shows a wrong command line.
     kRefused,
+    // The sculpt (`file`) has faces and none took UVs, so nothing was written: `reason`
+    // says so and what to try.
+    kNothingMatched,
 };
 
 // Which of a run's files a failure is about.

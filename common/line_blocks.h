@@ -81,6 +81,15 @@ public:
             visit, endsLine);
     }
 
+    // The same walk a run at a time, for a caller that stops between runs and goes on later:
+    // Begin, then Next until it returns false, each time with the same `read` and `endsLine`
+    // as Walk takes. Next hands over the next run as [p, end), valid until the next call;
+    // false once the stream is through, or (Short) delivered fewer bytes than asked for.
+    void Begin(uint32_t size);
+    template <class Read, class EndsLine>
+    bool Next(Read&& read, EndsLine&& endsLine, char*& p, char*& end);
+    bool Short() const { return m_short; }
+
 private:
     // Doubles the buffer (but to no more than `limit` bytes), keeping its first `held`.
     void Grow(uint32_t held, uint32_t limit);
@@ -88,41 +97,74 @@ private:
     uint32_t m_blockSize;
     char* m_buffer = nullptr;
     uint32_t m_capacity = 0;
+    // The walk under way: bytes still to read, bytes in the buffer, how many of them the run
+    // handed over last holds, and whether the stream came short.
+    uint32_t m_remaining = 0;
+    uint32_t m_filled = 0;
+    uint32_t m_handed = 0;
+    bool m_short = false;
 };
 
 template <class Read, class Visit, class EndsLine>
 bool CLineBlocks::Walk(uint32_t size, Read&& read, Visit&& visit, EndsLine&& endsLine)
 {
+    Begin(size);
+    char* p = nullptr;
+    char* end = nullptr;
+    while (Next(read, endsLine, p, end))
+        visit(p, end);
+    return !Short();
+}
+
+inline void CLineBlocks::Begin(uint32_t size)
+{
     if (m_buffer == nullptr && size > 0) {
         m_capacity = m_blockSize < size ? m_blockSize : size;
         m_buffer = static_cast<char*>(AfxAlloc(m_capacity));
     }
-    // [0, held) is the start of a line whose line feed has not been read yet.
-    uint32_t held = 0;
-    uint32_t remaining = size;
-    while (remaining > 0) {
+    m_remaining = size;
+    m_handed = 0;
+    m_filled = 0;
+    m_short = false;
+}
+
+template <class Read, class EndsLine>
+bool CLineBlocks::Next(Read&& read, EndsLine&& endsLine, char*& p, char*& end)
+{
+    // [0, held) is the start of a line whose line feed has not been read yet: what followed
+    // the run handed over last.
+    uint32_t held = m_filled - m_handed;
+    if (m_handed > 0)
+        std::memmove(m_buffer, m_buffer + m_handed, held);
+    m_handed = 0;
+    m_filled = held;
+    while (m_remaining > 0) {
         if (held == m_capacity)
-            Grow(held, size);
+            Grow(held, held + m_remaining);
         const uint32_t room = m_capacity - held;
-        const uint32_t want = room < remaining ? room : remaining;
-        if (read(m_buffer + held, want) != want)
+        const uint32_t want = room < m_remaining ? room : m_remaining;
+        if (read(m_buffer + held, want) != want) {
+            m_short = true;
+            m_remaining = 0;
+            m_filled = 0;
             return false;
-        remaining -= want;
+        }
+        m_remaining -= want;
         const uint32_t filled = held + want;
-        if (remaining == 0) {
-            visit(m_buffer, m_buffer + filled);
-            return true;
-        }
         uint32_t cut = filled;
-        while (cut > held && !endsLine(m_buffer, cut, filled))
-            --cut;
-        if (cut == held) {
-            held = filled;
-            continue;
+        if (m_remaining > 0) {
+            while (cut > held && !endsLine(m_buffer, cut, filled))
+                --cut;
+            if (cut == held) {
+                held = filled;
+                continue;
+            }
         }
-        visit(m_buffer, m_buffer + cut);
-        held = filled - cut;
-        std::memmove(m_buffer, m_buffer + cut, held);
+        p = m_buffer;
+        end = m_buffer + cut;
+        m_handed = cut;
+        m_filled = filled;
+        return true;
     }
-    return true;
+    return false;
 }

@@ -88,6 +88,7 @@ void RunConversion(
             preserve.uvPath = job.uvPath;
             preserve.outPath = job.outPath;
             preserve.tolerance = job.tolerance;
+            preserve.toleranceGiven = job.toleranceGiven;
             preserve.reportPath = job.reportPath;
             RunPreserveConversion(preserve, control, *result.m_preserve);
             result.m_end = std::move(result.m_preserve->end);

@@ -22,6 +22,9 @@ struct ConversionJob {
     // How far each coordinate of two corners may differ; >= 0. The keep-everything mode's
     // alone: the plain mode always takes the dialog's kFaceMatchTolerance.
     double tolerance = kPreserveTolerance;
+    // Whether the user gave the tolerance: a given one too large for the sculpt is refused
+    // (kRefused), the default never (see preserve/typical_edge.h).
+    bool toleranceGiven = false;
     // The JSON report, written once the output is in place; empty for none. The caller has
     // made sure it is neither an input nor the output (AfxFindRunFileClash).
     std::string reportPath;

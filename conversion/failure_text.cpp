@@ -50,6 +50,8 @@ std::string FailureMessage(ConversionMode mode, const ConversionEnd& end)
         if (end.line == 0)
             return end.path + ": " + end.reason;
         return end.path + ":" + std::to_string(end.line) + ": " + end.reason;
+    case FailureKind::kNothingMatched:
+        return end.path + ": " + end.reason;
     case FailureKind::kLoadFailed:
     case FailureKind::kSaveFailed:
     case FailureKind::kNone:

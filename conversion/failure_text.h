@@ -10,8 +10,8 @@
 // The message of a kFailed end from its kind, file, path, line and reason, as the mode's
 // entry point words it: the plain mode names the step ("saving the merged mesh failed:
 // PATH"), the keep-everything mode the file ("PATH:LINE: what is wrong", "PATH: cannot be
-// written", followed by ": " and the system's reason where the end has one). A kRefused
-// end's message is its reason.
+// written", followed by ": " and the system's reason where the end has one; "PATH: no face
+// of the sculpt ..."). A kRefused end's message is its reason.
 std::string FailureMessage(ConversionMode mode, const ConversionEnd& end);
 
 // What a front end shows of a kFailed end: its message, after the dialog's failure text

@@ -45,6 +45,9 @@ std::string CFileException::GetErrorMessage() const
         return FormatWithPath("Unexpected end of file while reading %1.", m_strFileName);
     case alreadyExists:
         return FormatWithPath("%1 already exists.", m_strFileName);
+    case changed:
+        return FormatWithPath(
+            "%1 changed while it was being converted; nothing was written.", m_strFileName);
     case generic:
         break;
     }

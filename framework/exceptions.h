@@ -37,6 +37,8 @@ public:
         diskFull,
         endOfFile,
         alreadyExists,
+        // The file no longer holds what was read from it before: it changed meanwhile.
+        changed,
     };
 
     // An empty path stands for a file whose name is no longer known (a failed close).

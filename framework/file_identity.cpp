@@ -67,7 +67,7 @@ Place PlaceOf(const std::string& path)
     }
     // A save creates the file at the end of a chain of dangling links.
     const SaveTarget target = AfxFindSaveTarget(path);
-    if (target.kind != SaveTarget::missing)
+    if (target.kind != SaveTarget::kMissing)
         return place;
     const std::string full = AfxFullPath(target.path);
     std::size_t slash = full.size();

@@ -143,17 +143,17 @@ bool CSaveFile::Open(const std::string& path)
     tRefusal = 0;
     const SaveTarget target = AfxFindSaveTarget(path);
     switch (target.kind) {
-    case SaveTarget::inPlace:
+    case SaveTarget::kInPlace:
         if (!m_file.Open(target.path, CFile::modeWriteInPlace))
             return Refused();
         m_bInPlace = true;
         break;
-    case SaveTarget::handedOver:
+    case SaveTarget::kHandedOver:
         if (!AfxOpenHandedOver(target, m_file))
             return Refused();
         m_bInPlace = true;
         break;
-    case SaveTarget::plainFile:
+    case SaveTarget::kPlainFile:
         if (!TargetWritable(target.path)
             || !OpenBeside(target.path, m_file, m_besidePath, m_interruptTicket))
             return Refused();
@@ -161,11 +161,11 @@ bool CSaveFile::Open(const std::string& path)
         // kept private is never readable under the default ones.
         AfxKeepFileAttributes(target.path, m_besidePath);
         break;
-    case SaveTarget::missing:
+    case SaveTarget::kMissing:
         if (!OpenBeside(target.path, m_file, m_besidePath, m_interruptTicket))
             return Refused();
         break;
-    case SaveTarget::unusable:
+    case SaveTarget::kUnusable:
         return Refused();
     }
     m_replaced = target.path;
@@ -203,7 +203,7 @@ std::string AfxMissingSaveFolder(const std::string& path)
 {
     // A file where a folder of the path should be makes the target unusable.
     const SaveTarget target = AfxFindSaveTarget(path);
-    if (target.kind != SaveTarget::missing && target.kind != SaveTarget::unusable)
+    if (target.kind != SaveTarget::kMissing && target.kind != SaveTarget::kUnusable)
         return {};
     const std::size_t nameStart = NameStart(target.path);
     if (AfxFolderExists(target.path.substr(0, nameStart)))

@@ -12,17 +12,17 @@
 
 struct SaveTarget {
     enum Kind {
-        missing, // nothing there (a dangling link counts): create `path`
-        plainFile, // a regular file at `path`: write beside it and replace it
-        inPlace, // a device, pipe or socket: write straight into it, no file beside
-        handedOver, // an open descriptor of this process: write through it where it stands
-        unusable, // a directory, a link loop: no save can go there
+        kMissing, // nothing there (a dangling link counts): create `path`
+        kPlainFile, // a regular file at `path`: write beside it and replace it
+        kInPlace, // a device, pipe or socket: write straight into it, no file beside
+        kHandedOver, // an open descriptor of this process: write through it where it stands
+        kUnusable, // a directory, a link loop: no save can go there
     };
-    Kind kind = unusable;
-    // The file a save replaces or creates: the end of the link chain. For `inPlace`, the
+    Kind kind = kUnusable;
+    // The file a save replaces or creates: the end of the link chain. For `kInPlace`, the
     // path as given, so that the system resolves it once more as any writer would.
     std::string path;
-    // For `handedOver`: the descriptor the path names.
+    // For `kHandedOver`: the descriptor the path names.
     int descriptor = -1;
 };
 
@@ -33,10 +33,10 @@ SaveTarget AfxFindSaveTarget(const std::string& path);
 inline bool AfxSavedInPlace(const std::string& path)
 {
     const SaveTarget::Kind kind = AfxFindSaveTarget(path).kind;
-    return kind == SaveTarget::inPlace || kind == SaveTarget::handedOver;
+    return kind == SaveTarget::kInPlace || kind == SaveTarget::kHandedOver;
 }
 
-// For a `handedOver` target: `file` writes through a duplicate of its descriptor, which
+// For a `kHandedOver` target: `file` writes through a duplicate of its descriptor, which
 // shares the descriptor's position and flags. False, with errno's reason in `pCause`,
 // when the descriptor is not open for writing.
 class CFile;

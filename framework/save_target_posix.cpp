@@ -81,7 +81,7 @@ SaveTarget AfxFindSaveTarget(const std::string& path)
         std::string current = path;
         for (int hop = 0; hop <= kMaxLinks; ++hop) {
             if (const int descriptor = OwnDescriptor(current); descriptor >= 0) {
-                SaveTarget target { SaveTarget::handedOver, path };
+                SaveTarget target { SaveTarget::kHandedOver, path };
                 target.descriptor = descriptor;
                 return target;
             }
@@ -99,39 +99,39 @@ SaveTarget AfxFindSaveTarget(const std::string& path)
     struct stat reached { };
     const bool exists = ::stat(path.c_str(), &reached) == 0;
     if (!exists && errno != ENOENT)
-        return { SaveTarget::unusable, path };
+        return { SaveTarget::kUnusable, path };
     if (exists && S_ISDIR(reached.st_mode)) {
         errno = EISDIR;
-        return { SaveTarget::unusable, path };
+        return { SaveTarget::kUnusable, path };
     }
     if (exists && !S_ISREG(reached.st_mode))
-        return { SaveTarget::inPlace, path };
+        return { SaveTarget::kInPlace, path };
 
     std::string current = path;
     for (int hop = 0; hop <= kMaxLinks; ++hop) {
         struct stat info { };
         if (::lstat(current.c_str(), &info) != 0) {
             if (errno == ENOENT && !exists)
-                return { SaveTarget::missing, current };
-            return { SaveTarget::unusable, path };
+                return { SaveTarget::kMissing, current };
+            return { SaveTarget::kUnusable, path };
         }
         if (!S_ISLNK(info.st_mode)) {
             // A chain that ends elsewhere than the system's lookup (a file renamed
             // meanwhile, a /proc link to a deleted file) is written where it stands.
             if (exists && SameFile(info, reached))
-                return { SaveTarget::plainFile, current };
-            return { SaveTarget::inPlace, path };
+                return { SaveTarget::kPlainFile, current };
+            return { SaveTarget::kInPlace, path };
         }
         std::string text;
         if (!ReadLink(current, text)) {
             if (errno == 0)
                 errno = ENAMETOOLONG;
-            return { SaveTarget::unusable, path };
+            return { SaveTarget::kUnusable, path };
         }
         current = LinkTargetPath(current, text);
     }
     errno = ELOOP;
-    return { SaveTarget::unusable, path };
+    return { SaveTarget::kUnusable, path };
 }
 
 void AfxKeepFileAttributes(const std::string& target, const std::string& beside)

@@ -70,25 +70,25 @@ SaveTarget AfxFindSaveTarget(const std::string& path)
             // Where a dangling link points is not known without its reparse data, and
             // saving at the link itself would replace it; so it is refused.
             if (!IsLink(path))
-                return { SaveTarget::missing, path };
+                return { SaveTarget::kMissing, path };
             ::SetLastError(ERROR_CANT_RESOLVE_FILENAME);
-            return { SaveTarget::unusable, path };
+            return { SaveTarget::kUnusable, path };
         }
         // Whatever holds the file, the plain route's own checks report it.
-        return { SaveTarget::plainFile, path };
+        return { SaveTarget::kPlainFile, path };
     }
-    SaveTarget target { SaveTarget::plainFile, path };
+    SaveTarget target { SaveTarget::kPlainFile, path };
     BY_HANDLE_FILE_INFORMATION info {};
     if (::GetFileType(file) != FILE_TYPE_DISK)
-        target.kind = SaveTarget::inPlace;
+        target.kind = SaveTarget::kInPlace;
     else if (!::GetFileInformationByHandle(file, &info)
         || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-        target.kind = SaveTarget::unusable;
+        target.kind = SaveTarget::kUnusable;
     else if (!FinalPath(file, target.path) && IsLink(path))
-        target.kind = SaveTarget::unusable;
+        target.kind = SaveTarget::kUnusable;
     ::CloseHandle(file);
     // Why, for the message: what opening a folder for writing gets, or an unresolved link.
-    if (target.kind == SaveTarget::unusable)
+    if (target.kind == SaveTarget::kUnusable)
         ::SetLastError((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0
                 ? ERROR_ACCESS_DENIED
                 : ERROR_CANT_RESOLVE_FILENAME);

@@ -33,7 +33,7 @@ static_assert(sizeof(ObjQuad) == 32);
 // What a load keeps. The merge reads every position from the sculpt mesh and every texture
 // coordinate from the UV source, so neither mesh needs the other's: their lines are still
 // recognised, and then passed over.
-enum class ObjLoadParts { everything, withoutPositions, withoutTexCoords };
+enum class ObjLoadParts { kEverything, kWithoutPositions, kWithoutTexCoords };
 
 class CObjMesh {
 public:
@@ -48,7 +48,7 @@ public:
     // Replaces the mesh with the contents of an OBJ file. False when the file cannot be
     // opened, is empty or is 4 GiB or larger, or could not be read whole; the mesh is
     // then empty. Raises CFileException / CMemoryException on deeper faults.
-    bool LoadObjFile(std::string path, ObjLoadParts parts = ObjLoadParts::everything);
+    bool LoadObjFile(std::string path, ObjLoadParts parts = ObjLoadParts::kEverything);
     // The same, telling `meter` how far it has got once per block read; false, with the
     // mesh empty, also when the meter asks to stop before the last block. `threads` count
     // and parse (see LoadObjStream); 0 means half of ThreadCount(), at least 1, since the

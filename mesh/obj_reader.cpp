@@ -77,13 +77,13 @@ template <ObjLoadParts kParts, class Out> void ParseLine(Out& out, const char* p
     if (end - p < 3)
         return;
     if (p[0] == 'v' && p[1] == ' ') {
-        if constexpr (kParts == ObjLoadParts::withoutPositions)
+        if constexpr (kParts == ObjLoadParts::kWithoutPositions)
             return;
         float xyz[3] = { 0.0f, 0.0f, 0.0f };
         ScanKeywordFloats(p, end, xyz);
         out.Vertex({ xyz[0], xyz[1], xyz[2] });
     } else if (p[0] == 'v' && p[1] == 't' && p[2] == ' ') {
-        if constexpr (kParts == ObjLoadParts::withoutTexCoords)
+        if constexpr (kParts == ObjLoadParts::kWithoutTexCoords)
             return;
         float uvw[3] = { 0.0f, 0.0f, 0.0f };
         ScanKeywordFloats(p, end, uvw);
@@ -104,7 +104,7 @@ template <ObjLoadParts kParts, class Out> void ParseLine(Out& out, const char* p
 void ParseObjLineRange(CObjMesh& mesh, const char* p, const char* end)
 {
     CMeshAppend out { mesh };
-    ParseLine<ObjLoadParts::everything>(out, p, end);
+    ParseLine<ObjLoadParts::kEverything>(out, p, end);
 }
 
 void CObjMesh::ParseObjLine(const char* line)
@@ -116,9 +116,9 @@ namespace {
 
 void ReserveFor(CObjMesh& mesh, const LineKindCounts& counts, ObjLoadParts parts)
 {
-    if (parts != ObjLoadParts::withoutPositions)
+    if (parts != ObjLoadParts::kWithoutPositions)
         ReserveMore(mesh.m_vertices, counts.vertices);
-    if (parts != ObjLoadParts::withoutTexCoords)
+    if (parts != ObjLoadParts::kWithoutTexCoords)
         ReserveMore(mesh.m_texCoords, counts.texCoords);
     ReserveMore(mesh.m_faces, counts.faces);
 }
@@ -168,14 +168,14 @@ template <ObjLoadParts kParts, class Out> void ParseObjLines(Out& out, char* p, 
 template <class Out> void ParseObjLines(Out& out, char* p, char* const end, ObjLoadParts parts)
 {
     switch (parts) {
-    case ObjLoadParts::everything:
-        ParseObjLines<ObjLoadParts::everything>(out, p, end);
+    case ObjLoadParts::kEverything:
+        ParseObjLines<ObjLoadParts::kEverything>(out, p, end);
         break;
-    case ObjLoadParts::withoutPositions:
-        ParseObjLines<ObjLoadParts::withoutPositions>(out, p, end);
+    case ObjLoadParts::kWithoutPositions:
+        ParseObjLines<ObjLoadParts::kWithoutPositions>(out, p, end);
         break;
-    case ObjLoadParts::withoutTexCoords:
-        ParseObjLines<ObjLoadParts::withoutTexCoords>(out, p, end);
+    case ObjLoadParts::kWithoutTexCoords:
+        ParseObjLines<ObjLoadParts::kWithoutTexCoords>(out, p, end);
         break;
     }
 }
@@ -201,9 +201,9 @@ LineKindCounts CountParsedLines(char* p, char* const end, ObjLoadParts parts)
         if (held < 3)
             return;
         if (head[0] == 'v' && head[1] == ' ')
-            counts.vertices += parts != ObjLoadParts::withoutPositions;
+            counts.vertices += parts != ObjLoadParts::kWithoutPositions;
         else if (head[0] == 'v' && head[1] == 't' && head[2] == ' ')
-            counts.texCoords += parts != ObjLoadParts::withoutTexCoords;
+            counts.texCoords += parts != ObjLoadParts::kWithoutTexCoords;
         else if (head[0] == 'f' && head[1] == ' ')
             ++counts.faces;
     });
@@ -219,9 +219,9 @@ LineKindCounts CountElements(char* p, char* const end, ObjLoadParts parts)
     if (std::memchr(p, '\r', size) != nullptr || std::memchr(p, '\0', size) != nullptr)
         return CountParsedLines(p, end, parts);
     LineKindCounts counts = CountLineKinds(p, end);
-    if (parts == ObjLoadParts::withoutPositions)
+    if (parts == ObjLoadParts::kWithoutPositions)
         counts.vertices = 0;
-    if (parts == ObjLoadParts::withoutTexCoords)
+    if (parts == ObjLoadParts::kWithoutTexCoords)
         counts.texCoords = 0;
     return counts;
 }
@@ -369,9 +369,9 @@ void ParseObjBuffer(CObjMesh& mesh, char* data, std::size_t size)
 {
     char* const end = data + size;
     char* const p = SkipByteOrderMark(data, end);
-    ReserveFor(mesh, CountLineKinds(p, end), ObjLoadParts::everything);
+    ReserveFor(mesh, CountLineKinds(p, end), ObjLoadParts::kEverything);
     CMeshAppend out { mesh };
-    ParseObjLines<ObjLoadParts::everything>(out, p, end);
+    ParseObjLines<ObjLoadParts::kEverything>(out, p, end);
 }
 
 bool LoadObjStream(CObjMesh& mesh, uint32_t size, const ObjStreamRead& read,

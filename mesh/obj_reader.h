@@ -35,4 +35,4 @@ using ObjStreamRead = std::function<uint32_t(char* to, uint32_t count)>;
 using ObjStreamRewind = std::function<void()>;
 bool LoadObjStream(CObjMesh& mesh, uint32_t size, const ObjStreamRead& read,
     const ObjStreamRewind& rewind, uint32_t blockSize,
-    ObjLoadParts parts = ObjLoadParts::everything, const CStageMeter& meter = {}, int threads = 0);
+    ObjLoadParts parts = ObjLoadParts::kEverything, const CStageMeter& meter = {}, int threads = 0);

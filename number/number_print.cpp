@@ -242,3 +242,8 @@ char* FormatInt(int32_t value, char* out)
     }
     return WriteUnsigned(magnitude, out);
 }
+
+char* FormatUnsigned(uint32_t value, char* out)
+{
+    return WriteUnsigned(value, out);
+}

@@ -23,3 +23,5 @@ char* FormatFixed6Exact(float value, char* out);
 
 // "%d"; at most 11 characters.
 char* FormatInt(int32_t value, char* out);
+// "%u"; at most 10 characters.
+char* FormatUnsigned(uint32_t value, char* out);

@@ -1,42 +1,49 @@
 // The keep-everything conversion, start to end.
 //
-// How the work is spread over two cores: the UV file is read on the second core while the
-// sculpt is read on the first, which then takes a share of the UV file's parts. The two
-// indexes of the UV file alone follow, one on each core; the first core then starts the
-// output, writing everything before the first texture or face line (mostly positions)
-// while the second finishes its index and begins the search from the sculpt's vertices.
-// At that line the save asks for the UV file (`ready`): the first core takes what is left
-// of the search, the rest of the indexes are built on both cores, and the faces are matched on
-// the second core, in order and chunk by chunk, while the first writes those already
-// matched.
+// How the work is spread over cores: the UV file is read on a second core while the sculpt
+// is read on the first, which then takes a share of the UV file's parts. The output is then
+// written in step with the matching (common/face_pipeline.h): on another core the two
+// indexes of the UV file alone are built side by side, the search from the sculpt's
+// vertices follows on two, then the faces are matched in order, chunk by chunk
+// (face_matcher.h); meanwhile the first core writes everything before the first texture
+// or face line (mostly positions), then the faces already matched.
 //
 // What is done when something goes wrong:
 //  - A sculpt that cannot be opened while the UV file is being read may be that very file
 //    where files are opened exclusively (one file given as both inputs, on Windows): once
 //    the UV read is over, the sculpt is read again.
 //  - A UV file that could not be opened, or whose read raised on the second core, is read
-//    again once the save has been stopped at the first line that needs it; matching and
-//    saving follow, one thing after another. The file may have been held by the sculpt
-//    read or by the save, which keeps the sculpt open, and a fault may come from running
-//    both reads at once, which needs more memory than one after the other.
-//  - A fault while building one of the UV file's own indexes is forgotten: Prepare builds
-//    what is missing, and raises where a fault is reported.
-//  - A fault while matching on the second core stops the save (its next batch of faces
-//    will not come) and is raised once the save has let go of everything.
+//    again once both reads are over, before the output is begun; matching and saving
+//    follow, one after the other. The file may have been held by the sculpt read, and a
+//    fault may come from running both reads at once, which needs more memory than one
+//    after the other.
+//  - A fault while building the UV file's grid on a core of its own is forgotten: the grid
+//    is built again after the table, and raises where a fault is reported.
+//  - A fault while matching stops the save (its next batch of faces will not come) and is
+//    raised once the save has let go of everything; where the write raised as well, the
+//    matching's failure is the one raised.
 //  - An output or report whose folder is missing is reported before anything is read;
-//    a UV file that is not valid OBJ before an output that cannot be created otherwise.
+//    a UV file that is not valid OBJ before an output that cannot be created otherwise
+//    (the output is begun only for a UV file that was read).
 //  - Asked to stop, every piece at work stops at its next block or chunk, the save is
 //    abandoned and the outcome is kCancelled.
+//  - A given tolerance too large for the sculpt is refused once both files are read,
+//    before anything is matched or written.
+//  - A sculpt with faces of which none took UVs is no merge: its last faces are never
+//    settled, so the save is abandoned before the output takes its place.
 // Every outcome but kWritten leaves the output as it was (the save piece's promise).
 #include "preserve/conversion.h"
 
+#include "common/face_pipeline.h"
 #include "common/progress_relay.h"
-#include "common/settled_faces.h"
 #include "framework/open_refusal.h"
 #include "framework/save_file.h"
 #include "framework/side_task.h"
+#include "number/distance_text.h"
+#include "preserve/face_matcher.h"
 #include "preserve/reader.h"
 #include "preserve/report.h"
+#include "preserve/typical_edge.h"
 #include "preserve/writer.h"
 
 #include <memory>
@@ -46,22 +53,6 @@
 
 namespace {
 
-// Where the UV file stands when the save first needs it.
-enum class UvState : uint8_t {
-    // The save has not asked yet.
-    kNotAsked,
-    // Read and indexed, not matched: the save stopped before it needed it.
-    kReady,
-    // Matched on the second core as the save goes.
-    kMatching,
-    // Not valid OBJ: the conversion fails with its message.
-    kRefused,
-    // Could not be opened, or its read raised: read again after the stopped save.
-    kReadAgain,
-    // The front end asked to stop.
-    kStopped,
-};
-
 // "FILE: cannot be written: No such file or directory", where the system gave a reason.
 std::string WithReason(std::string message, const std::string& reason)
 {
@@ -70,9 +61,15 @@ std::string WithReason(std::string message, const std::string& reason)
     return message;
 }
 
+// Whether a finished match of a sculpt with `faces` faces gave none of them UVs.
+bool NothingMatched(const CPolyMatch& match, int32_t faces)
+{
+    return faces > 0 && match.m_matched == 0;
+}
+
 // Matches every face in chunks, telling `settled` (when given) as they settle; false when
 // the matcher's meter asked to stop.
-bool MatchInChunks(CPolyMatchSteps& steps, int32_t faces, CSettledFaces* settled)
+bool MatchInChunks(CPolyFaceMatching& steps, int32_t faces, CMatchProgress* settled)
 {
     // Small enough that the writer seldom waits and a request to stop is soon seen, large
     // enough that the lock is taken rarely.
@@ -86,11 +83,7 @@ bool MatchInChunks(CPolyMatchSteps& steps, int32_t faces, CSettledFaces* settled
     }
     // The last faces only once the match is whole: a failure there must stop the save
     // before the output takes its place.
-    if (!steps.Finish())
-        return false;
-    if (settled != nullptr)
-        settled->Settled(faces);
-    return true;
+    return steps.Finish();
 }
 
 class CPreserveRun {
@@ -108,14 +101,18 @@ public:
 private:
     CStageMeter Meter(ConversionStage stage) { return CStageMeter(m_relay, stage); }
     PolyRead ReadSculpt();
-    // The UV file's state once its read is over; joins the index build.
-    UvState TakeUvState();
-    // The second core's share of the save: matching, in order.
-    void StartMatching();
-    // After the save, for a UV file that is to be read again: read and match, one after
-    // the other; false, with the outcome set, when it did not come to that.
+    // The pipeline's matching: the indexes, the search, then the faces in order.
+    bool PrepareAndMatch(CMatchProgress& progress);
+    // For a UV file that is to be read again: read and match, one after the other; false,
+    // with the outcome set, when it did not come to that.
     bool ReadAndMatchAgain();
-    bool Save(const PolyWriteHooks& hooks);
+    // Writes the output in step with `match`; false when it could not be created or the
+    // save was stopped.
+    bool Save(const PipelineMatch& match);
+    // Whether the given tolerance suits the sculpt's faces; failed as kRefused when not.
+    bool ToleranceFits();
+    // Failed as kNothingMatched.
+    void FailedForNothingMatched();
     void Written();
     // kFailed for a read that did not succeed, or kCancelled.
     void NotRead(
@@ -133,13 +130,8 @@ private:
     PolyReadError m_uvError;
     // Set only once the read came to an end without raising.
     std::optional<PolyRead> m_uvRead;
-    std::unique_ptr<CPolyMatchSteps> m_steps;
-    // Builds the UV file's grid on the second core while the first builds its table.
-    std::optional<CSideTask> m_gridBuilder;
-    UvState m_uvState = UvState::kNotAsked;
-    CSettledFaces m_settled;
-    // Declared last: joined before anything it uses goes away.
-    std::optional<CSideTask> m_matcher;
+    // Set when the matching went through and gave no face UVs: the save was stopped then.
+    bool m_nothingMatched = false;
 };
 
 PolyRead CPreserveRun::ReadSculpt()
@@ -165,6 +157,8 @@ void CPreserveRun::Run()
     }
     PolyReadOptions uvOptions;
     uvOptions.meter = Meter(ConversionStage::kReadUv);
+    // Only its texture lines are read again.
+    uvOptions.sumFile = false;
     CPolyObjLoad uvLoad(m_uv, uvOptions);
     {
         CSideTask uvReader([&] {
@@ -187,50 +181,24 @@ void CPreserveRun::Run()
     }
     if (m_relay.Cancelled())
         return Cancelled();
-    if (m_uvRead == PolyRead::kRead) {
-        m_relay.Report(ConversionStage::kReadUv, 1.0);
-        m_steps = std::make_unique<CPolyMatchSteps>(
-            m_sculpt, m_uv, m_job.tolerance, m_outcome.match, Meter(ConversionStage::kMatch));
-        m_gridBuilder.emplace([&] {
-            m_steps->PrepareGrid();
-            m_steps->OpenSearch();
-        });
-        try {
-            m_steps->PrepareTable();
-        } catch (...) {
-            // Built again by Prepare, which raises where a fault is reported.
-        }
-    }
-
-    PolyWriteHooks hooks;
-    hooks.ready = [&] {
-        // The second core began the search from the sculpt's vertices once its index was
-        // built; this core takes what is left of it before waiting for that core.
-        if (m_gridBuilder)
-            m_steps->Search();
-        m_uvState = TakeUvState();
-        if (m_uvState == UvState::kReady)
-            StartMatching();
-        return m_uvState == UvState::kMatching;
-    };
-    hooks.awaitFaces = [&](int32_t faces) { return m_settled.WaitBeyond(faces - 1) >= 0; };
-    bool saved = Save(hooks);
-    // A UV file that is not valid OBJ is reported before an output that cannot be created.
-    if (m_uvState == UvState::kNotAsked)
-        m_uvState = TakeUvState();
-    if (m_matcher)
-        m_matcher->Rethrow();
-    if (!saved && m_uvState == UvState::kRefused)
-        return NotRead(*m_uvRead, ConversionFile::kUv, m_job.uvPath, m_uvError);
-    if (!saved && m_uvState == UvState::kReadAgain && !m_relay.Cancelled()) {
+    if (m_job.toleranceGiven && !ToleranceFits())
+        return;
+    bool saved = false;
+    if (!m_uvRead || *m_uvRead == PolyRead::kCannotOpen) {
         if (!ReadAndMatchAgain())
             return;
-        m_relay.Restart(ConversionStage::kWrite);
-        saved = Save({});
+        saved = Save([](CMatchProgress&) { return true; });
+    } else if (*m_uvRead != PolyRead::kRead) {
+        return NotRead(*m_uvRead, ConversionFile::kUv, m_job.uvPath, m_uvError);
+    } else {
+        m_relay.Report(ConversionStage::kReadUv, 1.0);
+        saved = Save([this](CMatchProgress& progress) { return PrepareAndMatch(progress); });
     }
     if (!saved) {
-        if (m_uvState == UvState::kStopped || m_relay.Cancelled())
+        if (m_relay.Cancelled())
             return Cancelled();
+        if (m_nothingMatched)
+            return FailedForNothingMatched();
         return CannotBeWritten(ConversionFile::kOutput, m_job.outPath, AfxSaveRefusal());
     }
     // The output is in place: too late to stop.
@@ -240,65 +208,96 @@ void CPreserveRun::Run()
     Written();
 }
 
-UvState CPreserveRun::TakeUvState()
+bool CPreserveRun::PrepareAndMatch(CMatchProgress& progress)
 {
-    // A fault there is forgotten: Prepare builds the grid again.
-    m_gridBuilder.reset();
-    if (!m_uvRead || *m_uvRead == PolyRead::kCannotOpen)
-        return UvState::kReadAgain;
-    if (*m_uvRead == PolyRead::kStopped || m_relay.Cancelled())
-        return UvState::kStopped;
-    if (*m_uvRead != PolyRead::kRead)
-        return UvState::kRefused;
-    return UvState::kReady;
-}
-
-void CPreserveRun::StartMatching()
-{
-    if (!m_steps->Prepare()) {
-        m_uvState = UvState::kStopped;
-        return;
-    }
-    m_matcher.emplace([this] {
-        try {
-            if (!MatchInChunks(*m_steps, m_sculpt.FaceCount(), &m_settled))
-                m_settled.Abandon();
-        } catch (...) {
-            m_settled.Abandon();
-            throw;
-        }
-    });
-    m_uvState = UvState::kMatching;
+    const std::unique_ptr<CPolyFaceMatching> matching = CPolyFaceMatching::Prepare(
+        m_sculpt, m_uv, m_job.tolerance, m_outcome.match, Meter(ConversionStage::kMatch));
+    if (matching == nullptr || !MatchInChunks(*matching, m_sculpt.FaceCount(), &progress))
+        return false;
+    // Nothing is written then: the save stops before its first face.
+    m_nothingMatched = NothingMatched(m_outcome.match, m_sculpt.FaceCount());
+    return !m_nothingMatched;
 }
 
 bool CPreserveRun::ReadAndMatchAgain()
 {
-    m_steps.reset();
     m_relay.Restart(ConversionStage::kReadUv);
     PolyReadOptions options;
     options.meter = Meter(ConversionStage::kReadUv);
+    options.sumFile = false;
     const PolyRead result = ReadPolyObjFile(m_job.uvPath, m_uv, options, m_uvError);
     if (result != PolyRead::kRead) {
         NotRead(result, ConversionFile::kUv, m_job.uvPath, m_uvError);
         return false;
     }
     m_relay.Report(ConversionStage::kReadUv, 1.0);
-    CPolyMatchSteps steps(
+    const std::unique_ptr<CPolyFaceMatching> matching = CPolyFaceMatching::Prepare(
         m_sculpt, m_uv, m_job.tolerance, m_outcome.match, Meter(ConversionStage::kMatch));
-    if (!steps.Prepare() || !MatchInChunks(steps, m_sculpt.FaceCount(), nullptr)) {
+    if (matching == nullptr || !MatchInChunks(*matching, m_sculpt.FaceCount(), nullptr)) {
         Cancelled();
+        return false;
+    }
+    if (NothingMatched(m_outcome.match, m_sculpt.FaceCount())) {
+        FailedForNothingMatched();
         return false;
     }
     return true;
 }
 
-bool CPreserveRun::Save(const PolyWriteHooks& hooks)
+bool CPreserveRun::Save(const PipelineMatch& match)
 {
-    PolyWriteHooks metered = hooks;
     // The stage ends only once the output (and the report) are in place.
-    metered.meter = Meter(ConversionStage::kWrite).Span(0.0, 0.99);
-    return SavePreservedObj(
-        m_job.sculptPath, m_job.uvPath, m_sculpt, m_uv, m_outcome.match, m_job.outPath, metered);
+    const CStageMeter meter = Meter(ConversionStage::kWrite).Span(0.0, 0.99);
+    CPreservedObjSave save;
+    if (!save.Open(
+            m_job.sculptPath, m_job.uvPath, m_sculpt, m_uv, m_outcome.match, m_job.outPath, meter))
+        return false;
+    CPreservedObjWriter& writer = save.Writer();
+    const int32_t faces = m_sculpt.FaceCount();
+    // The last faces are written once the match is whole; with no faces, the rest of the
+    // file is all there is.
+    return RunFacePipeline(
+               faces, match, [&] { return writer.WriteHead(); },
+               [&](int32_t, int32_t end) { return writer.WriteFacesBelow(end); })
+        && writer.WriteFacesBelow(faces) && writer.Finish() && save.Commit();
+}
+
+bool CPreserveRun::ToleranceFits()
+{
+    const double edge = TypicalEdge(m_sculpt);
+    if (ToleranceFitsEdges(m_job.tolerance, edge))
+        return true;
+    // A tenth of the edge, which rounding to two digits keeps well below a quarter.
+    std::string reason = m_job.sculptPath + ": a tolerance of " + DistanceText(m_job.tolerance)
+        + " is too large for this sculpt: its typical edge (the median of its faces' "
+          "shortest edges or diagonals) is "
+        + DistanceText(edge, 3)
+        + ", and above a quarter of that faces fit their neighbours as well as themselves. A "
+          "tolerance of "
+        + DistanceText(edge / 10.0, 2) + " would work.";
+    std::string message = reason;
+    Failed(FailedEnd(FailureKind::kRefused, ConversionFile::kSculpt, 0, std::move(reason)),
+        std::move(message));
+    return false;
+}
+
+void CPreserveRun::FailedForNothingMatched()
+{
+    const std::string advice = " If the sculpt was moved, scaled or turned since its UV work, "
+                               "follow the mesh (--topology) rather than the positions; else "
+                               "check that both files are of one model.";
+    const int32_t ambiguous = m_outcome.match.m_ambiguous;
+    std::string reason = ambiguous > 0
+        ? "no face of the sculpt took UVs from " + m_job.uvPath
+            + " (ambiguous faces: " + std::to_string(ambiguous)
+            + "; each lies on a UV face in ways that give a corner different UVs), so nothing "
+              "was written."
+            + advice
+        : "no face of the sculpt lies on a face of " + m_job.uvPath + " within the tolerance ("
+            + DistanceText(m_job.tolerance) + "), so nothing was written." + advice;
+    std::string message = m_job.sculptPath + ": " + reason;
+    Failed(FailedEnd(FailureKind::kNothingMatched, ConversionFile::kSculpt, 0, std::move(reason)),
+        std::move(message));
 }
 
 void CPreserveRun::Written()

@@ -19,6 +19,9 @@ struct PreserveJob {
     std::string outPath;
     // Each coordinate may differ by this much; >= 0.
     double tolerance = kPreserveTolerance;
+    // Whether the user gave the tolerance: a given one larger than a quarter of the
+    // sculpt's typical edge (see typical_edge.h) is refused, the default never.
+    bool toleranceGiven = false;
     // The JSON report, written once the output is in place; empty for none. The caller has
     // made sure it is neither an input nor the output (see the save rules).
     std::string reportPath;
@@ -40,6 +43,9 @@ struct PreserveOutcome {
 // Runs `job` into `outcome` (which it resets first). Never raises: raised failures end up in
 // outcome.end as kRaised. A kFailed end has its kind and file set (and for bad input its
 // line and reason); its messages: "FILE: cannot be opened",
-// "FILE:LINE: what is wrong", "FILE: what is wrong", "FILE: cannot be written".
+// "FILE:LINE: what is wrong", "FILE: what is wrong", "FILE: cannot be written"; for a
+// sculpt with faces of which none took UVs (kNothingMatched: nothing is then written)
+// "SCULPT: no face ..."; for a given tolerance too large for the sculpt (kRefused)
+// "SCULPT: a tolerance of ...".
 void RunPreserveConversion(
     const PreserveJob& job, const ConversionControl& control, PreserveOutcome& outcome);

@@ -12,6 +12,7 @@
 
 #include <cassert>
 #include <cstdint>
+#include <optional>
 
 struct ObjSourceLine {
     // What the line states, [text, textEnd): the line itself, or for a continued line a
@@ -38,17 +39,30 @@ public:
     // Calls visit(const ObjSourceLine&) for each line of the run in order.
     template <class Visit> void ForEachLine(Visit&& visit) const
     {
-        ForEachObjLine(m_text, m_end, [&](const ObjLine& line) {
-            ObjSourceLine out { line.begin, line.contentEnd, line,
-                m_offset + static_cast<uint64_t>(line.begin - m_begin) };
-            if (line.continued) {
-                // A continued line holds at least its backslash and line end: never empty.
-                m_joined.SetSize(static_cast<int32_t>(line.contentEnd - line.begin));
-                out.text = m_joined.GetData();
-                out.textEnd = JoinObjLine(line, m_joined.GetData());
-            }
-            visit(static_cast<const ObjSourceLine&>(out));
-        });
+        CObjLineEnds ends(m_text, m_end);
+        for (char* p = m_text; p < m_end;) {
+            const ObjSourceLine line = LineAt(p, ends);
+            visit(line);
+            p = line.physical.next;
+        }
+    }
+
+    // The same a line at a time: the first line starts at Text(), each next where the one
+    // before ends (physical.next), until End(); `ends` is made for [Text(), End()). The
+    // line's text is valid until the next line is asked for.
+    char* Text() const { return m_text; }
+    ObjSourceLine LineAt(char* p, CObjLineEnds& ends) const
+    {
+        const ObjLine line = NextObjLine(p, m_end, ends);
+        ObjSourceLine out { line.begin, line.contentEnd, line,
+            m_offset + static_cast<uint64_t>(line.begin - m_begin) };
+        if (line.continued) {
+            // A continued line holds at least its backslash and line end: never empty.
+            m_joined.SetSize(static_cast<int32_t>(line.contentEnd - line.begin));
+            out.text = m_joined.GetData();
+            out.textEnd = JoinObjLine(line, m_joined.GetData());
+        }
+        return out;
     }
 
 private:
@@ -86,21 +100,46 @@ public:
     template <class ReadAt, class VisitRun>
     bool Walk(uint64_t offset, uint32_t size, ReadAt&& readAt, VisitRun&& visitRun)
     {
-        uint64_t at = offset;
-        return m_blocks.WalkAt(
-            offset, size, readAt,
-            [&](char* p, char* end) {
-                char* text = p;
-                if (at == 0) {
-                    text = SkipByteOrderMark(p, end);
-                    m_firstLineEnd = FirstLineEnd(text, end);
-                }
-                const CObjRun run(p, text, end, at, m_joined);
-                at += static_cast<uint64_t>(end - p);
-                visitRun(run);
-            },
-            EndsObjLine);
+        Begin(offset, size);
+        while (const CObjRun* run = NextRun(readAt))
+            visitRun(*run);
+        return !Short();
     }
+
+    // The same walk a run at a time, for a caller that stops between lines and goes on
+    // later: Begin, then NextRun with the same `readAt` until it returns null. The run is
+    // valid until the next call; Short() tells whether the stream came short.
+    void Begin(uint64_t offset, uint32_t size)
+    {
+        m_at = offset;
+        m_readAt = offset;
+        m_run.reset();
+        m_blocks.Begin(size);
+    }
+    template <class ReadAt> const CObjRun* NextRun(ReadAt&& readAt)
+    {
+        char* p = nullptr;
+        char* end = nullptr;
+        const bool more = m_blocks.Next(
+            [&](char* to, uint32_t count) {
+                const uint32_t got = readAt(m_readAt, to, count);
+                m_readAt += got;
+                return got;
+            },
+            EndsObjLine, p, end);
+        m_run.reset();
+        if (!more)
+            return nullptr;
+        char* text = p;
+        if (m_at == 0) {
+            text = SkipByteOrderMark(p, end);
+            m_firstLineEnd = FirstLineEnd(text, end);
+        }
+        m_run.emplace(CObjRun(p, text, end, m_at, m_joined));
+        m_at += static_cast<uint64_t>(end - p);
+        return &*m_run;
+    }
+    bool Short() const { return m_blocks.Short(); }
 
     // How the stream's first line ends ("\r\n", "\r", or "\n" also where it has none), as
     // the last walk from offset 0 found it; "\n" before any.
@@ -120,4 +159,8 @@ private:
     CLineBlocks m_blocks;
     CArray<char> m_joined;
     const char* m_firstLineEnd = "\n";
+    // Where the next run starts and the next read begins, in the stream.
+    uint64_t m_at = 0;
+    uint64_t m_readAt = 0;
+    std::optional<CObjRun> m_run;
 };

@@ -90,26 +90,33 @@ private:
     char* m_cr;
 };
 
+// The line of [p, end) that starts at p (< end), its line ends found through `ends`
+// (made for [p, end) or an earlier start in it).
+inline ObjLine NextObjLine(char* p, char* const end, CObjLineEnds& ends)
+{
+    ObjLine line { p, nullptr, nullptr, 0, false };
+    char* q = p;
+    for (;;) {
+        const ObjLineEnd lineEnd = ends.Next(q);
+        ++line.physicalLines;
+        if (ContinuesObjLine(q, lineEnd.at) && lineEnd.after < end) {
+            line.continued = true;
+            q = lineEnd.after;
+            continue;
+        }
+        line.contentEnd = lineEnd.at;
+        line.next = lineEnd.after;
+        return line;
+    }
+}
+
 // Calls visit(const ObjLine&) for each line of [p, end) in order.
 template <class Visit> void ForEachObjLine(char* p, char* const end, Visit&& visit)
 {
     CObjLineEnds ends(p, end);
     while (p < end) {
-        ObjLine line { p, nullptr, nullptr, 0, false };
-        char* q = p;
-        for (;;) {
-            const ObjLineEnd lineEnd = ends.Next(q);
-            ++line.physicalLines;
-            if (ContinuesObjLine(q, lineEnd.at) && lineEnd.after < end) {
-                line.continued = true;
-                q = lineEnd.after;
-                continue;
-            }
-            line.contentEnd = lineEnd.at;
-            line.next = lineEnd.after;
-            break;
-        }
-        visit(static_cast<const ObjLine&>(line));
+        const ObjLine line = NextObjLine(p, end, ends);
+        visit(line);
         p = line.next;
     }
 }

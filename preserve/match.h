@@ -18,16 +18,15 @@
 // of its first corner), checking each against its own corners: it costs as many checks as
 // there are faces there that come first in the file and do not fit, and tries its
 // rotations one by one, so a long face on few such spots costs the square of its corners.
+//
+// What a match is, here; how it is found, in face_matcher.h and the pieces it names.
 #pragma once
 
-#include "common/progress_relay.h"
 #include "framework/array.h"
 #include "preserve/mesh.h"
 
-#include <atomic>
 #include <cassert>
 #include <cstdint>
-#include <memory>
 
 // Each coordinate may differ by this much: twice what printing with four decimals loses
 // (5e-5), so such files still match on models from a tenth of a unit to thousands of
@@ -94,66 +93,6 @@ public:
     int32_t m_uvFacesWithoutTexture = 0;
     VertexCorrespondence m_vertices;
     double m_tolerance = kPreserveTolerance;
-};
-
-// Fills `match` for every face of `sculpt`. `uv` must hold texture references (read with
-// them kept: one per corner, -1 where a corner has none).
-void MatchPolyFaces(
-    const CPolyMesh& sculpt, const CPolyMesh& uv, double tolerance, CPolyMatch& match);
-
-// The same in steps, for a caller that writes the first faces while later ones are still
-// being matched: PrepareGrid and PrepareTable (the indexes of the UV file alone, which
-// may be built before the sculpt is read, on two threads), optionally the search from the
-// sculpt's vertices begun early (OpenSearch, then Search from other threads), Prepare (the
-// rest, on two cores; sizes match.m_faces), MatchFaces over ranges that together cover
-// every face once (ranges may run on different threads), then Finish for the counts, which
-// also frees the indexes. The meshes must outlive it.
-//
-// `meter` hears how far the matching has got, once per chunk of work, from the threads
-// the steps run on: the preparing steps take it to kPreparedShare, MatchFaces on to
-// kMatchedShare (as if ranges were taken in order: the fraction is that of a range's
-// end), Finish to 1. When it asks to stop, the step at work returns early (false, where
-// it returns a value) and the match is unusable; an index of the UV file whose build was
-// stopped is built again by Prepare, which then stops as well.
-class CFaceMatcher;
-class CPolyMatchSteps {
-public:
-    static constexpr double kPreparedShare = 0.4;
-    static constexpr double kMatchedShare = 0.95;
-
-    CPolyMatchSteps(const CPolyMesh& sculpt, const CPolyMesh& uv, double tolerance,
-        CPolyMatch& match, const CStageMeter& meter = {});
-    ~CPolyMatchSteps();
-    CPolyMatchSteps(const CPolyMatchSteps&) = delete;
-    CPolyMatchSteps& operator=(const CPolyMatchSteps&) = delete;
-
-    void PrepareGrid();
-    void PrepareTable();
-    // On the thread that ran PrepareGrid, with the sculpt read: opens the search from the
-    // sculpt's vertices to other threads and takes part in it until no chunk is left.
-    bool OpenSearch();
-    // From any thread, before Prepare: takes chunks of the search until none is left;
-    // returns at once when it is not open yet (Prepare then does it all).
-    bool Search();
-    // Every thread in OpenSearch or Search must have returned.
-    bool Prepare();
-    bool MatchFaces(int32_t begin, int32_t end);
-    bool Finish();
-
-private:
-    // How far the steps have got, for the assertions that hold them to their order: set
-    // only by Prepare and Finish, which run alone.
-    enum class Step : uint8_t { kIndexes, kPrepared, kStopped, kFinished };
-
-    CStageMeter SearchMeter() const;
-
-    std::unique_ptr<CFaceMatcher> m_matcher;
-    CPolyMatch& m_match;
-    CStageMeter m_meter;
-    Step m_step = Step::kIndexes;
-    // Faces the ranges given to MatchFaces held, from every thread: once each means as
-    // many as the sculpt has by the time Finish runs.
-    std::atomic<int64_t> m_rangedFaces { 0 };
 };
 
 // The zero-based texture coordinate of `uv` that corner `corner` (0 to the face's corner

@@ -23,4 +23,6 @@ void CPolyMesh::Clear()
     m_normalCount = 0;
     m_firstLineEnd = "\n";
     m_unterminated = false;
+    m_fileLength = 0;
+    m_fileSum = 0;
 }

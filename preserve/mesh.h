@@ -28,6 +28,8 @@ struct ObjLineRun {
     uint32_t begin;
     uint32_t end;
     int32_t lines;
+    // The lines' ByteSum (common/byte_sum.h), for telling whether they still stand there.
+    uint64_t sum = 0;
 
     bool operator==(const ObjLineRun&) const = default;
 };
@@ -74,4 +76,8 @@ public:
     const char* m_firstLineEnd = "\n";
     // Whether the file has bytes after its last line end (a last line without one).
     bool m_unterminated = false;
+    // The file's length and ByteSum as the reader saw them, so that a later pass over the
+    // file can tell whether it changed meanwhile.
+    uint64_t m_fileLength = 0;
+    uint64_t m_fileSum = 0;
 };

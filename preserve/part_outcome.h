@@ -2,7 +2,7 @@
 // of the read.
 #pragma once
 
-#include "preserve/reader.h"
+#include "preserve/poly_read.h"
 
 #include <exception>
 #include <vector>

@@ -8,7 +8,7 @@
 #include "preserve/line_source.h"
 #include "preserve/mesh.h"
 #include "preserve/part_outcome.h"
-#include "preserve/reader.h"
+#include "preserve/poly_read.h"
 #include "preserve/statement_counts.h"
 #include "preserve/tex_line_runs.h"
 

@@ -1,5 +1,6 @@
 #include "preserve/poly_parser.h"
 
+#include "common/byte_sum.h"
 #include "preserve/read_errors.h"
 #include "preserve/statement.h"
 
@@ -119,8 +120,16 @@ inline void CPolyParser::ParseTexCoord(const char* p, const char* end, const Obj
     if (!m_keepTexture)
         return;
     m_mesh.m_texCoords.GetData()[index] = { static_cast<float>(uv[0]), static_cast<float>(uv[1]) };
-    m_texLines.Add(
-        line.offset, line.offset + static_cast<uint64_t>(line.physical.next - line.physical.begin));
+    const auto size = static_cast<std::size_t>(line.physical.next - line.physical.begin);
+    // Summed a stretch of consecutive lines at a time, not line by line: one call per run
+    // and block of the file.
+    if (m_texFrom == nullptr || m_texTo != line.physical.begin) {
+        SumTexLines();
+        m_texFrom = line.physical.begin;
+        m_texFromOffset = line.offset;
+    }
+    m_texTo = line.physical.next;
+    m_texLines.Add(line.offset, line.offset + size);
 }
 
 // The zero-based index a reference names, or -1 after reporting why it names none.
@@ -243,4 +252,15 @@ void CPolyParser::Parse(const CObjRun& run)
             ParseLine(line);
         m_at.lines += line.physical.physicalLines;
     });
+    // The run's bytes are gone with the next one.
+    SumTexLines();
+}
+
+void CPolyParser::SumTexLines()
+{
+    if (m_texFrom == nullptr)
+        return;
+    m_texLines.AddSum(
+        ByteSum(m_texFromOffset, m_texFrom, static_cast<std::size_t>(m_texTo - m_texFrom)));
+    m_texFrom = nullptr;
 }

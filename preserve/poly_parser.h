@@ -6,7 +6,7 @@
 
 #include "preserve/line_source.h"
 #include "preserve/mesh.h"
-#include "preserve/reader.h"
+#include "preserve/poly_read.h"
 #include "preserve/statement_counts.h"
 #include "preserve/tex_line_runs.h"
 
@@ -42,6 +42,8 @@ private:
     [[gnu::noinline, gnu::cold]] void FailCorner(const char* p, const char* end, bool zero);
     [[gnu::noinline, gnu::cold]] void FailCornerCount(int32_t corners);
     void ParsePolyline(const char* p, const char* end);
+    // Adds the sum of the texture lines not summed yet to the last run of them.
+    void SumTexLines();
     void ParseFace(const char* p, const char* end);
 
     CPolyMesh& m_mesh;
@@ -56,4 +58,9 @@ private:
     int32_t m_totalPositions;
     int32_t m_totalTexCoords;
     int32_t m_totalNormals;
+    // Consecutive texture lines of the run being parsed not summed yet: [m_texFrom,
+    // m_texTo), standing at m_texFromOffset in the file; all in the last of m_texLines.
+    const char* m_texFrom = nullptr;
+    const char* m_texTo = nullptr;
+    uint64_t m_texFromOffset = 0;
 };

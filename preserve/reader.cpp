@@ -1,5 +1,6 @@
 #include "preserve/reader.h"
 
+#include "common/byte_sum.h"
 #include "common/line_blocks.h"
 #include "framework/file.h"
 #include "preserve/line_source.h"
@@ -36,12 +37,14 @@ struct CPolyObjLoad::State {
     State(CPolyMesh& target, const PolyReadOptions& options)
         : mesh(target)
         , keepTexture(options.keepTexture)
+        , sumFile(options.sumFile)
         , meter(options.meter)
     {
     }
 
     CPolyMesh& mesh;
     bool keepTexture;
+    bool sumFile;
     CStageMeter meter;
     CFile file;
     PolyStreamRead read;
@@ -84,11 +87,18 @@ struct CPolyObjLoad::State {
             // Before each block is read, the meter hears how far the count has got; asked
             // to stop, the stream delivers nothing more, which ends the walk.
             bool stopped = false;
+            // What the writer, which reads the file again, checks it against.
+            uint64_t sum = 0;
             const bool whole = lines.Walk(
                 0, size,
                 [&](uint64_t offset, char* to, uint32_t count) {
                     stopped = !meter.Report(PolyReadFraction(offset, 0, size));
-                    return stopped ? 0u : read(offset, to, count);
+                    if (stopped)
+                        return 0u;
+                    const uint32_t got = read(offset, to, count);
+                    if (sumFile)
+                        sum += ByteSum(offset, to, got);
+                    return got;
                 },
                 [&](const CObjRun& run) { counter.Count(run, size); });
             if (stopped) {
@@ -101,6 +111,8 @@ struct CPolyObjLoad::State {
             }
             mesh.m_firstLineEnd = lines.FirstLineEnd();
             mesh.m_unterminated = counter.Unterminated();
+            mesh.m_fileLength = size;
+            mesh.m_fileSum = sum;
             Allocate(counter.Totals());
             parses = std::make_unique<CPartParses>(
                 mesh, keepTexture, meter, read, size, blockSize, counter.Totals(), counter.Parts());
@@ -253,14 +265,6 @@ void CPolyObjLoad::Help() noexcept
 PolyRead CPolyObjLoad::Result(PolyReadError& error)
 {
     return m_state->Result(error);
-}
-
-PolyRead ReadPolyObjStream(uint32_t size, const PolyStreamRead& read, uint32_t blockSize,
-    CPolyMesh& mesh, const PolyReadOptions& options, PolyReadError& error)
-{
-    CPolyObjLoad load(mesh, options);
-    load.LoadStream(size, read, blockSize);
-    return load.Result(error);
 }
 
 PolyRead ReadPolyObjFile(

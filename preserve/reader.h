@@ -7,31 +7,19 @@
 
 #include "common/progress_relay.h"
 #include "preserve/mesh.h"
+#include "preserve/poly_read.h"
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
-
-enum class PolyRead {
-    kRead,
-    kCannotOpen,
-    kBadInput,
-    // The options' meter asked to stop.
-    kStopped,
-};
-
-// What is wrong and where: the 1-based line (of the first physical line of a continued
-// one), or 0 for the file as a whole.
-struct PolyReadError {
-    uint64_t line = 0;
-    std::string message;
-};
 
 struct PolyReadOptions {
     // Texture references of faces, and the "vt" lines' values and places. The sculpt side
     // needs none of them.
     bool keepTexture = true;
+    // The sum of the file's bytes (CPolyMesh::m_fileSum), for a writer that reads the whole
+    // file again; the "vt" lines' own sums come with them either way.
+    bool sumFile = true;
     // Told how far the read has got once per block, from whichever thread reads it (the
     // count is the first fifth of the way); the read stops when it asks to.
     CStageMeter meter;
@@ -43,12 +31,6 @@ struct PolyReadOptions {
 // CFileException / CMemoryException on deeper faults.
 PolyRead ReadPolyObjFile(
     const std::string& path, CPolyMesh& mesh, const PolyReadOptions& options, PolyReadError& error);
-
-// The same for any stream of `size` bytes, read through buffers of about `blockSize`
-// bytes: read(offset, to, count) delivers up to `count` bytes from byte `offset` on.
-using PolyStreamRead = std::function<uint32_t(uint64_t offset, char* to, uint32_t count)>;
-PolyRead ReadPolyObjStream(uint32_t size, const PolyStreamRead& read, uint32_t blockSize,
-    CPolyMesh& mesh, const PolyReadOptions& options, PolyReadError& error);
 
 // A read that another thread can take a share of: the file is counted once, then parsed in
 // parts that each thread takes in turn, each part starting from what the count found
@@ -63,7 +45,9 @@ public:
     // Counts, then parses parts until none is left. Raises CFileException /
     // CMemoryException only while counting; the parts keep theirs for Result.
     void LoadFile(const std::string& path);
-    // `read` must allow calls from several threads at once when Help is used.
+    // The same for any stream of `size` bytes, read through buffers of about `blockSize`
+    // bytes (`read` as PolyStreamRead says); `read` must allow calls from several threads
+    // at once when Help is used.
     void LoadStream(uint32_t size, const PolyStreamRead& read, uint32_t blockSize);
     // On another thread while a load runs: parses parts nobody has taken yet. Returns at
     // once when the count is not done, so a helper never waits for it.

@@ -18,6 +18,7 @@ inline bool ExtendsLastRun(CArray<ObjLineRun>& runs, const ObjLineRun& run)
     ObjLineRun& last = runs.GetData()[count - 1];
     last.end = run.end;
     last.lines += run.lines;
+    last.sum += run.sum;
     return true;
 }
 
@@ -33,6 +34,13 @@ public:
         // A file may hold as many runs as lines.
         if (!ExtendsLastRun(m_runs, line))
             m_runs.AddDoubling(line);
+    }
+    // The ByteSum of lines added to the last run (any of them, in any pieces: the sums of
+    // all its lines add up to the run's).
+    void AddSum(uint64_t sum)
+    {
+        assert(!m_runs.IsEmpty());
+        m_runs.GetData()[m_runs.GetCount() - 1].sum += sum;
     }
 
     const CArray<ObjLineRun>& Runs() const { return m_runs; }

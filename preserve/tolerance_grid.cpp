@@ -136,8 +136,11 @@ bool CPointGrid::Build(
         = std::clamp(std::max(kCellsPerTolerance * halfTolerance, extent / kMaxCellsPerAxis),
             kMinCell, kMaxCell);
     m_inverseCell = 1.0 / cell;
-    for (int axis = 0; axis < 3; ++axis)
+    for (int axis = 0; axis < 3; ++axis) {
+        // The highest point's Cells() is this very sum, and no point's is lower than 0.5.
         m_limit[axis] = (high[axis] - low[axis]) * m_inverseCell + 0.5;
+        m_lastCell[axis] = CellOf(m_limit[axis], axis);
+    }
     m_margin = halfTolerance * m_inverseCell + kRoundingSlack;
 
     const int bits

@@ -20,7 +20,10 @@
 // whose spacing is a power of two cells, or a flat model (one z), still fills them all.
 //
 // Coordinates anywhere in the range of a double are indexed: cells are counted from half
-// of each coordinate, so no difference of two finite coordinates overflows.
+// of each coordinate, so no difference of two finite coordinates overflows. So is any
+// tolerance from 0 to the largest double: where sixteen tolerances overflow, the cell is
+// the largest double, the indexed points then span at most two cells on each axis, and a
+// search walks only cells that hold points.
 #pragma once
 
 #include "common/grid_cells.h"
@@ -153,6 +156,10 @@ private:
     // Per half unit of coordinate.
     double m_inverseCell = 1.0;
     double m_limit[3] = { 0.0, 0.0, 0.0 };
+    // The cells (from CellOf) that hold indexed points on each axis: kFirstCell ..
+    // m_lastCell[axis].
+    static constexpr int32_t kFirstCell = 2;
+    int32_t m_lastCell[3] = { kFirstCell, kFirstCell, kFirstCell };
     // A coordinate this close to a cell wall (in cells) may have neighbours across it.
     double m_margin = 0.0;
     uint64_t m_mask = 0;
@@ -191,8 +198,13 @@ inline void CPointGrid::FindBuckets(const ObjPoint& p, NearBuckets& buckets) con
         if (cell < 0)
             return;
         const double offset = t - static_cast<double>(cell - 2);
-        low[axis] = offset < m_margin ? cell - 1 : cell;
-        high[axis] = offset > 1.0 - m_margin ? cell + 1 : cell;
+        // Only the cells that hold indexed points: at a tolerance near the largest double
+        // the margin reaches half a cell, where a box of three cells would be asked for,
+        // but the indexed points then span two cells at most.
+        low[axis] = offset < m_margin && cell > kFirstCell ? cell - 1 : cell;
+        high[axis] = offset > 1.0 - m_margin && cell < m_lastCell[axis] ? cell + 1 : cell;
+        if (low[axis] > high[axis] || high[axis] < kFirstCell || low[axis] > m_lastCell[axis])
+            return;
     }
     ForEachCellOfBox(low, high, [&](int32_t cx, int32_t cy, int32_t cz) {
         buckets.Add(Bucket(cx, cy, cz));

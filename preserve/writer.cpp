@@ -1,6 +1,7 @@
 #include "preserve/writer.h"
 
 #include "common/block_writer.h"
+#include "common/byte_sum.h"
 #include "common/line_blocks.h"
 #include "framework/prefetch.h"
 #include "framework/save_file.h"
@@ -10,17 +11,42 @@
 #include "preserve/statement.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
+#include <limits>
+#include <optional>
 
 namespace {
 
-class CPreservingWriter {
+// Whether the UV file's "vt" lines are still to be written.
+enum class TexLines : uint8_t { kAhead, kWritten };
+
+// How the sculpt file's last line ends, as the walk leaves it: what Finish writes after it
+// follows from this alone.
+enum class LastLineEnd : uint8_t {
+    // The walk is not over.
+    kUnknown,
+    // Written with its line end, or the file is empty: texture lines may follow at once.
+    kWritten,
+    // Written, and the file ends without a line end: one goes before texture lines.
+    kMissing,
+    // It ends in a backslash and is copied as it stands; its line end is held back
+    // (m_heldLineEnd). At the end of the file a backslash continues nothing, but before a
+    // line end with more lines after it it would take the first of them in: a blank after
+    // it keeps the line what it was when texture lines follow.
+    kHeldAfterBackslash,
+    // The same without a line end: a blank and a line end go before texture lines.
+    kMissingAfterBackslash,
+};
+
+} // namespace
+
+class CPreservedObjWriter::CImpl {
 public:
-    CPreservingWriter(CBlockWriter& out, const CFile& sculptFile, const std::string& uvPath,
-        const CPolyMesh& sculpt, const CPolyMesh& uv, const CPolyMatch& match,
-        const PolyWriteHooks& hooks)
+    CImpl(CFile& out, const CFile& sculptFile, const std::string& uvPath, const CPolyMesh& sculpt,
+        const CPolyMesh& uv, const CPolyMatch& match, const CStageMeter& meter)
         : m_out(out)
-        , m_hooks(hooks)
+        , m_meter(meter)
         , m_sculptFile(sculptFile)
         , m_uvPath(uvPath)
         , m_sculpt(sculpt)
@@ -30,80 +56,182 @@ public:
     {
     }
 
-    // `last`: the run ends the file.
-    void Run(const CObjRun& run, bool last)
+    bool WriteHead()
     {
-        // Lines copied as they stand are gathered into one run per block of the file, the
-        // byte-order mark with them.
-        m_copyFrom = run.Begin();
-        if (run.Offset() == 0)
-            m_fileStart = run.Begin();
-        run.ForEachLine([&](const ObjSourceLine& line) { Line(line); });
-        // The line end of a last line that ends in a backslash is held back: what Finish
-        // may write after it decides how it is written.
-        if (last && m_lastBackslash && m_copyFrom != nullptr && m_copyFrom <= m_lastContentEnd) {
-            CopyPending(m_lastContentEnd);
-            m_lastHeld = true;
-            m_heldLineEnd.assign(
-                m_lastContentEnd, static_cast<std::size_t>(run.End() - m_lastContentEnd));
-        }
-        CopyPending(run.End());
-    }
-
-    // After the last block of the sculpt file, unless stopped.
-    void Finish()
-    {
-        m_copyFrom = nullptr;
-        if (m_faces != m_sculpt.FaceCount() || m_positions != m_sculpt.m_positions.GetCount())
+        assert(!m_begun);
+        m_begun = true;
+        m_length = m_sculptFile.GetLength();
+        if (m_length != m_sculpt.m_fileLength)
             Changed();
-        if (!Ready())
-            return;
-        const bool texAfter = !m_texWritten && !m_uv.m_texLineRuns.IsEmpty();
-        // At the end of the file a backslash continues nothing, but before a line end with
-        // more lines after it would take the first of them in: a blank after it keeps the
-        // line what it was.
-        if (m_lastHeld && texAfter)
-            m_out.Append(" ", 1);
-        m_out.Append(m_heldLineEnd.data(), m_heldLineEnd.size());
-        if (!texAfter)
-            return;
-        if (m_sculpt.m_unterminated)
-            m_out.Append(m_lineEnd, std::strlen(m_lineEnd));
-        WriteTexLines();
+        m_source.Begin(0, static_cast<uint32_t>(m_length));
+        // Before the first line that needs the UV file or a match.
+        m_faceLimit = kHead;
+        return Walk();
     }
 
-    // A hook or the meter stopped the write: nothing more is written or read.
-    bool Stopped() const { return m_stopped; }
-    // One more block of the sculpt file walked: `fraction` of it.
-    void Walked(double fraction)
+    bool WriteFacesBelow(int32_t end)
     {
-        m_walked = fraction;
-        if (!m_hooks.meter.Report(fraction))
-            m_stopped = true;
+        assert(m_begun && end <= m_sculpt.FaceCount());
+        assert(m_faceLimit == kNoLimit ? end == m_sculpt.FaceCount() : end >= m_faceLimit);
+        // Up to the end: a face beyond the count is a change, found where it is written.
+        m_faceLimit = end == m_sculpt.FaceCount() ? kNoLimit : end;
+        return Walk();
+    }
+
+    bool Finish()
+    {
+        assert(m_end != LastLineEnd::kUnknown && !m_stopped);
+        const bool texAfter = m_tex == TexLines::kAhead && !m_uv.m_texLineRuns.IsEmpty();
+        switch (m_end) {
+        case LastLineEnd::kUnknown:
+        case LastLineEnd::kWritten:
+            break;
+        case LastLineEnd::kMissing:
+            if (texAfter)
+                AppendLineEnd();
+            break;
+        case LastLineEnd::kHeldAfterBackslash:
+            if (texAfter)
+                m_out.Append(" ", 1);
+            m_out.Append(m_heldLineEnd.data(), m_heldLineEnd.size());
+            break;
+        case LastLineEnd::kMissingAfterBackslash:
+            if (texAfter) {
+                m_out.Append(" ", 1);
+                AppendLineEnd();
+            }
+            break;
+        }
+        if (texAfter)
+            WriteTexLines();
+        // A request to stop that came after the last block still keeps the output out.
+        if (m_stopped || m_meter.Stopped())
+            return false;
+        m_out.Drain();
+        return true;
     }
 
     [[noreturn]] void Changed() const
     {
-        AfxThrowFileException(CFileException::generic, m_sculptFile.GetFilePath());
+        AfxThrowFileException(CFileException::changed, m_sculptFile.GetFilePath());
     }
 
     [[noreturn]] void UvChanged() const
     {
-        AfxThrowFileException(CFileException::generic, AfxFullPath(m_uvPath));
+        AfxThrowFileException(CFileException::changed, AfxFullPath(m_uvPath));
     }
 
 private:
-    // Before the first line that needs the UV file or the matching; false once stopped.
-    bool Ready()
+    // Whether the walk waits before a line of `kind`: at the head, before the first that
+    // needs the UV file or a match; after it, before face m_faceLimit.
+    bool WaitsBefore(ObjKeyword kind) const
     {
-        if (!m_readyCalled) {
-            // The bytes before this line are out of the way first: the wait may be long.
-            m_readyCalled = true;
-            if (m_hooks.ready && !m_hooks.ready())
-                m_stopped = true;
+        if (m_faceLimit == kHead)
+            return kind == ObjKeyword::kTexCoord || kind == ObjKeyword::kFace;
+        return kind == ObjKeyword::kFace && m_faces == m_faceLimit;
+    }
+
+    // Walks on through the sculpt file until a line it waits before (left for the next
+    // walk), or to its end; false once stopped.
+    bool Walk()
+    {
+        while (!m_stopped && m_end == LastLineEnd::kUnknown) {
+            if (m_run == nullptr && !NextRun())
+                break;
+            // The lines of the run, through locals: the loop every byte of the file goes
+            // through.
+            char* p = m_next;
+            char* const end = m_run->End();
+            CObjLineEnds& ends = *m_ends;
+            while (p < end) {
+                const ObjSourceLine line = m_run->LineAt(p, ends);
+                const char* rest = nullptr;
+                const ObjKeyword kind = ClassifyObjStatement(line.text, line.textEnd, &rest);
+                p = line.physical.next;
+                if (WaitsBefore(kind)) {
+                    // Read again when the walk goes on, its line ends looked for again (a
+                    // continued line's were passed). The bytes before it are out of the way
+                    // first: the wait may be long.
+                    m_next = line.physical.begin;
+                    m_ends.emplace(m_next, end);
+                    CopyPending(line.physical.begin);
+                    return true;
+                }
+                Line(line, kind, rest);
+                if (m_stopped)
+                    return false;
+            }
+            m_next = p;
+            EndRun();
         }
         return !m_stopped;
     }
+
+    // The next run of the sculpt file, or false (with the walk's end handled) when none.
+    bool NextRun()
+    {
+        m_run = m_source.NextRun([&](uint64_t at, char* to, uint32_t count) {
+            const uint32_t got = m_sculptFile.ReadAt(to, count, at);
+            m_sum += ByteSum(at, to, got);
+            return got;
+        });
+        if (m_run == nullptr) {
+            EndWalk();
+            return false;
+        }
+        // Lines copied as they stand are gathered into one run per block of the file, the
+        // byte-order mark with them.
+        m_copyFrom = m_run->Begin();
+        if (m_run->Offset() == 0)
+            m_fileStart = m_run->Begin();
+        m_next = m_run->Text();
+        m_ends.emplace(m_run->Text(), m_run->End());
+        return true;
+    }
+
+    void EndRun()
+    {
+        const bool last = m_run->EndOffset() == m_length;
+        if (last) {
+            // Its line end is held back where the last line ends in a backslash and is
+            // copied as it stands: what Finish may write after it decides how it is written.
+            const bool backslash = m_lastLine.begin != nullptr
+                && ContinuesObjLine(m_lastLine.begin, m_lastLine.contentEnd);
+            if (backslash && m_copyFrom != nullptr && m_copyFrom <= m_lastLine.contentEnd) {
+                CopyPending(m_lastLine.contentEnd);
+                m_heldLineEnd.assign(m_lastLine.contentEnd,
+                    static_cast<std::size_t>(m_run->End() - m_lastLine.contentEnd));
+                m_end = m_heldLineEnd.empty() ? LastLineEnd::kMissingAfterBackslash
+                                              : LastLineEnd::kHeldAfterBackslash;
+            }
+        }
+        CopyPending(m_run->End());
+        const double walked
+            = static_cast<double>(m_run->EndOffset()) / static_cast<double>(m_length);
+        m_run = nullptr;
+        Walked(walked);
+    }
+
+    // The sculpt file is walked: it must be what the reader saw, line for line and byte
+    // for byte (lines rewritten in place keep their structure, and only the sum tells).
+    void EndWalk()
+    {
+        if (m_source.Short() || m_sum != m_sculpt.m_fileSum || m_faces != m_sculpt.FaceCount()
+            || m_positions != m_sculpt.m_positions.GetCount())
+            Changed();
+        if (m_end == LastLineEnd::kUnknown)
+            m_end = m_sculpt.m_unterminated ? LastLineEnd::kMissing : LastLineEnd::kWritten;
+    }
+
+    // One more block of the sculpt file walked: `fraction` of it.
+    void Walked(double fraction)
+    {
+        m_walked = fraction;
+        if (!m_meter.Report(fraction))
+            m_stopped = true;
+    }
+
+    void AppendLineEnd() { m_out.Append(m_lineEnd, std::strlen(m_lineEnd)); }
 
     void CopyPending(const char* upTo)
     {
@@ -114,29 +242,27 @@ private:
             if (m_out.Written() == 0 && m_copyFrom != m_fileStart
                 && (StartsWithByteOrderMark(m_copyFrom, upTo)
                     || WideTextEncoding(m_copyFrom, upTo) != nullptr))
-                m_out.Append(m_lineEnd, std::strlen(m_lineEnd));
+                AppendLineEnd();
             m_out.Append(m_copyFrom, static_cast<std::size_t>(upTo - m_copyFrom));
         }
         m_copyFrom = nullptr;
     }
 
-    void Line(const ObjSourceLine& source)
+    void Line(const ObjSourceLine& source, ObjKeyword kind, const char* rest)
     {
         const ObjLine& line = source.physical;
-        m_lastBackslash = ContinuesObjLine(line.begin, line.contentEnd);
-        m_lastContentEnd = line.contentEnd;
-        const char* rest = nullptr;
+        m_lastLine = line;
         const char* const contentEnd = source.textEnd;
-        switch (ClassifyObjStatement(source.text, contentEnd, &rest)) {
+        switch (kind) {
         case ObjKeyword::kTexCoord:
             CopyPending(line.begin);
-            if (Ready() && !m_texWritten)
+            if (m_tex == TexLines::kAhead)
                 WriteTexLines();
             m_copyFrom = line.next;
             return;
         case ObjKeyword::kFace:
             CopyPending(line.begin);
-            if (Ready() && !m_texWritten)
+            if (m_tex == TexLines::kAhead)
                 WriteTexLines();
             if (!m_stopped)
                 WriteFace(rest, contentEnd, line);
@@ -181,7 +307,7 @@ private:
     // still be one.
     void WriteTexLines()
     {
-        m_texWritten = true;
+        m_tex = TexLines::kWritten;
         if (m_uv.m_texLineRuns.IsEmpty())
             return;
         const CFile& from = UvFile();
@@ -191,10 +317,15 @@ private:
         for (int32_t i = 0, n = m_uv.m_texLineRuns.GetCount(); i < n && !m_stopped; ++i) {
             const ObjLineRun run = m_uv.m_texLineRuns.GetData()[i];
             int32_t lines = 0;
+            uint64_t sum = 0;
             const bool whole = source.Walk(
                 run.begin, run.end - run.begin,
                 [&](uint64_t at, char* to, uint32_t count) {
-                    return m_stopped ? 0u : from.ReadAt(to, count, at);
+                    if (m_stopped)
+                        return 0u;
+                    const uint32_t got = from.ReadAt(to, count, at);
+                    sum += ByteSum(at, to, got);
+                    return got;
                 },
                 [&](const CObjRun& texRun) {
                     texRun.ForEachLine([&](const ObjSourceLine& texLine) {
@@ -220,7 +351,8 @@ private:
                 });
             if (m_stopped)
                 return;
-            if (!whole || lines != run.lines)
+            // Lines rewritten in place keep their structure: only the sum tells.
+            if (!whole || lines != run.lines || sum != run.sum)
                 UvChanged();
         }
     }
@@ -228,17 +360,13 @@ private:
     // The texture references of a batch of faces, gathered in loops of their own: partners
     // come in another order, and only in such a plain loop can the processor have many of
     // those scattered loads in flight at once.
-    // False when the faces will not come: stopped.
-    bool GatherBatch(int32_t first)
+    // No further than the faces whose matches are in: those below m_faceLimit.
+    void GatherBatch(int32_t first)
     {
         constexpr int32_t kBatch = 4096;
-        const int32_t faces = m_sculpt.FaceCount();
-        m_batchEnd = std::min(faces, first + kBatch);
+        assert(first < m_faceLimit);
+        m_batchEnd = std::min({ m_faceLimit, first + kBatch, m_sculpt.FaceCount() });
         m_batchCornerBase = m_sculpt.FirstCorner(first);
-        if (m_hooks.awaitFaces && !m_hooks.awaitFaces(m_batchEnd)) {
-            m_stopped = true;
-            return false;
-        }
         const PolyFaceMatch* matches = m_match.m_faces.GetData();
         m_batchUvCorner.SetSize(m_batchEnd - first);
         int32_t* uvCorner = m_batchUvCorner.GetData();
@@ -265,7 +393,6 @@ private:
             for (int32_t c = 0; c < n; ++c)
                 faceOut[c] = faceTex[PairedCorner(matches[f].pairing, c, n)];
         }
-        return true;
     }
 
     static char* PutIndex(char* out, int32_t zeroBased) { return FormatInt(zeroBased + 1, out); }
@@ -319,8 +446,8 @@ private:
         if (m_faces >= m_sculpt.FaceCount())
             Changed();
         const int32_t face = m_faces++;
-        if (face >= m_batchEnd && !GatherBatch(face))
-            return;
+        if (face >= m_batchEnd)
+            GatherBatch(face);
         const int32_t n = m_sculpt.CornerCount(face);
         const int32_t* vertices = m_sculpt.m_cornerVertices.GetData() + m_sculpt.FirstCorner(face);
         const PolyFaceMatch match = m_match.m_faces.GetData()[face];
@@ -370,9 +497,9 @@ private:
         m_out.Append(line.contentEnd, static_cast<std::size_t>(line.next - line.contentEnd));
     }
 
-    CBlockWriter& m_out;
-    const PolyWriteHooks& m_hooks;
-    bool m_readyCalled = false;
+    CBlockWriter m_out;
+    CStageMeter m_meter;
+    bool m_begun = false;
     bool m_stopped = false;
     // The share of the sculpt file walked so far.
     double m_walked = 0.0;
@@ -384,83 +511,106 @@ private:
     const CPolyMatch& m_match;
     const char* m_lineEnd;
     CArray<char> m_face;
+    // Faces below this have their matches in; kHead before the head is written, kNoLimit
+    // once all have.
+    static constexpr int32_t kHead = -1;
+    static constexpr int32_t kNoLimit = std::numeric_limits<int32_t>::max();
+    int32_t m_faceLimit = kHead;
     int32_t m_batchEnd = 0;
     int32_t m_batchCornerBase = 0;
     CArray<int32_t> m_batchUvCorner;
     CArray<int32_t> m_batchTex;
+    // The walk through the sculpt file: its length, the sum of what was read, the run being
+    // walked (null between runs) and where its next line starts.
+    uint64_t m_length = 0;
+    uint64_t m_sum = 0;
+    CObjLineSource m_source;
+    const CObjRun* m_run = nullptr;
+    std::optional<CObjLineEnds> m_ends;
+    char* m_next = nullptr;
     // Start of the lines read but not yet copied, and of the file (in its first run).
     const char* m_copyFrom = nullptr;
     const char* m_fileStart = nullptr;
-    bool m_texWritten = false;
-    // Whether the last line read ends in a backslash (at the end of the file, where it
-    // continues nothing).
-    bool m_lastBackslash = false;
-    // Where the last line read ends, before its line end (in the run being walked).
-    const char* m_lastContentEnd = nullptr;
-    // Whether the last line ends in a backslash and is copied as it stands: its line end
-    // (none where the file ends without one) is then held back, not written yet.
-    bool m_lastHeld = false;
+    // The last line handled, as it stands in the run being walked.
+    ObjLine m_lastLine {};
+    TexLines m_tex = TexLines::kAhead;
+    LastLineEnd m_end = LastLineEnd::kUnknown;
     std::string m_heldLineEnd;
     int32_t m_faces = 0;
     int32_t m_positions = 0;
     int32_t m_normals = 0;
 };
 
-} // namespace
+CPreservedObjWriter::CPreservedObjWriter(CFile& out, const CFile& sculptFile,
+    const std::string& uvPath, const CPolyMesh& sculpt, const CPolyMesh& uv,
+    const CPolyMatch& match, const CStageMeter& meter)
+    : m_impl(std::make_unique<CImpl>(out, sculptFile, uvPath, sculpt, uv, match, meter))
+{
+}
+
+CPreservedObjWriter::~CPreservedObjWriter() = default;
+
+bool CPreservedObjWriter::WriteHead()
+{
+    return m_impl->WriteHead();
+}
+
+bool CPreservedObjWriter::WriteFacesBelow(int32_t end)
+{
+    return m_impl->WriteFacesBelow(end);
+}
+
+bool CPreservedObjWriter::Finish()
+{
+    return m_impl->Finish();
+}
 
 bool WritePreservedObj(CFile& out, const CFile& sculptFile, const std::string& uvPath,
-    const CPolyMesh& sculpt, const CPolyMesh& uv, const CPolyMatch& match,
-    const PolyWriteHooks& hooks)
+    const CPolyMesh& sculpt, const CPolyMesh& uv, const CPolyMatch& match, const CStageMeter& meter)
 {
-    CBlockWriter buffer(out);
-    CPreservingWriter writer(buffer, sculptFile, uvPath, sculpt, uv, match, hooks);
-    const uint64_t length = sculptFile.GetLength();
-    if (length > kMaxFileLength)
-        writer.Changed();
-    CObjLineSource lines;
-    // Read at offsets: the UV file's lines may come through the same handle. Once stopped,
-    // nothing more is read, which ends the walk.
-    const bool whole = lines.Walk(
-        0, static_cast<uint32_t>(length),
-        [&](uint64_t at, char* to, uint32_t count) {
-            return writer.Stopped() ? 0u : sculptFile.ReadAt(to, count, at);
-        },
-        [&](const CObjRun& run) {
-            writer.Run(run, run.EndOffset() == length);
-            writer.Walked(static_cast<double>(run.EndOffset()) / static_cast<double>(length));
-        });
-    if (writer.Stopped())
+    CPreservedObjWriter writer(out, sculptFile, uvPath, sculpt, uv, match, meter);
+    return writer.WriteHead() && writer.WriteFacesBelow(sculpt.FaceCount()) && writer.Finish();
+}
+
+bool CPreservedObjSave::Open(const std::string& sculptPath, const std::string& uvPath,
+    const CPolyMesh& sculpt, const CPolyMesh& uv, const CPolyMatch& match,
+    const std::string& outPath, const CStageMeter& meter)
+{
+    assert(!m_writer);
+    if (!m_save.Open(outPath))
         return false;
-    if (!whole)
-        writer.Changed();
-    writer.Finish();
-    // A request to stop that came after the last block still keeps the output out.
-    if (writer.Stopped() || hooks.meter.Stopped())
-        return false;
-    buffer.Drain();
+    // The sculpt file is opened only once the output is, and closed before the output takes
+    // its place: where files are opened exclusively, the output may be the sculpt itself.
+    CFileException::Cause cause = CFileException::generic;
+    if (!m_sculptFile.Open(sculptPath, CFile::modeRead, &cause))
+        AfxThrowFileException(cause, AfxFullPath(sculptPath));
+    m_meter = meter;
+    m_writer.emplace(m_save.File(), m_sculptFile, uvPath, sculpt, uv, match, meter);
     return true;
+}
+
+bool CPreservedObjSave::Commit()
+{
+    assert(m_writer);
+    m_writer.reset();
+    m_sculptFile.Close();
+    m_save.Seal();
+    // Asked to stop while the disk was waited for: the output is not in place yet.
+    if (m_meter.Stopped())
+        return false;
+    return m_save.Commit();
 }
 
 bool SavePreservedObj(const std::string& sculptPath, const std::string& uvPath,
     const CPolyMesh& sculpt, const CPolyMesh& uv, const CPolyMatch& match,
-    const std::string& outPath, const PolyWriteHooks& hooks)
+    const std::string& outPath, const CStageMeter& meter)
 {
-    CSaveFile save;
-    if (!save.Open(outPath))
+    CPreservedObjSave save;
+    if (!save.Open(sculptPath, uvPath, sculpt, uv, match, outPath, meter))
         return false;
-    // The sculpt file is opened only once the output is, and closed before the output takes
-    // its place: where files are opened exclusively, the output may be the sculpt itself.
-    CFile sculptFile;
-    CFileException::Cause cause = CFileException::generic;
-    if (!sculptFile.Open(sculptPath, CFile::modeRead, &cause))
-        AfxThrowFileException(cause, AfxFullPath(sculptPath));
+    CPreservedObjWriter& writer = save.Writer();
     // Stopped: the save is abandoned, and the file beside the target removed.
-    if (!WritePreservedObj(save.File(), sculptFile, uvPath, sculpt, uv, match, hooks))
-        return false;
-    sculptFile.Close();
-    save.Seal();
-    // Asked to stop while the disk was waited for: the output is not in place yet.
-    if (hooks.meter.Stopped())
+    if (!writer.WriteHead() || !writer.WriteFacesBelow(sculpt.FaceCount()) || !writer.Finish())
         return false;
     return save.Commit();
 }

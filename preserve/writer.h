@@ -19,39 +19,82 @@
 
 #include "common/progress_relay.h"
 #include "framework/file.h"
+#include "framework/save_file.h"
 #include "preserve/match.h"
 #include "preserve/mesh.h"
 
-#include <functional>
+#include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 
-// What a caller may hook into the write; each member may be left empty. Whatever a hook
-// raises stops the write, as does a hook that returns false.
-struct PolyWriteHooks {
-    // Called once before the first line that needs `uv` or `match`, which may be filled
-    // until then: the lines before it (mostly the positions) are written while the UV file
-    // is still being read and matched.
-    std::function<bool()> ready;
-    // Called with a face count before the matches of the faces below it are first read,
-    // and returns once `match` holds them: later faces may be matched while the first are
-    // written.
-    std::function<bool(int32_t faces)> awaitFaces;
-    // Told how far the write has got (the share of the sculpt file walked) once per block
-    // read from either input.
-    CStageMeter meter;
+// Writes the output to `out` in steps, reading the sculpt file again from `sculptFile`
+// (opened) and the UV file's "vt" lines from `uvPath`, opened when they are first needed.
+// It knows nothing of how `match` is filled: a caller that matches later faces while the
+// first are written hands it the faces as they are settled (WriteFacesBelow). `meter` is
+// told how far the write has got (the share of the sculpt file walked) once per block read
+// from either input.
+//
+// Every step raises CFileException (cause `changed`) naming the input that no longer holds
+// what `sculpt` or `uv` was read from: checked line by line, and against the sums and the
+// length the reader took (so also for lines rewritten in place). Each returns false once
+// the meter asked to stop; nothing more may then be asked, and what was written is
+// incomplete. The meshes, the match, the files and `uvPath` must outlive the writer.
+class CPreservedObjWriter {
+public:
+    CPreservedObjWriter(CFile& out, const CFile& sculptFile, const std::string& uvPath,
+        const CPolyMesh& sculpt, const CPolyMesh& uv, const CPolyMatch& match,
+        const CStageMeter& meter = {});
+    ~CPreservedObjWriter();
+    CPreservedObjWriter(const CPreservedObjWriter&) = delete;
+    CPreservedObjWriter& operator=(const CPreservedObjWriter&) = delete;
+
+    // First: the lines before the first one that needs `uv` or `match` (mostly the
+    // positions), which may be filled until the next step.
+    bool WriteHead();
+    // On through the lines before the line of face `end` (to the end of the file when `end`
+    // is the face count): match.m_faces must hold faces [0, end). `end` never goes down.
+    bool WriteFacesBelow(int32_t end);
+    // After WriteFacesBelow(face count): the end of the file, then everything goes to `out`.
+    bool Finish();
+
+private:
+    class CImpl;
+    std::unique_ptr<CImpl> m_impl;
 };
 
-// Writes the output to `out`, reading the sculpt file again from `sculptFile` (opened) and
-// the UV file's "vt" lines from `uvPath`, opened when they are first needed. Raises
-// CFileException naming the input that no longer holds what `sculpt` or `uv` was read
-// from. False when a hook stopped the write (what was written so far is incomplete).
+// All steps at once.
 bool WritePreservedObj(CFile& out, const CFile& sculptFile, const std::string& uvPath,
     const CPolyMesh& sculpt, const CPolyMesh& uv, const CPolyMatch& match,
-    const PolyWriteHooks& hooks = {});
+    const CStageMeter& meter = {});
 
-// Saves through the framework's save piece: false when the output could not be created or
-// a hook stopped the write (nothing written, any file at `outPath` untouched); write
-// failures raise and leave the file at `outPath` as it was.
+// The writer through the framework's save piece. Destroyed before Commit, the save is
+// abandoned: any file at the output's path is left as it was, with nothing beside it.
+class CPreservedObjSave {
+public:
+    // False when the output could not be created (nothing written). Raises when the sculpt
+    // cannot be opened again. The arguments are the writer's and must outlive it.
+    bool Open(const std::string& sculptPath, const std::string& uvPath, const CPolyMesh& sculpt,
+        const CPolyMesh& uv, const CPolyMatch& match, const std::string& outPath,
+        const CStageMeter& meter = {});
+    // After a successful Open.
+    CPreservedObjWriter& Writer() { return *m_writer; }
+    // After the writer's Finish: puts the output in place. False when the meter asked to
+    // stop meanwhile or the output could not take its place; write failures raise and
+    // leave the file at the output's path as it was.
+    bool Commit();
+
+private:
+    CSaveFile m_save;
+    // Opened only once the output is, and closed before the output takes its place: where
+    // files are opened exclusively, the output may be the sculpt itself.
+    CFile m_sculptFile;
+    CStageMeter m_meter;
+    std::optional<CPreservedObjWriter> m_writer;
+};
+
+// Open, every step of the writer, Commit: false when the output could not be created or
+// the meter stopped the write (nothing written, any file at `outPath` untouched).
 bool SavePreservedObj(const std::string& sculptPath, const std::string& uvPath,
     const CPolyMesh& sculpt, const CPolyMesh& uv, const CPolyMatch& match,
-    const std::string& outPath, const PolyWriteHooks& hooks = {});
+    const std::string& outPath, const CStageMeter& meter = {});

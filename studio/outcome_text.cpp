@@ -1,7 +1,5 @@
 #include "studio/outcome_text.h"
 
-#include "preserve/statement.h"
-
 #include <cstdio>
 #include <cstring>
 
@@ -40,11 +38,6 @@ std::vector<int> GroupSizes(const std::string& sizes, bool& repeatLast)
         }
     }
     return groups;
-}
-
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t';
 }
 
 } // namespace
@@ -141,21 +134,6 @@ std::vector<std::string> FaceListLines(
     if (count > shown)
         lines.push_back("and " + std::to_string(count - shown) + " more");
     return lines;
-}
-
-bool ParseToleranceField(const std::string& text, double& value)
-{
-    const char* p = text.c_str();
-    const char* end = p + text.size();
-    while (p != end && IsBlank(*p))
-        ++p;
-    while (end != p && IsBlank(end[-1]))
-        --end;
-    double parsed = 0.0;
-    if (p == end || ScanObjRealExact(p, end, parsed) != end || !(parsed >= 0.0))
-        return false;
-    value = parsed;
-    return true;
 }
 
 std::string ToleranceText(double tolerance)

@@ -41,8 +41,5 @@ const char* StageText(ConversionStage stage);
 std::vector<std::string> FaceListLines(
     const CArray<int32_t>& unmatched, const CArray<int32_t>& ambiguous, int32_t limit);
 
-// The tolerance field: a number >= 0 with blanks around it allowed. False for anything
-// else.
-bool ParseToleranceField(const std::string& text, double& value);
-// The default the field shows.
+// The default the tolerance field shows (read back by ParseDistance, number/distance_text.h).
 std::string ToleranceText(double tolerance);

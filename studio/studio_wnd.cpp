@@ -8,6 +8,7 @@
 #include "framework/gui/file_dialog.h"
 #include "framework/run_files.h"
 #include "framework/win32_text.h"
+#include "number/distance_text.h"
 #include "studio/outcome_text.h"
 #include "studio/output_name.h"
 #include "studio/path_field.h"
@@ -539,15 +540,19 @@ void CStudioWnd::OnBnClickedConvert()
                                                           : ConversionMode::kPlain;
     if (job.mode == ConversionMode::kPreserve) {
         const std::string text = m_tolerance.GetWindowText();
-        if (!ParseToleranceField(text, job.tolerance)) {
+        const DistanceParse parse = ParseDistance(text, job.tolerance);
+        if (parse != DistanceParse::kDistance) {
             const std::string message = std::string("Tolerance: \"") + text
-                + "\" is not a number of 0 or more.\nType a distance such as "
-                + ToleranceText(kPreserveTolerance) + ".";
+                + (parse == DistanceParse::kTooLarge ? "\" is too large."
+                                                     : "\" is not a number of 0 or more.")
+                + "\nType a distance such as " + ToleranceText(kPreserveTolerance) + ".";
             MessageBox(message.c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
             m_tolerance.SetFocus();
             m_tolerance.SetSel(0, -1);
             return;
         }
+        // The field always holds a number: one other than the default was given.
+        job.toleranceGiven = job.tolerance != kPreserveTolerance;
     }
     if (!MayWriteOutput(job))
         return;
@@ -690,7 +695,10 @@ LRESULT CStudioWnd::OnRunEnded(WPARAM, LPARAM)
     case ConversionStatus::kCancelled:
         break;
     case ConversionStatus::kFailed:
-        MessageBox(FailureText(run->Job().mode, end).c_str(), nullptr, MB_OK | MB_ICONERROR);
+        // A refused job is what was asked, not a step that failed.
+        MessageBox(FailureText(run->Job().mode, end).c_str(), nullptr,
+            end.kind == FailureKind::kRefused ? UINT { MB_OK | MB_ICONEXCLAMATION }
+                                              : UINT { MB_OK | MB_ICONERROR });
         break;
     case ConversionStatus::kRaised:
         if (end.failure) {

@@ -2,9 +2,10 @@
 //
 // How the work is spread over two cores: the two files are independent until the merge,
 // so the UV source loads on the second core while the sculpt loads on the first. The save
-// then writes positions and texture coordinates on the second core while the first builds
-// the matcher's index, and each face there as soon as the matching has settled it (see
-// SaveMergedObj).
+// then matches on a core of its own, building the matcher's index while the first writes
+// positions and texture coordinates, and the first writes each face as soon as the
+// matching has settled it (SaveMergedObj, through the face pipeline). A merge that raises
+// wins over a write that failed.
 //
 // What is done when something goes wrong: a UV-source load that failed or raised on the
 // second core is not reported; it is simply done again after the sculpt load, in the
@@ -31,8 +32,8 @@ namespace {
 
 // The merge reads positions from the sculpt mesh alone, texture coordinates from the UV
 // source alone.
-constexpr ObjLoadParts kSculptParts = ObjLoadParts::withoutTexCoords;
-constexpr ObjLoadParts kUvParts = ObjLoadParts::withoutPositions;
+constexpr ObjLoadParts kSculptParts = ObjLoadParts::kWithoutTexCoords;
+constexpr ObjLoadParts kUvParts = ObjLoadParts::kWithoutPositions;
 
 class CPlainRun {
 public:

@@ -9,7 +9,7 @@
 #include "common/conversion_control.h"
 #include "framework/array.h"
 #include "mesh/obj_mesh.h"
-#include "transfer/obj_writer.h"
+#include "transfer/merged_save.h"
 
 #include <cstdint>
 #include <string>

@@ -123,7 +123,7 @@ private:
     bool m_positive;
 };
 
-enum class TestResult { differ, coincide, raises };
+enum class TestResult { kDiffer, kCoincide, kRaises };
 
 constexpr int32_t kProgressStep = 4096;
 // A first corner with no more candidates than this is searched from at once; past it, the
@@ -145,7 +145,7 @@ constexpr int32_t kScanLimit = 32;
     for (int k = 0; k < 4; ++k) {
         const int32_t v = a.Vertex(k);
         if (!IndexInRange(v, positionCount))
-            return TestResult::raises;
+            return TestResult::kRaises;
         const ObjVec3& p = positions[v];
         // Coinciding faces mostly share their vertex numbers: a corner of b on the very
         // same vertex answers without any distance.
@@ -155,15 +155,15 @@ constexpr int32_t kScanLimit = 32;
         for (int m = 0; m < 4 && !found; ++m)
             found = test.Within(p, positions[b.Vertex(m)]);
         if (!found)
-            return TestResult::differ;
+            return TestResult::kDiffer;
     }
-    return TestResult::coincide;
+    return TestResult::kCoincide;
 }
 
 // Where the double loop stops for one sculpt face: at `uvFace` taking its texture indices
 // (partner) or raising there (raises), or not at all (none: the loop runs on to the first
 // UV-source face with a bad index, or off the end). setAside: not yet known.
-enum class Stop { partner, raises, none, setAside };
+enum class Stop { kPartner, kRaises, kNone, kSetAside };
 
 struct Decision {
     Stop stop;
@@ -199,7 +199,7 @@ public:
     // the shortest list, walked in increasing order, finds the first.
     Decision Search(const ObjQuad& a)
     {
-        Decision decision = { Stop::none, -1 };
+        Decision decision = { Stop::kNone, -1 };
         CFaceCandidates::Near best = m_candidates.Look(a.Vertex(0), 0);
         // Most faces: corner 0 stands alone on a handful of faces.
         if (best.key >= 0 && best.count <= kShortList) {
@@ -239,8 +239,8 @@ public:
     Decision Settle(const ObjQuad& a, int32_t firstHolding) const
     {
         if (firstHolding < 0)
-            return { Stop::none, -1 };
-        return { CornersInRange(a, m_positionCount) == 4 ? Stop::partner : Stop::raises,
+            return { Stop::kNone, -1 };
+        return { CornersInRange(a, m_positionCount) == 4 ? Stop::kPartner : Stop::kRaises,
             firstHolding };
     }
 
@@ -248,7 +248,7 @@ private:
     // Search past corner 0's short list, apart so that the common path stays small.
     [[gnu::noinline]] Decision SearchAllCorners(const ObjQuad& a, CFaceCandidates::Near best)
     {
-        Decision decision = { Stop::none, -1 };
+        Decision decision = { Stop::kNone, -1 };
         const int corners = CornersInRange(a, m_positionCount);
         int bestCorner = 0;
         bool onSpots = best.key >= 0;
@@ -270,7 +270,7 @@ private:
             if (Stops(a, j, decision))
                 return true;
             if (++failed > limit) {
-                decision = { Stop::setAside, -1 };
+                decision = { Stop::kSetAside, -1 };
                 return true;
             }
             return false;
@@ -290,13 +290,13 @@ private:
     bool Stops(const ObjQuad& a, int32_t j, Decision& decision) const
     {
         switch (TestCandidate(a, m_uvFaces[j], m_positions, m_positionCount, m_test)) {
-        case TestResult::coincide:
-            decision = { Stop::partner, j };
+        case TestResult::kCoincide:
+            decision = { Stop::kPartner, j };
             return true;
-        case TestResult::raises:
-            decision = { Stop::raises, j };
+        case TestResult::kRaises:
+            decision = { Stop::kRaises, j };
             return true;
-        case TestResult::differ:
+        case TestResult::kDiffer:
             break;
         }
         return false;
@@ -362,9 +362,9 @@ int32_t MatchFaces(const CArray<ObjVec3>& positions, const CArray<ObjQuad>& scul
     int32_t raisingWith = -1;
     // Where a decision's failure lies, or -1 when it is none.
     auto failureOf = [&](const Decision& d) {
-        if (d.stop == Stop::raises)
+        if (d.stop == Stop::kRaises)
             return d.uvFace;
-        return d.stop == Stop::none && firstBad < uvFaceCount ? firstBad : -1;
+        return d.stop == Stop::kNone && firstBad < uvFaceCount ? firstBad : -1;
     };
     CArray<int32_t> setAside;
     int32_t matched = 0;
@@ -375,11 +375,11 @@ int32_t MatchFaces(const CArray<ObjVec3>& positions, const CArray<ObjQuad>& scul
             candidates.Prefetch(sculptFaces[i + kLookAhead].Vertex(0));
         const ObjQuad& a = sculptFaces[i];
         const Decision d = IndexInRange(a.Vertex(0), positionCount) ? search.Search(a)
-                                                                    : Decision { Stop::raises, 0 };
-        if (d.stop == Stop::partner) {
+                                                                    : Decision { Stop::kRaises, 0 };
+        if (d.stop == Stop::kPartner) {
             partner[i] = d.uvFace;
             ++matched;
-        } else if (d.stop == Stop::setAside) {
+        } else if (d.stop == Stop::kSetAside) {
             setAside.Add(i);
         } else if (failureOf(d) >= 0) {
             raisingFace = i;
@@ -410,7 +410,7 @@ int32_t MatchFaces(const CArray<ObjVec3>& positions, const CArray<ObjQuad>& scul
         for (int32_t n = 0; n < asideCount; ++n) {
             const int32_t i = setAside[n];
             const Decision d = search.Settle(sculptFaces[i], first[n]);
-            if (d.stop == Stop::partner) {
+            if (d.stop == Stop::kPartner) {
                 partner[i] = d.uvFace;
                 ++matched;
             } else if (failureOf(d) >= 0) {

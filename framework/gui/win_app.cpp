@@ -2,6 +2,7 @@
 
 #include "framework/gui/app_name.h"
 #include "framework/gui/failure_report.h"
+#include "framework/gui/instance_handle.h"
 #include "framework/gui/wnd.h"
 #include "framework/narrow_text.h"
 #include "framework/win32_text.h"
@@ -56,6 +57,7 @@ CWinApp::CWinApp(const char* lpszAppName)
         m_strAppName = lpszAppName;
     g_pApp = this;
     AfxSetAppName(&m_strAppName);
+    AfxSetInstanceHandle(&m_hInstance);
 }
 
 CWinApp::~CWinApp()
@@ -63,6 +65,7 @@ CWinApp::~CWinApp()
     if (g_pApp == this) {
         g_pApp = nullptr;
         AfxSetAppName(nullptr);
+        AfxSetInstanceHandle(nullptr);
     }
 }
 
@@ -145,11 +148,6 @@ void CWinApp::SetModule(HINSTANCE hInstance)
 CWinApp* AfxGetApp()
 {
     return g_pApp;
-}
-
-HINSTANCE AfxGetInstanceHandle()
-{
-    return g_pApp != nullptr ? g_pApp->m_hInstance : ::GetModuleHandleA(nullptr);
 }
 
 void AfxEnableControlContainer()

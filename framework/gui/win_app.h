@@ -2,6 +2,7 @@
 // that the process entry point can find it and run it.
 #pragma once
 
+#include "framework/gui/instance_handle.h"
 #include "framework/gui/win32.h"
 
 #include <string>
@@ -58,7 +59,6 @@ private:
 };
 
 CWinApp* AfxGetApp();
-HINSTANCE AfxGetInstanceHandle();
 // The program hosts no ActiveX controls, so there is nothing to prepare.
 void AfxEnableControlContainer();
 

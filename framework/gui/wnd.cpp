@@ -2,7 +2,7 @@
 
 #include "framework/exceptions.h"
 #include "framework/gui/app_name.h"
-#include "framework/gui/win_app.h"
+#include "framework/gui/instance_handle.h"
 #include "framework/narrow_text.h"
 #include "framework/utf16.h"
 #include "framework/win32_text.h"

@@ -29,11 +29,32 @@ if expect_code 0 "report" && expect_text out.txt "2 faces, 1 of them with UVs fr
   done
   [ $ok = 1 ] && pass
 fi
-# Exact positions only: the jittered corner no longer lies on its spot.
+# A save's file beside its target, if one was left: what no failed run may leave.
+left_beside() { find . -maxdepth 1 -name '*veltrano-*' | head -n 1; }
+# Exact positions only: the jittered corner no longer lies on its spot, no face takes UVs,
+# and nothing is written: the earlier output stays as it was, nothing beside it.
+cp out.obj before.obj
 run --preserve --tolerance=0 sculpt.obj uv.obj out.obj
-expect_code 0 "--tolerance=0" && expect_text out.txt "0 of them with UVs" "--tolerance=0" && pass
-run --preserve --tolerance 0.5 -- sculpt.obj uv.obj out.obj
-expect_code 0 "--tolerance 0.5" && expect_text out.txt "1 of them with UVs" "--tolerance 0.5" && pass
+if expect_code 1 "--tolerance=0" \
+  && expect_text err.txt "sculpt.obj: no face of the sculpt lies on a face of uv.obj within the tolerance (0), so nothing was written" "--tolerance=0" \
+  && expect_text err.txt "moved, scaled or turned" "--tolerance=0" && cmp before.obj out.obj; then
+  if [ -n "$(left_beside)" ]; then fail "--tolerance=0: left $(left_beside)"; else pass; fi
+fi
+# Up to a quarter of the typical edge (here 1) a given tolerance is taken; beyond it, refused
+# before matching: a usage error naming the edge and a tolerance that works, nothing written.
+run --preserve --tolerance 0.25 -- sculpt.obj uv.obj out.obj
+expect_code 0 "--tolerance 0.25" && expect_text out.txt "1 of them with UVs" "--tolerance 0.25" && pass
+for tolerance in 0.2500001 1.7976931348623157e308; do
+  rm -f out.obj
+  run --preserve --tolerance "$tolerance" sculpt.obj uv.obj out.obj
+  if expect_code 2 "--tolerance $tolerance" \
+    && expect_text err.txt "sculpt.obj: a tolerance of $(echo "$tolerance" | sed 's/e308/e+308/') is too large for this sculpt: its typical edge (the median of its faces' shortest edges or diagonals) is 1," "--tolerance $tolerance" \
+    && expect_text err.txt "A tolerance of 0.1 would work." "--tolerance $tolerance"; then
+    if [ -e out.obj ] || [ -n "$(left_beside)" ]; then fail "--tolerance $tolerance: wrote $(ls)"; else pass; fi
+  fi
+done
+run --preserve --tolerance 1e400 sculpt.obj uv.obj out.obj
+expect_code 2 "--tolerance 1e400" && expect_text err.txt "'1e400' is too large a distance" "--tolerance 1e400" && pass
 
 # The plain mode reports too, with its own tolerance.
 cp "$data/golden/mixed/sculpt.obj" plain-sculpt.obj
@@ -211,6 +232,17 @@ run --preserve self.obj uv.obj self.obj
 if expect_code 0 "output over the sculpt"; then
   expected=$(printf "${tri}g keep\nvt 0 0\nf 1/1 2/1 3/1")
   if [ "$(cat self.obj)" = "$expected" ]; then pass; else fail "output over the sculpt: $(cat self.obj)"; fi
+fi
+# A UV file of another scale over the sculpt as the output: no face lies on a UV face, and
+# the sculpt keeps its own texture coordinates and indices; the plain mode writes as ever.
+printf "${tri}vt 0.5 0.5\nf 1/1 2/1 3/1\n" >own.obj
+cp own.obj own-before.obj
+printf "v 0 0 0\nv 2 0 0\nv 0 2 0\nvt 0 0\nf 1/1 2/1 3/1\n" >twice.obj
+run --preserve own.obj twice.obj own.obj
+if expect_code 1 "nothing matched over the sculpt" \
+  && expect_text err.txt "own.obj: no face of the sculpt lies on a face of twice.obj" "nothing matched" \
+  && cmp own-before.obj own.obj; then
+  if [ -n "$(left_beside)" ]; then fail "nothing matched: left $(left_beside)"; else pass; fi
 fi
 # The same file for both inputs: every face is its own partner.
 printf "${tri}vt 0.5 0.5\nf 1/1 2/1 3/1\n" >both.obj

@@ -7,8 +7,12 @@
 #include "conversion/failure_text.h"
 #include "framework/exceptions.h"
 #include "framework/file.h"
+#include "number/distance_text.h"
+#include "preserve/face_matcher.h"
 #include "preserve/reader.h"
+#include "preserve/typical_edge.h"
 #include "preserve/writer.h"
+#include "transfer/merged_save.h"
 #include "transfer/uv_merge.h"
 #include "ui/failed_text.h"
 
@@ -19,6 +23,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -245,6 +252,28 @@ TEST_P(ConversionContract, RaisedFailuresComeBackRaisedWithTheOutputAsItWas)
         EXPECT_FALSE(result.End().outOfMemory);
         EXPECT_NE(result.End().message.find("uv.obj"), std::string::npos) << result.End().message;
     }
+    if (m_job.mode == ConversionMode::kPreserve) {
+        // A digit of the last face rewritten in place keeps every line where it was; the
+        // writer reaches it only once the matching is done. (The writer's own tests change
+        // each input every way.)
+        SCOPED_TRACE("sculpt rewritten in place while matching");
+        // Fresh inputs: the case before removed the UV file.
+        GeneratePair(m_job.mode, m_job.sculptPath, m_job.uvPath);
+        CRecordingProgress progress(ConversionStage::kMatch, [&] {
+            std::string bytes = ReadBytes(m_job.sculptPath);
+            const std::size_t at = bytes.rfind("\nf ");
+            ASSERT_NE(at, std::string::npos);
+            char& digit = bytes[bytes.find_first_of("0123456789", at)];
+            digit = digit == '9' ? '8' : static_cast<char>(digit + 1);
+            WriteBytes(m_job.sculptPath, bytes);
+        });
+        CConversionResult result;
+        RunConversion(m_job, progress.Control(), result);
+        EXPECT_EQ(result.End().status, ConversionStatus::kRaised);
+        EXPECT_EQ(result.End().message,
+            AfxFullPath(m_job.sculptPath)
+                + " changed while it was being converted; nothing was written.");
+    }
     EXPECT_EQ(ReadBytes(m_job.outPath), "the output of before\n");
     EXPECT_EQ(DirEntries(m_out.Path()), std::vector<std::string> { "out.obj" });
 }
@@ -447,6 +476,102 @@ TEST_P(ConversionFailure, NamesItsKindFileAndLine)
 }
 
 INSTANTIATE_TEST_SUITE_P(, ConversionFailure, ::testing::ValuesIn(FailureCases()), FailureCaseName);
+
+// A keep-everything run that cannot mean what was asked writes nothing, the output (here the
+// sculpt itself, which it may be) left as it was with nothing beside it: a given tolerance
+// above a quarter of the sculpt's typical edge is refused, naming the edge and a tolerance
+// that works (the same tolerance not given is taken), and a UV file on which no face of the
+// sculpt lies (of another scale) fails once matched, though the save was under way.
+TEST(PreserveConversion, RefusesATooLargeToleranceAndWritesNothingWhenNoFaceMatched)
+{
+    ScratchDir inputs;
+    const std::string sculptPath = inputs.File("sculpt.obj");
+    const std::string uvPath = inputs.File("uv.obj");
+    GeneratePair(kPreserve, sculptPath, uvPath);
+    CPolyMesh sculpt;
+    PolyReadOptions options;
+    options.keepTexture = false;
+    PolyReadError error;
+    ASSERT_EQ(ReadPolyObjFile(sculptPath, sculpt, options, error), PolyRead::kRead);
+    const double edge = TypicalEdge(sculpt);
+    ASSERT_GT(edge, 0.0);
+    // Every position of the UV file twice as far from the origin.
+    const std::string scaledUv = inputs.File("scaled-uv.obj");
+    {
+        const std::string bytes = ReadBytes(uvPath);
+        std::string scaled;
+        for (std::size_t begin = 0; begin < bytes.size();) {
+            const std::size_t end = std::min(bytes.find('\n', begin), bytes.size());
+            const std::string line = bytes.substr(begin, end - begin);
+            double x = 0.0;
+            double y = 0.0;
+            double z = 0.0;
+            if (line.starts_with("v ")
+                && std::sscanf(line.c_str() + 2, "%lf %lf %lf", &x, &y, &z) == 3)
+                scaled += "v " + std::to_string(2 * x) + " " + std::to_string(2 * y) + " "
+                    + std::to_string(2 * z) + "\n";
+            else
+                scaled += line + "\n";
+            begin = end + 1;
+        }
+        WriteBytes(scaledUv, scaled);
+    }
+    const double tooLarge = std::nextafter(edge / 4, 1.0);
+    struct Case {
+        const char* name;
+        std::string uv;
+        double tolerance;
+        bool given;
+        FailureKind kind;
+        // After the sculpt's name; empty for none.
+        std::string message;
+    };
+    const Case cases[] = {
+        { "a given tolerance above a quarter of the typical edge", uvPath, tooLarge, true,
+            FailureKind::kRefused,
+            ": a tolerance of " + DistanceText(tooLarge)
+                + " is too large for this sculpt: its typical edge (the median of its "
+                  "faces' shortest edges or diagonals) is "
+                + DistanceText(edge, 3) },
+        { "the same tolerance not given", uvPath, tooLarge, false, FailureKind::kNone, "" },
+        { "no face on a face of the UV file", scaledUv, kPreserveTolerance, false,
+            FailureKind::kNothingMatched,
+            ": no face of the sculpt lies on a face of " + scaledUv
+                + " within the tolerance (0.0001), so nothing was written." },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir fresh;
+        ConversionJob job;
+        job.mode = kPreserve;
+        job.sculptPath = fresh.File("sculpt.obj");
+        WriteBytes(job.sculptPath, ReadBytes(sculptPath));
+        job.uvPath = c.uv;
+        job.outPath = job.sculptPath;
+        job.tolerance = c.tolerance;
+        job.toleranceGiven = c.given;
+        job.reportPath = fresh.File("report.json");
+        CRecordingProgress progress;
+        CConversionResult result;
+        RunConversion(job, progress.Control(), result);
+        const ConversionEnd& end = result.End();
+        const bool written = c.kind == FailureKind::kNone;
+        EXPECT_EQ(end.status, written ? ConversionStatus::kWritten : ConversionStatus::kFailed)
+            << end.message;
+        EXPECT_EQ(end.kind, c.kind);
+        EXPECT_TRUE(end.message.starts_with(written ? std::string() : job.sculptPath + c.message))
+            << end.message;
+        EXPECT_TRUE(progress.Orderly(written));
+        if (written) {
+            EXPECT_EQ(DirEntries(fresh.Path()).size(), 2u);
+            continue;
+        }
+        EXPECT_EQ(end.file, ConversionFile::kSculpt);
+        EXPECT_EQ(FailureText(kPreserve, end), end.message);
+        EXPECT_EQ(DirEntries(fresh.Path()), std::vector<std::string> { "sculpt.obj" });
+        EXPECT_EQ(ReadBytes(job.sculptPath), ReadBytes(sculptPath));
+    }
+}
 
 // What a front end meets after the conversion, the picture it could not save, is worded by
 // its mode's rule for every save; a refused job by its reason alone.

@@ -27,6 +27,8 @@ TEST(FailureTextTest, EachCauseNamesTheFile)
         { CFileException::fileNotFound, "/x/a.obj", "/x/a.obj was not found." },
         { CFileException::sharingViolation, "/x/a.obj", "/x/a.obj is in use by another program." },
         { CFileException::generic, "", "An error occurred while accessing an unnamed file." },
+        { CFileException::changed, "/x/a.obj",
+            "/x/a.obj changed while it was being converted; nothing was written." },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);

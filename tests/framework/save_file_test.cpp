@@ -344,7 +344,7 @@ TEST(SaveFileTest, AStreamHandedOverIsWrittenThroughItsDescriptor)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const SaveTarget target = AfxFindSaveTarget(c.path);
-        EXPECT_EQ(target.kind == SaveTarget::handedOver, c.handedOver);
+        EXPECT_EQ(target.kind == SaveTarget::kHandedOver, c.handedOver);
         if (!c.handedOver)
             continue;
         EXPECT_EQ(target.descriptor, fd);

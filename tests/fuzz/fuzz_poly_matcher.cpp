@@ -7,7 +7,7 @@
 #include "fuzz_input.h"
 
 #include "oracle/oracle.h"
-#include "preserve/match.h"
+#include "preserve/face_matcher.h"
 #include "preserve/mesh.h"
 
 #include <bit>

@@ -5,6 +5,7 @@
 #include "same_elements.h"
 
 #include "preserve/reader.h"
+#include "support/read_support.h"
 
 #include <algorithm>
 #include <cstring>
@@ -75,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         CheckReferences(whole, size);
         if (!SameElements(whole.m_cornerVertices, blocks.m_cornerVertices)
             || !SameElements(whole.m_faceStarts, blocks.m_faceStarts)
-            || !SameElements(whole.m_texLineRuns, blocks.m_texLineRuns))
+            || !EqualElements(whole.m_texLineRuns, blocks.m_texLineRuns))
             FuzzFail("mesh depends on the block size");
     } else if (whole.m_positions.GetCount() != 0 || whole.m_faceStarts.GetCount() != 0) {
         FuzzFail("refused file left a mesh behind");

@@ -10,9 +10,10 @@
 
 #include "common/line_blocks.h"
 #include "framework/file.h"
-#include "preserve/match.h"
+#include "preserve/face_matcher.h"
 #include "preserve/reader.h"
 #include "preserve/writer.h"
+#include "support/read_support.h"
 
 #include <algorithm>
 #include <cstring>

@@ -78,18 +78,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
                 [&] { at = 0; }, blockSize, parts);
         };
         CObjMesh streamed;
-        if (!load(streamed, ObjLoadParts::everything) || !SameMesh(whole, streamed))
+        if (!load(streamed, ObjLoadParts::kEverything) || !SameMesh(whole, streamed))
             FuzzFail("LoadObjStream differs from ParseObjBuffer");
         // Passed over, positions or texture coordinates leave everything else as it was.
         CObjMesh withoutTexCoords;
-        if (!load(withoutTexCoords, ObjLoadParts::withoutTexCoords)
+        if (!load(withoutTexCoords, ObjLoadParts::kWithoutTexCoords)
             || !SameElements(whole.m_vertices, withoutTexCoords.m_vertices)
             || !SameElements(whole.m_faces, withoutTexCoords.m_faces)
             || !withoutTexCoords.m_texCoords.IsEmpty())
             FuzzFail("LoadObjStream without texture coordinates differs from ParseObjBuffer");
         CObjMesh withoutPositions;
         whole.m_vertices.RemoveAll();
-        if (!load(withoutPositions, ObjLoadParts::withoutPositions)
+        if (!load(withoutPositions, ObjLoadParts::kWithoutPositions)
             || !SameMesh(whole, withoutPositions))
             FuzzFail("LoadObjStream without positions differs from ParseObjBuffer");
     }

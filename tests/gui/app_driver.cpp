@@ -1,7 +1,5 @@
 #include "app_driver.h"
 
-#include "screen_icon.h"
-
 #include <chrono>
 #include <cstdlib>
 #include <stdexcept>
@@ -179,23 +177,6 @@ bool AcceptMessageBox(HWND hwnd, const void* arg)
 }
 
 } // namespace
-
-const char* BoxIconName(BoxIcon icon)
-{
-    switch (icon) {
-    case BoxIcon::error:
-        return "error";
-    case BoxIcon::information:
-        return "information";
-    case BoxIcon::exclamation:
-        return "exclamation";
-    case BoxIcon::question:
-        return "question";
-    case BoxIcon::none:
-        break;
-    }
-    return "none";
-}
 
 AppDriver::AppDriver(
     const std::string& exePath, const std::string& arguments, const char* mainCaption)

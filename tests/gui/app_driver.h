@@ -5,18 +5,9 @@
 #pragma once
 
 #include "framework/gui/win32.h"
+#include "screen_icon.h"
 
 #include <string>
-
-enum class BoxIcon {
-    none,
-    error,
-    information,
-    exclamation,
-    question,
-};
-
-const char* BoxIconName(BoxIcon icon);
 
 // The program under test: VELTRANO_EXE when set, else the one this build made, with
 // backslashes as Windows writes them.
@@ -26,7 +17,7 @@ std::string ProgramPath();
 struct BoxContents {
     std::string caption;
     std::string text;
-    BoxIcon icon = BoxIcon::none;
+    BoxIcon icon = BoxIcon::kNone;
     bool systemModal = false;
     HWND owner = nullptr;
 };

@@ -73,10 +73,10 @@ struct Candidate {
 };
 
 const Candidate kCandidates[] = {
-    { BoxIcon::error, IDI_HAND },
-    { BoxIcon::information, IDI_ASTERISK },
-    { BoxIcon::exclamation, IDI_EXCLAMATION },
-    { BoxIcon::question, IDI_QUESTION },
+    { BoxIcon::kError, IDI_HAND },
+    { BoxIcon::kInformation, IDI_ASTERISK },
+    { BoxIcon::kExclamation, IDI_EXCLAMATION },
+    { BoxIcon::kQuestion, IDI_QUESTION },
 };
 
 } // namespace
@@ -88,7 +88,7 @@ BoxIcon RecognizeBoxIcon(HWND iconControl)
     const int width = rect.right - rect.left;
     const int height = rect.bottom - rect.top;
     if (width <= 0 || height <= 0)
-        return BoxIcon::none;
+        return BoxIcon::kNone;
 
     // The box may still be painting; look again until one icon stands out.
     for (int attempt = 0; attempt < 50; ++attempt) {
@@ -121,5 +121,22 @@ BoxIcon RecognizeBoxIcon(HWND iconControl)
             return kCandidates[best].kind;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    return BoxIcon::none;
+    return BoxIcon::kNone;
+}
+
+const char* BoxIconName(BoxIcon icon)
+{
+    switch (icon) {
+    case BoxIcon::kError:
+        return "error";
+    case BoxIcon::kInformation:
+        return "information";
+    case BoxIcon::kExclamation:
+        return "exclamation";
+    case BoxIcon::kQuestion:
+        return "question";
+    case BoxIcon::kNone:
+        break;
+    }
+    return "none";
 }

@@ -2,6 +2,16 @@
 // icon handle of another process cannot be compared or read everywhere.
 #pragma once
 
-#include "app_driver.h"
+#include "framework/gui/win32.h"
+
+enum class BoxIcon {
+    kNone,
+    kError,
+    kInformation,
+    kExclamation,
+    kQuestion,
+};
+
+const char* BoxIconName(BoxIcon icon);
 
 BoxIcon RecognizeBoxIcon(HWND iconControl);

@@ -4,7 +4,7 @@
 
 #include "mesh/obj_mesh.h"
 #include "oracle/oracle.h"
-#include "preserve/match.h"
+#include "preserve/face_matcher.h"
 #include "preserve/reader.h"
 #include "support/test_support.h"
 #include "transfer/uv_merge.h"
@@ -172,20 +172,20 @@ TEST(GenObjTest, WorstCaseShapesHaveTheirShapeInBothForms)
         void (*check)(const CObjMesh& sculpt);
     };
     const Row rows[] = {
-        { GenShape::pole,
+        { GenShape::kPole,
             [](const CObjMesh& sculpt) {
                 EXPECT_EQ(sculpt.m_faces.GetCount(), 600);
                 for (int32_t i = 0; i < sculpt.m_faces.GetCount(); ++i)
                     ASSERT_EQ(sculpt.m_faces[i].Vertex(0), 0) << "face " << i;
             } },
-        { GenShape::oneSpot,
+        { GenShape::kOneSpot,
             [](const CObjMesh& sculpt) {
                 for (int32_t v = 0; v < sculpt.m_vertices.GetCount(); ++v) {
                     const ObjVec3& p = sculpt.m_vertices[v];
                     ASSERT_TRUE(p.x == 0 && p.y == 0 && p.z == 0) << "vertex " << v;
                 }
             } },
-        { GenShape::loose,
+        { GenShape::kLoose,
             [](const CObjMesh& sculpt) {
                 // The faces use the surface's vertices; one in ten more follow, unused.
                 const int32_t count = sculpt.m_vertices.GetCount();
@@ -201,7 +201,7 @@ TEST(GenObjTest, WorstCaseShapesHaveTheirShapeInBothForms)
                     ASSERT_TRUE(p.x == 0 && p.y == 0 && p.z == 0) << "vertex " << v;
                 }
             } },
-        { GenShape::lattice,
+        { GenShape::kLattice,
             [](const CObjMesh& sculpt) {
                 for (int32_t v = 0; v < sculpt.m_vertices.GetCount(); ++v) {
                     const ObjVec3& p = sculpt.m_vertices[v];
@@ -209,7 +209,7 @@ TEST(GenObjTest, WorstCaseShapesHaveTheirShapeInBothForms)
                         ASSERT_EQ(c * 4, std::round(c * 4)) << "vertex " << v;
                 }
             } },
-        { GenShape::flat,
+        { GenShape::kFlat,
             [](const CObjMesh& sculpt) {
                 for (int32_t v = 0; v < sculpt.m_vertices.GetCount(); ++v)
                     ASSERT_EQ(sculpt.m_vertices[v].z, 0.0f) << "vertex " << v;

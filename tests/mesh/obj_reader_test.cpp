@@ -199,7 +199,7 @@ struct MemoryStream {
     size_t shortAfter = std::string::npos;
     size_t at = 0;
 
-    bool Load(CObjMesh& mesh, uint32_t blockSize, ObjLoadParts parts = ObjLoadParts::everything)
+    bool Load(CObjMesh& mesh, uint32_t blockSize, ObjLoadParts parts = ObjLoadParts::kEverything)
     {
         at = 0;
         return LoadObjStream(
@@ -243,12 +243,12 @@ TEST(LoadObjStreamTest, EveryBlockSizeParsesAsTheWholeBuffer)
             // Passing over positions or texture coordinates must not shift what the other
             // lines become.
             for (const ObjLoadParts parts :
-                { ObjLoadParts::withoutPositions, ObjLoadParts::withoutTexCoords }) {
-                SCOPED_TRACE(parts == ObjLoadParts::withoutPositions
+                { ObjLoadParts::kWithoutPositions, ObjLoadParts::kWithoutTexCoords }) {
+                SCOPED_TRACE(parts == ObjLoadParts::kWithoutPositions
                         ? "without positions"
                         : "without texture coordinates");
                 Contents expected = Snapshot(whole);
-                (parts == ObjLoadParts::withoutPositions ? expected.vertices : expected.texCoords)
+                (parts == ObjLoadParts::kWithoutPositions ? expected.vertices : expected.texCoords)
                     .clear();
                 CObjMesh partial;
                 ASSERT_TRUE(stream.Load(partial, blockSize, parts));
@@ -295,10 +295,10 @@ TEST_F(LoadObjFileTest, LoadsAndReplaces)
     ASSERT_TRUE(mesh.LoadObjFile(Write("b.obj", "v 7 8 9\n")));
     ExpectContents({ { { 7, 8, 9 } }, {}, {} }, mesh);
     ASSERT_TRUE(mesh.LoadObjFile(Write("c.obj", "v 1 2 3\nvt 0 1\nv x\nf 1/1 2/1 1/1 2/1\n"),
-        ObjLoadParts::withoutPositions));
+        ObjLoadParts::kWithoutPositions));
     ExpectContents({ {}, { { 0, 1, 0 } }, { { 0, 0, 1, 0, 0, 0, 1, 0 } } }, mesh);
     ASSERT_TRUE(mesh.LoadObjFile(Write("d.obj", "v 1 2 3\nvt 0 1\nvt x\nf 1/1 2/1 1/1 2/1\n"),
-        ObjLoadParts::withoutTexCoords));
+        ObjLoadParts::kWithoutTexCoords));
     ExpectContents({ { { 1, 2, 3 } }, {}, { { 0, 0, 1, 0, 0, 0, 1, 0 } } }, mesh);
 }
 

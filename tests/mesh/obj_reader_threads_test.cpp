@@ -44,8 +44,8 @@ template <class T> void ExpectSameArray(const CArray<T>& expected, const CArray<
 
 void ExpectEveryThreadCountAlike(const std::string& bytes, std::initializer_list<uint32_t> blocks)
 {
-    for (const ObjLoadParts parts : { ObjLoadParts::everything, ObjLoadParts::withoutPositions,
-             ObjLoadParts::withoutTexCoords }) {
+    for (const ObjLoadParts parts : { ObjLoadParts::kEverything, ObjLoadParts::kWithoutPositions,
+             ObjLoadParts::kWithoutTexCoords }) {
         for (const uint32_t blockSize : blocks) {
             CObjMesh one;
             ASSERT_TRUE(Load(one, bytes, blockSize, parts, 1));
@@ -144,7 +144,7 @@ TEST(ThreadedReaderTest, AStopAskedDuringTheLastBlockIsHeardByItsRuns)
             at += n;
             return static_cast<uint32_t>(n);
         },
-        [&] { at = 0; }, 1u << 18, ObjLoadParts::everything, meter, 4));
+        [&] { at = 0; }, 1u << 18, ObjLoadParts::kEverything, meter, 4));
     EXPECT_EQ(reads, 2);
     EXPECT_EQ(
         mesh.m_vertices.GetCount() + mesh.m_texCoords.GetCount() + mesh.m_faces.GetCount(), 0);

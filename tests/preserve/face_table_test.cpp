@@ -1,7 +1,7 @@
 #include "preserve/face_table.h"
 
 #include "oracle/oracle.h"
-#include "preserve/match.h"
+#include "preserve/face_matcher.h"
 #include "support/lehmer.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "preserve/match.h"
+#include "preserve/face_matcher.h"
 
 #include "oracle/oracle.h"
 #include "preserve/mesh.h"
@@ -18,18 +18,19 @@
 
 namespace {
 
-// The steps' preparation as the conversion runs it: the grid and the start of the search on
-// one thread, the table and the rest of the search on this one, then Prepare.
-void PrepareOnTwoThreads(CPolyMatchSteps& steps)
+// The steps as the conversion runs them, the search shared by `threads` threads.
+std::unique_ptr<CPolyFaceMatching> PrepareInSteps(const CPolyMesh& sculpt, const CPolyMesh& uv,
+    double tolerance, CPolyMatch& match, int threads, const CStageMeter& meter = {})
 {
-    std::thread grid([&] {
-        steps.PrepareGrid();
-        steps.OpenSearch();
-    });
-    steps.PrepareTable();
-    steps.Search();
-    grid.join();
-    steps.Prepare();
+    std::unique_ptr<UvSide> uvSide
+        = PrepareUvSide(uv, tolerance, CPolyFaceMatching::IndexMeter(meter));
+    if (uvSide == nullptr)
+        return nullptr;
+    std::unique_ptr<NearSpots> found = SearchNearSpots(
+        std::move(uvSide), sculpt, CPolyFaceMatching::SearchMeter(meter), threads);
+    if (found == nullptr)
+        return nullptr;
+    return CPolyFaceMatching::Start(std::move(found), sculpt, uv, tolerance, match, meter);
 }
 
 void AddFace(CPolyMesh& mesh, std::initializer_list<int32_t> vertices,
@@ -75,17 +76,18 @@ void ExpectSameAsBrute(
     ExpectSameFaces(fast, brute);
     if (::testing::Test::HasFatalFailure())
         return;
-    // In steps, the search begun on the grid's thread and joined by this one, over uneven
-    // ranges on another thread, the result must be the same to the last count.
+    // In steps, the search shared by three threads, over uneven ranges on another thread,
+    // the result must be the same to the last count.
     CPolyMatch stepped;
-    CPolyMatchSteps steps(sculpt, uv, tolerance, stepped);
-    PrepareOnTwoThreads(steps);
+    const std::unique_ptr<CPolyFaceMatching> steps
+        = PrepareInSteps(sculpt, uv, tolerance, stepped, 3);
+    ASSERT_NE(steps, nullptr);
     std::thread([&] {
         const int32_t faces = sculpt.FaceCount();
         for (int32_t begin = 0, size = 1; begin < faces; begin += size, size = size % 7 + 1)
-            steps.MatchFaces(begin, std::min(faces, begin + size));
+            steps->MatchFaces(begin, std::min(faces, begin + size));
     }).join();
-    steps.Finish();
+    steps->Finish();
     ExpectSameFaces(stepped, fast);
     if (::testing::Test::HasFatalFailure())
         return;
@@ -667,11 +669,12 @@ TEST(PolyMatchTest, LargeMeshOnTwoCores)
     EXPECT_EQ(whole.m_vertices.several, uv.m_positions.GetCount() - points);
     // The search shared by two threads, which may take its chunks in any interleaving.
     CPolyMatch stepped;
-    CPolyMatchSteps steps(sculpt, uv, kPreserveTolerance, stepped);
-    PrepareOnTwoThreads(steps);
+    const std::unique_ptr<CPolyFaceMatching> steps
+        = PrepareInSteps(sculpt, uv, kPreserveTolerance, stepped, 2);
+    ASSERT_NE(steps, nullptr);
     for (int32_t begin = 0; begin < sculpt.FaceCount(); begin += 4096)
-        steps.MatchFaces(begin, std::min(sculpt.FaceCount(), begin + 4096));
-    steps.Finish();
+        steps->MatchFaces(begin, std::min(sculpt.FaceCount(), begin + 4096));
+    steps->Finish();
     for (int32_t f = 0; f < sculpt.FaceCount(); ++f) {
         for (int32_t c = 0; c < 4; ++c) {
             const int32_t want = uvVertex(f, sculpt.m_cornerVertices[4 * f + c]);
@@ -706,13 +709,11 @@ TEST(PolyMatchTest, StepsStopAtTheNextChunkOfTheSearch)
     relay.Report(ConversionStage::kReadSculpt, 1.0);
     relay.Report(ConversionStage::kReadUv, 1.0);
     CPolyMatch match;
-    CPolyMatchSteps steps(
-        sculpt, uv, kPreserveTolerance, match, CStageMeter(relay, ConversionStage::kMatch));
-    steps.PrepareGrid();
-    steps.PrepareTable();
-    EXPECT_FALSE(steps.OpenSearch());
+    const CStageMeter meter(relay, ConversionStage::kMatch);
+    std::unique_ptr<UvSide> uvSide = PrepareUvSide(uv, kPreserveTolerance);
+    ASSERT_NE(uvSide, nullptr);
+    EXPECT_EQ(SearchNearSpots(std::move(uvSide), sculpt, meter), nullptr);
     EXPECT_TRUE(sink.cancel.load());
-    EXPECT_FALSE(steps.Prepare());
 }
 
 // The reversed and rotated square takes each corner's own UV.

@@ -1,6 +1,8 @@
 #include "preserve/reader.h"
 
+#include "common/byte_sum.h"
 #include "preserve/lines.h"
+#include "support/read_support.h"
 
 #include <gtest/gtest.h>
 
@@ -46,6 +48,9 @@ std::string TexText(const std::string& text, const CPolyMesh& mesh)
             ++count;
         });
         EXPECT_EQ(count, run.lines) << "run " << i;
+        // However the blocks cut the lines, the run's sum is that of its bytes.
+        EXPECT_EQ(run.sum, ByteSum(run.begin, text.data() + run.begin, run.end - run.begin))
+            << "run " << i;
     }
     return lines;
 }

@@ -164,4 +164,57 @@ TEST(PointGrid, FindsWhatTheLiteralSearchFinds)
     }
 }
 
+// Every tolerance a user may give, from none to the largest double, over models at the
+// scales where cell arithmetic runs out (a unit model, one near the top of the range, one of
+// subnormal coordinates, one spread over the whole range): each search finds exactly the
+// literal search's spots, and none asks for more than the eight buckets a search may walk.
+struct ExtremeRow {
+    const char* name;
+    double tolerance;
+};
+
+class PointGridExtremes : public testing::TestWithParam<ExtremeRow> { };
+
+TEST_P(PointGridExtremes, FindWhatTheLiteralSearchFinds)
+{
+    constexpr double kMax = std::numeric_limits<double>::max();
+    constexpr double kTiny = std::numeric_limits<double>::denorm_min();
+    const double tolerance = GetParam().tolerance;
+    const double scales[] = { 1.0, kMax / 4, kTiny * 64, kMax };
+    Lehmer rng(11);
+    for (const double scale : scales) {
+        SCOPED_TRACE(scale);
+        std::vector<ObjPoint> points;
+        // Coordinates in [-scale, scale], many of them equal or one tolerance apart.
+        const auto coordinate = [&] {
+            const double c = (static_cast<double>(rng.Below(9)) - 4.0) / 4.0 * scale;
+            return rng.Chance(25) && std::isfinite(c + tolerance) ? c + tolerance : c;
+        };
+        for (int32_t i = 0; i < 60; ++i)
+            points.push_back({ coordinate(), coordinate(), coordinate() });
+        CPointGrid grid;
+        ASSERT_TRUE(grid.Build(points.data(), static_cast<int32_t>(points.size()), tolerance));
+        std::vector<ObjPoint> queries = points;
+        for (int32_t i = 0; i < 60; ++i)
+            queries.push_back({ coordinate(), coordinate(), -coordinate() });
+        queries.push_back({ kMax, -kMax, kMax });
+        queries.push_back({ -kMax, kMax, 0.0 });
+        for (const ObjPoint& q : queries) {
+            CPointGrid::NearBuckets buckets;
+            grid.FindBuckets(q, buckets);
+            ASSERT_LE(buckets.count, 8);
+            ASSERT_EQ(SpotsNear(grid, q), SpotsNearLiteral(points, q, tolerance))
+                << q.x << " " << q.y << " " << q.z;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tolerances, PointGridExtremes,
+    testing::Values(ExtremeRow { "zero", 0.0 },
+        ExtremeRow { "smallest_subnormal", std::numeric_limits<double>::denorm_min() },
+        ExtremeRow { "tiny", 1e-300 }, ExtremeRow { "huge", 1e300 },
+        ExtremeRow { "an_eighth_of_the_largest", std::numeric_limits<double>::max() / 8 },
+        ExtremeRow { "largest", std::numeric_limits<double>::max() }),
+    [](const testing::TestParamInfo<ExtremeRow>& row) { return std::string(row.param.name); });
+
 } // namespace

@@ -2,12 +2,14 @@
 // must still be what was read and matched, or the save stops and the old output stays.
 #include "preserve/writer.h"
 
+#include "preserve/face_matcher.h"
 #include "preserve/reader.h"
 
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <utility>
 
@@ -72,6 +74,15 @@ TEST(PreserveWriterTest, InputsChangedBeforeTheWrite)
             "uv.obj" },
         { "UV file gone", kSculpt, "", "uv.obj" },
         { "a face more in the sculpt", kSculpt + "f 3 2 1\n", kUv, "sculpt.obj" },
+        // Edits that keep every line where it was: only what the bytes sum to tells.
+        { "a texture value rewritten in place", kSculpt,
+            "v 1 1 0\nv 0 0 0\nv 1 0 0\nvt 0 0\nvt 1 0\\\n 0.7\n# c\nvt 1 1\r\nf 2/1 3/2 1/3\n",
+            "uv.obj" },
+        { "a position rewritten in place", "v 0 0 0\nv 1 0 0\nv 1 1 9\nf 1 2 3\n", kUv,
+            "sculpt.obj" },
+        { "sculpt cut short", kSculpt.substr(0, kSculpt.size() - 1), kUv, "sculpt.obj" },
+        { "sculpt grown by a comment", kSculpt + "# later\n", kUv, "sculpt.obj" },
+        { "sculpt grown by zero bytes", kSculpt + std::string(8, '\0'), kUv, "sculpt.obj" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -92,10 +103,12 @@ TEST(PreserveWriterTest, InputsChangedBeforeTheWrite)
         else
             WriteBytes(uvPath, c.uv);
         std::string named;
+        std::string message;
         try {
             EXPECT_TRUE(Save(in, outPath));
         } catch (const CFileException& e) {
             named = std::filesystem::path(e.GetFileName()).filename().string();
+            message = e.GetErrorMessage();
         }
         if (c.changed == nullptr) {
             EXPECT_EQ(named, "");
@@ -104,6 +117,12 @@ TEST(PreserveWriterTest, InputsChangedBeforeTheWrite)
                 ReadBytes(outPath)));
         } else {
             EXPECT_EQ(named, c.changed);
+            // A file gone says so in the system's words; any other change says it changed.
+            if (!c.uv.empty()) {
+                EXPECT_TRUE(message.ends_with(
+                    " changed while it was being converted; nothing was written."))
+                    << message;
+            }
             EXPECT_EQ(ReadBytes(outPath), "old");
         }
     }
@@ -264,3 +283,35 @@ TEST(PreserveWriterTest, PolylinesAndContinuedLines)
 }
 
 } // namespace
+
+// The writer walked a step at a time, as the pipeline walks it while later faces are still
+// being matched, writes what it writes at once: waiting before any face (a continued one,
+// one after texture lines, relative references) changes nothing.
+TEST(PreserveWriterTest, WrittenInStepsAsAtOnce)
+{
+    ScratchDir dir;
+    const std::string sculpt = "\xEF\xBB\xBFv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 9 9\n"
+                               "f -4 -3 \\\n -2 -1\n# between\nf 1 2 3\nvn 0 0 1\nf 4//1 3//1 \\\n"
+                               "\\\n 2//1\nvt 8 8\nf 1 3 4\n# end \\";
+    const std::string uv = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
+                           "f 1/1 2/2 3/3 4/4\nf 1/1 2/2 3/3\nf 4/4 3/3 2/2\nf 1/1 3/3 4/4\n";
+    Inputs in { dir.File("sculpt.obj"), dir.File("uv.obj") };
+    WriteBytes(in.sculptPath, sculpt);
+    WriteBytes(in.uvPath, uv);
+    ASSERT_TRUE(ReadAndMatch(in));
+    ASSERT_EQ(in.match.m_matched, 4);
+    ASSERT_TRUE(Save(in, dir.File("once.obj")));
+    const std::string once = ReadBytes(dir.File("once.obj"));
+    for (int32_t step = 1; step <= 4; ++step) {
+        SCOPED_TRACE(::testing::Message() << "faces " << step << " at a time");
+        CPreservedObjSave save;
+        ASSERT_TRUE(
+            save.Open(in.sculptPath, in.uvPath, in.sculpt, in.uv, in.match, dir.File("steps.obj")));
+        CPreservedObjWriter& writer = save.Writer();
+        ASSERT_TRUE(writer.WriteHead());
+        for (int32_t end = 0; end < 4; end = std::min(4, end + step))
+            ASSERT_TRUE(writer.WriteFacesBelow(std::min(4, end + step)));
+        ASSERT_TRUE(writer.WriteFacesBelow(4) && writer.Finish() && save.Commit());
+        EXPECT_TRUE(BytesEqual(once, ReadBytes(dir.File("steps.obj"))));
+    }
+}

@@ -2,7 +2,7 @@
 
 #include "oracle/oracle.h"
 #include "support/test_support.h"
-#include "transfer/obj_writer.h"
+#include "transfer/merged_save.h"
 #include "transfer/uv_merge.h"
 
 #include <gtest/gtest.h>

@@ -60,37 +60,8 @@ TEST(OutcomeText, FaceListNumbersFromOneMarksAmbiguousAndStopsAtItsLimit)
     }
 }
 
-TEST(OutcomeText, ToleranceFieldTakesOnlyNumbersOfZeroOrMore)
+TEST(OutcomeText, ToleranceTextIsTheDefaultAsTyped)
 {
-    struct Row {
-        const char* text;
-        bool taken;
-        double value;
-    };
-    const Row rows[] = {
-        { "0.0001", true, 1e-4 },
-        { " 0.5\t", true, 0.5 },
-        { "0", true, 0.0 },
-        { "1e-3", true, 1e-3 },
-        { "-0.1", false, 0.0 },
-        { "abc", false, 0.0 },
-        { "", false, 0.0 },
-        { "   ", false, 0.0 },
-        { "0.1 0.2", false, 0.0 },
-        { "1e", false, 0.0 },
-        { "1e999", false, 0.0 },
-        { "0,5", false, 0.0 },
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.text);
-        double value = -1.0;
-        EXPECT_EQ(ParseToleranceField(row.text, value), row.taken);
-        if (row.taken) {
-            EXPECT_EQ(value, row.value);
-        } else {
-            EXPECT_EQ(value, -1.0) << "left as it was";
-        }
-    }
     EXPECT_EQ(ToleranceText(kPreserveTolerance), "0.0001");
 }
 

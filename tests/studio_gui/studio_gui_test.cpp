@@ -423,15 +423,26 @@ TEST_F(StudioGui, BadInputShowsTheCommandLinesTextAndWritesNothing)
 TEST_F(StudioGui, ToleranceThatIsNotANumberIsRefusedNamingTheField)
 {
     StudioDriver& studio = Start({ "package-sculpt.obj", "package-uv.obj", "out.obj" });
-    for (const char* text : { "abc", "-0.1", "", "1e" }) {
+    for (const char* text : { "abc", "-0.1", "", "1e", "1e400" }) {
         SCOPED_TRACE(text);
         studio.SetText(IDC_TOLERANCE, text);
         studio.ClickOpening(IDC_CONVERT);
         const BoxContents box = studio.App().AnswerBox();
         EXPECT_EQ(box.text.rfind("Tolerance:", 0), 0u) << box.text;
+        EXPECT_EQ(box.text.find("too large") != std::string::npos, text == std::string("1e400"))
+            << box.text;
         EXPECT_TRUE(studio.IsVisible(IDC_CONVERT)) << "no run started";
         EXPECT_FALSE(FileExists(Path("out.obj")));
     }
+    // A number, but too large for this sculpt: the command line's refusal, nothing written.
+    studio.SetText(IDC_TOLERANCE, "0.5");
+    studio.Click(IDC_CONVERT);
+    ASSERT_FALSE(studio.WaitUntilIdle()) << "a box tells what is wrong";
+    const BoxContents refused = studio.App().AnswerBox();
+    EXPECT_NE(
+        refused.text.find("a tolerance of 0.5 is too large for this sculpt"), std::string::npos)
+        << refused.text;
+    EXPECT_FALSE(FileExists(Path("out.obj")));
     studio.SetText(IDC_TOLERANCE, " 0.001 ");
     Convert();
     EXPECT_TRUE(FileExists(Path("out.obj")));

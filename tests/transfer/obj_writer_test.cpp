@@ -1,3 +1,4 @@
+#include "transfer/merged_save.h"
 #include "transfer/obj_writer.h"
 
 #include "transfer/uv_merge.h"

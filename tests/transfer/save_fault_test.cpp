@@ -1,8 +1,9 @@
 // Saving under faults: whatever fails, the file that stood at the target is byte for
 // byte as before, and nothing of ours is left beside it, while files that only look
 // like ours are never touched.
-#include "transfer/obj_writer.h"
+#include "transfer/merged_save.h"
 
+#include "framework/file.h"
 #include "oracle/oracle.h"
 #include "transfer/uv_merge.h"
 
@@ -42,7 +43,7 @@ MeshBytes Snapshot(const CObjMesh& mesh)
     return { Bytes(mesh.m_vertices), Bytes(mesh.m_texCoords), Bytes(mesh.m_faces) };
 }
 
-enum class Fault { memory, disk };
+enum class Fault { kMemory, kDisk };
 
 // One fault while in scope: the framework's allocations failing from the at-th on, or the
 // disk full from byte `at` (not on Windows, which has no per-process file-size limit).
@@ -50,7 +51,7 @@ class InjectedFault {
 public:
     InjectedFault(Fault fault, long at)
     {
-        if (fault == Fault::memory)
+        if (fault == Fault::kMemory)
             m_memory.emplace(at);
 #ifndef _WIN32
         else
@@ -212,7 +213,7 @@ TEST_F(SaveFaultTest, OutOfMemoryOrDiskFullKeepsTheOldFile)
     // disk is full from (kLastByte: the output's last, the closing zero byte).
     constexpr long kEveryAllocation = -1;
     constexpr long kLastByte = -2;
-    enum class Size { small, large, manyFaces };
+    enum class Size { kSmall, kLarge, kManyFaces };
     struct Row {
         const char* name;
         Size size;
@@ -220,24 +221,24 @@ TEST_F(SaveFaultTest, OutOfMemoryOrDiskFullKeepsTheOldFile)
         long at;
     };
     const Row rows[] = {
-        { "out of memory, one block", Size::small, Fault::memory, kEveryAllocation },
+        { "out of memory, one block", Size::kSmall, Fault::kMemory, kEveryAllocation },
 #ifndef _WIN32
-        { "disk full at the first byte", Size::small, Fault::disk, 0 },
-        { "disk full inside the header", Size::small, Fault::disk, 20 },
-        { "disk full at the last byte", Size::small, Fault::disk, kLastByte },
-        { "disk full inside the second block", Size::large, Fault::disk, (1 << 20) + 100 },
-        { "disk full at the last byte of two blocks", Size::large, Fault::disk, kLastByte },
-        { "disk full among the faces", Size::manyFaces, Fault::disk, (3 << 20) + 100 },
-        { "disk full at the last byte of many faces", Size::manyFaces, Fault::disk, kLastByte },
+        { "disk full at the first byte", Size::kSmall, Fault::kDisk, 0 },
+        { "disk full inside the header", Size::kSmall, Fault::kDisk, 20 },
+        { "disk full at the last byte", Size::kSmall, Fault::kDisk, kLastByte },
+        { "disk full inside the second block", Size::kLarge, Fault::kDisk, (1 << 20) + 100 },
+        { "disk full at the last byte of two blocks", Size::kLarge, Fault::kDisk, kLastByte },
+        { "disk full among the faces", Size::kManyFaces, Fault::kDisk, (3 << 20) + 100 },
+        { "disk full at the last byte of many faces", Size::kManyFaces, Fault::kDisk, kLastByte },
 #endif
-        { "out of memory, two blocks", Size::large, Fault::memory, kEveryAllocation },
-        { "out of memory, many faces", Size::manyFaces, Fault::memory, kEveryAllocation },
+        { "out of memory, two blocks", Size::kLarge, Fault::kMemory, kEveryAllocation },
+        { "out of memory, many faces", Size::kManyFaces, Fault::kMemory, kEveryAllocation },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        if (row.size == Size::large && m_sculpt.m_vertices.GetCount() < 1000)
+        if (row.size == Size::kLarge && m_sculpt.m_vertices.GetCount() < 1000)
             MakeLarge();
-        if (row.size == Size::manyFaces && m_sculpt.m_faces.GetCount() < 1000)
+        if (row.size == Size::kManyFaces && m_sculpt.m_faces.GetCount() < 1000)
             MakeManyFaces();
         const std::string expected = Expected();
         std::vector<long> faultsAt;
@@ -262,9 +263,9 @@ TEST_F(SaveFaultTest, OutOfMemoryOrDiskFullKeepsTheOldFile)
                 SaveMergedObj(m_sculpt, m_uv, m_target, kFaceMatchTolerance);
                 ADD_FAILURE() << "no failure raised";
             } catch (const CMemoryException&) {
-                EXPECT_EQ(row.fault, Fault::memory);
+                EXPECT_EQ(row.fault, Fault::kMemory);
             } catch (const CFileException& e) {
-                EXPECT_EQ(row.fault, Fault::disk);
+                EXPECT_EQ(row.fault, Fault::kDisk);
                 EXPECT_EQ(e.GetCause(), CFileException::diskFull);
                 EXPECT_EQ(e.GetFileName(), AfxFullPath(m_target));
                 EXPECT_EQ(e.GetErrorMessage(),
@@ -274,8 +275,8 @@ TEST_F(SaveFaultTest, OutOfMemoryOrDiskFullKeepsTheOldFile)
         }
         {
             InjectedFault lifted(row.fault,
-                row.fault == Fault::disk ? static_cast<long>(expected.size())
-                                         : std::numeric_limits<long>::max());
+                row.fault == Fault::kDisk ? static_cast<long>(expected.size())
+                                          : std::numeric_limits<long>::max());
             EXPECT_TRUE(SaveMergedObj(m_sculpt, m_uv, m_target, kFaceMatchTolerance));
         }
         EXPECT_TRUE(BytesEqual(expected, ReadBytes(m_target)));

@@ -5,6 +5,7 @@
 #include "support/lehmer.h"
 #include "support/mesh_support.h"
 #include "support/test_support.h"
+#include "transfer/merged_save.h"
 #include "transfer/obj_writer.h"
 
 #include <gtest/gtest.h>
@@ -82,10 +83,10 @@ std::string Describe(const std::vector<ObjQuad>& faces)
 
 // What one run of a merge did: raised which failure (or none), matched how many, and the
 // merged mesh as it stood afterwards (partly merged when it raised).
-enum class Failure { none, invalidArg, memory, other };
+enum class Failure { kNone, kInvalidArg, kMemory, kOther };
 
 struct Outcome {
-    Failure failure = Failure::none;
+    Failure failure = Failure::kNone;
     int32_t matched = -1;
 };
 
@@ -96,11 +97,11 @@ template <class Run> Outcome Capture(Run run)
     try {
         outcome.matched = run();
     } catch (const CInvalidArgException&) {
-        outcome.failure = Failure::invalidArg;
+        outcome.failure = Failure::kInvalidArg;
     } catch (const CMemoryException&) {
-        outcome.failure = Failure::memory;
+        outcome.failure = Failure::kMemory;
     } catch (...) {
-        outcome.failure = Failure::other;
+        outcome.failure = Failure::kOther;
     }
     return outcome;
 }
@@ -208,7 +209,7 @@ TEST(UvMergeTest, MergesTheDocumentedExamples)
             SCOPED_TRACE(merge == &MergeUVs ? "indexed" : "literal");
             CObjMesh merged;
             const Outcome outcome = RunMerge(merge, sculpt, uv, merged, kFaceMatchTolerance);
-            EXPECT_EQ(outcome.failure, c.raises ? Failure::invalidArg : Failure::none);
+            EXPECT_EQ(outcome.failure, c.raises ? Failure::kInvalidArg : Failure::kNone);
             if (!c.raises) {
                 EXPECT_EQ(outcome.matched, c.matched);
             }
@@ -411,7 +412,7 @@ float RandomTolerance(Lehmer& rng)
 // and chains of near positions), so that every corner has long candidate lists. Loose: the
 // scattered layout with unused vertices on one spot, maybe a used one's. Lattice: a small
 // regular grid spaced around the tolerance or a grid cell.
-enum class Layout { scattered, pole, spots, loose, lattice, count };
+enum class Layout { kScattered, kPole, kSpots, kLoose, kLattice, kCount };
 
 const char* LayoutName(Layout layout)
 {
@@ -426,7 +427,7 @@ struct NastyPair {
     CObjMesh sculpt;
     CObjMesh uv;
     float tolerance = 0;
-    Layout layout = Layout::scattered;
+    Layout layout = Layout::kScattered;
 };
 
 // Positions of the scattered layout: fresh ones, exact twins of earlier ones under another
@@ -500,17 +501,17 @@ void MakeNastyPair(Lehmer& rng, NastyPair& pair)
 {
     pair.tolerance = RandomTolerance(rng);
     pair.layout
-        = static_cast<Layout>(rng.Chance(50) ? 0 : rng.Below(static_cast<int32_t>(Layout::count)));
+        = static_cast<Layout>(rng.Chance(50) ? 0 : rng.Below(static_cast<int32_t>(Layout::kCount)));
     const float nudge = std::isfinite(pair.tolerance) && pair.tolerance > 0 ? pair.tolerance
                                                                             : kFaceMatchTolerance;
 
     MeshData sculptData;
     std::vector<int32_t> twinOf;
     switch (pair.layout) {
-    case Layout::spots:
+    case Layout::kSpots:
         SpotPositions(rng, nudge, sculptData, twinOf);
         break;
-    case Layout::lattice:
+    case Layout::kLattice:
         LatticePositions(rng, nudge, sculptData, twinOf);
         break;
     default:
@@ -519,15 +520,15 @@ void MakeNastyPair(Lehmer& rng, NastyPair& pair)
     }
     const auto vertexCount = static_cast<int32_t>(sculptData.vertices.size());
     // The layouts with long candidate lists get more faces, so that the lists grow long.
-    const bool many = pair.layout == Layout::spots || pair.layout == Layout::pole
-        || pair.layout == Layout::lattice;
+    const bool many = pair.layout == Layout::kSpots || pair.layout == Layout::kPole
+        || pair.layout == Layout::kLattice;
 
     const int32_t badPercent = rng.Chance(50) ? 0 : 2 + rng.Below(12);
     const int32_t sculptFaceCount = rng.Chance(3) ? 0 : 1 + rng.Below(many ? 30 : 10);
     const int32_t pole = vertexCount > 0 ? rng.Below(vertexCount) : -1;
     for (int32_t i = 0; i < sculptFaceCount; ++i) {
         ObjQuad q = RandomFace(rng, vertexCount, badPercent);
-        if (pair.layout == Layout::pole && pole >= 0 && rng.Chance(80))
+        if (pair.layout == Layout::kPole && pole >= 0 && rng.Chance(80))
             q.Vertex(0) = pole;
         sculptData.faces.push_back(q);
     }
@@ -535,7 +536,7 @@ void MakeNastyPair(Lehmer& rng, NastyPair& pair)
         sculptData.texCoords.push_back({ static_cast<float>(t), 0.5f, 0 });
     // Loose vertices come after every face was made: no face uses them, though some
     // out-of-range indices now name them.
-    if (pair.layout == Layout::loose) {
+    if (pair.layout == Layout::kLoose) {
         const ObjVec3 spot = vertexCount > 0 && rng.Chance(50)
             ? sculptData.vertices[static_cast<std::size_t>(rng.Below(vertexCount))]
             : ObjVec3 { 0, 0, 0 };
@@ -544,8 +545,9 @@ void MakeNastyPair(Lehmer& rng, NastyPair& pair)
     }
 
     MeshData uvData;
-    const int32_t uvFaceCount
-        = rng.Chance(3) ? 0 : 1 + rng.Below(pair.layout == Layout::spots ? 200 : (many ? 120 : 12));
+    const int32_t uvFaceCount = rng.Chance(3)
+        ? 0
+        : 1 + rng.Below(pair.layout == Layout::kSpots ? 200 : (many ? 120 : 12));
     // Fewer derived faces leave more sculpt faces whose partner comes late or never.
     const int32_t derivedPercent = many ? 10 + rng.Below(70) : 70;
     for (int32_t j = 0; j < uvFaceCount; ++j) {
@@ -555,7 +557,7 @@ void MakeNastyPair(Lehmer& rng, NastyPair& pair)
             uvData.faces.push_back(DerivedFace(rng, from, twinOf));
         } else {
             ObjQuad q = RandomFace(rng, vertexCount, badPercent);
-            if (pair.layout == Layout::pole && pole >= 0 && rng.Chance(50))
+            if (pair.layout == Layout::kPole && pole >= 0 && rng.Chance(50))
                 q.Vertex(rng.Below(4)) = pole;
             uvData.faces.push_back(q);
         }
@@ -588,7 +590,7 @@ void ExpectSaveEqualsReference(
         return summary.matchedFaces;
     });
     ASSERT_EQ(saved.failure, literal.failure);
-    if (literal.failure != Failure::none) {
+    if (literal.failure != Failure::kNone) {
         EXPECT_EQ(DirEntries(dir.Path()), std::vector<std::string> {});
         return;
     }
@@ -606,7 +608,7 @@ TEST(UvMergeTest, IndexedMatchingEqualsTheLiteralLoopOnNastyMeshes)
     constexpr int kSaveEvery = 100;
     const ScratchDir dir;
     Lehmer rng(20240611);
-    constexpr auto kLayouts = static_cast<std::size_t>(Layout::count);
+    constexpr auto kLayouts = static_cast<std::size_t>(Layout::kCount);
     int32_t raisedAfterMerging[kLayouts] = {};
     int32_t completedWithMatches[kLayouts] = {};
     int32_t completedWithMisses[kLayouts] = {};
@@ -634,12 +636,12 @@ TEST(UvMergeTest, IndexedMatchingEqualsTheLiteralLoopOnNastyMeshes)
 
         if (iteration % kSaveEvery == 0) {
             ExpectSaveEqualsReference(pair, expected, literal, dir);
-            savedWithMatches += literal.failure == Failure::none && literal.matched > 0 ? 1 : 0;
-            savedRaising += literal.failure != Failure::none ? 1 : 0;
+            savedWithMatches += literal.failure == Failure::kNone && literal.matched > 0 ? 1 : 0;
+            savedRaising += literal.failure != Failure::kNone ? 1 : 0;
         }
 
         const int32_t sculptFaceCount = sculpt.m_faces.GetCount();
-        if (literal.failure != Failure::none) {
+        if (literal.failure != Failure::kNone) {
             bool merged = false;
             for (int32_t i = 0; i < sculptFaceCount; ++i)
                 merged = merged

@@ -1,0 +1,68 @@
+#include "number/distance_text.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// What every front end takes as a tolerance, and why it refuses the rest.
+TEST(DistanceText, ParsesDistancesOfZeroOrMoreAndSaysWhyNot)
+{
+    struct Row {
+        const char* text;
+        DistanceParse parse;
+        double value;
+    };
+    constexpr double kMax = std::numeric_limits<double>::max();
+    const Row rows[] = {
+        { "0.0001", DistanceParse::kDistance, 1e-4 },
+        { " 0.5\t", DistanceParse::kDistance, 0.5 },
+        { "0", DistanceParse::kDistance, 0.0 },
+        { "-0", DistanceParse::kDistance, 0.0 },
+        { "+.25", DistanceParse::kDistance, 0.25 },
+        { "1e-3", DistanceParse::kDistance, 1e-3 },
+        { "1e-400", DistanceParse::kDistance, 0.0 },
+        { "4.9e-324", DistanceParse::kDistance, std::numeric_limits<double>::denorm_min() },
+        { "1.7976931348623157e308", DistanceParse::kDistance, kMax },
+        { "1.7976931348623159e308", DistanceParse::kTooLarge, 0.0 },
+        { "1e400", DistanceParse::kTooLarge, 0.0 },
+        { "inf", DistanceParse::kTooLarge, 0.0 },
+        { "-0.1", DistanceParse::kNegative, 0.0 },
+        { "-1e400", DistanceParse::kNegative, 0.0 },
+        { "nan", DistanceParse::kNotANumber, 0.0 },
+        { "abc", DistanceParse::kNotANumber, 0.0 },
+        { "", DistanceParse::kNotANumber, 0.0 },
+        { "   ", DistanceParse::kNotANumber, 0.0 },
+        { "+", DistanceParse::kNotANumber, 0.0 },
+        { "+-1", DistanceParse::kNotANumber, 0.0 },
+        { "0.1 0.2", DistanceParse::kNotANumber, 0.0 },
+        { "1e", DistanceParse::kNotANumber, 0.0 },
+        { "0x10", DistanceParse::kNotANumber, 0.0 },
+        { "0,5", DistanceParse::kNotANumber, 0.0 },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        double value = -1.0;
+        EXPECT_EQ(ParseDistance(row.text, value), row.parse);
+        if (row.parse == DistanceParse::kDistance) {
+            EXPECT_EQ(value, row.value);
+            EXPECT_FALSE(std::signbit(value));
+        } else {
+            EXPECT_EQ(value, -1.0) << "left as it was";
+        }
+    }
+}
+
+TEST(DistanceText, PrintsShortestOrToSignificantDigits)
+{
+    EXPECT_EQ(DistanceText(1e-4), "0.0001");
+    EXPECT_EQ(DistanceText(0.1), "0.1");
+    EXPECT_EQ(DistanceText(std::numeric_limits<double>::max()), "1.7976931348623157e+308");
+    EXPECT_EQ(DistanceText(0.0036421094, 3), "0.00364");
+    EXPECT_EQ(DistanceText(0.25, 3), "0.25");
+    EXPECT_EQ(DistanceText(36421.0, 2), "3.6e+04");
+}
+
+} // namespace
