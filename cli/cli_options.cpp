@@ -13,9 +13,8 @@
 const char kUsage[]
     = "usage: veltrano-cli [--report REPORT.json] [--preview PICTURE.png] [--] SCULPT.obj UV.obj "
       "OUT.obj\n"
-      "       veltrano-cli --preserve [--tolerance D] [--report REPORT.json] [--preview "
-      "PICTURE.png]\n"
-      "                    [--] SCULPT.obj UV.obj OUT.obj\n"
+      "       veltrano-cli --preserve [--topology] [--tolerance D] [--report REPORT.json]\n"
+      "                    [--preview PICTURE.png] [--] SCULPT.obj UV.obj OUT.obj\n"
       "       veltrano-cli --help | --version\n"
       "\n"
       "Writes OUT.obj: the positions and faces of SCULPT.obj carrying the texture\n"
@@ -25,6 +24,9 @@ const char kUsage[]
       "  --preserve        keep everything of SCULPT.obj (groups, materials, normals,\n"
       "                    comments, polygons of any size) and take only the UVs; UV.obj\n"
       "                    may number its vertices its own way\n"
+      "  --topology        with --preserve: also find the UVs of faces that moved since\n"
+      "                    the UV work, through the faces around them, and of a model\n"
+      "                    scaled, turned, mirrored or moved as a whole\n"
       "  --tolerance D     with --preserve: how far each coordinate of two corners may\n"
       "                    differ, in the files' units (default 0.0001)\n"
       "  --report FILE     write which faces took UVs and which did not, as JSON\n"
@@ -124,6 +126,8 @@ CliOptions ParseCliOptions(int argc, char** argv)
             return options;
         } else if (arg == "--preserve") {
             options.preserve = true;
+        } else if (arg == "--topology") {
+            options.topology = true;
         } else if (name == "--tolerance") {
             if (!takeValue())
                 return usageError("--tolerance needs a distance");
@@ -160,6 +164,8 @@ CliOptions ParseCliOptions(int argc, char** argv)
         return usageError("--preview-size goes with --preview");
     if (options.toleranceGiven && !options.preserve)
         return usageError("--tolerance goes with --preserve");
+    if (options.topology && !options.preserve)
+        return usageError("--topology goes with --preserve");
     if (options.paths.size() != 3)
         return usageError("expected 3 paths, got " + std::to_string(options.paths.size()));
     if (std::string clash = FileClash(options); !clash.empty())

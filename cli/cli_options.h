@@ -25,6 +25,8 @@ struct CliOptions {
     std::string problem;
 
     bool preserve = false;
+    // --topology, with --preserve only.
+    bool topology = false;
     bool toleranceGiven = false;
     double tolerance = 0.0;
     std::string reportPath;

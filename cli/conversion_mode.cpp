@@ -36,6 +36,10 @@ void PrintSummary(
         counts.faces, counts.matched, job.uvPath.c_str(), counts.unmatched);
     if (counts.ambiguous > 0)
         AfxPrintf(summary, " (%d of those ambiguous)", counts.ambiguous);
+    if (counts.followed) {
+        AfxPrintf(summary, "; %d matched by position, %d under the transform, %d through the mesh",
+            counts.byPosition, counts.byTransform, counts.byMesh);
+    }
     AfxPrintf(summary, "\n");
 }
 
@@ -52,6 +56,7 @@ int RunConversionMode(const CliOptions& options)
         job.tolerance = options.tolerance;
     job.toleranceGiven = options.toleranceGiven;
     job.reportPath = options.reportPath;
+    job.topology = options.topology;
     CConversionResult result;
     RunConversion(job, {}, result);
     const ConversionEnd& end = result.End();

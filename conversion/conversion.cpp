@@ -39,6 +39,11 @@ ConversionCounts CConversionResult::Counts() const
         counts.faces = m_preserve->sculpt.FaceCount();
         counts.matched = m_preserve->match.m_matched;
         counts.ambiguous = m_preserve->match.m_ambiguous;
+        const TopologyOutcome& topology = m_preserve->topology;
+        counts.followed = topology.followed;
+        counts.byPosition = topology.byPosition;
+        counts.byTransform = topology.byTransform;
+        counts.byMesh = topology.byMesh;
     } else {
         const MergeSummary& summary = m_plain->summary;
         counts.positions = summary.positions;
@@ -90,6 +95,7 @@ void RunConversion(
             preserve.tolerance = job.tolerance;
             preserve.toleranceGiven = job.toleranceGiven;
             preserve.reportPath = job.reportPath;
+            preserve.topology = job.topology;
             RunPreserveConversion(preserve, control, *result.m_preserve);
             result.m_end = std::move(result.m_preserve->end);
         } else {
@@ -114,7 +120,8 @@ bool SaveConversionReport(const CConversionResult& result, const std::string& pa
 {
     assert(result.Written());
     if (const PreserveOutcome* preserve = result.Preserve())
-        return SavePreserveReport(path, preserve->sculpt, preserve->uv, preserve->match);
+        return SavePreserveReport(path, preserve->sculpt, preserve->uv, preserve->match,
+            preserve->topology.followed ? &preserve->topology : nullptr);
     const PlainOutcome& plain = *result.Plain();
     return SavePlainReport(path, plain.partners, plain.summary.matchedFaces,
         plain.uvSource.m_faces.GetCount(), kFaceMatchTolerance);

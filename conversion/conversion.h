@@ -28,8 +28,11 @@ struct ConversionJob {
     // The JSON report, written once the output is in place; empty for none. The caller has
     // made sure it is neither an input nor the output (AfxFindRunFileClash).
     std::string reportPath;
+    // The keep-everything mode's alone: also follow the mesh where the sculpt moved
+    // (topology/follow_mesh.h).
+    bool topology = false;
     // Options still to come go here, each with a default that keeps today's output
-    // (following the mesh's topology, marking the faces that took no UVs).
+    // (marking the faces that took no UVs).
 };
 
 // What the summary line counts. `unmatched` includes the `ambiguous` ones (none in the
@@ -42,6 +45,12 @@ struct ConversionCounts {
     int32_t matched = 0;
     int32_t unmatched = 0;
     int32_t ambiguous = 0;
+    // With the mesh followed: how the matched faces were found (by position, under the
+    // transform, through the mesh); all 0 otherwise.
+    bool followed = false;
+    int32_t byPosition = 0;
+    int32_t byTransform = 0;
+    int32_t byMesh = 0;
 };
 
 // What a conversion ended with. Everything but End() and Mode() is there only when End()

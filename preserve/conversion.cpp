@@ -46,12 +46,16 @@
 #include "preserve/typical_edge.h"
 #include "preserve/writer.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 
 namespace {
+
+// With --topology, following the mesh takes the match stage from this share on.
+constexpr double kFollowShare = 0.6;
 
 // "FILE: cannot be written: No such file or directory", where the system gave a reason.
 std::string WithReason(std::string message, const std::string& reason)
@@ -67,23 +71,41 @@ bool NothingMatched(const CPolyMatch& match, int32_t faces)
     return faces > 0 && match.m_matched == 0;
 }
 
-// Matches every face in chunks, telling `settled` (when given) as they settle; false when
-// the matcher's meter asked to stop.
-bool MatchInChunks(CPolyFaceMatching& steps, int32_t faces, CMatchProgress* settled)
+// Matches every face in chunks into `match`, telling `settled` (when given) as they settle;
+// false when a meter asked to stop. `follow` (when given) runs once the position match is
+// whole and fills in faces the match left without a partner, and only those: until it has
+// run, faces are settled only up to the first such face.
+bool MatchInChunks(CPolyFaceMatching& steps, const CPolyMatch& match, int32_t faces,
+    CMatchProgress* settled, const std::function<bool()>& follow)
 {
     // Small enough that the writer seldom waits and a request to stop is soon seen, large
     // enough that the lock is taken rarely.
     constexpr int32_t kChunk = 1 << 14;
+    // With `follow`: the first face without a partner so far (faces before it are final).
+    int32_t open = 0;
     for (int32_t begin = 0; begin < faces; begin += kChunk) {
         const int32_t end = faces - begin > kChunk ? begin + kChunk : faces;
         if (!steps.MatchFaces(begin, end))
             return false;
-        if (settled != nullptr && end < faces)
+        if (settled == nullptr || end == faces)
+            continue;
+        if (!follow) {
             settled->Settled(end);
+            continue;
+        }
+        const PolyFaceMatch* matched = match.m_faces.GetData();
+        if (open == begin) {
+            while (open < end && matched[open].pairing != kPairingNone)
+                ++open;
+            if (open > 0)
+                settled->Settled(open);
+        }
     }
     // The last faces only once the match is whole: a failure there must stop the save
     // before the output takes its place.
-    return steps.Finish();
+    if (!steps.Finish())
+        return false;
+    return !follow || follow();
 }
 
 class CPreserveRun {
@@ -109,6 +131,12 @@ private:
     // Writes the output in step with `match`; false when it could not be created or the
     // save was stopped.
     bool Save(const PipelineMatch& match);
+    // What runs after the position match: nothing, or following the mesh (false when it
+    // was asked to stop).
+    std::function<bool()> Follow();
+    // The match stage's meter of the position match: all of it, or its first share when the
+    // mesh is followed after it.
+    CStageMeter MatchMeter();
     // Whether the given tolerance suits the sculpt's faces; failed as kRefused when not.
     bool ToleranceFits();
     // Failed as kNothingMatched.
@@ -203,7 +231,8 @@ void CPreserveRun::Run()
     }
     // The output is in place: too late to stop.
     if (!m_job.reportPath.empty()
-        && !SavePreserveReport(m_job.reportPath, m_sculpt, m_uv, m_outcome.match))
+        && !SavePreserveReport(m_job.reportPath, m_sculpt, m_uv, m_outcome.match,
+            m_job.topology ? &m_outcome.topology : nullptr))
         return CannotBeWritten(ConversionFile::kReport, m_job.reportPath, AfxSaveRefusal());
     Written();
 }
@@ -211,8 +240,9 @@ void CPreserveRun::Run()
 bool CPreserveRun::PrepareAndMatch(CMatchProgress& progress)
 {
     const std::unique_ptr<CPolyFaceMatching> matching = CPolyFaceMatching::Prepare(
-        m_sculpt, m_uv, m_job.tolerance, m_outcome.match, Meter(ConversionStage::kMatch));
-    if (matching == nullptr || !MatchInChunks(*matching, m_sculpt.FaceCount(), &progress))
+        m_sculpt, m_uv, m_job.tolerance, m_outcome.match, MatchMeter());
+    if (matching == nullptr
+        || !MatchInChunks(*matching, m_outcome.match, m_sculpt.FaceCount(), &progress, Follow()))
         return false;
     // Nothing is written then: the save stops before its first face.
     m_nothingMatched = NothingMatched(m_outcome.match, m_sculpt.FaceCount());
@@ -232,8 +262,9 @@ bool CPreserveRun::ReadAndMatchAgain()
     }
     m_relay.Report(ConversionStage::kReadUv, 1.0);
     const std::unique_ptr<CPolyFaceMatching> matching = CPolyFaceMatching::Prepare(
-        m_sculpt, m_uv, m_job.tolerance, m_outcome.match, Meter(ConversionStage::kMatch));
-    if (matching == nullptr || !MatchInChunks(*matching, m_sculpt.FaceCount(), nullptr)) {
+        m_sculpt, m_uv, m_job.tolerance, m_outcome.match, MatchMeter());
+    if (matching == nullptr
+        || !MatchInChunks(*matching, m_outcome.match, m_sculpt.FaceCount(), nullptr, Follow())) {
         Cancelled();
         return false;
     }
@@ -242,6 +273,22 @@ bool CPreserveRun::ReadAndMatchAgain()
         return false;
     }
     return true;
+}
+
+std::function<bool()> CPreserveRun::Follow()
+{
+    if (!m_job.topology)
+        return {};
+    return [this] {
+        return FollowMesh(m_sculpt, m_uv, m_job.tolerance, m_outcome.match, m_outcome.topology,
+            Meter(ConversionStage::kMatch).Span(kFollowShare, 1.0));
+    };
+}
+
+CStageMeter CPreserveRun::MatchMeter()
+{
+    const CStageMeter meter = Meter(ConversionStage::kMatch);
+    return m_job.topology ? meter.Span(0.0, kFollowShare) : meter;
 }
 
 bool CPreserveRun::Save(const PipelineMatch& match)
@@ -283,9 +330,12 @@ bool CPreserveRun::ToleranceFits()
 
 void CPreserveRun::FailedForNothingMatched()
 {
-    const std::string advice = " If the sculpt was moved, scaled or turned since its UV work, "
-                               "follow the mesh (--topology) rather than the positions; else "
-                               "check that both files are of one model.";
+    const std::string advice = m_job.topology
+        ? " Following the mesh found none either: the two files do not seem to be of one "
+          "model."
+        : " If the sculpt was moved, scaled or turned since its UV work, follow the mesh "
+          "(--topology) rather than the positions; else check that both files are of one "
+          "model.";
     const int32_t ambiguous = m_outcome.match.m_ambiguous;
     std::string reason = ambiguous > 0
         ? "no face of the sculpt took UVs from " + m_job.uvPath
@@ -367,6 +417,7 @@ void Forget(PreserveOutcome& outcome)
     outcome.match.Clear();
     outcome.unmatchedFaces.RemoveAll();
     outcome.ambiguousFaces.RemoveAll();
+    outcome.topology.Clear();
 }
 
 } // namespace

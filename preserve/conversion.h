@@ -9,6 +9,7 @@
 #include "framework/array.h"
 #include "preserve/match.h"
 #include "preserve/mesh.h"
+#include "topology/follow_mesh.h"
 
 #include <cstdint>
 #include <string>
@@ -25,6 +26,8 @@ struct PreserveJob {
     // The JSON report, written once the output is in place; empty for none. The caller has
     // made sure it is neither an input nor the output (see the save rules).
     std::string reportPath;
+    // Also follow the mesh where the sculpt moved (see topology/follow_mesh.h).
+    bool topology = false;
 };
 
 struct PreserveOutcome {
@@ -38,6 +41,8 @@ struct PreserveOutcome {
     // file order.
     CArray<int32_t> unmatchedFaces;
     CArray<int32_t> ambiguousFaces;
+    // With job.topology: where each face's partner came from, and the transform.
+    TopologyOutcome topology;
 };
 
 // Runs `job` into `outcome` (which it resets first). Never raises: raised failures end up in

@@ -2,8 +2,46 @@
 
 #include "common/json_object.h"
 
-bool SavePreserveReport(
-    const std::string& path, const CPolyMesh& sculpt, const CPolyMesh& uv, const CPolyMatch& match)
+#include <charconv>
+#include <string>
+
+namespace {
+
+// The transform as one JSON object on one line, or null.
+std::string TransformJson(const TopologyOutcome& topology)
+{
+    if (!topology.transformFound)
+        return "null";
+    const SimilarityTransform& t = topology.transform;
+    std::string text;
+    const auto number = [&](double value) {
+        char digits[32];
+        const auto result = std::to_chars(digits, digits + sizeof digits, value);
+        text.append(digits, static_cast<std::size_t>(result.ptr - digits));
+    };
+    const auto numbers = [&](const double* values, int32_t count) {
+        text += "[";
+        for (int32_t i = 0; i < count; ++i) {
+            if (i > 0)
+                text += ", ";
+            number(values[i]);
+        }
+        text += "]";
+    };
+    text += "{\"scale\": ";
+    number(t.scale);
+    text += ", \"rotation\": ";
+    numbers(t.rotation, 9);
+    text += ", \"translation\": ";
+    numbers(t.translation, 3);
+    text += t.reflected ? ", \"reflected\": true}" : ", \"reflected\": false}";
+    return text;
+}
+
+} // namespace
+
+bool SavePreserveReport(const std::string& path, const CPolyMesh& sculpt, const CPolyMesh& uv,
+    const CPolyMatch& match, const TopologyOutcome* topology)
 {
     const PolyFaceMatch* faces = match.m_faces.GetData();
     const int32_t faceCount = match.m_faces.GetCount();
@@ -25,5 +63,11 @@ bool SavePreserveReport(
         json.Number("vertices_with_one_uv_vertex_of_same_number", match.m_vertices.sameNumber);
         json.Number("vertices_with_several_uv_vertices", match.m_vertices.several);
         json.Number("vertices_without_uv_vertex", match.m_vertices.none);
+        if (topology != nullptr) {
+            const FaceSource* sources = topology->sources.GetData();
+            json.List("matched_by_topology", topology->sources.GetCount(),
+                [&](int32_t f) { return sources[f] == FaceSource::kMesh; });
+            json.Member("transform", TransformJson(*topology).c_str(), false);
+        }
     });
 }

@@ -4,9 +4,12 @@
 
 #include "preserve/match.h"
 #include "preserve/mesh.h"
+#include "topology/follow_mesh.h"
 
 #include <string>
 
-// False when the report could not be created; write failures raise.
-bool SavePreserveReport(
-    const std::string& path, const CPolyMesh& sculpt, const CPolyMesh& uv, const CPolyMatch& match);
+// False when the report could not be created; write failures raise. `topology` is null when
+// the mesh was not followed; otherwise the report also names the faces found through the
+// mesh and the transform.
+bool SavePreserveReport(const std::string& path, const CPolyMesh& sculpt, const CPolyMesh& uv,
+    const CPolyMatch& match, const TopologyOutcome* topology = nullptr);

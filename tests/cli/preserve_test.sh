@@ -271,6 +271,66 @@ case "${cli[${#cli[@]}-1]}" in
     ;;
 esac
 
+# --- --topology: the sculpt moved as a whole, or sculpted further in part ----------------
+run --topology sculpt.obj uv.obj out.obj
+expect_code 2 "--topology alone" && expect_text err.txt "--topology goes with --preserve" "--topology alone" && pass
+examples="$data/../../examples"
+# Everything but the positions as the unmoved pair gives it: the same UVs on the same faces.
+run --preserve "$examples/package-sculpt.obj" "$examples/package-uv.obj" base.obj
+grep -v '^v ' base.obj >base-rest.txt
+moved() {
+  awk -v how="$1" '/^v / {
+      x = $2; y = $3; z = $4
+      if (how == "nudged") x += 0.02
+      else if (how == "mirrored") x = -x
+      else if (how == "z-up") { t = y; y = -z; z = t }
+      else if (how == "sculpted" && x > 0) y += 0.05 * sin(13 * x)
+      printf "v %.6f %.6f %.6f\n", x, y, z
+      next
+    }
+    { print }' "$examples/package-sculpt.obj" >"$1.obj"
+}
+for how in "nudged|0 matched by position, 417 under the transform, 0 through the mesh|false" \
+           "mirrored|0 matched by position, 417 under the transform, 0 through the mesh|true" \
+           "z-up|0 matched by position, 417 under the transform, 0 through the mesh|false" \
+           "sculpted|207 matched by position, 0 under the transform, 210 through the mesh|"; do
+  IFS='|' read -r name counts reflected <<<"$how"
+  moved "$name"
+  run --preserve "$name.obj" "$examples/package-uv.obj" plain-moved.obj
+  if [ "${counts%%[^0-9]*}" = 0 ]; then
+    # Nothing matched by position: nothing is written, and the user is pointed to --topology.
+    expect_code 1 "$name without --topology" && expect_text err.txt "(--topology)" "$name without --topology" && pass
+  else
+    expect_code 0 "$name without --topology" && expect_text out.txt "419 faces, ${counts%%[^0-9]*} of them" "$name without --topology" && pass
+  fi
+  run --preserve --topology --report "$name.json" "$name.obj" "$examples/package-uv.obj" "$name-out.obj"
+  if expect_code 0 "topology $name" && expect_text out.txt "417 of them with UVs" "topology $name" \
+      && expect_text out.txt "$counts" "topology $name"; then
+    grep -v '^v ' "$name-out.obj" >rest.txt
+    if ! cmp -s base-rest.txt rest.txt; then
+      fail "topology $name: faces or UVs differ from the unmoved pair's"
+    elif [ -n "$reflected" ] && ! expect_text "$name.json" "\"reflected\": $reflected}" "topology $name"; then
+      :
+    elif [ -z "$reflected" ] && ! expect_text "$name.json" '"transform": null' "topology $name"; then
+      :
+    else
+      pass
+    fi
+  fi
+done
+
+# Turned, in other units and sculpted further on one side: the transform holds for the
+# unchanged side and the walk goes on from there (the tolerance in the sculpt's units).
+awk '/^v / { x = $2; y = $3; z = $4; if (x > 0) y += 0.05 * sin(13 * x)
+             printf "v %.6f %.6f %.6f\n", -100 * z + 5, 100 * y, 100 * x; next }
+     { print }' "$examples/package-sculpt.obj" >combined.obj
+run --preserve --topology --tolerance 0.01 combined.obj "$examples/package-uv.obj" combined-out.obj
+if expect_code 0 "topology combined" \
+    && expect_text out.txt "0 matched by position, 207 under the transform, 210 through the mesh" "topology combined"; then
+  grep -v '^v ' combined-out.obj >rest.txt
+  if cmp -s base-rest.txt rest.txt; then pass; else fail "topology combined: faces or UVs differ"; fi
+fi
+
 # Large enough for matching on two cores: a 300 x 300 grid of quads, as both inputs.
 awk 'BEGIN {
   n = 300

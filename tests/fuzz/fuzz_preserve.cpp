@@ -14,6 +14,7 @@
 #include "preserve/reader.h"
 #include "preserve/writer.h"
 #include "support/read_support.h"
+#include "topology/follow_mesh.h"
 
 #include <algorithm>
 #include <cstring>
@@ -127,8 +128,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         return 0;
     // The default tolerance mostly, and sometimes none or a coarse one.
     static const double kTolerances[] = { kPreserveTolerance, 0.0, 0.5 };
+    const double tolerance = kTolerances[size % 3];
     CPolyMatch match;
-    MatchPolyFaces(sculpt, uv, kTolerances[size % 3], match);
+    MatchPolyFaces(sculpt, uv, tolerance, match);
+    // Every other input follows the mesh as --topology does: the faces matched or found
+    // ambiguous by position keep exactly that, and the UV file's positions come back as
+    // they were.
+    if (size / 3 % 2 == 1) {
+        CArray<PolyFaceMatch> byPosition;
+        byPosition.SetSizeForOverwrite(match.m_faces.GetCount());
+        std::copy(match.m_faces.GetData(), match.m_faces.GetData() + match.m_faces.GetCount(),
+            byPosition.GetData());
+        CArray<ObjPoint> uvPositions;
+        uvPositions.SetSizeForOverwrite(uv.m_positions.GetCount());
+        std::copy(uv.m_positions.GetData(), uv.m_positions.GetData() + uv.m_positions.GetCount(),
+            uvPositions.GetData());
+        TopologyOutcome topology;
+        FollowMesh(sculpt, uv, tolerance, match, topology);
+        for (int32_t f = 0; f < match.m_faces.GetCount(); ++f) {
+            const PolyFaceMatch before = byPosition[f];
+            if (before.pairing != kPairingNone
+                && (match.m_faces[f].uvFace != before.uvFace
+                    || match.m_faces[f].pairing != before.pairing))
+                FuzzFail("following the mesh changed a face the positions had settled");
+        }
+        if (uv.m_positions.GetCount() > 0
+            && std::memcmp(uv.m_positions.GetData(), uvPositions.GetData(),
+                   sizeof(ObjPoint) * static_cast<std::size_t>(uv.m_positions.GetCount()))
+                != 0)
+            FuzzFail("following the mesh left the UV file's positions moved");
+    }
 
     CFile sculptIn;
     CFile out;

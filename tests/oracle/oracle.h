@@ -3,6 +3,7 @@
 #pragma once
 
 #include "mesh/obj_mesh.h"
+#include "support/indexed_vector.h"
 
 #include <string>
 
@@ -31,3 +32,10 @@ class CPolyMesh;
 class CPolyMatch;
 void MatchPolyFacesBrute(
     const CPolyMesh& sculpt, const CPolyMesh& uv, double tolerance, CPolyMatch& match);
+
+// The walk over the mesh (topology/mesh_walk.h), the plain way: shared edges found by
+// looking at every edge of the mesh, rounds of a breadth-first search over whole lists of
+// faces, and each pairing found by trying every one. Fills in `match` and sets
+// byMesh[f] for every face the walk pairs.
+void WalkMeshBrute(
+    const CPolyMesh& sculpt, const CPolyMesh& uv, CPolyMatch& match, CIndexed<bool>& byMesh);

@@ -1,0 +1,114 @@
+#include "topology/follow_mesh.h"
+
+#include "framework/side_task.h"
+#include "preserve/face_matcher.h"
+#include "topology/similarity.h"
+
+#include <cassert>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+// Faces the position match left open take what they have under `transform` (paired or
+// ambiguous); returns how many it paired, or -1 when the meter asked to stop.
+int32_t MatchUnderTransform(const CPolyMesh& sculpt, CPolyMesh& uv, double tolerance,
+    const SimilarityTransform& transform, CPolyMatch& match, FaceSource* sources,
+    const CStageMeter& meter)
+{
+    const int32_t vertices = uv.m_positions.GetCount();
+    CArray<ObjPoint> kept;
+    kept.SetSizeForOverwrite(vertices);
+    ObjPoint* points = uv.m_positions.GetData();
+    if (vertices > 0)
+        std::memcpy(kept.GetData(), points, sizeof(ObjPoint) * static_cast<std::size_t>(vertices));
+    for (int32_t v = 0; v < vertices; ++v)
+        points[v] = transform.Apply(points[v]);
+    CPolyMatch moved;
+    bool stopped = false;
+    try {
+        // As the conversion matches by position: the UV file's indexes and the search, then
+        // half the faces on each of two cores.
+        const std::unique_ptr<CPolyFaceMatching> steps
+            = CPolyFaceMatching::Prepare(sculpt, uv, tolerance, moved, meter);
+        stopped = steps == nullptr;
+        const int32_t half = sculpt.FaceCount() / 2;
+        if (!stopped) {
+            bool secondDone = false;
+            CSideTask second([&] { secondDone = steps->MatchFaces(half, sculpt.FaceCount()); });
+            const bool firstDone = steps->MatchFaces(0, half);
+            second.Join();
+            second.Rethrow();
+            stopped = !firstDone || !secondDone || !steps->Finish();
+        }
+    } catch (...) {
+        std::memcpy(points, kept.GetData(), sizeof(ObjPoint) * static_cast<std::size_t>(vertices));
+        throw;
+    }
+    if (vertices > 0)
+        std::memcpy(points, kept.GetData(), sizeof(ObjPoint) * static_cast<std::size_t>(vertices));
+    if (stopped)
+        return -1;
+    PolyFaceMatch* faces = match.m_faces.GetData();
+    const PolyFaceMatch* under = moved.m_faces.GetData();
+    int32_t paired = 0;
+    for (int32_t f = 0; f < sculpt.FaceCount(); ++f) {
+        if (faces[f].pairing != kPairingNone || under[f].pairing == kPairingNone)
+            continue;
+        faces[f] = under[f];
+        if (under[f].pairing >= 0) {
+            sources[f] = FaceSource::kTransform;
+            ++paired;
+        }
+    }
+    return paired;
+}
+
+} // namespace
+
+bool FewMatchedByPosition(int32_t matched, int32_t faces)
+{
+    return static_cast<int64_t>(matched) * 2 < faces;
+}
+
+bool FollowMesh(const CPolyMesh& sculpt, CPolyMesh& uv, double tolerance, CPolyMatch& match,
+    TopologyOutcome& outcome, const CStageMeter& meter)
+{
+    const int32_t faces = sculpt.FaceCount();
+    assert(match.m_faces.GetCount() == faces);
+    outcome.Clear();
+    outcome.followed = true;
+    outcome.sources.SetSize(faces);
+    FaceSource* sources = outcome.sources.GetData();
+    const PolyFaceMatch* matched = match.m_faces.GetData();
+    for (int32_t f = 0; f < faces; ++f)
+        sources[f] = matched[f].pairing >= 0 ? FaceSource::kPosition : FaceSource::kNone;
+    // The transform's search and the match under it take the first half of the meter.
+    double walkFrom = 0.0;
+    if (FewMatchedByPosition(match.m_matched, faces)) {
+        walkFrom = 0.5;
+        SimilarityTransform transform;
+        if (FindSimilarity(sculpt, uv, tolerance, transform)) {
+            if (!meter.Report(0.1))
+                return false;
+            const int32_t paired = MatchUnderTransform(
+                sculpt, uv, tolerance, transform, match, sources, meter.Span(0.1, 0.5));
+            if (paired < 0)
+                return false;
+            if (paired > 0) {
+                outcome.transformFound = true;
+                outcome.transform = transform;
+            }
+        }
+        if (!meter.Report(0.5))
+            return false;
+    }
+    if (!WalkMesh(sculpt, uv, match, outcome.sources, meter.Span(walkFrom, 1.0)))
+        return false;
+    for (int32_t f = 0; f < faces; ++f) {
+        outcome.byPosition += sources[f] == FaceSource::kPosition ? 1 : 0;
+        outcome.byTransform += sources[f] == FaceSource::kTransform ? 1 : 0;
+        outcome.byMesh += sources[f] == FaceSource::kMesh ? 1 : 0;
+    }
+    return true;
+}
