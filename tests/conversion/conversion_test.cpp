@@ -252,6 +252,9 @@ TEST_P(ConversionContract, RaisedFailuresComeBackRaisedWithTheOutputAsItWas)
         EXPECT_FALSE(result.End().outOfMemory);
         EXPECT_NE(result.End().message.find("uv.obj"), std::string::npos) << result.End().message;
     }
+#ifndef _WIN32
+    // On Windows the run holds the sculpt open against every other opener until the output
+    // is written, so no one can rewrite it meanwhile.
     if (m_job.mode == ConversionMode::kPreserve) {
         // A digit of the last face rewritten in place keeps every line where it was; the
         // writer reaches it only once the matching is done. (The writer's own tests change
@@ -274,6 +277,7 @@ TEST_P(ConversionContract, RaisedFailuresComeBackRaisedWithTheOutputAsItWas)
             AfxFullPath(m_job.sculptPath)
                 + " changed while it was being converted; nothing was written.");
     }
+#endif
     EXPECT_EQ(ReadBytes(m_job.outPath), "the output of before\n");
     EXPECT_EQ(DirEntries(m_out.Path()), std::vector<std::string> { "out.obj" });
 }
