@@ -14,8 +14,24 @@
 // How many faces the list shows before it says how many more there are.
 inline constexpr int32_t kFaceListLimit = 10000;
 
-// "419 faces: 417 took UVs, 2 did not (1 of them ambiguous)."
-std::string SummaryLine(const ConversionCounts& counts);
+// How the user's locale writes the digits of a whole number: the separator between groups
+// and the sizes of the groups from the right in the system's form, digits and semicolons
+// ("3;0": threes throughout; "3;2;0": three, then twos; "3": one group of three, the rest
+// unbroken). An empty separator, or sizes that hold no group, group nothing.
+struct DigitGrouping {
+    std::string separator;
+    std::string sizes = "3;0";
+};
+
+// `value` with its digits grouped, a minus sign in front when below zero.
+std::string GroupedNumber(int64_t value, const DigitGrouping& grouping);
+
+// "419 faces: 417 took UVs, 2 did not (1 of them ambiguous).", each number grouped.
+std::string SummaryLine(const ConversionCounts& counts, const DigitGrouping& grouping = {});
+// The summary of a run that wrote its output: "Wrote NAME. " and the summary line, NAME
+// the output's file name without its folder.
+std::string WrittenSummaryLine(
+    const std::string& outputPath, const ConversionCounts& counts, const DigitGrouping& grouping);
 
 // The stage in words, for beside the progress bar.
 const char* StageText(ConversionStage stage);

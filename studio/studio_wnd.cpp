@@ -59,6 +59,19 @@ void SetEnabled(CWnd& control, bool enabled)
         control.EnableWindow(enabled);
 }
 
+// The digit grouping of the user's locale, none when the system does not tell it.
+DigitGrouping UserDigitGrouping()
+{
+    DigitGrouping grouping;
+    wchar_t text[16] = L"";
+    if (::GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_STHOUSAND, text, 16) <= 0)
+        return {};
+    grouping.separator = AfxFromWide(text);
+    if (::GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SGROUPING, text, 16) > 0)
+        grouping.sizes = AfxFromWide(text);
+    return grouping;
+}
+
 bool IsFocusable(HWND hWnd)
 {
     return hWnd != nullptr && ::IsWindow(hWnd) && ::IsWindowVisible(hWnd)
@@ -584,14 +597,13 @@ bool CStudioWnd::MayWriteOutput(const ConversionJob& job)
 
 void CStudioWnd::OnBnClickedCancel()
 {
-    // Esc: stops a run, or else closes the window.
-    if (m_run) {
-        m_run->Cancel();
-        m_cancel.EnableWindow(FALSE);
-        m_stage.SetWindowTextUtf8("Cancelling\u2026");
+    // Esc too: it stops a run. With none going it does nothing, since a window that closed
+    // on a stray Esc would take the fields and the outcome with it.
+    if (!m_run)
         return;
-    }
-    PostMessage(WM_CLOSE);
+    m_run->Cancel();
+    m_cancel.EnableWindow(FALSE);
+    m_stage.SetWindowTextUtf8("Cancelling\u2026");
 }
 
 CStudioWnd::CRedrawBatch::CRedrawBatch(CStudioWnd& window)
@@ -706,7 +718,8 @@ LRESULT CStudioWnd::OnRunEnded(WPARAM, LPARAM)
 void CStudioWnd::ShowResult()
 {
     const CConversionResult& result = m_result->Result();
-    m_summary.SetWindowText(SummaryLine(result.Counts()));
+    m_summary.SetWindowText(
+        WrittenSummaryLine(m_result->Job().outPath, result.Counts(), UserDigitGrouping()));
     const std::vector<std::string> lines
         = FaceListLines(result.UnmatchedFaces(), result.AmbiguousFaces(), kFaceListLimit);
     m_faces.SendMessage(WM_SETREDRAW, FALSE);

@@ -134,5 +134,29 @@ LRESULT CFrameWnd::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& h
         handled = !m_bUseDefault;
         return result;
     }
+    if (message == WM_NEXTDLGCTL) {
+        MoveDialogFocus(wParam, lParam);
+        handled = true;
+    }
     return 0;
+}
+
+void CFrameWnd::MoveDialogFocus(WPARAM wParam, LPARAM lParam)
+{
+    HWND target = nullptr;
+    if (LOWORD(lParam) != 0) {
+        target = reinterpret_cast<HWND>(wParam);
+    } else {
+        HWND from = ::GetFocus();
+        if (from != nullptr && !::IsChild(m_hWnd, from))
+            from = nullptr;
+        target = ::GetNextDlgTabItem(m_hWnd, from, wParam != 0);
+    }
+    if (target == nullptr || !::IsChild(m_hWnd, target))
+        return;
+    ::SetFocus(target);
+    // As a dialog does: a field reached from the keyboard has its whole text selected, so
+    // that typing replaces it.
+    if ((::SendMessageW(target, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) != 0)
+        ::SendMessageW(target, EM_SETSEL, 0, -1);
 }

@@ -2,7 +2,9 @@
 // is not a dialog. Its window procedure dispatches through the derived class's message
 // map and runs every handler inside one guard, as the dialog does: a failure that no
 // program code caught abandons the rest of the handler, is reported, and the window stays
-// open. Messages without a row go to the system's default handling.
+// open. Messages without a row go to the system's default handling, except WM_NEXTDLGCTL,
+// which the window answers as a dialog does: the message loop's IsDialogMessage sends it
+// for a label's underlined letter (focus on the label, then on to the field after it).
 #pragma once
 
 #include "framework/gui/wnd.h"
@@ -66,6 +68,9 @@ protected:
 private:
     static LRESULT CALLBACK WindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& handled);
+    // WM_NEXTDLGCTL: to the control `wParam` when LOWORD(lParam) is set, else to the next
+    // (wParam zero) or previous tab stop from the focus.
+    void MoveDialogFocus(WPARAM wParam, LPARAM lParam);
 
     bool m_bUseDefault = false;
 };

@@ -135,17 +135,40 @@ void StudioDriver::ClickOpening(int id)
     ::PostMessageW(Clickable(id), BM_CLICK, 0, 0);
 }
 
-void StudioDriver::PressKey(UINT virtualKey)
+HWND StudioDriver::Focus() const
 {
     // The focus of another thread: asked through that thread's input state.
     GUITHREADINFO info {};
     info.cbSize = sizeof info;
     const DWORD thread = ::GetWindowThreadProcessId(Main(), nullptr);
-    HWND target = Main();
-    if (::GetGUIThreadInfo(thread, &info) && info.hwndFocus != nullptr)
-        target = info.hwndFocus;
+    return ::GetGUIThreadInfo(thread, &info) ? info.hwndFocus : nullptr;
+}
+
+void StudioDriver::PressKey(UINT virtualKey)
+{
+    const HWND focus = Focus();
+    const HWND target = focus != nullptr ? focus : Main();
     ::PostMessageW(target, WM_KEYDOWN, virtualKey, 1);
     ::PostMessageW(target, WM_KEYUP, virtualKey, static_cast<LPARAM>(0xC0000001u));
+}
+
+void StudioDriver::PressAlt(char letter)
+{
+    const HWND focus = Focus();
+    const HWND target = focus != nullptr ? focus : Main();
+    // Bit 29: Alt held.
+    ::PostMessageW(target, WM_SYSCHAR, static_cast<WPARAM>(letter), (1 << 29) | 1);
+}
+
+HWND StudioDriver::WaitForFocus(HWND expected) const
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    HWND focus = Focus();
+    while (focus != expected && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(kPoll);
+        focus = Focus();
+    }
+    return focus;
 }
 
 void StudioDriver::WaitUntilRunning()

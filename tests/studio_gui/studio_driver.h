@@ -35,6 +35,14 @@ public:
     // Posts a key press and release to the control with the focus, as the keyboard would.
     void PressKey(UINT virtualKey);
 
+    // Alt with a letter, as the keyboard's translation delivers it: WM_SYSCHAR posted to
+    // the control with the focus, without waiting.
+    void PressAlt(char letter);
+    // The control with the keyboard focus in the program, or null.
+    HWND Focus() const;
+    // The focus once it is on `expected`, or where it is after a few seconds.
+    HWND WaitForFocus(HWND expected) const;
+
     // Waits until a run is going (Cancel shown in place of Convert).
     void WaitUntilRunning();
     // Waits until no run is going (Convert shown) or a message box shows; true for the

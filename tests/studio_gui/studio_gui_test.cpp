@@ -257,7 +257,7 @@ TEST_F(StudioGui, ConvertWritesTheCommandLinesBytesAndShowsTheOutcome)
         Convert();
 
         EXPECT_TRUE(BytesEqual(expected.output, ReadBytes(Path("out.obj"))));
-        EXPECT_EQ(studio.Text(IDC_SUMMARY), row.summary);
+        EXPECT_EQ(studio.Text(IDC_SUMMARY), std::string("Wrote out.obj. ") + row.summary);
         const std::vector<std::string> listed = studio.FaceList();
         EXPECT_EQ(listed.size(), row.listed);
         EXPECT_TRUE(studio.IsEnabled(IDC_CONVERT)) << "ready for another run";
@@ -484,15 +484,89 @@ TEST_F(StudioGui, OnlyTheSculptGivenProposesTheOutputBesideIt)
     ASSERT_EQ(studio.Text(IDC_SUMMARY), "");
     studio.PressKey(VK_RETURN);
     // The run may be over before a look could catch it going: its summary tells.
-    EXPECT_EQ(
-        studio.WaitForText(IDC_SUMMARY, "384 faces: 384 took UVs, 0 did not, none ambiguous."),
-        "384 faces: 384 took UVs, 0 did not, none ambiguous.");
+    const std::string summary
+        = "Wrote sculpt-uv.obj. 384 faces: 384 took UVs, 0 did not, none ambiguous.";
+    EXPECT_EQ(studio.WaitForText(IDC_SUMMARY, summary), summary);
     ASSERT_TRUE(studio.WaitUntilIdle());
     EXPECT_TRUE(FileExists(Path("sculpt-uv.obj")));
-    // Esc with no run going closes the window, and the program ends without asking.
+}
+
+TEST_F(StudioGui, EveryMnemonicMovesTheFocusAndEscAtRestLeavesTheWindowOpen)
+{
+    StudioDriver& studio = Start({ "sculpt.obj", "uv.obj", "out.obj" });
+    struct Row {
+        char letter;
+        int field;
+    };
+    // Each label's letter reaches the field after it; a button's, the button. Letters go
+    // back and forth so that every move is a real one.
+    const Row rows[] = {
+        { 't', IDC_TOLERANCE },
+        { 's', IDC_SCULPT_PATH },
+        { 'f', IDC_FACES },
+        { 'u', IDC_UV_PATH },
+        { 'o', IDC_OUTPUT_PATH },
+        { 'k', IDC_KEEP_EVERYTHING },
+        { 'S', IDC_SCULPT_PATH },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string("Alt+") + row.letter);
+        studio.PressAlt(row.letter);
+        const HWND focus = studio.WaitForFocus(studio.Control(row.field));
+        EXPECT_EQ(focus, studio.Control(row.field))
+            << "the focus is on control " << ::GetDlgCtrlID(focus);
+    }
+    // Alt+K pressed the box as well; pressed again, it is as it was.
+    EXPECT_FALSE(studio.IsChecked(IDC_KEEP_EVERYTHING));
+    studio.PressAlt('k');
+    for (int wait = 0; wait < 100 && !studio.IsChecked(IDC_KEEP_EVERYTHING); ++wait)
+        ::Sleep(50);
+    EXPECT_TRUE(studio.IsChecked(IDC_KEEP_EVERYTHING));
+
+    // Esc with no run going does nothing: the window stays, with what it holds.
+    studio.PressAlt('u');
+    ASSERT_EQ(studio.WaitForFocus(studio.Control(IDC_UV_PATH)), studio.Control(IDC_UV_PATH));
     studio.PressKey(VK_ESCAPE);
-    EXPECT_EQ(studio.App().WaitForExit(), 0u);
-    m_studio.reset();
+    studio.PressKey(VK_ESCAPE);
+    ::Sleep(500);
+    EXPECT_TRUE(::IsWindow(studio.Main()));
+    EXPECT_TRUE(::IsWindowVisible(studio.Main()));
+    EXPECT_EQ(studio.TopLevelWindows(), 1u) << "nothing asks either";
+    EXPECT_EQ(studio.Text(IDC_UV_PATH), Path("uv.obj"));
+    EXPECT_EQ(studio.Focus(), studio.Control(IDC_UV_PATH));
+}
+
+TEST_F(StudioGui, TheSummaryNamesTheOutputAndGroupsDigitsAsTheLocaleDoes)
+{
+    ASSERT_TRUE(
+        GenerateObjPair(20000, 3, Path("mid-sculpt.obj").c_str(), Path("mid-uv.obj").c_str()));
+    StudioDriver& studio = Start({ "mid-sculpt.obj", "mid-uv.obj", "mid-out.obj" });
+    Convert();
+    const std::string summary = studio.Text(IDC_SUMMARY);
+    SCOPED_TRACE(summary);
+    const std::string named = "Wrote mid-out.obj. ";
+    ASSERT_EQ(summary.rfind(named, 0), 0u);
+    // The count of faces, as the system writes it in the user's locale.
+    wchar_t separator[8] = L"";
+    ASSERT_GT(::GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_STHOUSAND, separator, 8), 0);
+    const std::string count = summary.substr(named.size(), summary.find(" faces:") - named.size());
+    std::string digits;
+    for (const char c : count) {
+        if (std::isdigit(static_cast<unsigned char>(c)))
+            digits += c;
+    }
+    ASSERT_GE(digits.size(), 5u) << "a count of tens of thousands";
+    wchar_t formatted[64] = L"";
+    NUMBERFMTW format {};
+    format.NumDigits = 0;
+    format.Grouping = 3;
+    format.lpDecimalSep = const_cast<wchar_t*>(L".");
+    format.lpThousandSep = separator;
+    ASSERT_GT(::GetNumberFormatEx(
+                  LOCALE_NAME_USER_DEFAULT, 0, WideOf(digits).c_str(), &format, formatted, 64),
+        0);
+    EXPECT_EQ(WideOf(count), formatted);
+    EXPECT_NE(count, digits) << "the digits are grouped";
 }
 
 TEST_F(StudioGui, ReportAndPictureAreNeverSavedOverTheConversionsFiles)
@@ -696,7 +770,9 @@ TEST_F(StudioGui, NamesBeyondTheCodePageReachTheirFilesWhole)
         EXPECT_EQ(studio.Text(IDC_SCULPT_PATH), Path(sculpt));
         EXPECT_EQ(studio.Text(IDC_OUTPUT_PATH), Path(output));
         Convert();
-        EXPECT_EQ(studio.Text(IDC_SUMMARY), "419 faces: 417 took UVs, 2 did not, none ambiguous.");
+        // The output named as it is spelt, whatever its characters.
+        EXPECT_EQ(studio.Text(IDC_SUMMARY),
+            "Wrote out " + emoji + ".obj. 419 faces: 417 took UVs, 2 did not, none ambiguous.");
         EXPECT_TRUE(BytesEqual(expected.output, ReadBytes(Path(output))));
         EXPECT_EQ(studio.App().Close(), 0u);
         m_studio.reset();
