@@ -130,7 +130,7 @@ std::u16string AfxUtf8ToUtf16Shown(std::string_view text)
         if (length == 0 && end - p >= 3 && p[0] == 0xED && (p[1] & 0xE0) == 0xA0
             && (p[2] & 0xC0) == 0x80) {
             // AfxUtf16ToUtf8Kept's form of an unpaired surrogate: the unit it was.
-            c = 0xD000 | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F);
+            c = 0xD000u | (static_cast<char32_t>(p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu);
             length = 3;
         } else if (length == 0) {
             c = kReplacement;

@@ -19,6 +19,7 @@
 #include "support/alloc_failure.h"
 #include "support/fault_support.h"
 #include "support/progress_support.h"
+#include "support/read_support.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -71,12 +72,7 @@ std::string StepByStep(const ConversionJob& job, const std::string& path)
     CPolyMesh sculpt;
     CPolyMesh uv;
     CPolyMatch match;
-    PolyReadOptions sculptOptions;
-    sculptOptions.keepTexture = false;
-    PolyReadError error;
-    EXPECT_EQ(ReadPolyObjFile(job.sculptPath, sculpt, sculptOptions, error), PolyRead::kRead);
-    EXPECT_EQ(ReadPolyObjFile(job.uvPath, uv, {}, error), PolyRead::kRead);
-    MatchPolyFaces(sculpt, uv, job.tolerance, match);
+    EXPECT_TRUE(ReadAndMatchPolyPair(job.sculptPath, job.uvPath, job.tolerance, sculpt, uv, match));
     EXPECT_TRUE(SavePreservedObj(job.sculptPath, job.uvPath, sculpt, uv, match, path));
     return ReadBytes(path);
 }

@@ -7,6 +7,7 @@
 #include "preserve/writer.h"
 #include "topology/follow_mesh.h"
 
+#include "support/read_support.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -79,12 +80,8 @@ TEST_P(FollowingTheMeshTest, WritesWhatTheStepsWrite)
     CPolyMesh sculpt;
     CPolyMesh uv;
     CPolyMatch match;
-    PolyReadOptions sculptOptions;
-    sculptOptions.keepTexture = false;
-    PolyReadError error;
-    ASSERT_EQ(ReadPolyObjFile(m_job.sculptPath, sculpt, sculptOptions, error), PolyRead::kRead);
-    ASSERT_EQ(ReadPolyObjFile(m_job.uvPath, uv, {}, error), PolyRead::kRead);
-    MatchPolyFaces(sculpt, uv, m_job.tolerance, match);
+    ASSERT_TRUE(
+        ReadAndMatchPolyPair(m_job.sculptPath, m_job.uvPath, m_job.tolerance, sculpt, uv, match));
     const int32_t byPosition = match.m_matched;
     TopologyOutcome topology;
     FollowMesh(sculpt, uv, m_job.tolerance, match, topology);
