@@ -210,7 +210,9 @@ void DrawView(
             || !face.AnyPixel())
             continue;
         FaceNormal(input, first, end, normal);
-        face.Fill(view, ShadedGrey(Light(normal, project.side)));
+        const double light = Light(normal, project.side);
+        face.Fill(
+            view, matched[f] == kPreviewMatchedByMesh ? ShadedTeal(light) : ShadedGrey(light));
     }
 
     // Unmatched faces go over everything, with a depth test only among themselves.

@@ -1,5 +1,6 @@
 #include "preview/preserve_preview_input.h"
 
+#include <cassert>
 #include <limits>
 
 namespace {
@@ -17,9 +18,10 @@ float ToFloat(double value)
 
 } // namespace
 
-void BuildPreservePreviewInput(
-    const CPolyMesh& sculpt, const CPolyMesh& uv, const CPolyMatch& match, PreviewInput& input)
+void BuildPreservePreviewInput(const CPolyMesh& sculpt, const CPolyMesh& uv,
+    const CPolyMatch& match, PreviewInput& input, const CArray<FaceSource>* sources)
 {
+    assert(!sources || sources->GetCount() == sculpt.FaceCount());
     input.ownPositions.RemoveAll();
     input.ownPositions.Reserve(sculpt.m_positions.GetCount());
     const ObjPoint* points = sculpt.m_positions.GetData();
@@ -50,7 +52,9 @@ void BuildPreservePreviewInput(
     for (int32_t f = 0; f < faceCount; ++f) {
         input.faceStart.Add(input.corners.GetCount());
         const bool found = match.Matched(f);
-        input.matched.Add(found ? 1 : 0);
+        const bool byMesh = found && sources && (*sources)[f] == FaceSource::kMesh;
+        input.matched.Add(
+            byMesh ? kPreviewMatchedByMesh : (found ? kPreviewMatched : kPreviewUnmatched));
         const int32_t first = sculpt.FirstCorner(f);
         for (int32_t k = 0, n = sculpt.CornerCount(f); k < n; ++k)
             input.corners.Add(

@@ -15,6 +15,13 @@ struct PreviewCorner {
     int32_t uv;
 };
 
+// How a face found its UVs, as `matched` holds it. Only faces found by walking the mesh
+// are told apart from the others: their correspondence came from connectivity, not from
+// where they lie, which is what the user looks over after a sculpt moved.
+inline constexpr uint8_t kPreviewUnmatched = 0; // drawn red
+inline constexpr uint8_t kPreviewMatched = 1; // flat shaded grey
+inline constexpr uint8_t kPreviewMatchedByMesh = 2; // shaded teal
+
 struct PreviewInput {
     // Positions (x, y, z) and texture coordinates (u, v; w is not used) belong to the
     // caller's meshes and must outlive the input: copying them would cost more than
@@ -32,7 +39,7 @@ struct PreviewInput {
     // more than there are faces (none at all for no faces).
     CArray<int32_t> faceStart;
     CArray<PreviewCorner> corners;
-    // 1 for a face that found its UVs, 0 for one that did not (drawn red).
+    // Per face, one of the kPreview... values below.
     CArray<uint8_t> matched;
 
     int32_t FaceCount() const { return matched.GetCount(); }

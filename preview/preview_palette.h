@@ -23,6 +23,14 @@ inline Rgb ShadedRed(double light)
         static_cast<uint8_t>(28 * light) };
 }
 
+// Faces found by walking the mesh (--topology): teal, `light` in [0, 1]; red stays under
+// 80, so it is never taken for the red of faces without UVs.
+inline Rgb ShadedTeal(double light)
+{
+    return { static_cast<uint8_t>(20 + 40 * light), static_cast<uint8_t>(100 + 120 * light),
+        static_cast<uint8_t>(110 + 120 * light) };
+}
+
 inline bool IsUnmatchedRed(Rgb c)
 {
     return c.r >= 200 && c.g <= 80 && c.b <= 80;

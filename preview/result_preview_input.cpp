@@ -9,7 +9,9 @@ void BuildResultPreviewInput(const CConversionResult& result, PreviewInput& inpu
 {
     assert(result.Written());
     if (const PreserveOutcome* preserve = result.Preserve()) {
-        BuildPreservePreviewInput(preserve->sculpt, preserve->uv, preserve->match, input);
+        const CArray<FaceSource>& sources = preserve->topology.sources;
+        BuildPreservePreviewInput(preserve->sculpt, preserve->uv, preserve->match, input,
+            sources.GetCount() == preserve->sculpt.FaceCount() ? &sources : nullptr);
         return;
     }
     const PlainOutcome& plain = *result.Plain();

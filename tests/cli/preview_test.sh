@@ -71,6 +71,38 @@ for mode in plain preserve; do
     && expect_picture picture.png 1536 512 yes "$mode picture of a corner beyond the float range" && pass
 done
 
+# A grid whose right half was bent since its UV work: with --topology the bent half is found
+# through the mesh and drawn teal (red under 80, green and blue well above it), and no face
+# is red; without it, the bent half is red and nothing teal.
+teal() {
+  stream -map rgb -storage-type char "$1" - | od -An -v -tu1 -w3 |
+    awk '$1 < 80 && $2 > $1 + 40 && $3 > $1 + 40 { n++ } END { print n + 0 }'
+}
+awk 'BEGIN {
+  n = 6
+  for (j = 0; j <= n; j++) for (i = 0; i <= n; i++) printf "v %d %d 0\n", i, j
+  for (j = 0; j <= n; j++) for (i = 0; i <= n; i++) printf "vt %.4f %.4f\n", i / n, j / n
+  for (j = 0; j < n; j++) for (i = 0; i < n; i++) {
+    a = j * (n + 1) + i + 1
+    printf "f %d/%d %d/%d %d/%d %d/%d\n", a, a, a + 1, a + 1, a + n + 2, a + n + 2, a + n + 1, a + n + 1
+  }
+}' >bent-uv.obj
+awk '/^v / && $2 > 3 { $4 = ($2 - 3) * 0.5 } { print }' bent-uv.obj >bent-sculpt.obj
+for row in "--topology no 1" "none yes 0"; do
+  read -r flag red tealed <<<"$row"
+  rm -f merged.obj picture.png
+  flags=(--preserve)
+  [ "$flag" = none ] || flags+=("$flag")
+  run "${flags[@]}" --preview picture.png bent-sculpt.obj bent-uv.obj merged.obj
+  if expect_code 0 "bent grid picture ($flag)" \
+      && expect_picture picture.png 1536 512 "$red" "bent grid picture ($flag)"; then
+    n=$(teal picture.png)
+    if [ "$tealed" = 1 ] && [ "$n" -eq 0 ]; then fail "bent grid picture ($flag): no teal pixel"
+    elif [ "$tealed" = 0 ] && [ "$n" -ne 0 ]; then fail "bent grid picture ($flag): $n teal pixels"
+    else pass; fi
+  fi
+done
+
 rm -f merged.obj
 run --preserve --preview no/such/dir/p.png mixed-sculpt.obj mixed-uv.obj merged.obj
 if expect_code 1 "--preserve picture in a missing directory"; then

@@ -25,6 +25,18 @@ bool IsShaded(Rgb c)
     return !IsBackground(c) && !IsUnmatchedRed(c);
 }
 
+// The teal of faces found through the mesh: blue and green well above red, unlike the
+// grey (whose channels lie within 12 of each other) and the red.
+bool IsTeal(Rgb c)
+{
+    return c.g > c.r + 40 && c.b > c.r + 40;
+}
+
+bool IsGrey(Rgb c)
+{
+    return IsShaded(c) && !IsTeal(c);
+}
+
 // The panel drawn afresh into `image`.
 void Draw(const PreviewFixture& fixture, PreviewImage& image)
 {
@@ -93,6 +105,27 @@ TEST(ModelPanel, RedExactlyWhereFacesAreUnmatched)
     Draw(fixture, image);
     EXPECT_EQ(CountPixels(image, kPanel, IsRed), 0);
     EXPECT_GT(CountPixels(image, kPanel, IsShaded), kViewSize * kViewSize / 2);
+}
+
+TEST(ModelPanel, FacesFoundThroughTheMeshTakeTealAndUnmatchedOnesStayRed)
+{
+    // Left square found through the mesh, middle one by position, right one unmatched.
+    PreviewFixture fixture;
+    fixture.faces = { Square(fixture, -2, 0, 0, 2, true), Square(fixture, 0, 0, 0, 2, true),
+        Square(fixture, 2, 0, 0, 2, false) };
+    fixture.faces[0].byMesh = true;
+    PreviewImage image(kPanel.width, kPanel.height, kBackground);
+    Draw(fixture, image);
+    const double third = kViewSize / 3.0;
+    EXPECT_GT(CountPixels(image, kFront, IsTeal), kViewSize * 4);
+    EXPECT_LT(MeanColumn(image, kFront, IsTeal), third);
+    EXPECT_NEAR(MeanColumn(image, kFront, IsGrey), kViewSize / 2.0, 2);
+    EXPECT_GT(MeanColumn(image, kFront, IsRed), 2 * third);
+    EXPECT_GT(MeanColumn(image, kBack, IsTeal), 2 * third);
+    EXPECT_LT(MeanColumn(image, kBack, IsRed), third);
+    // No teal is red, whatever its light.
+    for (int i = 0; i <= 100; ++i)
+        EXPECT_FALSE(IsUnmatchedRed(ShadedTeal(i / 100.0))) << i;
 }
 
 TEST(ModelPanel, EveryUnmatchedFaceTakesAPixelHoweverSmall)

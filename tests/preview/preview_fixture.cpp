@@ -15,7 +15,8 @@ void PreviewFixture::Fill(PreviewInput& input) const
         input.faceStart.Add(input.corners.GetCount());
         for (std::size_t k = 0; k < face.vertices.size(); ++k)
             input.corners.Add({ face.vertices[k], face.uvs.empty() ? -1 : face.uvs[k] });
-        input.matched.Add(face.matched ? 1 : 0);
+        input.matched.Add(face.matched ? (face.byMesh ? kPreviewMatchedByMesh : kPreviewMatched)
+                                       : kPreviewUnmatched);
     }
     if (!faces.empty())
         input.faceStart.Add(input.corners.GetCount());

@@ -12,6 +12,7 @@ struct FixtureFace {
     std::vector<int32_t> vertices;
     std::vector<int32_t> uvs; // empty: no texture indices
     bool matched = true;
+    bool byMesh = false; // matched through the mesh (--topology)
 };
 
 // Owns what a PreviewInput only points at.
