@@ -575,7 +575,8 @@ TEST_F(StudioGui, OnlyTheSculptGivenProposesTheOutputBesideIt)
     studio.PressKey(VK_RETURN);
     // The run may be over before a look could catch it going: its summary tells.
     const std::string summary
-        = "Wrote sculpt-uv.obj. 384 faces: 384 took UVs, 0 did not, none ambiguous.";
+        = "Wrote sculpt-uv.obj. 384 faces: 384 took UVs (384 by position, 0 under the "
+          "transform, 0 through the mesh), 0 did not, none ambiguous.";
     EXPECT_EQ(studio.WaitForText(IDC_SUMMARY, summary), summary);
     ASSERT_TRUE(studio.WaitUntilIdle());
     EXPECT_TRUE(FileExists(Path("sculpt-uv.obj")));
@@ -873,7 +874,9 @@ TEST_F(StudioGui, NamesBeyondTheCodePageReachTheirFilesWhole)
         Convert();
         // The output named as it is spelt, whatever its characters.
         EXPECT_EQ(studio.Text(IDC_SUMMARY),
-            "Wrote out " + emoji + ".obj. 419 faces: 417 took UVs, 2 did not, none ambiguous.");
+            "Wrote out " + emoji
+                + ".obj. 419 faces: 417 took UVs (417 by position, 0 under the transform, 0 "
+                  "through the mesh), 2 did not, none ambiguous.");
         EXPECT_TRUE(BytesEqual(expected.output, ReadBytes(Path(output))));
         EXPECT_EQ(studio.App().Close(), 0u);
         m_studio.reset();
