@@ -13,8 +13,9 @@
 const char kUsage[]
     = "usage: veltrano-cli [--report REPORT.json] [--preview PICTURE.png] [--] SCULPT.obj UV.obj "
       "OUT.obj\n"
-      "       veltrano-cli --preserve [--topology] [--tolerance D] [--report REPORT.json]\n"
-      "                    [--preview PICTURE.png] [--] SCULPT.obj UV.obj OUT.obj\n"
+      "       veltrano-cli --preserve [--topology] [--mark-unmatched] [--tolerance D]\n"
+      "                    [--report REPORT.json] [--preview PICTURE.png] [--]\n"
+      "                    SCULPT.obj UV.obj OUT.obj\n"
       "       veltrano-cli --help | --version\n"
       "\n"
       "Writes OUT.obj: the positions and faces of SCULPT.obj carrying the texture\n"
@@ -27,6 +28,9 @@ const char kUsage[]
       "  --topology        with --preserve: also find the UVs of faces that moved since\n"
       "                    the UV work, through the faces around them, and of a model\n"
       "                    scaled, turned, mirrored or moved as a whole\n"
+      "  --mark-unmatched  with --preserve: write the faces that took no UVs under a\n"
+      "                    group of their own, g veltrano_no_uvs (this changes the\n"
+      "                    file's groups)\n"
       "  --tolerance D     with --preserve: how far each coordinate of two corners may\n"
       "                    differ, in the files' units (default 0.0001)\n"
       "  --report FILE     write which faces took UVs and which did not, as JSON\n"
@@ -128,6 +132,8 @@ CliOptions ParseCliOptions(int argc, char** argv)
             options.preserve = true;
         } else if (arg == "--topology") {
             options.topology = true;
+        } else if (arg == "--mark-unmatched") {
+            options.markUnmatched = true;
         } else if (name == "--tolerance") {
             if (!takeValue())
                 return usageError("--tolerance needs a distance");
@@ -166,6 +172,8 @@ CliOptions ParseCliOptions(int argc, char** argv)
         return usageError("--tolerance goes with --preserve");
     if (options.topology && !options.preserve)
         return usageError("--topology goes with --preserve");
+    if (options.markUnmatched && !options.preserve)
+        return usageError("--mark-unmatched goes with --preserve");
     if (options.paths.size() != 3)
         return usageError("expected 3 paths, got " + std::to_string(options.paths.size()));
     if (std::string clash = FileClash(options); !clash.empty())

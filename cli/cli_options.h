@@ -27,6 +27,8 @@ struct CliOptions {
     bool preserve = false;
     // --topology, with --preserve only.
     bool topology = false;
+    // --mark-unmatched, with --preserve only.
+    bool markUnmatched = false;
     bool toleranceGiven = false;
     double tolerance = 0.0;
     std::string reportPath;

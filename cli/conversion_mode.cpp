@@ -57,6 +57,7 @@ int RunConversionMode(const CliOptions& options)
     job.toleranceGiven = options.toleranceGiven;
     job.reportPath = options.reportPath;
     job.topology = options.topology;
+    job.markUnmatched = options.markUnmatched;
     CConversionResult result;
     RunConversion(job, {}, result);
     const ConversionEnd& end = result.End();

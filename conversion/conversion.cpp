@@ -96,6 +96,7 @@ void RunConversion(
             preserve.toleranceGiven = job.toleranceGiven;
             preserve.reportPath = job.reportPath;
             preserve.topology = job.topology;
+            preserve.markUnmatched = job.markUnmatched;
             RunPreserveConversion(preserve, control, *result.m_preserve);
             result.m_end = std::move(result.m_preserve->end);
         } else {

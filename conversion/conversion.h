@@ -31,8 +31,10 @@ struct ConversionJob {
     // The keep-everything mode's alone: also follow the mesh where the sculpt moved
     // (topology/follow_mesh.h).
     bool topology = false;
-    // Options still to come go here, each with a default that keeps today's output
-    // (marking the faces that took no UVs).
+    // The keep-everything mode's alone: the faces that took no UVs written under a group of
+    // their own (preserve/writer.h). Off by default, since it changes the file's groups.
+    bool markUnmatched = false;
+    // Options still to come go here, each with a default that keeps today's output.
 };
 
 // What the summary line counts. `unmatched` includes the `ambiguous` ones (none in the

@@ -300,6 +300,7 @@ bool CPreserveRun::Save(const PipelineMatch& match)
             m_job.sculptPath, m_job.uvPath, m_sculpt, m_uv, m_outcome.match, m_job.outPath, meter))
         return false;
     CPreservedObjWriter& writer = save.Writer();
+    writer.MarkUnmatched(m_job.markUnmatched);
     const int32_t faces = m_sculpt.FaceCount();
     // The last faces are written once the match is whole; with no faces, the rest of the
     // file is all there is.

@@ -28,6 +28,8 @@ struct PreserveJob {
     std::string reportPath;
     // Also follow the mesh where the sculpt moved (see topology/follow_mesh.h).
     bool topology = false;
+    // Write the faces that took no UVs under a group of their own (see writer.h).
+    bool markUnmatched = false;
 };
 
 struct PreserveOutcome {

@@ -82,21 +82,24 @@ public:
     {
         assert(m_end != LastLineEnd::kUnknown && !m_stopped);
         const bool texAfter = m_tex == TexLines::kAhead && !m_uv.m_texLineRuns.IsEmpty();
+        // Texture lines come here only in a file without faces, so never with a run open.
+        assert(!(texAfter && m_inMarkedRun));
+        const bool after = texAfter || m_inMarkedRun;
         switch (m_end) {
         case LastLineEnd::kUnknown:
         case LastLineEnd::kWritten:
             break;
         case LastLineEnd::kMissing:
-            if (texAfter)
+            if (after)
                 AppendLineEnd();
             break;
         case LastLineEnd::kHeldAfterBackslash:
-            if (texAfter)
+            if (after)
                 m_out.Append(" ", 1);
             m_out.Append(m_heldLineEnd.data(), m_heldLineEnd.size());
             break;
         case LastLineEnd::kMissingAfterBackslash:
-            if (texAfter) {
+            if (after) {
                 m_out.Append(" ", 1);
                 AppendLineEnd();
             }
@@ -104,6 +107,8 @@ public:
         }
         if (texAfter)
             WriteTexLines();
+        if (m_inMarkedRun)
+            RestoreGroup();
         // A request to stop that came after the last block still keeps the output out.
         if (m_stopped || m_meter.Stopped())
             return false;
@@ -264,6 +269,8 @@ private:
             CopyPending(line.begin);
             if (m_tex == TexLines::kAhead)
                 WriteTexLines();
+            if (m_mark && !m_stopped)
+                MarkFace();
             if (!m_stopped)
                 WriteFace(rest, contentEnd, line);
             m_copyFrom = line.next;
@@ -275,6 +282,8 @@ private:
             ++m_normals;
             break;
         case ObjKeyword::kLine:
+            if (m_inMarkedRun)
+                EndMarkedRun(line.begin);
             // Its texture references name the sculpt's texture coordinates, which the UV
             // file's take the place of: written without them. Others stay as they stand.
             if (std::memchr(rest, '/', static_cast<std::size_t>(contentEnd - rest)) == nullptr)
@@ -284,8 +293,64 @@ private:
             m_copyFrom = line.next;
             return;
         case ObjKeyword::kOther:
+            if (m_mark)
+                OtherStatement(source, rest);
             break;
         }
+    }
+
+    static constexpr char kMarkGroup[] = "g veltrano_no_uvs";
+
+    // Marking: a face about to be written opens a run of unmatched ones or ends one.
+    void MarkFace()
+    {
+        // A face beyond the count is a change, found by WriteFace.
+        if (m_faces >= m_sculpt.FaceCount())
+            return;
+        const bool unmatched = m_match.m_faces.GetData()[m_faces].pairing < 0;
+        if (unmatched == m_inMarkedRun)
+            return;
+        if (unmatched) {
+            m_out.Append(kMarkGroup, sizeof kMarkGroup - 1);
+            AppendLineEnd();
+            m_inMarkedRun = true;
+        } else {
+            RestoreGroup();
+        }
+    }
+
+    // Marking: a statement that is no face, "v", "vt", "vn" or "l". A "g" line is the group
+    // put back after a run (and ends one without it); a "p" line ends a run.
+    void OtherStatement(const ObjSourceLine& source, const char* rest)
+    {
+        const char* const text = SkipObjBlanks(source.text, source.textEnd);
+        if (rest != text + 1 || (*text != 'g' && *text != 'p'))
+            return;
+        if (*text == 'g') {
+            m_group.assign(text, static_cast<std::size_t>(source.textEnd - text));
+            m_inMarkedRun = false;
+        } else if (m_inMarkedRun) {
+            EndMarkedRun(source.physical.begin);
+        }
+    }
+
+    // Puts the group back right before the line at `lineBegin`, which is then copied as it
+    // stands.
+    void EndMarkedRun(const char* lineBegin)
+    {
+        CopyPending(lineBegin);
+        RestoreGroup();
+        m_copyFrom = lineBegin;
+    }
+
+    void RestoreGroup()
+    {
+        if (m_group.empty())
+            m_out.Append("g default", 9);
+        else
+            m_out.Append(m_group.data(), m_group.size());
+        AppendLineEnd();
+        m_inMarkedRun = false;
     }
 
     // The UV file, opened once its load has let go of it. Where files are opened
@@ -539,6 +604,18 @@ private:
     int32_t m_faces = 0;
     int32_t m_positions = 0;
     int32_t m_normals = 0;
+    // Marking the faces that took no UVs: whether asked for, whether the last face written
+    // began or went on with a run of them, and the last "g" statement (empty before one).
+    bool m_mark = false;
+    bool m_inMarkedRun = false;
+    std::string m_group;
+
+public:
+    void SetMark(bool on)
+    {
+        assert(!m_begun);
+        m_mark = on;
+    }
 };
 
 CPreservedObjWriter::CPreservedObjWriter(CFile& out, const CFile& sculptFile,
@@ -549,6 +626,11 @@ CPreservedObjWriter::CPreservedObjWriter(CFile& out, const CFile& sculptFile,
 }
 
 CPreservedObjWriter::~CPreservedObjWriter() = default;
+
+void CPreservedObjWriter::MarkUnmatched(bool on)
+{
+    m_impl->SetMark(on);
+}
 
 bool CPreservedObjWriter::WriteHead()
 {
@@ -566,9 +648,11 @@ bool CPreservedObjWriter::Finish()
 }
 
 bool WritePreservedObj(CFile& out, const CFile& sculptFile, const std::string& uvPath,
-    const CPolyMesh& sculpt, const CPolyMesh& uv, const CPolyMatch& match, const CStageMeter& meter)
+    const CPolyMesh& sculpt, const CPolyMesh& uv, const CPolyMatch& match, const CStageMeter& meter,
+    bool markUnmatched)
 {
     CPreservedObjWriter writer(out, sculptFile, uvPath, sculpt, uv, match, meter);
+    writer.MarkUnmatched(markUnmatched);
     return writer.WriteHead() && writer.WriteFacesBelow(sculpt.FaceCount()) && writer.Finish();
 }
 
@@ -603,12 +687,13 @@ bool CPreservedObjSave::Commit()
 
 bool SavePreservedObj(const std::string& sculptPath, const std::string& uvPath,
     const CPolyMesh& sculpt, const CPolyMesh& uv, const CPolyMatch& match,
-    const std::string& outPath, const CStageMeter& meter)
+    const std::string& outPath, const CStageMeter& meter, bool markUnmatched)
 {
     CPreservedObjSave save;
     if (!save.Open(sculptPath, uvPath, sculpt, uv, match, outPath, meter))
         return false;
     CPreservedObjWriter& writer = save.Writer();
+    writer.MarkUnmatched(markUnmatched);
     // Stopped: the save is abandoned, and the file beside the target removed.
     if (!writer.WriteHead() || !writer.WriteFacesBelow(sculpt.FaceCount()) || !writer.Finish())
         return false;

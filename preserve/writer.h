@@ -15,6 +15,21 @@
 // a blank put after that backslash, so that the line does not take the first of them in.
 // Continued lines are copied as they stand, except continued "f" lines and the "l" lines
 // written anew, which are written as one.
+//
+// Asked to mark the faces that took no UVs (MarkUnmatched), it also puts them in a group of
+// their own, so that they come back to the sculpting program as one polygroup:
+//  - a line "g veltrano_no_uvs" goes right before the first face of each run of them;
+//  - a run goes on over lines that name no element and no group (comments, blank lines,
+//    "v", "vn", "usemtl", "s", "o" ...: all left as they stand), and ends at the next face
+//    that took UVs, "l" or "p" line, "g" line, or the end of the file;
+//  - where it ends, the group in effect before it is put back, right before the line that
+//    ends it: the text of the last "g" statement before the run, as one line with the
+//    sculpt file's first line end (a continued one with its parts joined by blanks), or
+//    "g default" when there was none, the group a reader puts faces in before any "g" line.
+//    Nothing is put back before a "g" line, which sets a group itself. At the end of the
+//    file it comes after the last line (which gets a line end first when it had none, and
+//    a blank first when it ends in a backslash).
+// Every other line is written as without marking.
 #pragma once
 
 #include "common/progress_relay.h"
@@ -49,6 +64,9 @@ public:
     CPreservedObjWriter(const CPreservedObjWriter&) = delete;
     CPreservedObjWriter& operator=(const CPreservedObjWriter&) = delete;
 
+    // Before WriteHead: the faces that took no UVs go under a group of their own (see
+    // above). Off unless asked for.
+    void MarkUnmatched(bool on);
     // First: the lines before the first one that needs `uv` or `match` (mostly the
     // positions), which may be filled until the next step.
     bool WriteHead();
@@ -63,10 +81,10 @@ private:
     std::unique_ptr<CImpl> m_impl;
 };
 
-// All steps at once.
+// All steps at once; `markUnmatched` as MarkUnmatched.
 bool WritePreservedObj(CFile& out, const CFile& sculptFile, const std::string& uvPath,
     const CPolyMesh& sculpt, const CPolyMesh& uv, const CPolyMatch& match,
-    const CStageMeter& meter = {});
+    const CStageMeter& meter = {}, bool markUnmatched = false);
 
 // The writer through the framework's save piece. Destroyed before Commit, the save is
 // abandoned: any file at the output's path is left as it was, with nothing beside it.
@@ -95,6 +113,7 @@ private:
 
 // Open, every step of the writer, Commit: false when the output could not be created or
 // the meter stopped the write (nothing written, any file at `outPath` untouched).
+// `markUnmatched` as MarkUnmatched.
 bool SavePreservedObj(const std::string& sculptPath, const std::string& uvPath,
     const CPolyMesh& sculpt, const CPolyMesh& uv, const CPolyMatch& match,
-    const std::string& outPath, const CStageMeter& meter = {});
+    const std::string& outPath, const CStageMeter& meter = {}, bool markUnmatched = false);

@@ -17,6 +17,61 @@ for dir in "$data"/preserve/*/; do
   fi
 done
 
+# --- --mark-unmatched: the faces without UVs under a group of their own -----------------
+# What the marked output must be, from the unmarked one: a face line without texture
+# references opens a run under "g veltrano_no_uvs", which goes on over lines that name no
+# element or group; the next textured face, "l" or "p" line puts the last "g" line (or
+# "g default") back before it, a "g" line ends the run itself, the end of the file puts it
+# back after the last line. Inserted lines take the first line's end.
+marked_reference() {
+  # Lines end in line feeds (a carriage return before one is kept in the line), or in
+  # carriage returns alone.
+  local final=0 rs='\n'
+  [ "$(tr -cd '\n' <"$1" | wc -c)" = 0 ] && rs='\r'
+  [ "$(tail -c 1 "$1" | od -An -c | tr -d ' ')" = "$rs" ] && final=1
+  awk -v final=$final -v RS="$rs" '
+    function put(text) { printf "%s%s", text, le }
+    function restore() { put(group == "" ? "g default" : group); open = 0 }
+    NR == 1 { le = RS == "\r" ? "\r" : /\r$/ ? "\r\n" : "\n" }
+    {
+      t = $0; sub(/\r$/, "", t); sub(/^[ \t]+/, "", t)
+      if (NR > 1) printf "%s", RS
+      if (t ~ /^f[ \t]/) {
+        unmatched = t !~ /[0-9]\/-?[0-9]/
+        if (unmatched && !open) { put("g veltrano_no_uvs"); open = 1 }
+        else if (!unmatched && open) restore()
+      } else if (t ~ /^[lp][ \t]/ && open) restore()
+      else if (t ~ /^g([ \t]|$)/) { group = t; open = 0 }
+      printf "%s", $0
+    }
+    END { if (final) printf "%s", RS; if (open) { if (!final) printf "%s", le; restore() } }' "$1"
+}
+run --mark-unmatched sculpt.obj uv.obj out.obj
+expect_code 2 "--mark-unmatched alone" && expect_text err.txt "--mark-unmatched goes with --preserve" "--mark-unmatched alone" && pass
+# The golden pairs, and the ZBrush pair with a face the UV file lacks first in its first
+# group (a matched face after it) and last in the file (the group before put back after it).
+mkdir -p marked/zbrush-unmatched
+sed -e '/^usemtl skin/a f 1 2 6' "$data/preserve/zbrush/sculpt.obj" >marked/zbrush-unmatched/sculpt.obj
+echo 'f 6 2 1' >>marked/zbrush-unmatched/sculpt.obj
+cp "$data/preserve/zbrush/uv.obj" marked/zbrush-unmatched/
+for dir in "$data"/preserve/*/ marked/zbrush-unmatched/; do
+  name=$(basename "$dir")
+  cp "$dir/sculpt.obj" "$dir/uv.obj" .
+  run --preserve sculpt.obj uv.obj unmarked.obj
+  run --preserve --mark-unmatched sculpt.obj uv.obj out.obj
+  if expect_code 0 "marked $name"; then
+    marked_reference unmarked.obj >reference.obj
+    if cmp reference.obj out.obj; then pass; else fail "marked $name: output differs"; fi
+  fi
+done
+# The reference checked in its turn on the last of them.
+if [ "$(grep -A 4 -x 'usemtl skin' out.obj | cut -c 1-17)" = "$(printf 'usemtl skin\ng veltrano_no_uvs\nf 1 2 6\ng head\nf 1/1 2/2 3/3 4/4')" ] \
+  && [ "$(tail -n 3 out.obj)" = "$(printf 'g veltrano_no_uvs\nf 6 2 1\ng jaw')" ]; then
+  pass
+else
+  fail "marked zbrush-unmatched: not grouped as expected:"; sed 's/^/  /' out.obj
+fi
+
 # --- the summary line and the report -------------------------------------------------
 cp "$data/preserve/normals-crlf/sculpt.obj" sculpt.obj
 cp "$data/preserve/normals-crlf/uv.obj" uv.obj

@@ -282,6 +282,67 @@ TEST(PreserveWriterTest, PolylinesAndContinuedLines)
             ReadBytes(dir.File("out.obj"))));
 }
 
+// Marking the faces that took no UVs: each run of them under "g veltrano_no_uvs", the group
+// in effect before put back where the run ends; every other line as without marking.
+TEST(PreserveWriterTest, UnmatchedFacesMarked)
+{
+    // Faces A = 1 2 3, B = 1 3 4, C = 2 5 6, D = 2 6 3; the UV file holds A and C.
+    const auto positions = [](const char* end) {
+        std::string s;
+        for (const char* v : { "0 0", "1 0", "1 1", "0 1", "2 0", "2 1" })
+            s += std::string("v ") + v + " 0" + end;
+        return s;
+    };
+    const std::string uv
+        = positions("\n") + "vt 0 0\nvt 1 0\nvt 1 1\nf 1/1 2/2 3/3\nf 2/1 5/2 6/3\n";
+    const std::string tex = "vt 0 0\nvt 1 0\nvt 1 1\n";
+    const struct {
+        const char* name;
+        std::string body;
+        std::string written;
+        // The line end of the positions (and so of the inserted lines).
+        const char* lineEnd = "\n";
+    } cases[] = {
+        { "no group anywhere, a run at the end of the file", "f 1 2 3\nf 1 3 4\nf 2 6 3\n",
+            tex + "f 1/1 2/2 3/3\ng veltrano_no_uvs\nf 1 3 4\nf 2 6 3\ng default\n" },
+        { "matched in between, over materials and smoothing, a group put back at the end",
+            "g head\nf 1 3 4\nusemtl skin\ns 1\n# c\nf 2 5 6\nf 1 2 3\ng jaw\nf 2 6 3\n",
+            "g head\n" + tex
+                + "g veltrano_no_uvs\nf 1 3 4\nusemtl skin\ns 1\n# c\ng head\nf 2/1 5/2 6/3\n"
+                  "f 1/1 2/2 3/3\ng jaw\ng veltrano_no_uvs\nf 2 6 3\ng jaw\n" },
+        { "a run ended by a group line: nothing put back", "g a b\nf 1 3 4\ng b\nf 1 2 3\n",
+            "g a b\n" + tex + "g veltrano_no_uvs\nf 1 3 4\ng b\nf 1/1 2/2 3/3\n" },
+        { "points and polylines end a run", "f 1 3 4\nl 1 2\nf 2 6 3\np 3\nf 1 2 3\n",
+            tex
+                + "g veltrano_no_uvs\nf 1 3 4\ng default\nl 1 2\ng veltrano_no_uvs\nf 2 6 3\n"
+                  "g default\np 3\nf 1/1 2/2 3/3\n" },
+        { "a continued group and face, the last line without its end",
+            "g left \\\n right\nf 1 2 3\nf 1 3 \\\n 4",
+            "g left \\\n right\n" + tex
+                + "f 1/1 2/2 3/3\ng veltrano_no_uvs\nf 1 3 4\ng left   right\n" },
+        { "a comment ending in a backslash after the run", "g x\nf 1 3 4\n# end \\",
+            "g x\n" + tex + "g veltrano_no_uvs\nf 1 3 4\n# end \\ \ng x\n" },
+        { "carriage returns", "g a\r\nf 1 2 3\r\nf 1 3 4\r\n",
+            "g a\r\nvt 0 0\r\nvt 1 0\r\nvt 1 1\r\nf 1/1 2/2 3/3\r\ng veltrano_no_uvs\r\n"
+            "f 1 3 4\r\ng a\r\n",
+            "\r\n" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        WriteBytes(dir.File("sculpt.obj"), positions(c.lineEnd) + c.body);
+        WriteBytes(dir.File("uv.obj"), uv);
+        Inputs in { dir.File("sculpt.obj"), dir.File("uv.obj") };
+        ASSERT_TRUE(ReadAndMatch(in));
+        ASSERT_TRUE(SavePreservedObj(
+            in.sculptPath, in.uvPath, in.sculpt, in.uv, in.match, dir.File("out.obj"), {}, true));
+        EXPECT_TRUE(BytesEqual(positions(c.lineEnd) + c.written, ReadBytes(dir.File("out.obj"))));
+        // Off, the groups stay as they were.
+        ASSERT_TRUE(Save(in, dir.File("plain.obj")));
+        EXPECT_EQ(ReadBytes(dir.File("plain.obj")).find("veltrano_no_uvs"), std::string::npos);
+    }
+}
+
 } // namespace
 
 // The writer walked a step at a time, as the pipeline walks it while later faces are still
