@@ -81,8 +81,13 @@ std::string GroupedNumber(int64_t value, const DigitGrouping& grouping)
 std::string SummaryLine(const ConversionCounts& counts, const DigitGrouping& grouping)
 {
     std::string line = Plural(counts.faces, "face", "faces", grouping) + ": "
-        + GroupedNumber(counts.matched, grouping) + " took UVs, "
-        + GroupedNumber(counts.unmatched, grouping) + " did not";
+        + GroupedNumber(counts.matched, grouping) + " took UVs";
+    // With the mesh followed, how they were found: the user sees what the walk added.
+    if (counts.followed)
+        line += " (" + GroupedNumber(counts.byPosition, grouping) + " by position, "
+            + GroupedNumber(counts.byTransform, grouping) + " under the transform, "
+            + GroupedNumber(counts.byMesh, grouping) + " through the mesh)";
+    line += ", " + GroupedNumber(counts.unmatched, grouping) + " did not";
     if (counts.ambiguous > 0)
         line += " (" + GroupedNumber(counts.ambiguous, grouping) + " of them ambiguous)";
     else

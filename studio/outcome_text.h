@@ -26,7 +26,8 @@ struct DigitGrouping {
 // `value` with its digits grouped, a minus sign in front when below zero.
 std::string GroupedNumber(int64_t value, const DigitGrouping& grouping);
 
-// "419 faces: 417 took UVs, 2 did not (1 of them ambiguous).", each number grouped.
+// "419 faces: 417 took UVs, 2 did not (1 of them ambiguous).", each number grouped; with the
+// mesh followed, "417 took UVs (207 by position, 0 under the transform, 210 through the mesh)".
 std::string SummaryLine(const ConversionCounts& counts, const DigitGrouping& grouping = {});
 // The summary of a run that wrote its output: "Wrote NAME. " and the summary line, NAME
 // the output's file name without its folder.

@@ -16,6 +16,7 @@ constexpr int kButtonWidth = 96;
 constexpr int kCheckWidth = 150;
 constexpr int kToleranceLabelWidth = 76;
 constexpr int kToleranceWidth = 90;
+constexpr int kFollowWidth = 300;
 constexpr int kStageWidth = 190;
 constexpr int kListWidth = 170;
 constexpr int kMinWidth = 620;
@@ -72,6 +73,10 @@ std::array<LayoutBox, kLayoutControls> StudioLayout(int clientWidth, int clientH
     const int toleranceLabelX = fieldX + s(kCheckWidth) + gap;
     put(IDC_TOLERANCE_LABEL, toleranceLabelX, y + textDrop, s(kToleranceLabelWidth), text);
     put(IDC_TOLERANCE, toleranceLabelX + s(kToleranceLabelWidth), y, s(kToleranceWidth), row);
+    y += s(kRowStep);
+    // Under Keep everything, which it belongs to: the row has no room for it at the
+    // smallest width.
+    put(IDC_FOLLOW_MESH, fieldX, y, s(kFollowWidth), row);
     y += s(kRowStep);
 
     put(IDC_CONVERT, fieldX, y, s(kButtonWidth), row);

@@ -1,5 +1,5 @@
 // Where each control of the main window goes for a client area of a given size at a given
-// pixel density: the path rows, the mode row and the Convert row at the top, the summary
+// pixel density: the path rows, the two mode rows and the Convert row at the top, the summary
 // line, the picture with the list of faces beside it taking the rest, the save buttons at
 // the bottom. Sizes are the system's dialog metrics at 96 dpi, scaled.
 #pragma once
@@ -16,7 +16,7 @@ struct LayoutBox {
 };
 
 // Every control of the window once (Convert and Cancel share one place).
-inline constexpr std::size_t kLayoutControls = 23;
+inline constexpr std::size_t kLayoutControls = 24;
 
 std::array<LayoutBox, kLayoutControls> StudioLayout(
     int clientWidth, int clientHeight, unsigned dpi);

@@ -16,6 +16,7 @@ inline constexpr char kBrowseUv[] = "Bro&wse\u2026";
 inline constexpr char kBrowseOutput[] = "Brows&e\u2026";
 inline constexpr char kKeepEverything[] = "&Keep everything";
 inline constexpr char kToleranceLabel[] = "&Tolerance:";
+inline constexpr char kFollowMesh[] = "Follow the &mesh where the sculpt moved";
 inline constexpr char kConvert[] = "&Convert";
 inline constexpr char kCancel[] = "C&ancel";
 inline constexpr char kFacesLabel[] = "&Faces without UVs:";

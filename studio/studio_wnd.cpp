@@ -184,6 +184,9 @@ void CStudioWnd::CreateControls()
         CStatic::kClassName, kToleranceLabel, kLabelStyle, *this, IDC_TOLERANCE_LABEL);
     m_tolerance.CreateChild(CEdit::kClassName, ToleranceText(kPreserveTolerance).c_str(),
         kFieldStyle, *this, IDC_TOLERANCE, WS_EX_CLIENTEDGE);
+    m_followMesh.CreateChild(
+        "Button", kFollowMesh, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, *this, IDC_FOLLOW_MESH);
+    m_followMesh.SetCheck(BST_CHECKED);
 
     m_convert.CreateChild("Button", kConvert, kButtonStyle | BS_DEFPUSHBUTTON, *this, IDC_CONVERT);
     m_cancel.CreateChild("Button", kCancel, WS_TABSTOP | BS_PUSHBUTTON, *this, IDC_CANCEL);
@@ -458,6 +461,7 @@ void CStudioWnd::UpdateControls()
     const bool keep = m_keepEverything.GetCheck() == BST_CHECKED;
     SetEnabled(m_toleranceLabel, !running && keep);
     SetEnabled(m_tolerance, !running && keep);
+    SetEnabled(m_followMesh, !running && keep);
     const bool shown = !running && m_result != nullptr;
     SetEnabled(m_saveReport, shown);
     SetEnabled(m_savePicture, shown);
@@ -553,6 +557,7 @@ void CStudioWnd::OnBnClickedConvert()
         }
         // The field always holds a number: one other than the default was given.
         job.toleranceGiven = job.tolerance != kPreserveTolerance;
+        job.topology = m_followMesh.GetCheck() == BST_CHECKED;
     }
     if (!MayWriteOutput(job))
         return;

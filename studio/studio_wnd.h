@@ -113,6 +113,7 @@ private:
     CButton m_keepEverything;
     CStatic m_toleranceLabel;
     CEdit m_tolerance;
+    CButton m_followMesh;
     CButton m_convert;
     CButton m_cancel;
     CProgressCtrl m_progress;

@@ -19,6 +19,7 @@
 #define IDC_KEEP_EVERYTHING 1010
 #define IDC_TOLERANCE_LABEL 1011
 #define IDC_TOLERANCE 1012
+#define IDC_FOLLOW_MESH 1022 /* after Tolerance in the tab order, numbered last */
 #define IDC_CONVERT 1 /* IDOK */
 #define IDC_CANCEL 2 /* IDCANCEL */
 #define IDC_PROGRESS 1013

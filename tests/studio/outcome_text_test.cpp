@@ -27,11 +27,40 @@ TEST(OutcomeText, SummaryLineCountsEveryKindOfFace)
         { { .faces = 10, .matched = 6, .unmatched = 4, .ambiguous = 3 },
             "10 faces: 6 took UVs, 4 did not (3 of them ambiguous)." },
         { {}, "0 faces: 0 took UVs, 0 did not, none ambiguous." },
+        // The mesh followed: the matched faces by how they were found, a 0 named too.
+        { { .faces = 419,
+              .matched = 417,
+              .unmatched = 2,
+              .followed = true,
+              .byPosition = 207,
+              .byMesh = 210 },
+            "419 faces: 417 took UVs (207 by position, 0 under the transform, 210 through the "
+            "mesh), 2 did not, none ambiguous." },
+        { { .faces = 9,
+              .matched = 5,
+              .unmatched = 4,
+              .ambiguous = 4,
+              .followed = true,
+              .byTransform = 3,
+              .byMesh = 2 },
+            "9 faces: 5 took UVs (0 by position, 3 under the transform, 2 through the mesh), 4 "
+            "did not (4 of them ambiguous)." },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.line);
         EXPECT_EQ(SummaryLine(row.counts), row.line);
     }
+    // Every count of the breakdown grouped as the others are.
+    const ConversionCounts large { .faces = 4000000,
+        .matched = 3999000,
+        .unmatched = 1000,
+        .followed = true,
+        .byPosition = 1500000,
+        .byTransform = 1000,
+        .byMesh = 2498000 };
+    EXPECT_EQ(SummaryLine(large, { .separator = "," }),
+        "4,000,000 faces: 3,999,000 took UVs (1,500,000 by position, 1,000 under the transform, "
+        "2,498,000 through the mesh), 1,000 did not, none ambiguous.");
 }
 
 TEST(OutcomeText, FaceListNumbersFromOneMarksAmbiguousAndStopsAtItsLimit)

@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -111,6 +113,32 @@ std::string WithoutFacesAround(const std::string& obj, const std::set<std::strin
     return out;
 }
 
+// `obj` with every vertex moved as the command line's tests move it: `nudged` by 0.02 along
+// x, or `sculpted` further on the side of x > 0 (the other side stays where it was).
+std::string MovedSculpt(const std::string& obj, bool nudged)
+{
+    std::istringstream in(obj);
+    std::string out;
+    std::string line;
+    while (std::getline(in, line)) {
+        double x = 0;
+        double y = 0;
+        double z = 0;
+        if (line.rfind("v ", 0) == 0
+            && std::sscanf(line.c_str() + 2, "%lf %lf %lf", &x, &y, &z) == 3) {
+            if (nudged)
+                x += 0.02;
+            else if (x > 0)
+                y += 0.05 * std::sin(13 * x);
+            char moved[96];
+            std::snprintf(moved, sizeof moved, "v %.6f %.6f %.6f", x, y, z);
+            line = moved;
+        }
+        out += line + "\n";
+    }
+    return out;
+}
+
 std::vector<std::string> FolderListing(const std::string& folder)
 {
     std::vector<std::string> names;
@@ -142,6 +170,9 @@ protected:
         m_dir = Backslashed(m_scratch.Path());
         WriteBytes(Path("package-sculpt.obj"), ReadBytes(kExamples + "/package-sculpt.obj"));
         WriteBytes(Path("package-uv.obj"), ReadBytes(kExamples + "/package-uv.obj"));
+        const std::string package = ReadBytes(kExamples + "/package-sculpt.obj");
+        WriteBytes(Path("package-nudged.obj"), MovedSculpt(package, true));
+        WriteBytes(Path("package-sculpted.obj"), MovedSculpt(package, false));
         WriteBytes(Path("sculpt.obj"), ReadBytes(kExamples + "/sculpt.obj"));
         const std::string uv = ReadBytes(kExamples + "/uv.obj");
         WriteBytes(Path("uv.obj"), uv);
@@ -183,11 +214,14 @@ protected:
         std::string report;
         std::string picture;
     };
-    CliFiles CliConversion(const std::string& sculpt, const std::string& uv, bool keepEverything)
+    CliFiles CliConversion(
+        const std::string& sculpt, const std::string& uv, bool keepEverything, bool followMesh)
     {
         std::vector<std::string> arguments;
         if (keepEverything)
             arguments.push_back("--preserve");
+        if (keepEverything && followMesh)
+            arguments.push_back("--topology");
         for (const char* option :
             { "--report", "cli-report.json", "--preview", "cli-picture.png" }) {
             const bool name = option[0] != '-';
@@ -211,6 +245,7 @@ protected:
 struct ConversionCase {
     const char* name;
     bool keepEverything;
+    bool followMesh;
     const char* sculpt;
     const char* uv;
     const char* summary;
@@ -218,13 +253,24 @@ struct ConversionCase {
 };
 
 const ConversionCase kConversions[] = {
-    { "keep everything, two faces without UVs", true, "package-sculpt.obj", "package-uv.obj",
-        "419 faces: 417 took UVs, 2 did not, none ambiguous.", 2 },
-    { "keep everything, all faces matched", true, "sculpt.obj", "uv.obj",
-        "384 faces: 384 took UVs, 0 did not, none ambiguous.", 0 },
-    { "plain, twelve faces without UVs", false, "sculpt.obj", "uv-holes.obj",
+    { "keep everything, two faces without UVs", true, true, "package-sculpt.obj", "package-uv.obj",
+        "419 faces: 417 took UVs (417 by position, 0 under the transform, 0 through the mesh), "
+        "2 did not, none ambiguous.",
+        2 },
+    { "keep everything, sculpted further on one side", true, true, "package-sculpted.obj",
+        "package-uv.obj",
+        "419 faces: 417 took UVs (207 by position, 0 under the transform, 210 through the mesh), "
+        "2 did not, none ambiguous.",
+        2 },
+    { "keep everything, the mesh not followed", true, false, "package-sculpted.obj",
+        "package-uv.obj", "419 faces: 207 took UVs, 212 did not, none ambiguous.", 212 },
+    { "keep everything, all faces matched", true, true, "sculpt.obj", "uv.obj",
+        "384 faces: 384 took UVs (384 by position, 0 under the transform, 0 through the mesh), "
+        "0 did not, none ambiguous.",
+        0 },
+    { "plain, twelve faces without UVs", false, false, "sculpt.obj", "uv-holes.obj",
         "384 faces: 372 took UVs, 12 did not, none ambiguous.", 12 },
-    { "plain, all faces matched", false, "sculpt.obj", "uv.obj",
+    { "plain, all faces matched", false, false, "sculpt.obj", "uv.obj",
         "384 faces: 384 took UVs, 0 did not, none ambiguous.", 0 },
 };
 
@@ -241,17 +287,26 @@ TEST_F(StudioGui, ConvertWritesTheCommandLinesBytesAndShowsTheOutcome)
 {
     for (const ConversionCase& row : kConversions) {
         SCOPED_TRACE(row.name);
-        const CliFiles expected = CliConversion(row.sculpt, row.uv, row.keepEverything);
+        const CliFiles expected
+            = CliConversion(row.sculpt, row.uv, row.keepEverything, row.followMesh);
         StudioDriver& studio = Start({ row.sculpt, row.uv, "out.obj" });
         EXPECT_EQ(studio.Text(IDC_OUTPUT_PATH), Path("out.obj"));
         EXPECT_TRUE(studio.IsChecked(IDC_KEEP_EVERYTHING)) << "the keep-everything mode by default";
         EXPECT_TRUE(studio.IsEnabled(IDC_TOLERANCE));
         EXPECT_EQ(studio.Text(IDC_TOLERANCE), "0.0001");
+        EXPECT_TRUE(studio.IsChecked(IDC_FOLLOW_MESH)) << "the mesh followed by default";
+        EXPECT_TRUE(studio.IsEnabled(IDC_FOLLOW_MESH));
+        if (row.keepEverything && !row.followMesh) {
+            studio.Click(IDC_FOLLOW_MESH);
+            studio.App().NoBoxShown();
+            EXPECT_FALSE(studio.IsChecked(IDC_FOLLOW_MESH));
+        }
         if (!row.keepEverything) {
             studio.Click(IDC_KEEP_EVERYTHING);
             studio.App().NoBoxShown();
             EXPECT_FALSE(studio.IsChecked(IDC_KEEP_EVERYTHING));
             EXPECT_FALSE(studio.IsEnabled(IDC_TOLERANCE)) << "the plain mode has no tolerance";
+            EXPECT_FALSE(studio.IsEnabled(IDC_FOLLOW_MESH)) << "nor a mesh to follow";
         }
         EXPECT_FALSE(studio.IsEnabled(IDC_SAVE_REPORT)) << "nothing to save before a run";
         Convert();
@@ -420,6 +475,41 @@ TEST_F(StudioGui, BadInputShowsTheCommandLinesTextAndWritesNothing)
     }
 }
 
+// Every vertex nudged: no face matches by position. The box found them under the transform;
+// without it the run ends as the command line's does, pointing to the box's way, and
+// nothing is written.
+TEST_F(StudioGui, ANudgedSculptConvertsOnlyWithTheMeshFollowed)
+{
+    const CliFiles expected = CliConversion("package-nudged.obj", "package-uv.obj", true, true);
+    StudioDriver& studio = Start({ "package-nudged.obj", "package-uv.obj", "out.obj" });
+    Convert();
+    EXPECT_TRUE(BytesEqual(expected.output, ReadBytes(Path("out.obj"))));
+    EXPECT_EQ(studio.Text(IDC_SUMMARY),
+        "Wrote out.obj. 419 faces: 417 took UVs (0 by position, 417 under the transform, 0 "
+        "through the mesh), 2 did not, none ambiguous.");
+    ASSERT_TRUE(::DeleteFileA(Path("out.obj").c_str()));
+
+    const CliResult cli = RunCli(
+        { "--preserve", Path("package-nudged.obj"), Path("package-uv.obj"), Path("cli.obj") });
+    EXPECT_EQ(cli.exitCode, 1u);
+    std::string message = cli.errors;
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r'))
+        message.pop_back();
+    message.erase(std::remove(message.begin(), message.end(), '\r'), message.end());
+    EXPECT_NE(message.find("--topology"), std::string::npos) << message;
+
+    const std::vector<std::string> before = FolderListing(m_dir);
+    studio.Click(IDC_FOLLOW_MESH);
+    EXPECT_FALSE(studio.IsChecked(IDC_FOLLOW_MESH));
+    studio.Click(IDC_CONVERT);
+    ASSERT_FALSE(studio.WaitUntilIdle()) << "a box tells that nothing matched";
+    const BoxContents box = studio.App().AnswerBox();
+    EXPECT_EQ(box.text, message);
+    EXPECT_EQ(box.caption, kStudioTitle);
+    EXPECT_EQ(FolderListing(m_dir), before) << "nothing written";
+    EXPECT_EQ(studio.Text(IDC_SUMMARY), kNotConvertedText);
+}
+
 TEST_F(StudioGui, ToleranceThatIsNotANumberIsRefusedNamingTheField)
 {
     StudioDriver& studio = Start({ "package-sculpt.obj", "package-uv.obj", "out.obj" });
@@ -485,7 +575,8 @@ TEST_F(StudioGui, OnlyTheSculptGivenProposesTheOutputBesideIt)
     studio.PressKey(VK_RETURN);
     // The run may be over before a look could catch it going: its summary tells.
     const std::string summary
-        = "Wrote sculpt-uv.obj. 384 faces: 384 took UVs, 0 did not, none ambiguous.";
+        = "Wrote sculpt-uv.obj. 384 faces: 384 took UVs (384 by position, 0 under the "
+          "transform, 0 through the mesh), 0 did not, none ambiguous.";
     EXPECT_EQ(studio.WaitForText(IDC_SUMMARY, summary), summary);
     ASSERT_TRUE(studio.WaitUntilIdle());
     EXPECT_TRUE(FileExists(Path("sculpt-uv.obj")));
@@ -506,6 +597,7 @@ TEST_F(StudioGui, EveryMnemonicMovesTheFocusAndEscAtRestLeavesTheWindowOpen)
         { 'f', IDC_FACES },
         { 'u', IDC_UV_PATH },
         { 'o', IDC_OUTPUT_PATH },
+        { 'm', IDC_FOLLOW_MESH },
         { 'k', IDC_KEEP_EVERYTHING },
         { 'S', IDC_SCULPT_PATH },
     };
@@ -516,12 +608,19 @@ TEST_F(StudioGui, EveryMnemonicMovesTheFocusAndEscAtRestLeavesTheWindowOpen)
         EXPECT_EQ(focus, studio.Control(row.field))
             << "the focus is on control " << ::GetDlgCtrlID(focus);
     }
-    // Alt+K pressed the box as well; pressed again, it is as it was.
+    // Alt+M and Alt+K pressed the boxes as well; pressed again (Keep everything first, while
+    // Follow the mesh is disabled without it), each is as it was.
+    EXPECT_FALSE(studio.IsChecked(IDC_FOLLOW_MESH));
     EXPECT_FALSE(studio.IsChecked(IDC_KEEP_EVERYTHING));
+    EXPECT_FALSE(studio.IsEnabled(IDC_FOLLOW_MESH));
     studio.PressAlt('k');
     for (int wait = 0; wait < 100 && !studio.IsChecked(IDC_KEEP_EVERYTHING); ++wait)
         ::Sleep(50);
     EXPECT_TRUE(studio.IsChecked(IDC_KEEP_EVERYTHING));
+    studio.PressAlt('m');
+    for (int wait = 0; wait < 100 && !studio.IsChecked(IDC_FOLLOW_MESH); ++wait)
+        ::Sleep(50);
+    EXPECT_TRUE(studio.IsChecked(IDC_FOLLOW_MESH));
 
     // Esc with no run going does nothing: the window stays, with what it holds.
     studio.PressAlt('u');
@@ -608,7 +707,7 @@ TEST_F(StudioGui, ReportAndPictureAreNeverSavedOverTheConversionsFiles)
 TEST_F(StudioGui, AnExistingOutputIsReplacedOnlyWhenTheUserSaysSo)
 {
     WriteBytes(Path("out.obj"), "older work\n");
-    const CliFiles expected = CliConversion("package-sculpt.obj", "package-uv.obj", true);
+    const CliFiles expected = CliConversion("package-sculpt.obj", "package-uv.obj", true, true);
     for (const char* target : { "out.obj", "package-sculpt.obj" }) {
         SCOPED_TRACE(target);
         const std::string before = ReadBytes(Path(target));
@@ -673,8 +772,9 @@ TEST_F(StudioGui, EveryLabelAndButtonHasItsOwnMnemonic)
 {
     StudioDriver& studio = Start({});
     const int ids[] = { IDC_SCULPT_LABEL, IDC_SCULPT_BROWSE, IDC_UV_LABEL, IDC_UV_BROWSE,
-        IDC_OUTPUT_LABEL, IDC_OUTPUT_BROWSE, IDC_KEEP_EVERYTHING, IDC_TOLERANCE_LABEL, IDC_CONVERT,
-        IDC_CANCEL, IDC_FACES_LABEL, IDC_SAVE_REPORT, IDC_SAVE_PICTURE, IDC_SHOW_IN_FOLDER };
+        IDC_OUTPUT_LABEL, IDC_OUTPUT_BROWSE, IDC_KEEP_EVERYTHING, IDC_TOLERANCE_LABEL,
+        IDC_FOLLOW_MESH, IDC_CONVERT, IDC_CANCEL, IDC_FACES_LABEL, IDC_SAVE_REPORT,
+        IDC_SAVE_PICTURE, IDC_SHOW_IN_FOLDER };
     std::set<char> letters;
     for (const int id : ids) {
         const std::string text = studio.Text(id);
@@ -689,10 +789,12 @@ TEST_F(StudioGui, EveryLabelAndButtonHasItsOwnMnemonic)
     EXPECT_EQ(StripMnemonic(studio.Text(IDC_CONVERT)), "Convert");
     EXPECT_EQ(StripMnemonic(studio.Text(IDC_CANCEL)), "Cancel");
     EXPECT_EQ(StripMnemonic(studio.Text(IDC_KEEP_EVERYTHING)), "Keep everything");
+    EXPECT_EQ(
+        StripMnemonic(studio.Text(IDC_FOLLOW_MESH)), "Follow the mesh where the sculpt moved");
     // Created top to bottom, so Tab walks them in that order.
     HWND previous = nullptr;
     for (const int id : { IDC_SCULPT_PATH, IDC_UV_PATH, IDC_OUTPUT_PATH, IDC_KEEP_EVERYTHING,
-             IDC_TOLERANCE, IDC_CONVERT, IDC_FACES, IDC_SAVE_REPORT }) {
+             IDC_TOLERANCE, IDC_FOLLOW_MESH, IDC_CONVERT, IDC_FACES, IDC_SAVE_REPORT }) {
         const HWND control = studio.Control(id);
         if (previous != nullptr) {
             bool after = false;
@@ -762,7 +864,7 @@ TEST_F(StudioGui, NamesBeyondTheCodePageReachTheirFilesWhole)
     const std::string output = cjk + "\\out " + emoji + ".obj";
     WriteBytes(Path(sculpt), ReadBytes(Path("package-sculpt.obj")));
     WriteBytes(Path(uv), ReadBytes(Path("package-uv.obj")));
-    const CliFiles expected = CliConversion("package-sculpt.obj", "package-uv.obj", true);
+    const CliFiles expected = CliConversion("package-sculpt.obj", "package-uv.obj", true, true);
 
     // From the command line, converted into the named folder and nowhere else.
     {
@@ -772,7 +874,9 @@ TEST_F(StudioGui, NamesBeyondTheCodePageReachTheirFilesWhole)
         Convert();
         // The output named as it is spelt, whatever its characters.
         EXPECT_EQ(studio.Text(IDC_SUMMARY),
-            "Wrote out " + emoji + ".obj. 419 faces: 417 took UVs, 2 did not, none ambiguous.");
+            "Wrote out " + emoji
+                + ".obj. 419 faces: 417 took UVs (417 by position, 0 under the transform, 0 "
+                  "through the mesh), 2 did not, none ambiguous.");
         EXPECT_TRUE(BytesEqual(expected.output, ReadBytes(Path(output))));
         EXPECT_EQ(studio.App().Close(), 0u);
         m_studio.reset();
