@@ -12,12 +12,19 @@
 
 #include <string>
 
-// Holds `path` (a file just created, named as it was opened) for removal on interruption;
-// returns the ticket that lets it go. -1 when the table is full or the name longer than
-// it takes: the file is then not removed on interruption, and nothing else changes.
-int AfxHoldForInterrupt(const std::string& path) noexcept;
-// No longer removed on interruption (the file was put in place, or removed). A ticket of
-// -1 does nothing.
+// Holds `path`, the name of a file this thread is about to create, for removal on
+// interruption; returns the ticket that lets it go. -1 when the table is full or the name
+// longer than it takes: the file is then not removed on interruption, and nothing else
+// changes. This thread must then call AfxHeldCreated (created: an interruption removes it
+// from then on) or AfxReleaseFromInterrupt (not created: it may be another's, and is never
+// removed) before it holds anything else. An interruption in between waits for which of
+// the two it is, so that a file created in that moment is removed too; for as long, this
+// thread takes no interruption itself (POSIX: the signals are blocked on it), so that the
+// wait is never on the thread it interrupted.
+int AfxHoldBeforeCreating(const std::string& path) noexcept;
+void AfxHeldCreated(int ticket) noexcept;
+// No longer removed on interruption (the file was put in place, or removed, or was never
+// created). A ticket of -1 does nothing.
 void AfxReleaseFromInterrupt(int ticket) noexcept;
 // Removes every file held, as an interruption does, and lets them go; the process goes
 // on. For tests.
@@ -27,3 +34,7 @@ void AfxRemoveHeldFiles() noexcept;
 // the handlers up (once).
 void AfxRemoveHeldFile(const char* path) noexcept;
 void AfxInstallInterruptHandlers() noexcept;
+// Interruptions held back on the calling thread, and let through again (nothing where
+// the handler runs on a thread of its own).
+void AfxBlockInterrupts() noexcept;
+void AfxUnblockInterrupts() noexcept;

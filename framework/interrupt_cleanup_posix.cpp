@@ -2,11 +2,24 @@
 
 #include <cerrno>
 #include <csignal>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr int kSignals[] = { SIGINT, SIGTERM, SIGHUP };
+
+// The mask before AfxBlockInterrupts, put back by AfxUnblockInterrupts.
+thread_local sigset_t t_maskBefore;
+
+sigset_t InterruptSignals()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signal : kSignals)
+        sigaddset(&set, signal);
+    return set;
+}
 
 // Async-signal-safe throughout: atomics, unlink and raise.
 void OnInterrupt(int signal)
@@ -42,4 +55,16 @@ void AfxInstallInterruptHandlers() noexcept
             && (current.sa_flags & SA_SIGINFO) == 0)
             ::sigaction(signal, &action, nullptr);
     }
+}
+
+void AfxBlockInterrupts() noexcept
+{
+    const sigset_t set = InterruptSignals();
+    ::pthread_sigmask(SIG_BLOCK, &set, &t_maskBefore);
+}
+
+void AfxUnblockInterrupts() noexcept
+{
+    // A signal that came meanwhile is taken here, once the file is held or let go.
+    ::pthread_sigmask(SIG_SETMASK, &t_maskBefore, nullptr);
 }

@@ -46,3 +46,13 @@ void AfxInstallInterruptHandlers() noexcept
     // Without a console (the window), no event ever comes.
     ::SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
 }
+
+// The console's handler runs on a thread of its own: it never interrupts the thread that
+// creates a file, so nothing need be held back.
+void AfxBlockInterrupts() noexcept
+{
+}
+
+void AfxUnblockInterrupts() noexcept
+{
+}

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <iterator>
+#include <utility>
 
 namespace {
 
@@ -84,6 +85,29 @@ std::size_t NameStart(const std::string& path)
     return slash == std::string::npos ? 0 : slash + 1;
 }
 
+// A file name held for removal on interruption while its file is being created (see
+// AfxHoldBeforeCreating), let go unless the creation went through.
+class CPendingHold {
+public:
+    explicit CPendingHold(const std::string& path)
+        : m_ticket(AfxHoldBeforeCreating(path))
+    {
+    }
+    ~CPendingHold() { AfxReleaseFromInterrupt(m_ticket); }
+    CPendingHold(const CPendingHold&) = delete;
+    CPendingHold& operator=(const CPendingHold&) = delete;
+
+    // The file was created: the ticket that lets it go.
+    int Created() noexcept
+    {
+        AfxHeldCreated(m_ticket);
+        return std::exchange(m_ticket, -1);
+    }
+
+private:
+    int m_ticket;
+};
+
 // A new file next to `target`, so that the final rename stays on one file system:
 // "TARGET.veltrano-XXXXXX.tmp", or "veltrano-XXXXXX.tmp" in the target's folder where the
 // target's name leaves no room for the rest within the 255 characters file systems allow
@@ -102,10 +126,12 @@ bool OpenBeside(const std::string& target, CFile& file, std::string& besidePath,
     for (int attempt = 0; attempt < 100000; ++attempt) {
         besidePath = stem + names.Next() + ".tmp";
         CFileException::Cause cause = CFileException::generic;
+        // Held before it is created, so that an interruption in the moment between the
+        // creation and the hold still removes it; let go if it was not created, since a
+        // file of that name is then another's.
+        CPendingHold pending(besidePath);
         if (file.Open(besidePath, CFile::modeCreateNew, &cause)) {
-            // From here on, an interruption removes it. An interruption in the moment
-            // between the creation and this leaves it, as a kill -9 would.
-            ticket = AfxHoldForInterrupt(besidePath);
+            ticket = pending.Created();
             return true;
         }
         if (cause != CFileException::alreadyExists)

@@ -11,8 +11,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <iterator>
+#include <thread>
 
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
@@ -174,6 +177,41 @@ TEST(SaveFileTest, AnInterruptionRemovesTheFilesBesideSavesUnderWay)
     EXPECT_EQ(DirEntries(dir.Path()),
         (std::vector<std::string> { "again.obj", "done.obj", "replaced.obj" }));
 #endif
+}
+
+// An interruption that comes while a file beside a target is being created waits for the
+// creation's outcome: a file created in that moment is removed, a name whose file was not
+// created (it stood there already, another's) is left alone.
+TEST(SaveFileTest, AnInterruptionDuringACreationWaitsForItsOutcome)
+{
+    ScratchDir dir;
+    for (const bool created : { true, false }) {
+        SCOPED_TRACE(created ? "created" : "another's");
+        const std::string path = dir.File("beside.tmp");
+        if (!created)
+            WriteBytes(path, "another's");
+        const int ticket = AfxHoldBeforeCreating(path);
+        ASSERT_GE(ticket, 0);
+        std::atomic<bool> removed { false };
+        std::thread interruption([&] {
+            AfxRemoveHeldFiles();
+            removed = true;
+        });
+        // Long enough for the interruption to find the name pending, as a creation that
+        // lost the processor would leave it.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_FALSE(removed);
+        if (created) {
+            WriteBytes(path, "ours");
+            AfxHeldCreated(ticket);
+        } else {
+            AfxReleaseFromInterrupt(ticket);
+        }
+        interruption.join();
+        EXPECT_EQ(DirEntries(dir.Path()),
+            created ? std::vector<std::string> {} : std::vector<std::string> { "beside.tmp" });
+        AfxRemoveFile(path);
+    }
 }
 
 // A save that is refused says why in the system's words, and a missing folder is found
