@@ -266,7 +266,9 @@ public:
     int Threads() const { return m_pool.Threads(); }
     bool Stopped() const { return m_stopped.load(std::memory_order_relaxed); }
 
-    LineKindCounts Count(char* p, char* end)
+    // Cuts [p, end) into a run of whole lines per thread and counts each run with `count`
+    // into m_counts, on every thread; returns the number of runs.
+    template <typename CountRun> int CountRuns(char* p, char* end, const CountRun& count)
     {
         CutAtLines(p, end, m_pool.Threads(), m_cuts);
         const int runs = static_cast<int>(m_cuts.size()) - 1;
@@ -275,8 +277,14 @@ public:
             if (PassOver())
                 return;
             const auto i = static_cast<std::size_t>(chunk);
-            m_counts[i] = CountLineKinds(m_cuts[i], m_cuts[i + 1]);
+            m_counts[i] = count(m_cuts[i], m_cuts[i + 1]);
         });
+        return runs;
+    }
+
+    LineKindCounts Count(char* p, char* end)
+    {
+        CountRuns(p, end, [](char* from, char* to) { return CountLineKinds(from, to); });
         LineKindCounts sum;
         for (const LineKindCounts& more : m_counts)
             Add(sum, more);
@@ -285,15 +293,8 @@ public:
 
     void Parse(CObjMesh& mesh, char* p, char* end, ObjLoadParts parts)
     {
-        CutAtLines(p, end, m_pool.Threads(), m_cuts);
-        const int runs = static_cast<int>(m_cuts.size()) - 1;
-        m_counts.assign(static_cast<std::size_t>(runs), LineKindCounts {});
-        m_pool.Run(runs, [&](int chunk) {
-            if (PassOver())
-                return;
-            const auto i = static_cast<std::size_t>(chunk);
-            m_counts[i] = CountElements(m_cuts[i], m_cuts[i + 1], parts);
-        });
+        const int runs = CountRuns(
+            p, end, [parts](char* from, char* to) { return CountElements(from, to, parts); });
         if (Stopped())
             return;
         LineKindCounts sum;
