@@ -33,33 +33,31 @@ char* PutFraction(uint32_t micros, char* out)
     return out + digits + 1;
 }
 
+// `value / unit`, a point and `digits` digits of `value % unit` (unit is 10^digits).
+char* PutFixed(uint32_t value, uint32_t unit, int digits, char* out)
+{
+    out = FormatUnsigned(value / unit, out);
+    *out = '.';
+    uint32_t frac = value % unit;
+    for (int d = digits; d >= 1; --d) {
+        out[d] = static_cast<char>('0' + frac % 10);
+        frac /= 10;
+    }
+    return out + digits + 1;
+}
+
 } // namespace
 
 char* FormatMillionths6(int32_t micros, char* out)
 {
     const uint32_t mag = PutSign(micros, out);
-    out = FormatUnsigned(mag / 1000000, out);
-    *out = '.';
-    uint32_t frac = mag % 1000000;
-    for (int d = 6; d >= 1; --d) {
-        out[d] = static_cast<char>('0' + frac % 10);
-        frac /= 10;
-    }
-    return out + 7;
+    return PutFixed(mag, 1000000, 6, out);
 }
 
 char* FormatMillionths4(int32_t micros, char* out)
 {
     const uint32_t mag = PutSign(micros, out);
-    const uint32_t tenThousandths = (mag + 50) / 100;
-    out = FormatUnsigned(tenThousandths / 10000, out);
-    *out = '.';
-    uint32_t frac = tenThousandths % 10000;
-    for (int d = 4; d >= 1; --d) {
-        out[d] = static_cast<char>('0' + frac % 10);
-        frac /= 10;
-    }
-    return out + 5;
+    return PutFixed((mag + 50) / 100, 10000, 4, out);
 }
 
 char* FormatMillionthsShort(int32_t micros, char* out)
