@@ -1,6 +1,7 @@
 // veltrano-gen: the command line of the test-data generator.
 //
-//   veltrano-gen --quads N [--seed S] [--package] [--shape SHAPE [--spacing D]] SCULPT.obj UV.obj
+//   veltrano-gen --quads N [--seed S] [--package] [--shape SHAPE [--spacing D]] [--move MOVE]
+//                SCULPT.obj UV.obj
 #include "bench/gen_obj.h"
 
 #include <cerrno>
@@ -15,7 +16,7 @@ int Usage()
 {
     std::fputs(
         "usage: veltrano-gen --quads N [--seed S] [--package] [--shape SHAPE [--spacing D]]\n"
-        "                    SCULPT.obj UV.obj\n"
+        "                    [--move MOVE] SCULPT.obj UV.obj\n"
         "  writes a sculpt OBJ of about N quads (6 n^2, n even) and its UV-source twin;\n"
         "  --package: the twin as other UV packages write it, both with mixed polygons;\n"
         "  --shape: ordinary (default), or a worst case of the face matching:\n"
@@ -23,7 +24,11 @@ int Usage()
         "    one-spot  the ordinary faces with every vertex on one spot (the origin)\n"
         "    loose     the ordinary model and 10% more vertices at the origin, unused\n"
         "    lattice   the ordinary faces on a cube, vertices D units apart (default 1)\n"
-        "    flat      a square grid of at least N quads, every z the same\n",
+        "    flat      a square grid of at least N quads, every z the same\n"
+        "  --move: the sculpt moved since its UV work (the UV file stays the unmoved one):\n"
+        "    whole     scaled by 2.54, turned from Y up to Z up and offset\n"
+        "    nudge     every coordinate moved by up to 0.001\n"
+        "    half      y raised by 0.003 where x > 0\n",
         stderr);
     return 2;
 }
@@ -77,6 +82,17 @@ bool ParseShape(const std::string& name, GenShape& shape)
     return false;
 }
 
+bool ParseMove(const std::string& name, GenMove& move)
+{
+    for (GenMove m : { GenMove::kWhole, GenMove::kNudge, GenMove::kHalf }) {
+        if (name == GenMoveName(m)) {
+            move = m;
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -96,6 +112,9 @@ int main(int argc, char** argv)
                 return Usage();
         } else if (arg == "--shape" && i + 1 < argc) {
             if (!ParseShape(argv[++i], options.shape))
+                return Usage();
+        } else if (arg == "--move" && i + 1 < argc) {
+            if (!ParseMove(argv[++i], options.move))
                 return Usage();
         } else if (arg == "--spacing" && i + 1 < argc) {
             if (!ParseMillionths(argv[++i], options.spacing))

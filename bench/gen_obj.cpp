@@ -1,6 +1,7 @@
 // veltrano-gen: seeded test data for the reader, the matcher and the writer.
 //
-//   veltrano-gen --quads N [--seed S] [--package] [--shape SHAPE [--spacing D]] SCULPT.obj UV.obj
+//   veltrano-gen --quads N [--seed S] [--package] [--shape SHAPE [--spacing D]] [--move MOVE]
+//                SCULPT.obj UV.obj
 //
 // The surface is a cube-sphere: each cube face is an n x n grid of quads (n even, chosen so
 // that 6 n^2 is closest to N), welded along the cube's edges into one closed quad mesh,
@@ -27,14 +28,18 @@
 // unused vertex at the origin for every ten (loose), the cube-sphere's faces on the cube
 // itself with its vertices D units apart (lattice), or a square grid with every z 0 (flat).
 //
-// Output is a function of N, S, the shape and the form alone: topology, texture coordinates and
-// shuffles are integer arithmetic on our own PRNG; positions use only correctly rounded operations
+// --move writes the sculpt moved since its UV work (gen_move.h) and the UV file exactly as
+// without it, for following the mesh.
+//
+// Output is a function of N, S, the shape, the form and the move alone: topology, texture
+// coordinates and shuffles are integer arithmetic on our own PRNG; positions use only correctly
+// rounded operations
 // (+ - * / sqrt floor, no library transcendentals) before being rounded to whole millionths.
 //
 // The pieces: the cube-sphere's lattice, noise and positions (gen_geometry), its two texture
 // layouts (gen_uv_layouts), the surface they make (gen_cube_surface), the worst-case surfaces
-// (gen_shapes), the two writers (gen_writers, numbers printed by number/); here only the
-// choice of surface.
+// (gen_shapes), the moved sculpts (gen_move), the two writers (gen_writers, numbers printed by
+// number/); here only the choice of surface.
 
 #include "bench/gen_obj.h"
 
@@ -114,7 +119,22 @@ bool GenerateObjPair(uint64_t quads, uint64_t seed, const char* sculptPath, cons
         surface->Faces(options.package, packageRng),
         options.shape == GenShape::kOrdinary ? nullptr : GenShapeName(options.shape) };
 
-    if (!WriteSculpt(sculptPath, mesh, seed)) {
+    bool written = false;
+    if (options.move == GenMove::kNone) {
+        written = WriteSculpt(sculptPath, mesh, seed);
+    } else {
+        for (const int32_t c : mesh.positions) {
+            // 2.54 times the widest lattice and the offset stay inside int32.
+            if (c > 800000000 || c < -800000000) {
+                std::fprintf(stderr, "veltrano-gen: a model that wide cannot be moved\n");
+                return false;
+            }
+        }
+        const GenMesh moved { mesh.surface, MovedPositions(mesh.positions, options.move, seed),
+            mesh.faces, mesh.shapeName, GenMoveName(options.move) };
+        written = WriteSculpt(sculptPath, moved, seed);
+    }
+    if (!written) {
         std::fprintf(stderr, "veltrano-gen: cannot write %s\n", sculptPath);
         return false;
     }

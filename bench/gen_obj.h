@@ -2,6 +2,8 @@
 // UV-source twin (see gen_obj.cpp for what they hold).
 #pragma once
 
+#include "bench/gen_move.h"
+
 #include <cstdint>
 
 // The surface: the cube-sphere (ordinary), or one of the worst cases of the face matching
@@ -15,6 +17,8 @@ struct GenOptions {
     GenShape shape = GenShape::kOrdinary;
     // For the lattice: how far apart neighbouring vertices lie, in millionths of a unit.
     int64_t spacing = 1000000;
+    // The sculpt moved since the UV work; the UV file is the unmoved pair's.
+    GenMove move = GenMove::kNone;
 };
 
 // The shape's name on the command line and in the files' first comment.

@@ -112,9 +112,10 @@ bool WriteSculpt(const char* path, const GenMesh& mesh, uint64_t seed)
     const GenSurface& surface = mesh.surface;
     const int32_t vertices = mesh.VertexCount();
     char* p = out.Begin();
-    p += std::snprintf(p, Output::kMaxLine, "# veltrano-gen sculpt, seed %" PRIu64 "%s%s\n", seed,
-        mesh.shapeName != nullptr ? ", shape " : "",
-        mesh.shapeName != nullptr ? mesh.shapeName : "");
+    p += std::snprintf(p, Output::kMaxLine, "# veltrano-gen sculpt, seed %" PRIu64 "%s%s%s%s\n",
+        seed, mesh.shapeName != nullptr ? ", shape " : "",
+        mesh.shapeName != nullptr ? mesh.shapeName : "", mesh.moveName != nullptr ? ", moved " : "",
+        mesh.moveName != nullptr ? mesh.moveName : "");
     p += std::snprintf(p, Output::kMaxLine,
         "#Vertex Count %" PRId32 "\n#UV Vertex Count %" PRId32 "\n#Face Count %" PRId32 "\n",
         vertices, surface.SculptUVCount(), static_cast<int32_t>(mesh.faces.size()));

@@ -13,6 +13,8 @@ struct GenMesh {
     std::vector<int32_t> positions;
     std::vector<GenFace> faces;
     const char* shapeName; // null for the ordinary surface
+    // Null where the sculpt stands where the UV file's model does (see gen_move.h).
+    const char* moveName = nullptr;
 
     int32_t VertexCount() const { return static_cast<int32_t>(positions.size() / 3); }
 };
