@@ -2,6 +2,10 @@
 
 #include "common/counting_sort.h"
 #include "framework/array.h"
+#include "framework/chunk_pool.h"
+#include "framework/prefetch.h"
+#include "framework/thread_count.h"
+#include "topology/spread_work.h"
 
 #include <algorithm>
 #include <cmath>
@@ -116,10 +120,11 @@ void Eigen(const double (&matrix)[9], double (&vectors)[9], double (&values)[3])
 // buckets, each bucket's vertices listed by a counting sort, so the build is linear
 // whatever the shape. A look-up reads at most kScanned vertices of each cell it visits:
 // a spot holding many vertices costs no more than a few, and the score of a candidate
-// only steers the choice, which the position match under it then checks exactly.
+// only steers the choice, which the position match under it then checks exactly. Each
+// vertex's bucket is worked out on every core of `pool` first, then listed in vertex order.
 class CPointLookup {
 public:
-    CPointLookup(const CPolyMesh& mesh, double cell)
+    CPointLookup(const CPolyMesh& mesh, double cell, CChunkPool& pool)
         : m_points(mesh.m_positions.GetData())
         , m_cell(cell > 0.0 ? cell : 1e-12)
     {
@@ -129,10 +134,20 @@ public:
             size *= 2;
         m_mask = static_cast<uint32_t>(size - 1);
         m_starts.SetSize(size + 1);
-        const auto bucketOf = [&](int32_t v, auto&& key) {
-            const ObjPoint& p = m_points[v];
-            if (std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z))
-                key(static_cast<int32_t>(Hash(Cell(p.x), Cell(p.y), Cell(p.z)) & m_mask));
+        CArray<int32_t> buckets;
+        buckets.SetSizeForOverwrite(count);
+        int32_t* bucket = buckets.GetData();
+        SpreadWork(pool, count, 1 << 14, 1 << 10, [&](int32_t, int32_t begin, int32_t end) {
+            for (int32_t v = begin; v < end; ++v) {
+                const ObjPoint& p = m_points[v];
+                bucket[v] = std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)
+                    ? static_cast<int32_t>(Hash(Cell(p.x), Cell(p.y), Cell(p.z)) & m_mask)
+                    : -1;
+            }
+        });
+        const auto bucketOf = [bucket](int32_t v, auto&& key) {
+            if (bucket[v] >= 0)
+                key(bucket[v]);
         };
         const int32_t listed = CountByKey(count, m_starts.GetData(), size, bucketOf);
         m_listed.SetSizeForOverwrite(listed);
@@ -142,36 +157,64 @@ public:
 
     // The vertex nearest to `p` (by the largest coordinate difference) within `radius`, at
     // most the cell's size, or -1.
-    int32_t Nearest(const ObjPoint& p, double radius) const
+    int32_t Nearest(const ObjPoint& p, double radius) const { return Scan(p, radius, false); }
+    // Whether Nearest would find one: the first vertex within `radius` is enough.
+    bool Any(const ObjPoint& p, double radius) const { return Scan(p, radius, true) >= 0; }
+
+private:
+    // Nearest, or with `first` the first vertex found within `radius`. The 27 cells around
+    // are visited in one order, each bucket's vertices in theirs, and of vertices at one
+    // distance the last visited wins; every bucket's bounds and first vertex are asked for
+    // before any is read, since each is a cache miss of its own.
+    int32_t Scan(const ObjPoint& p, double radius, bool first) const
     {
         if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
             return -1;
         const int64_t x = Cell(p.x), y = Cell(p.y), z = Cell(p.z);
-        int32_t best = -1;
-        double bestDistance = radius;
         const int32_t* starts = m_starts.GetData();
         const int32_t* listed = m_listed.GetData();
+        constexpr int32_t kCells = 27;
+        int32_t buckets[kCells];
+        int32_t i = 0;
         for (int64_t dx = -1; dx <= 1; ++dx) {
             for (int64_t dy = -1; dy <= 1; ++dy) {
                 for (int64_t dz = -1; dz <= 1; ++dz) {
-                    const auto bucket = static_cast<int32_t>(Hash(x + dx, y + dy, z + dz) & m_mask);
-                    const int32_t end = std::min(starts[bucket + 1], starts[bucket] + kScanned);
-                    for (int32_t n = starts[bucket]; n < end; ++n) {
-                        const ObjPoint& q = m_points[listed[n]];
-                        const double d = std::max(
-                            { std::fabs(q.x - p.x), std::fabs(q.y - p.y), std::fabs(q.z - p.z) });
-                        if (d <= bestDistance) {
-                            bestDistance = d;
-                            best = listed[n];
-                        }
-                    }
+                    buckets[i] = static_cast<int32_t>(Hash(x + dx, y + dy, z + dz) & m_mask);
+                    Prefetch(starts + buckets[i]);
+                    ++i;
+                }
+            }
+        }
+        int32_t begins[kCells];
+        int32_t ends[kCells];
+        for (i = 0; i < kCells; ++i) {
+            begins[i] = starts[buckets[i]];
+            ends[i] = std::min(starts[buckets[i] + 1], begins[i] + kScanned);
+            if (begins[i] < ends[i])
+                Prefetch(listed + begins[i]);
+        }
+        for (i = 0; i < kCells; ++i) {
+            if (begins[i] < ends[i])
+                Prefetch(m_points + listed[begins[i]]);
+        }
+        int32_t best = -1;
+        double bestDistance = radius;
+        for (i = 0; i < kCells; ++i) {
+            for (int32_t n = begins[i]; n < ends[i]; ++n) {
+                const ObjPoint& q = m_points[listed[n]];
+                const double d = std::max(
+                    { std::fabs(q.x - p.x), std::fabs(q.y - p.y), std::fabs(q.z - p.z) });
+                if (d <= bestDistance) {
+                    bestDistance = d;
+                    best = listed[n];
+                    if (first)
+                        return best;
                 }
             }
         }
         return best;
     }
 
-private:
     static constexpr int32_t kScanned = 64;
 
     int64_t Cell(double x) const
@@ -292,8 +335,18 @@ bool FindSimilarity(
     const int32_t uvCorners = uv.m_cornerVertices.GetCount();
     if (sculpt.m_cornerVertices.GetCount() == 0 || uvCorners == 0)
         return false;
-    const Moments s = VertexMoments(sculpt);
-    const Moments u = VertexMoments(uv);
+    // The look-ups over the sample run on every core; each sample's answer is its own, and
+    // what is made of them is gathered in sample order, so the transform found is the same
+    // for every thread count.
+    CChunkPool pool(ThreadCount());
+    Moments s;
+    Moments u;
+    pool.Run(2, [&](int which) {
+        if (which == 0)
+            s = VertexMoments(sculpt);
+        else
+            u = VertexMoments(uv);
+    });
     const double uvSpread = u.spread[0] + u.spread[4] + u.spread[8];
     const double sculptSpread = s.spread[0] + s.spread[4] + s.spread[8];
     if (!(uvSpread > 0.0) || !(sculptSpread > 0.0) || !std::isfinite(uvSpread)
@@ -321,10 +374,14 @@ bool FindSimilarity(
     SimilarityTransform kept[kKept];
     int32_t keptScores[kKept] = { -1, -1, -1, -1 };
     {
-        const CPointLookup coarse(sculpt, radius);
+        const CPointLookup coarse(sculpt, radius, pool);
         static const int32_t kPermutations[6][3]
             = { { 0, 1, 2 }, { 0, 2, 1 }, { 1, 0, 2 }, { 1, 2, 0 }, { 2, 0, 1 }, { 2, 1, 0 } };
-        for (const auto& perm : kPermutations) {
+        constexpr int32_t kCandidates = 48;
+        SimilarityTransform candidates[kCandidates];
+        int32_t scores[kCandidates] = {};
+        for (int32_t p = 0; p < 6; ++p) {
+            const auto& perm = kPermutations[p];
             for (int32_t signs = 0; signs < 8; ++signs) {
                 // The UV axis perm[k] onto the sculpt axis k, either way.
                 SimilarityTransform t;
@@ -344,9 +401,19 @@ bool FindSimilarity(
                 t.translation[0] = s.centre[0] - moved.x;
                 t.translation[1] = s.centre[1] - moved.y;
                 t.translation[2] = s.centre[2] - moved.z;
-                int32_t score = 0;
-                for (int32_t n = 0; n < samples; n += 16)
-                    score += coarse.Nearest(t.Apply(sample[n]), radius) >= 0 ? 1 : 0;
+                candidates[8 * p + signs] = t;
+            }
+        }
+        pool.Run(kCandidates, [&](int c) {
+            int32_t score = 0;
+            for (int32_t n = 0; n < samples; n += 16)
+                score += coarse.Any(candidates[c].Apply(sample[n]), radius) ? 1 : 0;
+            scores[c] = score;
+        });
+        for (int32_t c = 0; c < kCandidates; ++c) {
+            {
+                const SimilarityTransform& t = candidates[c];
+                const int32_t score = scores[c];
                 // Kept in decreasing order of score.
                 for (int32_t k = 0; k < kKept; ++k) {
                     if (score > keptScores[k]) {
@@ -366,13 +433,25 @@ bool FindSimilarity(
     // Each kept candidate brought closer: the sample paired with its nearest sculpt vertices
     // within a radius that shrinks step by step, and the fit of those pairs taken, until most
     // of the sample lies within the tolerance or the radius reaches it.
-    const CPointLookup exact(sculpt, std::max(tolerance, 1e-12));
+    const CPointLookup exact(sculpt, std::max(tolerance, 1e-12), pool);
+    constexpr int32_t kMostChunks = 64;
+    constexpr int32_t kLeastSamples = 64;
     const auto exactHits = [&](const SimilarityTransform& t) {
+        int32_t chunkHits[kMostChunks] = {};
+        const int32_t chunks = SpreadWork(pool, samples, kLeastSamples, kMostChunks,
+            [&](int32_t chunk, int32_t begin, int32_t end) {
+                for (int32_t n = begin; n < end; ++n)
+                    chunkHits[chunk] += exact.Any(t.Apply(sample[n]), tolerance) ? 1 : 0;
+            });
         int32_t hits = 0;
-        for (int32_t n = 0; n < samples; ++n)
-            hits += exact.Nearest(t.Apply(sample[n]), tolerance) >= 0 ? 1 : 0;
+        for (int32_t c = 0; c < chunks; ++c)
+            hits += chunkHits[c];
         return hits;
     };
+    // Each sample's nearest sculpt vertex in the refinement's look-ups, or -1.
+    CArray<int32_t> nearestVertices;
+    nearestVertices.SetSizeForOverwrite(samples);
+    int32_t* nearest = nearestVertices.GetData();
     int32_t hits[kKept] = {};
     for (int32_t k = 0; k < kKept; ++k)
         hits[k] = keptScores[k] > 0 ? exactHits(kept[k]) : 0;
@@ -398,7 +477,7 @@ bool FindSimilarity(
         if (!lookup || r * 8.0 < cell) {
             lookup.reset();
             cell = r;
-            lookup = std::make_unique<CPointLookup>(sculpt, cell);
+            lookup = std::make_unique<CPointLookup>(sculpt, cell, pool);
         }
         for (int32_t k = 0; k < kKept; ++k) {
             if (keptScores[k] <= 0 || settled(k))
@@ -410,8 +489,15 @@ bool FindSimilarity(
             for (int32_t pass = 0; pass < 2 && keptScores[k] > 0; ++pass) {
                 from.RemoveAll();
                 to.RemoveAll();
-                for (int32_t n = 0; n < samples; n += stride) {
-                    const int32_t near = lookup->Nearest(kept[k].Apply(sample[n]), r);
+                const int32_t strided = (samples + stride - 1) / stride;
+                SpreadWork(pool, strided, kLeastSamples, kMostChunks,
+                    [&](int32_t, int32_t begin, int32_t end) {
+                        for (int32_t i = begin; i < end; ++i)
+                            nearest[i] = lookup->Nearest(kept[k].Apply(sample[i * stride]), r);
+                    });
+                for (int32_t i = 0; i < strided; ++i) {
+                    const int32_t n = i * stride;
+                    const int32_t near = nearest[i];
                     if (near < 0)
                         continue;
                     from.AddDoubling(sample[n]);
