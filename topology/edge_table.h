@@ -1,11 +1,15 @@
 // Which faces of a mesh share an edge: for every corner (the edge from it to the next
 // corner of its face), the corner of the one other face that has an edge between the same
-// two vertices. Built by one counting sort of the edges by their lower vertex and marks per
-// vertex within each list, so the cost is linear in the corners whatever the mesh's shape
-// (poles, fans, one spot).
+// two vertices. Built by one counting sort of the edges by their lower vertex, then each
+// vertex's list on its own: short lists compared pair by pair, long ones (poles, fans)
+// through marks kept per vertex, so the cost is linear in the corners whatever the mesh's
+// shape. The passes run on every core of a pool; a list's order never decides anything
+// (an edge is open, crossed to its one partner, or tangled), so the table is the same for
+// every thread count.
 #pragma once
 
 #include "framework/array.h"
+#include "framework/chunk_pool.h"
 #include "preserve/mesh.h"
 
 #include <cstdint>
@@ -18,8 +22,10 @@ inline constexpr int32_t kEdgeTangled = -2;
 
 class CEdgeTable {
 public:
-    // Builds the table of `mesh`, which must stay unchanged while the table is used.
-    void Build(const CPolyMesh& mesh);
+    // Builds the table of `mesh`, which must stay unchanged while the table is used, on the
+    // threads of `pool`. Holds two 32-bit numbers per corner; while it is built, two more
+    // per edge and one per vertex.
+    void Build(const CPolyMesh& mesh, CChunkPool& pool);
 
     // The corner, in the mesh's corner arrays, whose edge is the other side of corner
     // `corner`'s edge, or kEdgeOpen / kEdgeTangled. The two edges may run either way.

@@ -1,7 +1,9 @@
 #include "topology/mesh_walk.h"
 
 #include "common/unused_faces.h"
+#include "framework/chunk_pool.h"
 #include "framework/side_task.h"
+#include "framework/thread_count.h"
 #include "topology/edge_table.h"
 #include "topology/spots.h"
 
@@ -227,18 +229,20 @@ bool CMeshWalk::Run()
     }
     if (!any || !open)
         return true;
-    // Each file's tables on a core of its own.
+    // The edge tables one after the other, each on every core, so that only one holds
+    // its lists at a time; the spots of both files meanwhile on a core of their own.
     CArray<int32_t> sculptSpots;
     CArray<int32_t> uvSpots;
     {
-        CSideTask uvTables([&] {
-            m_uvEdges.Build(m_uv);
+        CSideTask spots([&] {
+            FindSpots(m_sculpt, sculptSpots);
             FindSpots(m_uv, uvSpots);
         });
-        m_sculptEdges.Build(m_sculpt);
-        FindSpots(m_sculpt, sculptSpots);
-        uvTables.Join();
-        uvTables.Rethrow();
+        CChunkPool pool(ThreadCount());
+        m_sculptEdges.Build(m_sculpt, pool);
+        m_uvEdges.Build(m_uv, pool);
+        spots.Join();
+        spots.Rethrow();
     }
     if (!m_meter.Report(kTablesShare))
         return false;
