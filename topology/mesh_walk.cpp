@@ -6,34 +6,46 @@
 #include "framework/thread_count.h"
 #include "topology/edge_table.h"
 #include "topology/spots.h"
+#include "topology/spread_work.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
+#include <vector>
 
 namespace {
 
 constexpr PolyFaceMatch kNoProposal { -1, kPairingNone };
 // The share of the walk's meter the tables take.
 constexpr double kTablesShare = 0.3;
+// A round's steps split into chunks of at least this many faces, at most this many chunks.
+constexpr int32_t kLeastFaces = 64;
+constexpr int32_t kMostChunks = 64;
 
 // Which spot of the other file each spot (see spots.h) of one file stands for, as the
 // matched faces say: a face may take a partner only where its corners agree with it, so a walk that
 // took a wrong turn (the UV package split a quad along its other diagonal) meets the
 // vertices it names wrongly. Claims of one round are compared with each other before any
-// is kept, so that the outcome does not depend on the order of the round's list.
+// is kept, so that the outcome does not depend on the order of the round's list. Keep and
+// Claim may run on several threads at once: each is one atomic step whose outcome does not
+// depend on the order of the calls.
 class CVertexMap {
 public:
     explicit CVertexMap(int32_t vertices)
     {
         m_map.SetSizeForOverwrite(vertices);
         std::fill(m_map.GetData(), m_map.GetData() + vertices, kUnset);
-        m_claimRound.SetSize(vertices);
-        m_claimValue.SetSizeForOverwrite(vertices);
+        m_claims.SetSize(vertices);
     }
     void Keep(int32_t a, int32_t b)
     {
-        int32_t& to = m_map.GetData()[a];
-        to = to == kUnset || to == b ? b : kClash;
+        std::atomic_ref<int32_t> to(m_map.GetData()[a]);
+        int32_t was = to.load(std::memory_order_relaxed);
+        for (;;) {
+            const int32_t now = was == kUnset || was == b ? b : kClash;
+            if (now == was || to.compare_exchange_weak(was, now, std::memory_order_relaxed))
+                return;
+        }
     }
     bool Fits(int32_t a, int32_t b) const
     {
@@ -42,26 +54,40 @@ public:
     }
     void Claim(int32_t a, int32_t b, int32_t round)
     {
-        if (m_claimRound.GetData()[a] != round) {
-            m_claimRound.GetData()[a] = round;
-            m_claimValue.GetData()[a] = b;
-        } else if (m_claimValue.GetData()[a] != b) {
-            m_claimValue.GetData()[a] = kClash;
+        std::atomic_ref<uint64_t> claim(m_claims.GetData()[a]);
+        uint64_t was = claim.load(std::memory_order_relaxed);
+        for (;;) {
+            uint64_t now = Pack(round, b);
+            if (RoundOf(was) == round)
+                now = ValueOf(was) == b ? was : Pack(round, kClash);
+            if (now == was || claim.compare_exchange_weak(was, now, std::memory_order_relaxed))
+                return;
         }
     }
     bool Clashed(int32_t a, int32_t round) const
     {
-        return m_claimRound.GetData()[a] == round && m_claimValue.GetData()[a] == kClash;
+        const uint64_t claim = m_claims.GetData()[a];
+        return RoundOf(claim) == round && ValueOf(claim) == kClash;
     }
 
 private:
     static constexpr int32_t kUnset = -1;
     // Matched faces named two vertices: nothing fits any more.
     static constexpr int32_t kClash = -2;
+    // A claim: the round it was made in (rounds count from 1, so 0 is none) above the spot
+    // claimed, or kClash once two were.
+    static uint64_t Pack(int32_t round, int32_t value)
+    {
+        return static_cast<uint64_t>(static_cast<uint32_t>(round)) << 32
+            | static_cast<uint32_t>(value);
+    }
+    static int32_t RoundOf(uint64_t claim) { return static_cast<int32_t>(claim >> 32); }
+    static int32_t ValueOf(uint64_t claim)
+    {
+        return static_cast<int32_t>(static_cast<uint32_t>(claim & 0xFFFFFFFFu));
+    }
     CArray<int32_t> m_map;
-    CArray<int32_t> m_claimRound;
-    // The spot claimed in m_claimRound, or kClash once two were.
-    CArray<int32_t> m_claimValue;
+    CArray<uint64_t> m_claims;
 };
 
 class CMeshWalk {
@@ -101,7 +127,7 @@ private:
     }
     // Unpairs, as ambiguous, every walked face its edges do not confirm (see mesh_walk.h),
     // to the fixpoint.
-    void DropUnconfirmed();
+    void DropUnconfirmed(CChunkPool& pool);
     // Calls pair(sculpt vertex, UV vertex) for every corner of `face` paired as `with`.
     template <class Pair> void ForEachCorner(int32_t face, PolyFaceMatch with, Pair&& pair) const
     {
@@ -121,6 +147,8 @@ private:
     const CStageMeter& m_meter;
     CEdgeTable m_sculptEdges;
     CEdgeTable m_uvEdges;
+    // Per UV face: 1 when it has texture references, read once.
+    CArray<uint8_t> m_uvTextured;
 };
 
 PolyFaceMatch CMeshWalk::Propose(int32_t from, PolyFaceMatch with, int32_t corner) const
@@ -142,7 +170,7 @@ PolyFaceMatch CMeshWalk::Propose(int32_t from, PolyFaceMatch with, int32_t corne
     const int32_t to = m_sculptEdges.FaceOf(across);
     const int32_t uvTo = m_uvEdges.FaceOf(uvAcross);
     const int32_t m = m_sculpt.CornerCount(to);
-    if (m_uv.CornerCount(uvTo) != m || !m_uv.HasTexture(uvTo))
+    if (m_uv.CornerCount(uvTo) != m || m_uvTextured.GetData()[uvTo] == 0)
         return kNoProposal;
     const int32_t* sculptVertices = m_sculpt.m_cornerVertices.GetData();
     const int32_t* uvVertices = m_uv.m_cornerVertices.GetData();
@@ -233,17 +261,23 @@ bool CMeshWalk::Run()
     // its lists at a time; the spots of both files meanwhile on a core of their own.
     CArray<int32_t> sculptSpots;
     CArray<int32_t> uvSpots;
+    CChunkPool pool(ThreadCount());
     {
         CSideTask spots([&] {
             FindSpots(m_sculpt, sculptSpots);
             FindSpots(m_uv, uvSpots);
         });
-        CChunkPool pool(ThreadCount());
         m_sculptEdges.Build(m_sculpt, pool);
         m_uvEdges.Build(m_uv, pool);
         spots.Join();
         spots.Rethrow();
     }
+    m_uvTextured.SetSizeForOverwrite(m_uv.FaceCount());
+    SpreadWork(pool, m_uv.FaceCount(), kLeastFaces * 64, kMostChunks,
+        [&](int32_t, int32_t begin, int32_t end) {
+            for (int32_t u = begin; u < end; ++u)
+                m_uvTextured.GetData()[u] = m_uv.HasTexture(u) ? 1 : 0;
+        });
     if (!m_meter.Report(kTablesShare))
         return false;
 
@@ -328,122 +362,185 @@ bool CMeshWalk::Run()
         toSculpt.Keep(u, s);
     };
 
+    // The first round's frontier: every matched face, whose spots are kept on every core.
     CArray<int32_t> frontier;
-    CArray<int32_t> candidates;
-    CArray<PolyFaceMatch> heard;
-    CArray<uint8_t> takes;
-    for (int32_t f = 0; f < faceCount; ++f) {
-        if (faces[f].pairing >= 0) {
-            claims[faces[f].uvFace] = kTaken;
-            forEachSpot(f, faces[f], keep);
-            frontier.AddDoubling(f);
+    SpreadWork(pool, faceCount, kLeastFaces, kMostChunks, [&](int32_t, int32_t begin, int32_t end) {
+        for (int32_t f = begin; f < end; ++f) {
+            if (faces[f].pairing >= 0) {
+                std::atomic_ref<int32_t>(claims[faces[f].uvFace])
+                    .store(kTaken, std::memory_order_relaxed);
+                forEachSpot(f, faces[f], keep);
+            }
         }
+    });
+    for (int32_t f = 0; f < faceCount; ++f) {
+        if (faces[f].pairing >= 0)
+            frontier.AddDoubling(f);
     }
     // How many faces the rounds have decided, of those open, for the meter.
     int32_t openCount = 0;
     for (int32_t f = 0; f < faceCount; ++f)
         openCount += faces[f].pairing == kPairingNone ? 1 : 0;
     int64_t decided = 0;
+    // Each round in three steps on every core, one after the other: the candidates found
+    // from the frontier and what they hear; the checks, which read only what the round's
+    // candidates heard and claimed; what they take. A chunk writes only its own lists and
+    // its own candidates' entries, and the claims are atomic steps whose outcome does not
+    // depend on their order, so the outcome is that of the same steps one after another,
+    // whatever the threads (the order of the round's list decides nothing).
+    struct RoundChunk {
+        std::vector<int32_t> candidates;
+        std::vector<PolyFaceMatch> heard;
+        // Spoilt faces a valid proposal reached: ambiguous, once the step is over.
+        std::vector<int32_t> ambiguous;
+        std::vector<int32_t> next;
+    };
+    std::vector<RoundChunk> chunks(kMostChunks);
+    CArray<int32_t> candidates;
+    CArray<PolyFaceMatch> heard;
+    CArray<uint8_t> takes;
     for (int32_t r = 1; frontier.GetCount() > 0; ++r) {
         decided += candidates.GetCount();
         const double done = static_cast<double>(std::min<int64_t>(decided, openCount)) / openCount;
         if (!m_meter.Report(kTablesShare + (1.0 - kTablesShare) * done))
             return false;
-        candidates.RemoveAll();
-        for (int32_t n = 0; n < frontier.GetCount(); ++n) {
-            const int32_t f = frontier[n];
-            for (int32_t c = m_sculpt.FirstCorner(f); c < m_sculpt.FirstCorner(f + 1); ++c) {
-                const int32_t across = m_sculptEdges.Across(c);
-                if (across < 0)
-                    continue;
-                const int32_t g = m_sculptEdges.FaceOf(across);
-                if (faces[g].pairing != kPairingNone)
-                    continue;
-                if (spoilt[g] != 0) {
-                    if (Propose(f, faces[f], c).pairing >= 0)
-                        faces[g] = { -1, kPairingAmbiguous };
-                } else if (round[g] != r) {
-                    round[g] = r;
-                    slot[g] = candidates.GetCount();
-                    candidates.AddDoubling(g);
-                }
-            }
-        }
-        const int32_t count = candidates.GetCount();
-        heard.SetSizeForOverwrite(count);
-        takes.SetSizeForOverwrite(count);
         // This round's claims: `once` for a UV face proposed once, once + 1 for more.
         const int32_t once = 2 * r + 2;
-        for (int32_t n = 0; n < count; ++n) {
-            heard[n] = Hear(candidates[n]);
-            takes[n] = heard[n].pairing >= 0 ? 1 : 0;
-            if (takes[n] == 0)
-                continue;
-            int32_t& claim = claims[heard[n].uvFace];
-            if (claim != kTaken)
-                claim = claim == once || claim == once + 1 ? once + 1 : once;
-            forEachSpot(candidates[n], heard[n], [&](int32_t s, int32_t u) {
-                toUv.Claim(s, u, r);
-                toSculpt.Claim(u, s, r);
+        const int32_t gathered = SpreadWork(pool, frontier.GetCount(), kLeastFaces, kMostChunks,
+            [&](int32_t chunk, int32_t begin, int32_t end) {
+                RoundChunk& own = chunks[static_cast<std::size_t>(chunk)];
+                own.candidates.clear();
+                own.heard.clear();
+                own.ambiguous.clear();
+                for (int32_t n = begin; n < end; ++n) {
+                    const int32_t f = frontier.GetData()[n];
+                    for (int32_t c = m_sculpt.FirstCorner(f); c < m_sculpt.FirstCorner(f + 1);
+                         ++c) {
+                        const int32_t across = m_sculptEdges.Across(c);
+                        if (across < 0)
+                            continue;
+                        const int32_t g = m_sculptEdges.FaceOf(across);
+                        if (faces[g].pairing != kPairingNone)
+                            continue;
+                        if (spoilt[g] != 0) {
+                            if (Propose(f, faces[f], c).pairing >= 0)
+                                own.ambiguous.push_back(g);
+                        } else if (std::atomic_ref<int32_t>(round[g]).exchange(
+                                       r, std::memory_order_relaxed)
+                            != r) {
+                            own.candidates.push_back(g);
+                        }
+                    }
+                }
+                for (const int32_t g : own.candidates) {
+                    const PolyFaceMatch h = Hear(g);
+                    own.heard.push_back(h);
+                    if (h.pairing < 0)
+                        continue;
+                    std::atomic_ref<int32_t> claim(claims[h.uvFace]);
+                    int32_t was = claim.load(std::memory_order_relaxed);
+                    for (;;) {
+                        const int32_t now = was == kTaken    ? was
+                            : was == once || was == once + 1 ? once + 1
+                                                             : once;
+                        if (now == was
+                            || claim.compare_exchange_weak(was, now, std::memory_order_relaxed))
+                            break;
+                    }
+                    forEachSpot(g, h, [&](int32_t s, int32_t u) {
+                        toUv.Claim(s, u, r);
+                        toSculpt.Claim(u, s, r);
+                    });
+                }
             });
+        int32_t count = 0;
+        for (int32_t k = 0; k < gathered; ++k)
+            count += static_cast<int32_t>(chunks[static_cast<std::size_t>(k)].candidates.size());
+        candidates.SetSizeForOverwrite(count);
+        heard.SetSizeForOverwrite(count);
+        takes.SetSizeForOverwrite(count);
+        for (int32_t k = 0, n = 0; k < gathered; ++k) {
+            const RoundChunk& own = chunks[static_cast<std::size_t>(k)];
+            for (std::size_t i = 0; i < own.candidates.size(); ++i, ++n) {
+                candidates[n] = own.candidates[i];
+                heard[n] = own.heard[i];
+                takes[n] = own.heard[i].pairing >= 0 ? 1 : 0;
+                slot[own.candidates[i]] = n;
+            }
+            for (const int32_t g : own.ambiguous)
+                faces[g] = { -1, kPairingAmbiguous };
         }
         // Every check reads what the candidates heard, not what the others decided: the
         // outcome does not depend on the order of the list.
-        for (int32_t n = 0; n < count; ++n) {
-            if (takes[n] == 0)
-                continue;
-            if (claims[heard[n].uvFace] != once) {
-                takes[n] = 2;
-                continue;
-            }
-            const int32_t g = candidates[n];
-            bool fits = true;
-            forEachSpot(g, heard[n], [&](int32_t s, int32_t u) {
-                fits = fits && toUv.Fits(s, u) && toSculpt.Fits(u, s) && !toUv.Clashed(s, r)
-                    && !toSculpt.Clashed(u, r) && sameValence(s, u);
-            });
-            if (!fits || !SameSurroundings(g, heard[n])) {
-                takes[n] = 2;
-                continue;
-            }
-            for (int32_t c = m_sculpt.FirstCorner(g); c < m_sculpt.FirstCorner(g + 1); ++c) {
-                const int32_t across = m_sculptEdges.Across(c);
-                if (across < 0)
+        SpreadWork(pool, count, kLeastFaces, kMostChunks, [&](int32_t, int32_t begin, int32_t end) {
+            for (int32_t n = begin; n < end; ++n) {
+                if (takes[n] == 0)
                     continue;
-                const int32_t h = m_sculptEdges.FaceOf(across);
-                if (round[h] != r || faces[h].pairing != kPairingNone)
-                    continue;
-                const PolyFaceMatch other = heard[slot[h]];
-                if (other.pairing < 0)
-                    continue;
-                const PolyFaceMatch fromG = Propose(g, heard[n], c);
-                if (fromG.uvFace != other.uvFace || fromG.pairing != other.pairing) {
+                if (claims[heard[n].uvFace] != once) {
                     takes[n] = 2;
-                    break;
+                    continue;
+                }
+                const int32_t g = candidates[n];
+                bool fits = true;
+                forEachSpot(g, heard[n], [&](int32_t s, int32_t u) {
+                    fits = fits && toUv.Fits(s, u) && toSculpt.Fits(u, s) && !toUv.Clashed(s, r)
+                        && !toSculpt.Clashed(u, r) && sameValence(s, u);
+                });
+                if (!fits || !SameSurroundings(g, heard[n])) {
+                    takes[n] = 2;
+                    continue;
+                }
+                for (int32_t c = m_sculpt.FirstCorner(g); c < m_sculpt.FirstCorner(g + 1); ++c) {
+                    const int32_t across = m_sculptEdges.Across(c);
+                    if (across < 0)
+                        continue;
+                    const int32_t h = m_sculptEdges.FaceOf(across);
+                    if (round[h] != r || faces[h].pairing != kPairingNone)
+                        continue;
+                    const PolyFaceMatch other = heard[slot[h]];
+                    if (other.pairing < 0)
+                        continue;
+                    const PolyFaceMatch fromG = Propose(g, heard[n], c);
+                    if (fromG.uvFace != other.uvFace || fromG.pairing != other.pairing) {
+                        takes[n] = 2;
+                        break;
+                    }
                 }
             }
-        }
-        frontier.RemoveAll();
-        for (int32_t n = 0; n < count; ++n) {
-            const int32_t g = candidates[n];
-            if (heard[n].pairing == kPairingNone) {
-                spoilt[g] = 1;
-            } else if (heard[n].pairing == kPairingAmbiguous || takes[n] == 2) {
-                faces[g] = { -1, kPairingAmbiguous };
-            } else {
-                faces[g] = heard[n];
-                claims[heard[n].uvFace] = kTaken;
-                forEachSpot(g, heard[n], keep);
-                source[g] = FaceSource::kMesh;
-                frontier.AddDoubling(g);
-            }
+        });
+        const int32_t taken = SpreadWork(
+            pool, count, kLeastFaces, kMostChunks, [&](int32_t chunk, int32_t begin, int32_t end) {
+                RoundChunk& own = chunks[static_cast<std::size_t>(chunk)];
+                own.next.clear();
+                for (int32_t n = begin; n < end; ++n) {
+                    const int32_t g = candidates[n];
+                    if (heard[n].pairing == kPairingNone) {
+                        spoilt[g] = 1;
+                    } else if (heard[n].pairing == kPairingAmbiguous || takes[n] == 2) {
+                        faces[g] = { -1, kPairingAmbiguous };
+                    } else {
+                        faces[g] = heard[n];
+                        claims[heard[n].uvFace] = kTaken;
+                        forEachSpot(g, heard[n], keep);
+                        source[g] = FaceSource::kMesh;
+                        own.next.push_back(g);
+                    }
+                }
+            });
+        int32_t next = 0;
+        for (int32_t k = 0; k < taken; ++k)
+            next += static_cast<int32_t>(chunks[static_cast<std::size_t>(k)].next.size());
+        frontier.SetSizeForOverwrite(next);
+        for (int32_t k = 0, n = 0; k < taken; ++k) {
+            for (const int32_t g : chunks[static_cast<std::size_t>(k)].next)
+                frontier[n++] = g;
         }
     }
-    DropUnconfirmed();
+    DropUnconfirmed(pool);
     return m_meter.Report(1.0);
 }
 
-void CMeshWalk::DropUnconfirmed()
+void CMeshWalk::DropUnconfirmed(CChunkPool& pool)
 {
     const int32_t faceCount = m_sculpt.FaceCount();
     PolyFaceMatch* faces = m_match.m_faces.GetData();
@@ -478,23 +575,36 @@ void CMeshWalk::DropUnconfirmed()
         return confirms[g] >= 2
             || (confirms[g] == 1 && explained[g] + 1 == m_sculpt.CornerCount(g));
     };
-    CArray<int32_t> queue;
-    for (int32_t g = 0; g < faceCount; ++g) {
-        if (source[g] != FaceSource::kMesh)
-            continue;
-        bool doubted = false;
-        forEachEdge(g, [&](int32_t h, int32_t v) {
-            const int32_t hTakes = takes(h);
-            doubted = doubted || (h >= 0 && v >= 0 && faces[h].pairing == kPairingAmbiguous);
-            confirms[g] += v >= 0 && hTakes == v ? 1 : 0;
-            // (The UV face's texture references only read where they can matter.)
-            explained[g]
-                += (h < 0 && v < 0) || (hTakes < 0 && (v < 0 || !m_uv.HasTexture(v))) ? 1 : 0;
+    // Each face's counts read only the walk's outcome: on every core, each chunk listing
+    // its own doubted faces, the lists joined in the order of the faces.
+    std::vector<std::vector<int32_t>> doubtedLists(kMostChunks);
+    const int32_t listed = SpreadWork(pool, faceCount, kLeastFaces * 64, kMostChunks,
+        [&](int32_t chunk, int32_t begin, int32_t end) {
+            std::vector<int32_t>& own = doubtedLists[static_cast<std::size_t>(chunk)];
+            for (int32_t g = begin; g < end; ++g) {
+                if (source[g] != FaceSource::kMesh)
+                    continue;
+                bool doubted = false;
+                forEachEdge(g, [&](int32_t h, int32_t v) {
+                    const int32_t hTakes = takes(h);
+                    doubted
+                        = doubted || (h >= 0 && v >= 0 && faces[h].pairing == kPairingAmbiguous);
+                    confirms[g] += v >= 0 && hTakes == v ? 1 : 0;
+                    explained[g] += (h < 0 && v < 0)
+                            || (hTakes < 0 && (v < 0 || m_uvTextured.GetData()[v] == 0))
+                        ? 1
+                        : 0;
+                });
+                if (doubted || !enough(g)) {
+                    confirms[g] = kDropped;
+                    own.push_back(g);
+                }
+            }
         });
-        if (doubted || !enough(g)) {
-            confirms[g] = kDropped;
+    CArray<int32_t> queue;
+    for (int32_t k = 0; k < listed; ++k) {
+        for (const int32_t g : doubtedLists[static_cast<std::size_t>(k)])
             queue.AddDoubling(g);
-        }
     }
     // Faces dropped so far are unpaired in one go, since everything above was read from the
     // walk's outcome; then each drop may leave a neighbour it confirmed short, and so on

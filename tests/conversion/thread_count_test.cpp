@@ -70,4 +70,31 @@ TEST(ConversionThreadsTest, SameBytesForEveryThreadCount)
     }
 }
 
+// Following the mesh: the transform's search and the match under it (the sculpt moved
+// whole), the edge tables and the walk's rounds, each split over the threads (half of it
+// moved; about 200 faces a round at this size, so every round's steps run in chunks).
+TEST(ConversionThreadsTest, SameBytesForEveryThreadCountFollowingTheMesh)
+{
+    for (const GenMove move : { GenMove::kWhole, GenMove::kHalf }) {
+        SCOPED_TRACE(GenMoveName(move));
+        ScratchDir dir;
+        ConversionJob job;
+        job.mode = ConversionMode::kPreserve;
+        job.topology = true;
+        job.sculptPath = dir.File("sculpt.obj");
+        job.uvPath = dir.File("uv.obj");
+        GenOptions options;
+        options.move = move;
+        ASSERT_TRUE(GenerateObjPair(40000, 5, job.sculptPath.c_str(), job.uvPath.c_str(), options));
+        const Written one = Convert(job, dir, "1");
+        ASSERT_FALSE(one.output.empty());
+        for (const char* threads : { "2", "3", "8" }) {
+            SCOPED_TRACE(threads);
+            const Written many = Convert(job, dir, threads);
+            EXPECT_TRUE(BytesEqual(one.output, many.output));
+            EXPECT_TRUE(BytesEqual(one.report, many.report));
+        }
+    }
+}
+
 } // namespace
