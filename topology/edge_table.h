@@ -20,20 +20,56 @@ inline constexpr int32_t kEdgeOpen = -1;
 // vertex to itself.
 inline constexpr int32_t kEdgeTangled = -2;
 
+// One side of an edge: the corner whose edge it is, in the mesh's corner arrays, and the
+// face that owns it; or, where no face is across, corner kEdgeOpen / kEdgeTangled and face -1.
+struct EdgeEnd {
+    int32_t corner;
+    int32_t face;
+};
+
 class CEdgeTable {
 public:
-    // Builds the table of `mesh`, which must stay unchanged while the table is used, on the
-    // threads of `pool`. Holds two 32-bit numbers per corner; while it is built, two more
-    // per edge and one per vertex.
+    // Builds the table of `mesh`, which must stay unchanged while the table is used (it
+    // reads the mesh's face starts), on the threads of `pool`, or on as many as
+    // framework/thread_count.h gives. Holds one 32-bit number per corner (the face across
+    // and the corner's place in it), and a list of the corners across that do not fit in
+    // one: those of faces of more than 15 corners beyond the 15th, or of faces numbered
+    // from 2^27 on. While it is built, three more per edge and one per vertex.
     void Build(const CPolyMesh& mesh, CChunkPool& pool);
+    void Build(const CPolyMesh& mesh);
 
-    // The corner, in the mesh's corner arrays, whose edge is the other side of corner
-    // `corner`'s edge, or kEdgeOpen / kEdgeTangled. The two edges may run either way.
-    int32_t Across(int32_t corner) const { return m_across.GetData()[corner]; }
-    // The face that owns corner `corner`.
-    int32_t FaceOf(int32_t corner) const { return m_cornerFace.GetData()[corner]; }
+    // The other side of corner `corner`'s edge. The two edges may run either way.
+    EdgeEnd AcrossEnd(int32_t corner) const
+    {
+        const int32_t packed = m_across.GetData()[corner];
+        if (packed >= 0) {
+            const int32_t face = packed >> kPlaceBits;
+            return { m_faceStarts[face] + (packed & kPlaceMask), face };
+        }
+        if (packed == kFar)
+            return FarEnd(corner);
+        return { packed, -1 };
+    }
+    // The corner across, or kEdgeOpen / kEdgeTangled.
+    int32_t Across(int32_t corner) const { return AcrossEnd(corner).corner; }
+    // The face that owns corner `corner`: a search of the face starts, for corners the
+    // table did not give with their face.
+    int32_t FaceOf(int32_t corner) const;
 
 private:
+    // A packed side: the face above kPlaceBits bits of the corner's place in it.
+    static constexpr int kPlaceBits = 4;
+    static constexpr int32_t kPlaceMask = (1 << kPlaceBits) - 1;
+    static constexpr int32_t kFar = -3;
+    struct FarSide {
+        int32_t corner;
+        EdgeEnd across;
+    };
+    EdgeEnd FarEnd(int32_t corner) const;
+
+    const int32_t* m_faceStarts = nullptr;
+    int32_t m_faces = 0;
     CArray<int32_t> m_across;
-    CArray<int32_t> m_cornerFace;
+    // The sides packed as kFar, by corner.
+    CArray<FarSide> m_far;
 };

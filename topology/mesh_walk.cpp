@@ -153,8 +153,8 @@ private:
 
 PolyFaceMatch CMeshWalk::Propose(int32_t from, PolyFaceMatch with, int32_t corner) const
 {
-    const int32_t across = m_sculptEdges.Across(corner);
-    assert(across >= 0 && with.pairing >= 0);
+    const EdgeEnd across = m_sculptEdges.AcrossEnd(corner);
+    assert(across.corner >= 0 && with.pairing >= 0);
     const int32_t fromFirst = m_sculpt.FirstCorner(from);
     const int32_t n = m_sculpt.CornerCount(from);
     const int32_t i = corner - fromFirst;
@@ -164,11 +164,11 @@ PolyFaceMatch CMeshWalk::Propose(int32_t from, PolyFaceMatch with, int32_t corne
     const int32_t uvFirst = m_uv.FirstCorner(with.uvFace);
     // The UV edge between corners j and j1, named by the corner it starts from.
     const int32_t uvEdge = uvFirst + (j1 == (j + 1 == n ? 0 : j + 1) ? j : j1);
-    const int32_t uvAcross = m_uvEdges.Across(uvEdge);
-    if (uvAcross < 0)
+    const EdgeEnd uvAcross = m_uvEdges.AcrossEnd(uvEdge);
+    if (uvAcross.corner < 0)
         return kNoProposal;
-    const int32_t to = m_sculptEdges.FaceOf(across);
-    const int32_t uvTo = m_uvEdges.FaceOf(uvAcross);
+    const int32_t to = across.face;
+    const int32_t uvTo = uvAcross.face;
     const int32_t m = m_sculpt.CornerCount(to);
     if (m_uv.CornerCount(uvTo) != m || m_uvTextured.GetData()[uvTo] == 0)
         return kNoProposal;
@@ -177,9 +177,9 @@ PolyFaceMatch CMeshWalk::Propose(int32_t from, PolyFaceMatch with, int32_t corne
     // Corner k of the face across starts the shared edge; so does corner t (to t1)
     // of the UV face across.
     const int32_t toFirst = m_sculpt.FirstCorner(to);
-    const int32_t k = across - toFirst;
+    const int32_t k = across.corner - toFirst;
     const int32_t uvToFirst = m_uv.FirstCorner(uvTo);
-    const int32_t t = uvAcross - uvToFirst;
+    const int32_t t = uvAcross.corner - uvToFirst;
     const int32_t t1 = t + 1 == m ? 0 : t + 1;
     // The UV corner of `to` on sculpt vertex i of `from`, and the one on i1.
     const bool uvSame = uvVertices[uvToFirst + t] == uvVertices[uvFirst + j];
@@ -203,14 +203,13 @@ bool CMeshWalk::SameSurroundings(int32_t face, PolyFaceMatch with) const
     const int32_t n = m_sculpt.CornerCount(face);
     const int32_t uvFirst = m_uv.FirstCorner(with.uvFace);
     for (int32_t c = 0; c < n; ++c) {
-        const int32_t across = m_sculptEdges.Across(first + c);
+        const EdgeEnd across = m_sculptEdges.AcrossEnd(first + c);
         const int32_t j = PairedCorner(with.pairing, c, n);
         const int32_t j1 = PairedCorner(with.pairing, c + 1 == n ? 0 : c + 1, n);
-        const int32_t uvAcross
-            = m_uvEdges.Across(uvFirst + (j1 == (j + 1 == n ? 0 : j + 1) ? j : j1));
-        if (across >= 0 && uvAcross >= 0
-            && m_sculpt.CornerCount(m_sculptEdges.FaceOf(across))
-                != m_uv.CornerCount(m_uvEdges.FaceOf(uvAcross)))
+        const EdgeEnd uvAcross
+            = m_uvEdges.AcrossEnd(uvFirst + (j1 == (j + 1 == n ? 0 : j + 1) ? j : j1));
+        if (across.corner >= 0 && uvAcross.corner >= 0
+            && m_sculpt.CornerCount(across.face) != m_uv.CornerCount(uvAcross.face))
             return false;
     }
     return true;
@@ -224,13 +223,13 @@ PolyFaceMatch CMeshWalk::Hear(int32_t face) const
     PolyFaceMatch heard = kNoProposal;
     bool invalid = false;
     for (int32_t c = first; c < last; ++c) {
-        const int32_t across = m_sculptEdges.Across(c);
-        if (across < 0)
+        const EdgeEnd across = m_sculptEdges.AcrossEnd(c);
+        if (across.corner < 0)
             continue;
-        const int32_t from = m_sculptEdges.FaceOf(across);
+        const int32_t from = across.face;
         if (faces[from].pairing < 0)
             continue;
-        const PolyFaceMatch proposal = Propose(from, faces[from], across);
+        const PolyFaceMatch proposal = Propose(from, faces[from], across.corner);
         if (proposal.pairing < 0) {
             invalid = true;
         } else if (heard.pairing < 0) {
@@ -416,10 +415,10 @@ bool CMeshWalk::Run()
                     const int32_t f = frontier.GetData()[n];
                     for (int32_t c = m_sculpt.FirstCorner(f); c < m_sculpt.FirstCorner(f + 1);
                          ++c) {
-                        const int32_t across = m_sculptEdges.Across(c);
-                        if (across < 0)
+                        const EdgeEnd across = m_sculptEdges.AcrossEnd(c);
+                        if (across.corner < 0)
                             continue;
-                        const int32_t g = m_sculptEdges.FaceOf(across);
+                        const int32_t g = across.face;
                         if (faces[g].pairing != kPairingNone)
                             continue;
                         if (spoilt[g] != 0) {
@@ -491,10 +490,10 @@ bool CMeshWalk::Run()
                     continue;
                 }
                 for (int32_t c = m_sculpt.FirstCorner(g); c < m_sculpt.FirstCorner(g + 1); ++c) {
-                    const int32_t across = m_sculptEdges.Across(c);
-                    if (across < 0)
+                    const EdgeEnd across = m_sculptEdges.AcrossEnd(c);
+                    if (across.corner < 0)
                         continue;
-                    const int32_t h = m_sculptEdges.FaceOf(across);
+                    const int32_t h = across.face;
                     if (round[h] != r || faces[h].pairing != kPairingNone)
                         continue;
                     const PolyFaceMatch other = heard[slot[h]];
@@ -550,10 +549,8 @@ void CMeshWalk::DropUnconfirmed(CChunkPool& pool)
         const int32_t first = m_sculpt.FirstCorner(g);
         const int32_t n = m_sculpt.CornerCount(g);
         for (int32_t c = 0; c < n; ++c) {
-            const int32_t across = m_sculptEdges.Across(first + c);
-            const int32_t uvAcross = m_uvEdges.Across(UvEdge(faces[g], c, n));
-            edge(across >= 0 ? m_sculptEdges.FaceOf(across) : -1,
-                uvAcross >= 0 ? m_uvEdges.FaceOf(uvAcross) : -1);
+            edge(m_sculptEdges.AcrossEnd(first + c).face,
+                m_uvEdges.AcrossEnd(UvEdge(faces[g], c, n)).face);
         }
     };
     const auto takes
@@ -624,17 +621,16 @@ void CMeshWalk::DropUnconfirmed(CChunkPool& pool)
         source[g] = FaceSource::kNone;
         const int32_t first = m_sculpt.FirstCorner(g);
         for (int32_t c = first; c < m_sculpt.FirstCorner(g + 1); ++c) {
-            const int32_t across = m_sculptEdges.Across(c);
-            if (across < 0)
+            const EdgeEnd across = m_sculptEdges.AcrossEnd(c);
+            if (across.corner < 0)
                 continue;
-            const int32_t h = m_sculptEdges.FaceOf(across);
+            const int32_t h = across.face;
             if (source[h] != FaceSource::kMesh || confirms[h] == kDropped)
                 continue;
             // Whether h's edge to g confirmed it: g's UV face lies across that UV edge.
             const int32_t hn = m_sculpt.CornerCount(h);
-            const int32_t k = across - m_sculpt.FirstCorner(h);
-            const int32_t uvAcross = m_uvEdges.Across(UvEdge(faces[h], k, hn));
-            if (uvAcross < 0 || m_uvEdges.FaceOf(uvAcross) != lostUv[g])
+            const int32_t k = across.corner - m_sculpt.FirstCorner(h);
+            if (m_uvEdges.AcrossEnd(UvEdge(faces[h], k, hn)).face != lostUv[g])
                 continue;
             --confirms[h];
             if (!enough(h)) {

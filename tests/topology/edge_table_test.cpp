@@ -57,8 +57,8 @@ struct EdgeMeshStyle {
     int32_t pole;
 };
 
-// Random faces of 3 to 7 corners over few vertices, so that edges are shared by one, two
-// and more faces, run both ways, repeat within a face and collapse onto one vertex; with
+// Random faces of 3 to 7 corners (a few of 16 to 23) over few vertices, so that edges are shared by
+// one, two and more faces, run both ways, repeat within a face and collapse onto one vertex; with
 // `pole`, many faces also start from vertex 0.
 void DrawMesh(const EdgeMeshStyle& style, CPolyMesh& mesh)
 {
@@ -66,7 +66,8 @@ void DrawMesh(const EdgeMeshStyle& style, CPolyMesh& mesh)
     mesh.m_positions.SetSize(style.vertices);
     mesh.m_faceStarts.Add(0);
     for (int32_t f = 0; f < style.faces; ++f) {
-        const int32_t n = 3 + rng.Below(5);
+        // Now and then a long face, whose corners from the 16th on do not fit a packed side.
+        const int32_t n = rng.Chance(3) ? 16 + rng.Below(8) : 3 + rng.Below(5);
         const int32_t base = rng.Below(style.vertices);
         const bool pole = rng.Chance(style.pole);
         for (int32_t k = 0; k < n; ++k) {
@@ -92,8 +93,11 @@ TEST_P(EdgeTableTest, EveryCornerAsTheDefinitionSaysOnAnyThreads)
         CEdgeTable table;
         table.Build(mesh, pool);
         for (int32_t c = 0; c < mesh.m_cornerVertices.GetCount(); ++c) {
-            ASSERT_EQ(table.Across(c), expected[static_cast<std::size_t>(c)])
-                << "corner " << c << ", " << threads << " threads";
+            const int32_t across = expected[static_cast<std::size_t>(c)];
+            const EdgeEnd end = table.AcrossEnd(c);
+            ASSERT_EQ(end.corner, across) << "corner " << c << ", " << threads << " threads";
+            ASSERT_EQ(table.Across(c), across);
+            ASSERT_EQ(end.face, across >= 0 ? table.FaceOf(across) : -1);
             const int32_t f = table.FaceOf(c);
             ASSERT_TRUE(mesh.FirstCorner(f) <= c && c < mesh.FirstCorner(f + 1));
         }
