@@ -123,9 +123,11 @@ bool GenerateObjPair(uint64_t quads, uint64_t seed, const char* sculptPath, cons
     if (options.move == GenMove::kNone) {
         written = WriteSculpt(sculptPath, mesh, seed);
     } else {
+        // 2.54 times the coordinate and the offset, or the coordinate and its nudge, stay
+        // inside int32.
+        const int32_t widest = options.move == GenMove::kWhole ? 840000000 : 2147000000;
         for (const int32_t c : mesh.positions) {
-            // 2.54 times the widest lattice and the offset stay inside int32.
-            if (c > 800000000 || c < -800000000) {
+            if (c > widest || c < -widest) {
                 std::fprintf(stderr, "veltrano-gen: a model that wide cannot be moved\n");
                 return false;
             }
