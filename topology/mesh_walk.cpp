@@ -35,59 +35,42 @@ public:
     {
         m_map.SetSizeForOverwrite(vertices);
         std::fill(m_map.GetData(), m_map.GetData() + vertices, kUnset);
-        m_claims.SetSize(vertices);
+        m_claims.SetSizeForOverwrite(vertices);
+        std::fill(m_claims.GetData(), m_claims.GetData() + vertices, kUnset);
     }
-    void Keep(int32_t a, int32_t b)
-    {
-        std::atomic_ref<int32_t> to(m_map.GetData()[a]);
-        int32_t was = to.load(std::memory_order_relaxed);
-        for (;;) {
-            const int32_t now = was == kUnset || was == b ? b : kClash;
-            if (now == was || to.compare_exchange_weak(was, now, std::memory_order_relaxed))
-                return;
-        }
-    }
+    void Keep(int32_t a, int32_t b) { Merge(m_map.GetData()[a], b); }
     bool Fits(int32_t a, int32_t b) const
     {
         const int32_t to = m_map.GetData()[a];
         return to == kUnset || to == b;
     }
-    void Claim(int32_t a, int32_t b, int32_t round)
+    // A claim of this round; Forget takes it back once the round is over, so that the next
+    // starts with none.
+    void Claim(int32_t a, int32_t b) { Merge(m_claims.GetData()[a], b); }
+    void Forget(int32_t a)
     {
-        std::atomic_ref<uint64_t> claim(m_claims.GetData()[a]);
-        uint64_t was = claim.load(std::memory_order_relaxed);
-        for (;;) {
-            uint64_t now = Pack(round, b);
-            if (RoundOf(was) == round)
-                now = ValueOf(was) == b ? was : Pack(round, kClash);
-            if (now == was || claim.compare_exchange_weak(was, now, std::memory_order_relaxed))
-                return;
-        }
+        std::atomic_ref<int32_t>(m_claims.GetData()[a]).store(kUnset, std::memory_order_relaxed);
     }
-    bool Clashed(int32_t a, int32_t round) const
-    {
-        const uint64_t claim = m_claims.GetData()[a];
-        return RoundOf(claim) == round && ValueOf(claim) == kClash;
-    }
+    bool Clashed(int32_t a) const { return m_claims.GetData()[a] == kClash; }
 
 private:
     static constexpr int32_t kUnset = -1;
-    // Matched faces named two vertices: nothing fits any more.
+    // Two vertices were named: nothing fits any more.
     static constexpr int32_t kClash = -2;
-    // A claim: the round it was made in (rounds count from 1, so 0 is none) above the spot
-    // claimed, or kClash once two were.
-    static uint64_t Pack(int32_t round, int32_t value)
+    // `to` becomes b when unset or b already, else kClash.
+    static void Merge(int32_t& to, int32_t b)
     {
-        return static_cast<uint64_t>(static_cast<uint32_t>(round)) << 32
-            | static_cast<uint32_t>(value);
-    }
-    static int32_t RoundOf(uint64_t claim) { return static_cast<int32_t>(claim >> 32); }
-    static int32_t ValueOf(uint64_t claim)
-    {
-        return static_cast<int32_t>(static_cast<uint32_t>(claim & 0xFFFFFFFFu));
+        std::atomic_ref<int32_t> slot(to);
+        int32_t was = slot.load(std::memory_order_relaxed);
+        for (;;) {
+            const int32_t now = was == kUnset || was == b ? b : kClash;
+            if (now == was || slot.compare_exchange_weak(was, now, std::memory_order_relaxed))
+                return;
+        }
     }
     CArray<int32_t> m_map;
-    CArray<uint64_t> m_claims;
+    // This round's claims: the spot claimed, or kClash once two were.
+    CArray<int32_t> m_claims;
 };
 
 class CMeshWalk {
@@ -262,9 +245,20 @@ bool CMeshWalk::Run()
     CArray<int32_t> uvSpots;
     CChunkPool pool(ThreadCount());
     {
+        // A file whose every vertex stands on a spot of its own (a welded export) keeps no
+        // list of them.
+        const auto findSpots = [](const CPolyMesh& mesh, CArray<int32_t>& spots) {
+            FindSpots(mesh, spots);
+            const int32_t* spot = spots.GetData();
+            int32_t v = 0;
+            while (v < spots.GetCount() && spot[v] == v)
+                ++v;
+            if (v == spots.GetCount())
+                spots.RemoveAll();
+        };
         CSideTask spots([&] {
-            FindSpots(m_sculpt, sculptSpots);
-            FindSpots(m_uv, uvSpots);
+            findSpots(m_sculpt, sculptSpots);
+            findSpots(m_uv, uvSpots);
         });
         m_sculptEdges.Build(m_sculpt, pool);
         m_uvEdges.Build(m_uv, pool);
@@ -280,261 +274,283 @@ bool CMeshWalk::Run()
     if (!m_meter.Report(kTablesShare))
         return false;
 
-    // Per UV face: kTaken once a matched face has it, else the last round's claim (see
-    // below), else 0.
-    CArray<int32_t> uvClaims;
-    uvClaims.SetSize(m_uv.FaceCount());
-    int32_t* claims = uvClaims.GetData();
-    constexpr int32_t kTaken = 1;
-    // Per sculpt face: the last round it was a candidate in, and where in that round's list.
-    CArray<int32_t> candidateRound;
-    candidateRound.SetSize(faceCount);
-    int32_t* round = candidateRound.GetData();
-    CArray<int32_t> candidateSlot;
-    candidateSlot.SetSizeForOverwrite(faceCount);
-    int32_t* slot = candidateSlot.GetData();
-    // Open faces that heard only proposals that lead nowhere: such a neighbour stays, so
-    // they can never take a face; one valid proposal later makes them ambiguous.
-    CArray<uint8_t> spoiltFaces;
-    spoiltFaces.SetSize(faceCount);
-    uint8_t* spoilt = spoiltFaces.GetData();
-    FaceSource* source = m_sources.GetData();
+    // What the rounds alone need is given back before the check at the end.
+    {
+        // Per UV face: kTaken once a matched face has it, else the last round's claim (see
+        // below), else 0.
+        CArray<int32_t> uvClaims;
+        uvClaims.SetSize(m_uv.FaceCount());
+        int32_t* claims = uvClaims.GetData();
+        constexpr int32_t kTaken = 1;
+        // Per sculpt face: where in this round's list of candidates it is, kListed while the
+        // list is made, kNoSlot when it is none of this round's.
+        constexpr int32_t kNoSlot = -1;
+        constexpr int32_t kListed = -2;
+        CArray<int32_t> candidateSlot;
+        candidateSlot.SetSizeForOverwrite(faceCount);
+        int32_t* slot = candidateSlot.GetData();
+        std::fill(slot, slot + faceCount, kNoSlot);
+        // Open faces that heard only proposals that lead nowhere: such a neighbour stays, so
+        // they can never take a face; one valid proposal later makes them ambiguous.
+        CArray<uint8_t> spoiltFaces;
+        spoiltFaces.SetSize(faceCount);
+        uint8_t* spoilt = spoiltFaces.GetData();
+        FaceSource* source = m_sources.GetData();
 
-    CVertexMap toUv(m_sculpt.m_positions.GetCount());
-    CVertexMap toSculpt(m_uv.m_positions.GetCount());
-    const int32_t* sculptSpot = sculptSpots.GetData();
-    const int32_t* uvSpot = uvSpots.GetData();
-    // How many corners stand on each spot, in each file: where a file joined its faces
-    // otherwise (a quad split along its other diagonal), the spots around differ in this, so
-    // no face there is walked into.
-    CArray<int32_t> sculptValences;
-    CArray<int32_t> uvValences;
-    const auto countValences
-        = [](const CPolyMesh& mesh, const int32_t* spot, CArray<int32_t>& valences) {
-              valences.SetSize(mesh.m_positions.GetCount());
-              int32_t* count = valences.GetData();
-              const int32_t* vertices = mesh.m_cornerVertices.GetData();
-              for (int32_t c = 0; c < mesh.m_cornerVertices.GetCount(); ++c)
-                  ++count[spot[vertices[c]]];
-          };
-    countValences(m_sculpt, sculptSpot, sculptValences);
-    countValences(m_uv, uvSpot, uvValences);
-    const int32_t* sculptValence = sculptValences.GetData();
-    const int32_t* uvValence = uvValences.GetData();
-    // How many ends of border edges (edges of one face only) meet at each spot of each
-    // mesh: where the UV file lacks faces the sculpt has, more of its border meets there,
-    // and the UV spot may have fewer corners than the sculpt's. Where the borders are the
-    // same, a diagonal split the other way beside them can look just like that, so there
-    // the counts must be equal.
-    const auto markBorders = [](const CPolyMesh& mesh, const CEdgeTable& edges, const int32_t* spot,
-                                 CArray<int32_t>& borders) {
-        borders.SetSize(mesh.m_positions.GetCount());
-        int32_t* border = borders.GetData();
-        const int32_t* vertices = mesh.m_cornerVertices.GetData();
-        for (int32_t f = 0; f < mesh.FaceCount(); ++f) {
-            const int32_t first = mesh.FirstCorner(f);
-            const int32_t last = mesh.FirstCorner(f + 1) - 1;
-            for (int32_t c = first; c <= last; ++c) {
-                if (edges.Across(c) != kEdgeOpen)
-                    continue;
-                ++border[spot[vertices[c]]];
-                ++border[spot[vertices[c == last ? first : c + 1]]];
+        CVertexMap toUv(m_sculpt.m_positions.GetCount());
+        CVertexMap toSculpt(m_uv.m_positions.GetCount());
+        // Null where every vertex is a spot of its own.
+        const int32_t* sculptSpot = sculptSpots.GetData();
+        const int32_t* uvSpot = uvSpots.GetData();
+        const auto spotOf
+            = [](const int32_t* spot, int32_t v) { return spot != nullptr ? spot[v] : v; };
+        // How many corners stand on each spot, in each file: where a file joined its faces
+        // otherwise (a quad split along its other diagonal), the spots around differ in this, so
+        // no face there is walked into.
+        CArray<int32_t> sculptValences;
+        CArray<int32_t> uvValences;
+        const auto countValences
+            = [&](const CPolyMesh& mesh, const int32_t* spot, CArray<int32_t>& valences) {
+                  valences.SetSize(mesh.m_positions.GetCount());
+                  int32_t* count = valences.GetData();
+                  const int32_t* vertices = mesh.m_cornerVertices.GetData();
+                  for (int32_t c = 0; c < mesh.m_cornerVertices.GetCount(); ++c)
+                      ++count[spotOf(spot, vertices[c])];
+              };
+        countValences(m_sculpt, sculptSpot, sculptValences);
+        countValences(m_uv, uvSpot, uvValences);
+        const int32_t* sculptValence = sculptValences.GetData();
+        const int32_t* uvValence = uvValences.GetData();
+        // How many ends of border edges (edges of one face only) meet at each spot of each
+        // mesh: where the UV file lacks faces the sculpt has, more of its border meets there,
+        // and the UV spot may have fewer corners than the sculpt's. Where the borders are the
+        // same, a diagonal split the other way beside them can look just like that, so there
+        // the counts must be equal.
+        const auto markBorders = [&](const CPolyMesh& mesh, const CEdgeTable& edges,
+                                     const int32_t* spot, CArray<int32_t>& borders) {
+            borders.SetSize(mesh.m_positions.GetCount());
+            int32_t* border = borders.GetData();
+            const int32_t* vertices = mesh.m_cornerVertices.GetData();
+            for (int32_t f = 0; f < mesh.FaceCount(); ++f) {
+                const int32_t first = mesh.FirstCorner(f);
+                const int32_t last = mesh.FirstCorner(f + 1) - 1;
+                for (int32_t c = first; c <= last; ++c) {
+                    if (edges.Across(c) != kEdgeOpen)
+                        continue;
+                    ++border[spotOf(spot, vertices[c])];
+                    ++border[spotOf(spot, vertices[c == last ? first : c + 1])];
+                }
             }
-        }
-    };
-    CArray<int32_t> uvBorders;
-    markBorders(m_uv, m_uvEdges, uvSpot, uvBorders);
-    const int32_t* uvBorder = uvBorders.GetData();
-    CArray<int32_t> sculptBorders;
-    markBorders(m_sculpt, m_sculptEdges, sculptSpot, sculptBorders);
-    const int32_t* sculptBorder = sculptBorders.GetData();
-    const auto sameValence = [&](int32_t s, int32_t u) {
-        return sculptValence[s] == uvValence[u]
-            || (sculptValence[s] > uvValence[u] && uvBorder[u] > sculptBorder[s]);
-    };
-    // Corners as spots of both files.
-    const auto forEachSpot = [&](int32_t face, PolyFaceMatch with, auto&& pair) {
-        ForEachCorner(face, with, [&](int32_t s, int32_t u) { pair(sculptSpot[s], uvSpot[u]); });
-    };
-    const auto keep = [&](int32_t s, int32_t u) {
-        toUv.Keep(s, u);
-        toSculpt.Keep(u, s);
-    };
+        };
+        CArray<int32_t> uvBorders;
+        markBorders(m_uv, m_uvEdges, uvSpot, uvBorders);
+        const int32_t* uvBorder = uvBorders.GetData();
+        CArray<int32_t> sculptBorders;
+        markBorders(m_sculpt, m_sculptEdges, sculptSpot, sculptBorders);
+        const int32_t* sculptBorder = sculptBorders.GetData();
+        const auto sameValence = [&](int32_t s, int32_t u) {
+            return sculptValence[s] == uvValence[u]
+                || (sculptValence[s] > uvValence[u] && uvBorder[u] > sculptBorder[s]);
+        };
+        // Corners as spots of both files.
+        const auto forEachSpot = [&](int32_t face, PolyFaceMatch with, auto&& pair) {
+            ForEachCorner(face, with,
+                [&](int32_t s, int32_t u) { pair(spotOf(sculptSpot, s), spotOf(uvSpot, u)); });
+        };
+        const auto keep = [&](int32_t s, int32_t u) {
+            toUv.Keep(s, u);
+            toSculpt.Keep(u, s);
+        };
 
-    // The first round's frontier: every matched face, whose spots are kept on every core.
-    CArray<int32_t> frontier;
-    SpreadWork(pool, faceCount, kLeastFaces, kMostChunks, [&](int32_t, int32_t begin, int32_t end) {
-        for (int32_t f = begin; f < end; ++f) {
-            if (faces[f].pairing >= 0) {
-                std::atomic_ref<int32_t>(claims[faces[f].uvFace])
-                    .store(kTaken, std::memory_order_relaxed);
-                forEachSpot(f, faces[f], keep);
-            }
+        // The first round's frontier: every matched face, whose spots are kept on every core.
+        CArray<int32_t> frontier;
+        SpreadWork(
+            pool, faceCount, kLeastFaces, kMostChunks, [&](int32_t, int32_t begin, int32_t end) {
+                for (int32_t f = begin; f < end; ++f) {
+                    if (faces[f].pairing >= 0) {
+                        std::atomic_ref<int32_t>(claims[faces[f].uvFace])
+                            .store(kTaken, std::memory_order_relaxed);
+                        forEachSpot(f, faces[f], keep);
+                    }
+                }
+            });
+        for (int32_t f = 0; f < faceCount; ++f) {
+            if (faces[f].pairing >= 0)
+                frontier.AddDoubling(f);
         }
-    });
-    for (int32_t f = 0; f < faceCount; ++f) {
-        if (faces[f].pairing >= 0)
-            frontier.AddDoubling(f);
-    }
-    // How many faces the rounds have decided, of those open, for the meter.
-    int32_t openCount = 0;
-    for (int32_t f = 0; f < faceCount; ++f)
-        openCount += faces[f].pairing == kPairingNone ? 1 : 0;
-    int64_t decided = 0;
-    // Each round in three steps on every core, one after the other: the candidates found
-    // from the frontier and what they hear; the checks, which read only what the round's
-    // candidates heard and claimed; what they take. A chunk writes only its own lists and
-    // its own candidates' entries, and the claims are atomic steps whose outcome does not
-    // depend on their order, so the outcome is that of the same steps one after another,
-    // whatever the threads (the order of the round's list decides nothing).
-    struct RoundChunk {
-        std::vector<int32_t> candidates;
-        std::vector<PolyFaceMatch> heard;
-        // Spoilt faces a valid proposal reached: ambiguous, once the step is over.
-        std::vector<int32_t> ambiguous;
-        std::vector<int32_t> next;
-    };
-    std::vector<RoundChunk> chunks(kMostChunks);
-    CArray<int32_t> candidates;
-    CArray<PolyFaceMatch> heard;
-    CArray<uint8_t> takes;
-    for (int32_t r = 1; frontier.GetCount() > 0; ++r) {
-        decided += candidates.GetCount();
-        const double done = static_cast<double>(std::min<int64_t>(decided, openCount)) / openCount;
-        if (!m_meter.Report(kTablesShare + (1.0 - kTablesShare) * done))
-            return false;
-        // This round's claims: `once` for a UV face proposed once, once + 1 for more.
-        const int32_t once = 2 * r + 2;
-        const int32_t gathered = SpreadWork(pool, frontier.GetCount(), kLeastFaces, kMostChunks,
-            [&](int32_t chunk, int32_t begin, int32_t end) {
-                RoundChunk& own = chunks[static_cast<std::size_t>(chunk)];
-                own.candidates.clear();
-                own.heard.clear();
-                own.ambiguous.clear();
-                for (int32_t n = begin; n < end; ++n) {
-                    const int32_t f = frontier.GetData()[n];
-                    for (int32_t c = m_sculpt.FirstCorner(f); c < m_sculpt.FirstCorner(f + 1);
-                         ++c) {
-                        const EdgeEnd across = m_sculptEdges.AcrossEnd(c);
-                        if (across.corner < 0)
-                            continue;
-                        const int32_t g = across.face;
-                        if (faces[g].pairing != kPairingNone)
-                            continue;
-                        if (spoilt[g] != 0) {
-                            if (Propose(f, faces[f], c).pairing >= 0)
-                                own.ambiguous.push_back(g);
-                        } else if (std::atomic_ref<int32_t>(round[g]).exchange(
-                                       r, std::memory_order_relaxed)
-                            != r) {
-                            own.candidates.push_back(g);
+        // How many faces the rounds have decided, of those open, for the meter.
+        int32_t openCount = 0;
+        for (int32_t f = 0; f < faceCount; ++f)
+            openCount += faces[f].pairing == kPairingNone ? 1 : 0;
+        int64_t decided = 0;
+        // Each round in three steps on every core, one after the other: the candidates found
+        // from the frontier and what they hear; the checks, which read only what the round's
+        // candidates heard and claimed; what they take. A chunk writes only its own lists and
+        // its own candidates' entries, and the claims are atomic steps whose outcome does not
+        // depend on their order, so the outcome is that of the same steps one after another,
+        // whatever the threads (the order of the round's list decides nothing).
+        struct RoundChunk {
+            std::vector<int32_t> candidates;
+            std::vector<PolyFaceMatch> heard;
+            // Spoilt faces a valid proposal reached: ambiguous, once the step is over.
+            std::vector<int32_t> ambiguous;
+            std::vector<int32_t> next;
+        };
+        std::vector<RoundChunk> chunks(kMostChunks);
+        CArray<int32_t> candidates;
+        CArray<PolyFaceMatch> heard;
+        CArray<uint8_t> takes;
+        for (int32_t r = 1; frontier.GetCount() > 0; ++r) {
+            decided += candidates.GetCount();
+            const double done
+                = static_cast<double>(std::min<int64_t>(decided, openCount)) / openCount;
+            if (!m_meter.Report(kTablesShare + (1.0 - kTablesShare) * done))
+                return false;
+            // This round's claims: `once` for a UV face proposed once, once + 1 for more.
+            const int32_t once = 2 * r + 2;
+            const int32_t gathered = SpreadWork(pool, frontier.GetCount(), kLeastFaces, kMostChunks,
+                [&](int32_t chunk, int32_t begin, int32_t end) {
+                    RoundChunk& own = chunks[static_cast<std::size_t>(chunk)];
+                    own.candidates.clear();
+                    own.heard.clear();
+                    own.ambiguous.clear();
+                    for (int32_t n = begin; n < end; ++n) {
+                        const int32_t f = frontier.GetData()[n];
+                        for (int32_t c = m_sculpt.FirstCorner(f); c < m_sculpt.FirstCorner(f + 1);
+                             ++c) {
+                            const EdgeEnd across = m_sculptEdges.AcrossEnd(c);
+                            if (across.corner < 0)
+                                continue;
+                            const int32_t g = across.face;
+                            if (faces[g].pairing != kPairingNone)
+                                continue;
+                            if (spoilt[g] != 0) {
+                                if (Propose(f, faces[f], c).pairing >= 0)
+                                    own.ambiguous.push_back(g);
+                            } else if (std::atomic_ref<int32_t>(slot[g]).exchange(
+                                           kListed, std::memory_order_relaxed)
+                                == kNoSlot) {
+                                own.candidates.push_back(g);
+                            }
                         }
                     }
-                }
-                for (const int32_t g : own.candidates) {
-                    const PolyFaceMatch h = Hear(g);
-                    own.heard.push_back(h);
-                    if (h.pairing < 0)
-                        continue;
-                    std::atomic_ref<int32_t> claim(claims[h.uvFace]);
-                    int32_t was = claim.load(std::memory_order_relaxed);
-                    for (;;) {
-                        const int32_t now = was == kTaken    ? was
-                            : was == once || was == once + 1 ? once + 1
-                                                             : once;
-                        if (now == was
-                            || claim.compare_exchange_weak(was, now, std::memory_order_relaxed))
-                            break;
+                    for (const int32_t g : own.candidates) {
+                        const PolyFaceMatch h = Hear(g);
+                        own.heard.push_back(h);
+                        if (h.pairing < 0)
+                            continue;
+                        std::atomic_ref<int32_t> claim(claims[h.uvFace]);
+                        int32_t was = claim.load(std::memory_order_relaxed);
+                        for (;;) {
+                            const int32_t now = was == kTaken    ? was
+                                : was == once || was == once + 1 ? once + 1
+                                                                 : once;
+                            if (now == was
+                                || claim.compare_exchange_weak(was, now, std::memory_order_relaxed))
+                                break;
+                        }
+                        forEachSpot(g, h, [&](int32_t s, int32_t u) {
+                            toUv.Claim(s, u);
+                            toSculpt.Claim(u, s);
+                        });
                     }
-                    forEachSpot(g, h, [&](int32_t s, int32_t u) {
-                        toUv.Claim(s, u, r);
-                        toSculpt.Claim(u, s, r);
-                    });
-                }
-            });
-        int32_t count = 0;
-        for (int32_t k = 0; k < gathered; ++k)
-            count += static_cast<int32_t>(chunks[static_cast<std::size_t>(k)].candidates.size());
-        candidates.SetSizeForOverwrite(count);
-        heard.SetSizeForOverwrite(count);
-        takes.SetSizeForOverwrite(count);
-        for (int32_t k = 0, n = 0; k < gathered; ++k) {
-            const RoundChunk& own = chunks[static_cast<std::size_t>(k)];
-            for (std::size_t i = 0; i < own.candidates.size(); ++i, ++n) {
-                candidates[n] = own.candidates[i];
-                heard[n] = own.heard[i];
-                takes[n] = own.heard[i].pairing >= 0 ? 1 : 0;
-                slot[own.candidates[i]] = n;
-            }
-            for (const int32_t g : own.ambiguous)
-                faces[g] = { -1, kPairingAmbiguous };
-        }
-        // Every check reads what the candidates heard, not what the others decided: the
-        // outcome does not depend on the order of the list.
-        SpreadWork(pool, count, kLeastFaces, kMostChunks, [&](int32_t, int32_t begin, int32_t end) {
-            for (int32_t n = begin; n < end; ++n) {
-                if (takes[n] == 0)
-                    continue;
-                if (claims[heard[n].uvFace] != once) {
-                    takes[n] = 2;
-                    continue;
-                }
-                const int32_t g = candidates[n];
-                bool fits = true;
-                forEachSpot(g, heard[n], [&](int32_t s, int32_t u) {
-                    fits = fits && toUv.Fits(s, u) && toSculpt.Fits(u, s) && !toUv.Clashed(s, r)
-                        && !toSculpt.Clashed(u, r) && sameValence(s, u);
                 });
-                if (!fits || !SameSurroundings(g, heard[n])) {
-                    takes[n] = 2;
-                    continue;
+            int32_t count = 0;
+            for (int32_t k = 0; k < gathered; ++k)
+                count
+                    += static_cast<int32_t>(chunks[static_cast<std::size_t>(k)].candidates.size());
+            candidates.SetSizeForOverwrite(count);
+            heard.SetSizeForOverwrite(count);
+            takes.SetSizeForOverwrite(count);
+            for (int32_t k = 0, n = 0; k < gathered; ++k) {
+                const RoundChunk& own = chunks[static_cast<std::size_t>(k)];
+                for (std::size_t i = 0; i < own.candidates.size(); ++i, ++n) {
+                    candidates[n] = own.candidates[i];
+                    heard[n] = own.heard[i];
+                    takes[n] = own.heard[i].pairing >= 0 ? 1 : 0;
+                    slot[own.candidates[i]] = n;
                 }
-                for (int32_t c = m_sculpt.FirstCorner(g); c < m_sculpt.FirstCorner(g + 1); ++c) {
-                    const EdgeEnd across = m_sculptEdges.AcrossEnd(c);
-                    if (across.corner < 0)
-                        continue;
-                    const int32_t h = across.face;
-                    if (round[h] != r || faces[h].pairing != kPairingNone)
-                        continue;
-                    const PolyFaceMatch other = heard[slot[h]];
-                    if (other.pairing < 0)
-                        continue;
-                    const PolyFaceMatch fromG = Propose(g, heard[n], c);
-                    if (fromG.uvFace != other.uvFace || fromG.pairing != other.pairing) {
-                        takes[n] = 2;
-                        break;
-                    }
-                }
+                for (const int32_t g : own.ambiguous)
+                    faces[g] = { -1, kPairingAmbiguous };
             }
-        });
-        const int32_t taken = SpreadWork(
-            pool, count, kLeastFaces, kMostChunks, [&](int32_t chunk, int32_t begin, int32_t end) {
-                RoundChunk& own = chunks[static_cast<std::size_t>(chunk)];
-                own.next.clear();
-                for (int32_t n = begin; n < end; ++n) {
-                    const int32_t g = candidates[n];
-                    if (heard[n].pairing == kPairingNone) {
-                        spoilt[g] = 1;
-                    } else if (heard[n].pairing == kPairingAmbiguous || takes[n] == 2) {
-                        faces[g] = { -1, kPairingAmbiguous };
-                    } else {
-                        faces[g] = heard[n];
-                        claims[heard[n].uvFace] = kTaken;
-                        forEachSpot(g, heard[n], keep);
-                        source[g] = FaceSource::kMesh;
-                        own.next.push_back(g);
+            // Every check reads what the candidates heard, not what the others decided: the
+            // outcome does not depend on the order of the list.
+            SpreadWork(
+                pool, count, kLeastFaces, kMostChunks, [&](int32_t, int32_t begin, int32_t end) {
+                    for (int32_t n = begin; n < end; ++n) {
+                        if (takes[n] == 0)
+                            continue;
+                        if (claims[heard[n].uvFace] != once) {
+                            takes[n] = 2;
+                            continue;
+                        }
+                        const int32_t g = candidates[n];
+                        bool fits = true;
+                        forEachSpot(g, heard[n], [&](int32_t s, int32_t u) {
+                            fits = fits && toUv.Fits(s, u) && toSculpt.Fits(u, s)
+                                && !toUv.Clashed(s) && !toSculpt.Clashed(u) && sameValence(s, u);
+                        });
+                        if (!fits || !SameSurroundings(g, heard[n])) {
+                            takes[n] = 2;
+                            continue;
+                        }
+                        for (int32_t c = m_sculpt.FirstCorner(g); c < m_sculpt.FirstCorner(g + 1);
+                             ++c) {
+                            const EdgeEnd across = m_sculptEdges.AcrossEnd(c);
+                            if (across.corner < 0)
+                                continue;
+                            const int32_t h = across.face;
+                            if (slot[h] < 0 || faces[h].pairing != kPairingNone)
+                                continue;
+                            const PolyFaceMatch other = heard[slot[h]];
+                            if (other.pairing < 0)
+                                continue;
+                            const PolyFaceMatch fromG = Propose(g, heard[n], c);
+                            if (fromG.uvFace != other.uvFace || fromG.pairing != other.pairing) {
+                                takes[n] = 2;
+                                break;
+                            }
+                        }
                     }
-                }
-            });
-        int32_t next = 0;
-        for (int32_t k = 0; k < taken; ++k)
-            next += static_cast<int32_t>(chunks[static_cast<std::size_t>(k)].next.size());
-        frontier.SetSizeForOverwrite(next);
-        for (int32_t k = 0, n = 0; k < taken; ++k) {
-            for (const int32_t g : chunks[static_cast<std::size_t>(k)].next)
-                frontier[n++] = g;
+                });
+            const int32_t taken = SpreadWork(pool, count, kLeastFaces, kMostChunks,
+                [&](int32_t chunk, int32_t begin, int32_t end) {
+                    RoundChunk& own = chunks[static_cast<std::size_t>(chunk)];
+                    own.next.clear();
+                    for (int32_t n = begin; n < end; ++n) {
+                        const int32_t g = candidates[n];
+                        slot[g] = kNoSlot;
+                        if (heard[n].pairing >= 0) {
+                            forEachSpot(g, heard[n], [&](int32_t s, int32_t u) {
+                                toUv.Forget(s);
+                                toSculpt.Forget(u);
+                            });
+                        }
+                        if (heard[n].pairing == kPairingNone) {
+                            spoilt[g] = 1;
+                        } else if (heard[n].pairing == kPairingAmbiguous || takes[n] == 2) {
+                            faces[g] = { -1, kPairingAmbiguous };
+                        } else {
+                            faces[g] = heard[n];
+                            claims[heard[n].uvFace] = kTaken;
+                            forEachSpot(g, heard[n], keep);
+                            source[g] = FaceSource::kMesh;
+                            own.next.push_back(g);
+                        }
+                    }
+                });
+            int32_t next = 0;
+            for (int32_t k = 0; k < taken; ++k)
+                next += static_cast<int32_t>(chunks[static_cast<std::size_t>(k)].next.size());
+            frontier.SetSizeForOverwrite(next);
+            for (int32_t k = 0, n = 0; k < taken; ++k) {
+                for (const int32_t g : chunks[static_cast<std::size_t>(k)].next)
+                    frontier[n++] = g;
+            }
         }
     }
+    sculptSpots.RemoveAll();
+    uvSpots.RemoveAll();
     DropUnconfirmed(pool);
     return m_meter.Report(1.0);
 }
