@@ -11,7 +11,8 @@
 # SHAPE is one of veltrano-gen's (pole, one-spot, lattice, flat, ...); CLI-ARGS go to both
 # sides (e.g. --tolerance 0.0008). Environment: CLI (the program to time, default the bench
 # build's), OUT (the folder the outputs go to, default a new one under the system's
-# temporary folder), MOVES (the moves to time, default "whole nudge half").
+# temporary folder), MOVES (the moves to time, default "whole nudge half"), GEN (more
+# options for veltrano-gen, e.g. "--spacing 0.1024" for a lattice).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
@@ -40,12 +41,14 @@ mkdir -p bench/data
 # pair MOVE: the cached pair of the shape with its sculpt moved ("none": unmoved), made once;
 # prints "SCULPT UV". Every move shares the unmoved pair's UV file.
 pair() {
-  local move=$1 name=$shape-$quads sculpt uv
+  local move=$1 name=$shape${GEN:+$(echo "$GEN" | tr -c 'a-z0-9.\n' '-')}-$quads sculpt uv
   uv=bench/data/topology-$name-uv.obj
   sculpt=bench/data/topology-$name-$move-sculpt.obj
   if [ ! -f "$sculpt" ] || [ ! -f "$uv" ]; then
     local args=(--quads "$quads" --seed 1)
     [ "$shape" = ordinary ] || args+=(--shape "$shape")
+    # shellcheck disable=SC2206
+    [ -z "${GEN:-}" ] || args+=($GEN)
     [ "$move" = none ] || args+=(--move "$move")
     # Beside the targets and moved into place, as gen-bench-data.sh does.
     if [ -f "$uv" ]; then
@@ -73,7 +76,7 @@ median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] 
 
 read -r base_sculpt base_uv <<<"$(pair none)"
 faces=$(grep -c '^f ' "$base_sculpt")
-echo "$shape, $quads quads ($faces faces), ${extra[*]:-default tolerance}; $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "$shape${GEN:+ ($GEN)}, $quads quads ($faces faces), ${extra[*]:-default tolerance}; $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "| sculpt | found | time | CPU time | peak memory | ns per face | time vs --preserve | CPU vs --preserve | memory vs --preserve |"
 echo "|---|---|---|---|---|---|---|---|---|"
 for move in none $moves; do

@@ -14,6 +14,10 @@ namespace {
 // Lists up to this long are compared pair by pair (a vertex of an ordinary mesh lists two
 // to four edges); longer ones go through the marks, one after another.
 constexpr int32_t kShortList = 24;
+// Lists longer than this are placed on one thread: every thread would wait for its counter.
+constexpr int32_t kHeavyList = 1 << 12;
+// Counts a thread gathers before adding them, by vertex number modulo this.
+constexpr int32_t kPendingSlots = 64;
 constexpr int32_t kLeastItems = 1 << 14;
 constexpr int32_t kMostChunks = 1 << 10;
 // Faces numbered from here on do not fit a packed side.
@@ -59,6 +63,13 @@ void CEdgeTable::Build(const CPolyMesh& mesh, CChunkPool& pool)
     startArray.SetSize(vertexCount + 1);
     int32_t* start = startArray.GetData();
     SpreadWork(pool, faces, kLeastItems, kMostChunks, [&](int32_t, int32_t begin, int32_t end) {
+        // Counts gathered a while before they are added: a vertex that many faces share (a
+        // pole) would otherwise have every thread wait for its one counter.
+        struct Pending {
+            int32_t vertex = -1;
+            int32_t count = 0;
+        };
+        Pending pending[kPendingSlots];
         for (int32_t f = begin; f < end; ++f) {
             const int32_t first = faceStarts[f];
             const int32_t last = faceStarts[f + 1] - 1;
@@ -67,18 +78,40 @@ void CEdgeTable::Build(const CPolyMesh& mesh, CChunkPool& pool)
                 across[c] = kEdgeTangled;
                 const int32_t v = vertices[c];
                 const int32_t w = vertices[c == last ? first : c + 1];
-                if (v != w)
-                    AtomicAdd(start[std::min(v, w)], 1);
+                if (v == w)
+                    continue;
+                const int32_t low = std::min(v, w);
+                Pending& slot = pending[low & (kPendingSlots - 1)];
+                if (slot.vertex != low) {
+                    if (slot.vertex >= 0)
+                        AtomicAdd(start[slot.vertex], slot.count);
+                    slot = { low, 0 };
+                }
+                ++slot.count;
             }
+        }
+        for (const Pending& slot : pending) {
+            if (slot.vertex >= 0)
+                AtomicAdd(start[slot.vertex], slot.count);
         }
     });
     int32_t edges = 0;
+    bool anyHeavy = false;
     for (int32_t v = 0; v < vertexCount; ++v) {
         const int32_t count = start[v];
         start[v] = edges;
         edges += count;
+        anyHeavy = anyHeavy || count > kHeavyList;
     }
     start[vertexCount] = edges;
+    // The edges of a vertex with a list that long are placed on one thread, after the rest.
+    CArray<uint8_t> heavyVertices;
+    if (anyHeavy) {
+        heavyVertices.SetSize(vertexCount);
+        for (int32_t v = 0; v < vertexCount; ++v)
+            heavyVertices.GetData()[v] = start[v + 1] - start[v] > kHeavyList ? 1 : 0;
+    }
+    const uint8_t* heavy = heavyVertices.GetData();
     {
         CArray<int32_t> listArray;
         listArray.SetSizeForOverwrite(edges);
@@ -88,10 +121,21 @@ void CEdgeTable::Build(const CPolyMesh& mesh, CChunkPool& pool)
                 for (int32_t c = begin; c < end; ++c) {
                     const int32_t v = vertices[c];
                     const int32_t w = next(c);
-                    if (v != w)
-                        list[AtomicAdd(start[std::min(v, w)], 1)] = c;
+                    const int32_t low = std::min(v, w);
+                    if (v != w && (heavy == nullptr || heavy[low] == 0))
+                        list[AtomicAdd(start[low], 1)] = c;
                 }
             });
+        if (heavy != nullptr) {
+            for (int32_t c = 0; c < corners; ++c) {
+                const int32_t v = vertices[c];
+                const int32_t w = next(c);
+                const int32_t low = std::min(v, w);
+                if (v != w && heavy[low] != 0)
+                    list[start[low]++] = c;
+            }
+        }
+        heavyVertices.RemoveAll();
         // Each start now stands where the next list begins.
         for (int32_t v = vertexCount; v > 0; --v)
             start[v] = start[v - 1];
