@@ -86,7 +86,13 @@ for move in none $moves; do
   run "${base[@]}" >/dev/null
   run "${follow[@]}" >/dev/null
   found=$(sed -n 's/.*; \([0-9]* matched by position, [0-9]* under the transform, [0-9]* through the mesh\).*/\1/p' "$out/said")
-  [ -n "$found" ] || found=$(grep -q "so nothing was written" "$out/said" && echo "nothing (exit 1)" || head -c 80 "$out/said" | tr -d '|\n')
+  if [ -z "$found" ]; then
+    if grep -q "so nothing was written" "$out/said"; then
+      found="nothing (exit 1)"
+    else
+      found=$(head -c 80 "$out/said" | tr -d '|\n')
+    fi
+  fi
   rows=$out/rounds-$move.txt
   : >"$rows"
   for _ in $(seq "$rounds"); do
