@@ -257,3 +257,60 @@ TEST(GenObjTest, WorstCaseShapesHaveTheirShapeInBothForms)
 }
 
 } // namespace
+
+// A moved sculpt: the UV file stays the unmoved pair's byte for byte, the sculpt keeps its
+// faces, and every vertex lies where its move says.
+TEST(GenObjTest, MovedSculptKeepsTheUvFileAndMovesEveryVertexAsItsMoveSays)
+{
+    ScratchDir dir;
+    const std::string unmovedPath = dir.File("unmoved.obj");
+    const std::string unmovedUvPath = dir.File("unmoved_uv.obj");
+    ASSERT_TRUE(GenerateObjPair(600, 3, unmovedPath.c_str(), unmovedUvPath.c_str()));
+    const auto read = [](const std::string& path, CPolyMesh& mesh) {
+        PolyReadOptions options;
+        options.keepTexture = false;
+        PolyReadError error;
+        ASSERT_EQ(ReadPolyObjFile(path, mesh, options, error), PolyRead::kRead) << error.message;
+    };
+    CPolyMesh unmoved;
+    read(unmovedPath, unmoved);
+    for (const GenMove move : { GenMove::kWhole, GenMove::kNudge, GenMove::kHalf }) {
+        SCOPED_TRACE(GenMoveName(move));
+        GenOptions options;
+        options.move = move;
+        const std::string sculptPath = dir.File(std::string(GenMoveName(move)) + ".obj");
+        const std::string uvPath = dir.File(std::string(GenMoveName(move)) + "_uv.obj");
+        ASSERT_TRUE(GenerateObjPair(600, 3, sculptPath.c_str(), uvPath.c_str(), options));
+        EXPECT_TRUE(BytesEqual(ReadBytes(unmovedUvPath), ReadBytes(uvPath)));
+        CPolyMesh sculpt;
+        read(sculptPath, sculpt);
+        ASSERT_EQ(sculpt.m_positions.GetCount(), unmoved.m_positions.GetCount());
+        ASSERT_EQ(sculpt.m_cornerVertices.GetCount(), unmoved.m_cornerVertices.GetCount());
+        for (int32_t c = 0; c < sculpt.m_cornerVertices.GetCount(); ++c)
+            ASSERT_EQ(sculpt.m_cornerVertices[c], unmoved.m_cornerVertices[c]) << "corner " << c;
+        int32_t movedVertices = 0;
+        for (int32_t v = 0; v < sculpt.m_positions.GetCount(); ++v) {
+            const ObjPoint p = unmoved.m_positions[v];
+            const ObjPoint q = sculpt.m_positions[v];
+            ObjPoint expected = p;
+            double slack = 1e-6;
+            if (move == GenMove::kWhole) {
+                expected = { 2.54 * p.x + 0.5, -2.54 * p.z - 1.25, 2.54 * p.y + 2.0 };
+            } else if (move == GenMove::kHalf && p.x > 0) {
+                expected.y += 0.003;
+            } else if (move == GenMove::kNudge) {
+                slack = 0.001 + 1e-9;
+            }
+            ASSERT_NEAR(q.x, expected.x, slack) << "vertex " << v;
+            ASSERT_NEAR(q.y, expected.y, slack) << "vertex " << v;
+            ASSERT_NEAR(q.z, expected.z, slack) << "vertex " << v;
+            movedVertices += q.x != p.x || q.y != p.y || q.z != p.z ? 1 : 0;
+        }
+        // Half the model, or all of it but the few a nudge draws as none.
+        const int32_t vertices = sculpt.m_positions.GetCount();
+        EXPECT_GT(movedVertices, move == GenMove::kHalf ? vertices / 3 : vertices * 99 / 100);
+        if (move == GenMove::kHalf) {
+            EXPECT_LT(movedVertices, vertices * 2 / 3);
+        }
+    }
+}
