@@ -247,8 +247,15 @@ bool CMeshWalk::Run()
     {
         // A file whose every vertex stands on a spot of its own (a welded export) keeps no
         // list of them.
-        const auto findSpots = [](const CPolyMesh& mesh, CArray<int32_t>& spots) {
-            FindSpots(mesh, spots);
+        // Their storage taken here, where the tables' is: memory the allocator hands another
+        // thread may stay with that thread once given back, and raise the peak.
+        sculptSpots.SetSizeForOverwrite(m_sculpt.m_positions.GetCount());
+        uvSpots.SetSizeForOverwrite(m_uv.m_positions.GetCount());
+        CArray<int32_t> spotTable;
+        spotTable.SetSizeForOverwrite(
+            SpotTableSize(std::max(m_sculpt.m_positions.GetCount(), m_uv.m_positions.GetCount())));
+        const auto findSpots = [&spotTable](const CPolyMesh& mesh, CArray<int32_t>& spots) {
+            FindSpots(mesh, spots, &spotTable);
             const int32_t* spot = spots.GetData();
             int32_t v = 0;
             while (v < spots.GetCount() && spot[v] == v)

@@ -1,6 +1,7 @@
 #include "topology/spots.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 
@@ -25,20 +26,31 @@ uint64_t HashPoint(const ObjPoint& p)
 
 } // namespace
 
-void FindSpots(const CPolyMesh& mesh, CArray<int32_t>& spot)
+int32_t SpotTableSize(int32_t vertices)
+{
+    int32_t size = 16;
+    while (size < 2 * vertices && size < (1 << 30))
+        size *= 2;
+    return size;
+}
+
+void FindSpots(const CPolyMesh& mesh, CArray<int32_t>& spot, CArray<int32_t>* table)
 {
     const int32_t count = mesh.m_positions.GetCount();
     const ObjPoint* points = mesh.m_positions.GetData();
-    spot.SetSizeForOverwrite(count);
-    int32_t size = 16;
-    while (size < 2 * count && size < (1 << 30))
-        size *= 2;
+    if (spot.GetCount() != count)
+        spot.SetSizeForOverwrite(count);
+    // Each slot holds the first vertex of a distinct position, or -1; a larger table given
+    // finds the same spots.
+    CArray<int32_t> ownTable;
+    CArray<int32_t>& slotArray = table != nullptr ? *table : ownTable;
+    if (slotArray.GetCount() < SpotTableSize(count))
+        slotArray.SetSizeForOverwrite(SpotTableSize(count));
+    const int32_t size = slotArray.GetCount();
+    assert((size & (size - 1)) == 0);
     const auto mask = static_cast<uint64_t>(size - 1);
-    // Each slot holds the first vertex of a distinct position, or -1.
-    CArray<int32_t> table;
-    table.SetSizeForOverwrite(size);
-    std::fill(table.GetData(), table.GetData() + size, -1);
-    int32_t* slots = table.GetData();
+    std::fill(slotArray.GetData(), slotArray.GetData() + size, -1);
+    int32_t* slots = slotArray.GetData();
     for (int32_t v = 0; v < count; ++v) {
         const ObjPoint& p = points[v];
         if (std::isnan(p.x) || std::isnan(p.y) || std::isnan(p.z)) {

@@ -9,5 +9,9 @@
 
 // spot[v] is the first vertex (in file order) whose position equals v's exactly (zeros of
 // either sign alike; a coordinate that is not a number equals nothing). Linear in the
-// vertices: one hash table of the distinct positions.
-void FindSpots(const CPolyMesh& mesh, CArray<int32_t>& spot);
+// vertices: one hash table of the distinct positions. `spot` is sized here unless it holds one
+// entry per vertex already, and `table` (may be null) is the table's storage, sized here
+// unless it holds at least SpotTableSize entries, a power of two: a caller that runs this on
+// another thread sizes both first, so that their memory comes from the caller's own pool.
+void FindSpots(const CPolyMesh& mesh, CArray<int32_t>& spot, CArray<int32_t>* table = nullptr);
+int32_t SpotTableSize(int32_t vertices);
