@@ -7,13 +7,16 @@
 #include "preserve/writer.h"
 #include "topology/follow_mesh.h"
 
+#include "support/fault_support.h"
 #include "support/read_support.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -92,6 +95,85 @@ TEST_P(FollowingTheMeshTest, WritesWhatTheStepsWrite)
     EXPECT_GT(outcome.topology.byMesh, 0);
     EXPECT_EQ(outcome.match.m_matched, match.m_matched);
     EXPECT_GT(match.m_matched, byPosition);
+}
+
+// Moved whole, the faces are matched under the transform in chunks on a few cores and
+// settled as they go while the output is written: the same bytes as the steps one after
+// the other (which match under it in two halves).
+TEST(FollowingTheMeshWholeTest, WritesWhatTheStepsWrite)
+{
+    ScratchDir inputs;
+    ScratchDir out;
+    PreserveJob job;
+    job.sculptPath = inputs.File("sculpt.obj");
+    job.uvPath = inputs.File("uv.obj");
+    job.outPath = out.File("out.obj");
+    job.topology = true;
+    GenOptions options;
+    options.move = GenMove::kWhole;
+    ASSERT_TRUE(GenerateObjPair(kQuads, 7, job.sculptPath.c_str(), job.uvPath.c_str(), options));
+    PreserveOutcome outcome;
+    RunPreserveConversion(job, {}, outcome);
+    ASSERT_EQ(outcome.end.status, ConversionStatus::kWritten) << outcome.end.message;
+    EXPECT_TRUE(outcome.topology.transformFound);
+
+    CPolyMesh sculpt;
+    CPolyMesh uv;
+    CPolyMatch match;
+    ASSERT_TRUE(ReadAndMatchPolyPair(job.sculptPath, job.uvPath, job.tolerance, sculpt, uv, match));
+    TopologyOutcome topology;
+    FollowMesh(sculpt, uv, job.tolerance, match, topology);
+    const std::string steps = inputs.File("steps.obj");
+    ASSERT_TRUE(SavePreservedObj(job.sculptPath, job.uvPath, sculpt, uv, match, steps));
+    EXPECT_TRUE(BytesEqual(ReadBytes(steps), ReadBytes(job.outPath)));
+    EXPECT_EQ(outcome.topology.byTransform, match.m_matched);
+}
+
+// Asks to stop once the match stage has come to `from`.
+class CStopInTheMatch final : public CConversionProgress {
+public:
+    explicit CStopInTheMatch(double from)
+        : m_from(from)
+    {
+    }
+    void Report(ConversionStage stage, double fraction) noexcept override
+    {
+        if (stage == ConversionStage::kMatch && fraction >= m_from)
+            m_cancel.store(true);
+    }
+    ConversionControl Control() { return { this, &m_cancel }; }
+    std::atomic<bool> m_cancel { false };
+
+private:
+    double m_from;
+};
+
+// Stopped while the faces are matched under the transform (on a few cores, some of them
+// already written) or while the walk's rounds go on, the conversion ends as cancelled with
+// nothing written.
+TEST(FollowingTheMeshStopTest, StoppedUnderTheTransformOrInTheWalkWritesNothing)
+{
+    for (const auto& [move, from] :
+        { std::pair { GenMove::kWhole, 0.72 }, std::pair { GenMove::kHalf, 0.8 } }) {
+        SCOPED_TRACE(GenMoveName(move));
+        ScratchDir inputs;
+        ScratchDir out;
+        PreserveJob job;
+        job.sculptPath = inputs.File("sculpt.obj");
+        job.uvPath = inputs.File("uv.obj");
+        job.outPath = out.File("out.obj");
+        job.topology = true;
+        GenOptions options;
+        options.move = move;
+        ASSERT_TRUE(
+            GenerateObjPair(kQuads, 7, job.sculptPath.c_str(), job.uvPath.c_str(), options));
+        CStopInTheMatch stop(from);
+        PreserveOutcome outcome;
+        RunPreserveConversion(job, stop.Control(), outcome);
+        EXPECT_TRUE(stop.m_cancel.load());
+        EXPECT_EQ(outcome.end.status, ConversionStatus::kCancelled) << outcome.end.message;
+        EXPECT_TRUE(DirEntries(out.Path()).empty());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(MovedBeyond, FollowingTheMeshTest, ::testing::Values(0.0, 0.8),
