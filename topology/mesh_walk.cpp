@@ -507,7 +507,9 @@ bool CMeshWalk::Run()
                             if (across.corner < 0)
                                 continue;
                             const int32_t h = across.face;
-                            if (slot[h] < 0 || faces[h].pairing != kPairingNone)
+                            // (A face with a slot is open: candidates are, and stay so
+                            // until the round takes them.)
+                            if (slot[h] < 0)
                                 continue;
                             const PolyFaceMatch other = heard[slot[h]];
                             if (other.pairing < 0)

@@ -88,10 +88,14 @@ TEST_P(EdgeTableTest, EveryCornerAsTheDefinitionSaysOnAnyThreads)
     CPolyMesh mesh;
     DrawMesh(GetParam(), mesh);
     const std::vector<int32_t> expected = BruteAcross(mesh);
-    for (const int threads : { 1, 3, 8 }) {
+    // 0: the threads framework/thread_count.h gives.
+    for (const int threads : { 0, 1, 3, 8 }) {
         CChunkPool pool(threads);
         CEdgeTable table;
-        table.Build(mesh, pool);
+        if (threads == 0)
+            table.Build(mesh);
+        else
+            table.Build(mesh, pool);
         for (int32_t c = 0; c < mesh.m_cornerVertices.GetCount(); ++c) {
             const int32_t across = expected[static_cast<std::size_t>(c)];
             const EdgeEnd end = table.AcrossEnd(c);
