@@ -44,7 +44,6 @@ void CEdgeTable::Build(const CPolyMesh& mesh, CChunkPool& pool)
     const int32_t* vertices = mesh.m_cornerVertices.GetData();
     const int32_t* faceStarts = mesh.m_faceStarts.GetData();
     m_faceStarts = faceStarts;
-    m_faces = faces;
     m_far.RemoveAll();
     // The corner across each corner's edge first; packed with its face at the end.
     m_across.SetSizeForOverwrite(corners);
@@ -240,6 +239,9 @@ void CEdgeTable::Build(const CPolyMesh& mesh, CChunkPool& pool)
                 }
             }
         });
+    m_blockFace.SetSizeForOverwrite((corners + (1 << kBlockBits) - 1) >> kBlockBits);
+    for (int32_t b = 0; b < m_blockFace.GetCount(); ++b)
+        m_blockFace.GetData()[b] = cornerFace[b << kBlockBits];
     int32_t far = 0;
     for (int32_t k = 0; k < packed; ++k)
         far += static_cast<int32_t>(farLists[static_cast<std::size_t>(k)].size());
@@ -258,14 +260,4 @@ EdgeEnd CEdgeTable::FarEnd(int32_t corner) const
         begin, end, corner, [](const FarSide& s, int32_t c) { return s.corner < c; });
     assert(side != end && side->corner == corner);
     return side->across;
-}
-
-int32_t CEdgeTable::FaceOf(int32_t corner) const
-{
-    assert(corner >= 0 && m_faces > 0 && corner < m_faceStarts[m_faces]);
-    // The last face that starts at or before the corner (faces of no corners start there
-    // too, and own nothing).
-    return static_cast<int32_t>(
-               std::upper_bound(m_faceStarts, m_faceStarts + m_faces + 1, corner) - m_faceStarts)
-        - 1;
 }

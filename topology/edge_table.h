@@ -34,7 +34,8 @@ public:
     // framework/thread_count.h gives. Holds one 32-bit number per corner (the face across
     // and the corner's place in it), and a list of the corners across that do not fit in
     // one: those of faces of more than 15 corners beyond the 15th, or of faces numbered
-    // from 2^27 on. While it is built, three more per edge and one per vertex.
+    // from 2^27 on; and the face of every 16th corner. While it is built, two more per
+    // corner and one per vertex.
     void Build(const CPolyMesh& mesh, CChunkPool& pool);
     void Build(const CPolyMesh& mesh);
 
@@ -52,15 +53,22 @@ public:
     }
     // The corner across, or kEdgeOpen / kEdgeTangled.
     int32_t Across(int32_t corner) const { return AcrossEnd(corner).corner; }
-    // The face that owns corner `corner`: a search of the face starts, for corners the
-    // table did not give with their face.
-    int32_t FaceOf(int32_t corner) const;
+    // The face that owns corner `corner`: from the face of the first corner of its block of
+    // 16, on along the face starts (a few faces at most, each of three corners or more).
+    int32_t FaceOf(int32_t corner) const
+    {
+        int32_t face = m_blockFace.GetData()[corner >> kBlockBits];
+        while (m_faceStarts[face + 1] <= corner)
+            ++face;
+        return face;
+    }
 
 private:
     // A packed side: the face above kPlaceBits bits of the corner's place in it.
     static constexpr int kPlaceBits = 4;
     static constexpr int32_t kPlaceMask = (1 << kPlaceBits) - 1;
     static constexpr int32_t kFar = -3;
+    static constexpr int kBlockBits = 4;
     struct FarSide {
         int32_t corner;
         EdgeEnd across;
@@ -68,8 +76,9 @@ private:
     EdgeEnd FarEnd(int32_t corner) const;
 
     const int32_t* m_faceStarts = nullptr;
-    int32_t m_faces = 0;
     CArray<int32_t> m_across;
     // The sides packed as kFar, by corner.
     CArray<FarSide> m_far;
+    // The face of every 16th corner.
+    CArray<int32_t> m_blockFace;
 };
