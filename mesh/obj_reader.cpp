@@ -312,7 +312,8 @@ public:
         const int32_t vertexBase = mesh.m_vertices.GetCount();
         const int32_t texBase = mesh.m_texCoords.GetCount();
         const int32_t faceBase = mesh.m_faces.GetCount();
-        // Within the capacity: no reallocation, only the zero fill of the new elements.
+        // Within the capacity: no reallocation and no zero fill; each run writes its own
+        // elements, so their pages are first touched on every thread.
         Grow(mesh.m_vertices, sum.vertices);
         Grow(mesh.m_texCoords, sum.texCoords);
         Grow(mesh.m_faces, sum.faces);
@@ -349,7 +350,7 @@ private:
     template <class T> static void Grow(CArray<T>& array, uint64_t more)
     {
         if (more > 0)
-            array.SetSize(array.GetCount() + static_cast<int32_t>(more));
+            array.GrowForOverwrite(array.GetCount() + static_cast<int32_t>(more));
     }
     template <class T> static bool Fits(const CArray<T>& array, uint64_t more)
     {
