@@ -456,6 +456,16 @@ bool LoadObjStream(CObjMesh& mesh, uint32_t size, const ObjStreamRead& read,
     }
 }
 
+namespace {
+
+// The bytes of a block per thread: every block costs each thread a wake-up and a wait for
+// the slowest run, and the file's read into the block is done by one thread while the
+// others wait, so blocks of 1 MiB a run load faster on 8 cores than blocks of 256 KiB
+// (a fifth less time for the 1M-quad pair), and no slower on one.
+constexpr uint32_t kRunBlockSize = 4 * CLineBlocks::kDefaultBlockSize;
+
+} // namespace
+
 bool CObjMesh::LoadObjFile(std::string path, ObjLoadParts parts)
 {
     return LoadObjFile(std::move(path), parts, CStageMeter());
@@ -478,7 +488,7 @@ bool CObjMesh::LoadObjFile(
     const bool loaded = LoadObjStream(
         *this, static_cast<uint32_t>(length),
         [&](char* to, uint32_t count) { return file.Read(to, count); }, [&] { file.SeekToBegin(); },
-        CLineBlocks::kDefaultBlockSize, parts, meter, threads);
+        kRunBlockSize, parts, meter, threads);
     file.Close();
     return loaded;
 }
