@@ -64,9 +64,8 @@ void ExpectAsLiteral(const std::vector<ObjVec3>& positions, float tolerance)
     CPositionGrid marker;
     const int32_t crowded = marker.MarkAlone(positions.data(), count, tolerance, alone.data());
     // On threads, each owning a range of the table: the same marks.
-    static CChunkPool pools[] = { CChunkPool(2), CChunkPool(3), CChunkPool(8) };
-    for (CChunkPool& pool : pools) {
-        const int threads = pool.Threads();
+    for (const int threads : { 2, 3, 8 }) {
+        CChunkPool pool(threads);
         std::vector<uint8_t> aloneOnPool(positions.size());
         EXPECT_EQ(
             marker.MarkAlone(positions.data(), count, tolerance, aloneOnPool.data(), {}, &pool),
