@@ -42,6 +42,27 @@ void Summarize(
     summary.matchedFaces = matched;
 }
 
+// Releases the face chunks whose faces the matching has settled, once the output is
+// there (the matching may run before, when the file could not be opened).
+class CReleaseSettled final : public CMatchProgress {
+public:
+    CReleaseSettled(
+        std::optional<COrderedOutput>& output, const std::optional<CMergedObjChunks>& chunks)
+        : m_output(output)
+        , m_chunks(chunks)
+    {
+    }
+    void Settled(int32_t count) override
+    {
+        if (m_output && m_chunks)
+            m_output->Release(m_chunks->ChunksSettledBy(count));
+    }
+
+private:
+    std::optional<COrderedOutput>& m_output;
+    const std::optional<CMergedObjChunks>& m_chunks;
+};
+
 // Formatted chunks held at most per thread: enough that the writer seldom waits for one,
 // few enough that they stay a few megabytes.
 constexpr int kSlotsPerThread = 2;
@@ -56,12 +77,13 @@ bool SaveMergedObj(const CObjMesh& sculpt, const CObjMesh& uvSource, std::string
     return SaveMergedObj(sculpt, uvSource, std::move(path), tolerance, summary, {});
 }
 
-// How the save spreads over the cores: the matching runs on every thread of the pool but
-// one, while that one (the writer) formats and writes the positions and texture
-// coordinates, which need no match. Once the matching is done, the pool formats the
-// chunks the writer has not reached, faces included, and the writer writes them in order,
-// formatting itself whichever chunk nobody has taken. On one thread the matching comes
-// first and the writing after it, on the calling thread.
+// How the save spreads over the cores: the matching runs on a pool of threads while one
+// more (the writer) writes the positions and texture coordinates, which need no match,
+// with a further one formatting them for it from four threads on. As the matching's
+// chunks settle their faces, the writer goes on with those faces' chunks, formatting
+// itself whichever chunk nobody has taken. Once the matching is done, the pool formats
+// what is left and the writer writes it in order. On one thread the matching comes first
+// and the writing after it, on the calling thread.
 bool SaveMergedObj(const CObjMesh& sculpt, const CObjMesh& uvSource, std::string path,
     float tolerance, MergeSummary* summary, const MergeSaveMeters& meters)
 {
@@ -73,11 +95,15 @@ bool SaveMergedObj(const CObjMesh& sculpt, const CObjMesh& uvSource, std::string
     // formats for it while the pool matches, so that it only writes.
     const bool formatter = threads >= kFormatterFrom;
     CChunkPool pool(std::max(1, threads - 1 - (formatter ? 1 : 0)));
+    // Face chunks are released to the writer as the matching settles their faces.
+    std::optional<COrderedOutput> output;
+    std::optional<CMergedObjChunks> chunks;
+    CReleaseSettled release(output, chunks);
     // -1 when the meter asked to stop.
     int32_t matched = -1;
     auto match = [&] {
         matched = MatchFaces(sculpt.m_vertices, sculpt.m_faces, uvSource.m_faces, partners,
-            tolerance, &pool, meters.match);
+            tolerance, &pool, meters.match, &release);
         return matched >= 0;
     };
 
@@ -85,20 +111,19 @@ bool SaveMergedObj(const CObjMesh& sculpt, const CObjMesh& uvSource, std::string
     if (!StartWriting(save, path, match))
         return false;
     std::optional<CBlockWriter> out;
-    std::optional<COrderedOutput> output;
-    const CMergedObjChunks chunks(sculpt, uvSource, partners);
+    chunks.emplace(sculpt, uvSource, partners);
     try {
         out.emplace(save.File());
         WriteHead(*out, sculpt.m_vertices.GetCount(), sculpt.m_faces.GetCount());
         output.emplace(
-            *out, chunks.Count(), CMergedObjChunks::ChunkBytes(), kSlotsPerThread * threads,
-            [&](int32_t chunk, CTextChunk& text) { chunks.Format(chunk, text); },
-            [&](int32_t chunk) { return meters.write.Report(chunks.Done(chunk)); });
+            *out, chunks->Count(), CMergedObjChunks::ChunkBytes(), kSlotsPerThread * threads,
+            [&](int32_t chunk, CTextChunk& text) { chunks->Format(chunk, text); },
+            [&](int32_t chunk) { return meters.write.Report(chunks->Done(chunk)); });
     } catch (...) {
         match();
         throw;
     }
-    output->Release(chunks.CoordinateChunks());
+    output->Release(chunks->CoordinateChunks());
 
     bool written = false;
     if (threads > 1) {
@@ -115,7 +140,7 @@ bool SaveMergedObj(const CObjMesh& sculpt, const CObjMesh& uvSource, std::string
             throw;
         }
         if (matchedAll) {
-            output->Release(chunks.Count());
+            output->Release(chunks->Count());
             pool.Run(pool.Threads(), [&](int) { output->Help(); });
         } else {
             output->Stop();
@@ -126,7 +151,7 @@ bool SaveMergedObj(const CObjMesh& sculpt, const CObjMesh& uvSource, std::string
     } else {
         if (!match())
             return false;
-        output->Release(chunks.Count());
+        output->Release(chunks->Count());
         written = output->Write();
     }
     // Stopped: the save is abandoned, and the file beside the target removed.

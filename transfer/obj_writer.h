@@ -27,6 +27,11 @@ public:
     // The most bytes one chunk takes.
     static std::size_t ChunkBytes();
 
+    // The chunks that can be formatted once faces [0, faces) have their partners.
+    int32_t ChunksSettledBy(int32_t faces) const
+    {
+        return faces >= m_sculpt.m_faces.GetCount() ? Count() : m_faceChunk + faces / kLines;
+    }
     // The lines of chunk `chunk`; the face chunks once the partners of their faces are in.
     void Format(int32_t chunk, CTextChunk& text) const;
     // How far the file is written once chunks [0, chunk] are, from 0 to below 1: lines

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -325,6 +326,49 @@ private:
     const CDistanceTest& m_test;
 };
 
+// Which chunks of the search are done, for a caller that follows the matching: faces are
+// settled up to the first chunk not done, or done with faces set aside or a face that
+// raises (what comes after those is decided only at the end).
+class CSettledChunks {
+public:
+    CSettledChunks(CMatchProgress* progress, std::size_t chunks, int32_t chunkFaces, int32_t faces)
+        : m_progress(progress)
+        , m_done(progress != nullptr ? chunks : 0, kOpen)
+        , m_chunkFaces(chunkFaces)
+        , m_faces(faces)
+    {
+    }
+
+    // Chunk `chunk` is searched; `whole`: every face of it has its partner for good.
+    void Done(int32_t chunk, bool whole)
+    {
+        int32_t settledFaces = -1;
+        {
+            const std::lock_guard<std::mutex> hold(m_lock);
+            m_done[static_cast<std::size_t>(chunk)] = whole ? kWhole : kBlocked;
+            const std::size_t before = m_settled;
+            while (m_settled < m_done.size() && m_done[m_settled] == kWhole)
+                ++m_settled;
+            if (m_settled > before) {
+                const int64_t faces = static_cast<int64_t>(m_settled) * m_chunkFaces;
+                settledFaces = faces < m_faces ? static_cast<int32_t>(faces) : m_faces;
+            }
+        }
+        if (settledFaces > 0)
+            m_progress->Settled(settledFaces);
+    }
+
+private:
+    enum : uint8_t { kOpen, kWhole, kBlocked };
+
+    CMatchProgress* m_progress;
+    std::mutex m_lock;
+    std::vector<uint8_t> m_done;
+    std::size_t m_settled = 0;
+    int32_t m_chunkFaces;
+    int32_t m_faces;
+};
+
 } // namespace
 
 // The double loop tests, for sculpt face i, UV-source faces j = 0, 1, ... and stops at the
@@ -343,7 +387,7 @@ private:
 // outcome is the double loop's, only found in another order.
 int32_t MatchFaces(const CArray<ObjVec3>& positions, const CArray<ObjQuad>& sculptFaceList,
     const CArray<ObjQuad>& uvFaceList, CArray<int32_t>& partnerList, float tolerance,
-    CChunkPool* pool, const CStageMeter& meter)
+    CChunkPool* pool, const CStageMeter& meter, CMatchProgress* progress)
 {
     const int32_t faceCount = sculptFaceList.GetCount();
     const int32_t uvFaceCount = uvFaceList.GetCount();
@@ -396,6 +440,7 @@ int32_t MatchFaces(const CArray<ObjVec3>& positions, const CArray<ObjQuad>& scul
     const auto chunks
         = static_cast<std::size_t>((int64_t { faceCount } + chunkFaces - 1) / chunkFaces);
     std::vector<ChunkOutcome> outcomes(chunks);
+    CSettledChunks settled(progress, chunks, chunkFaces, faceCount);
     // The lowest face known to raise: chunks wholly past it need not be searched.
     std::atomic<int32_t> firstRaising { faceCount };
     const CStageMeter searchMeter = meter.Span(0.5, 1.0);
@@ -430,6 +475,9 @@ int32_t MatchFaces(const CArray<ObjVec3>& positions, const CArray<ObjQuad>& scul
                     break;
                 }
             }
+            if (progress != nullptr)
+                settled.Done(first / chunkFaces,
+                    outcome.setAside.GetCount() == 0 && outcome.raisingFace == faceCount);
         },
         chunkFaces);
     if (!searched)

@@ -7,6 +7,7 @@
 // finds the same result, failure for failure, through a grid over positions.
 #pragma once
 
+#include "common/match_progress.h"
 #include "common/progress_relay.h"
 #include "framework/chunk_pool.h"
 #include "mesh/obj_mesh.h"
@@ -29,10 +30,13 @@ int32_t MergeUVs(
 // `pool` (may be null: the calling thread alone), the index build and the search run on
 // its threads, with the same outcome. `meter` hears how far the matching has got (the
 // index is the first half of the way), once per chunk, and 1 at the end; when it asks to
-// stop, MatchFaces returns -1 with only some partners settled.
+// stop, MatchFaces returns -1 with only some partners settled. With `progress`, tells
+// how many leading faces have their partners for good as chunks of the search end (from
+// any of the pool's threads; not necessarily up to the last face: once it returns, all
+// are).
 int32_t MatchFaces(const CArray<ObjVec3>& positions, const CArray<ObjQuad>& sculptFaces,
     const CArray<ObjQuad>& uvFaces, CArray<int32_t>& partner, float tolerance,
-    CChunkPool* pool = nullptr, const CStageMeter& meter = {});
+    CChunkPool* pool = nullptr, const CStageMeter& meter = {}, CMatchProgress* progress = nullptr);
 
 // True when every corner of `a` lies within the tolerance of some corner of `b`
 // (VertexDistance strictly below it). Vertex indices of both are looked up, checked, in
