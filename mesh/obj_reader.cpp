@@ -461,7 +461,8 @@ namespace {
 // The bytes of a block per thread: every block costs each thread a wake-up and a wait for
 // the slowest run, and the file's read into the block is done by one thread while the
 // others wait, so blocks of 1 MiB a run load faster on 8 cores than blocks of 256 KiB
-// (a fifth less time for the 1M-quad pair), and no slower on one.
+// (a fifth less time for the 1M-quad pair). A thread reading alone keeps the block that
+// stays in its core's cache.
 constexpr uint32_t kRunBlockSize = 4 * CLineBlocks::kDefaultBlockSize;
 
 } // namespace
@@ -488,7 +489,7 @@ bool CObjMesh::LoadObjFile(
     const bool loaded = LoadObjStream(
         *this, static_cast<uint32_t>(length),
         [&](char* to, uint32_t count) { return file.Read(to, count); }, [&] { file.SeekToBegin(); },
-        kRunBlockSize, parts, meter, threads);
+        threads > 1 ? kRunBlockSize : CLineBlocks::kDefaultBlockSize, parts, meter, threads);
     file.Close();
     return loaded;
 }
