@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <exception>
 #include <optional>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -127,10 +128,24 @@ bool SaveMergedObj(const CObjMesh& sculpt, const CObjMesh& uvSource, std::string
 
     bool written = false;
     if (threads > 1) {
-        CSideTask writer([&] { written = output->Write(); });
+        // Where no thread can be had, a side task runs at once on the caller: the writer
+        // would then wait there for faces not yet matched, and the helper for a writer.
+        // Both then pass, and the caller writes once the matching is done.
+        const std::thread::id caller = std::this_thread::get_id();
+        bool writerOnCaller = false;
+        CSideTask writer([&] {
+            if (std::this_thread::get_id() == caller)
+                writerOnCaller = true;
+            else
+                written = output->Write();
+        });
         std::optional<CSideTask> helper;
-        if (formatter)
-            helper.emplace([&] { output->Help(); });
+        if (formatter && !writerOnCaller) {
+            helper.emplace([&] {
+                if (std::this_thread::get_id() != caller)
+                    output->Help();
+            });
+        }
         bool matchedAll = false;
         try {
             matchedAll = match();
@@ -139,7 +154,10 @@ bool SaveMergedObj(const CObjMesh& sculpt, const CObjMesh& uvSource, std::string
             writer.Join();
             throw;
         }
-        if (matchedAll) {
+        if (matchedAll && writerOnCaller) {
+            output->Release(chunks->Count());
+            written = output->Write();
+        } else if (matchedAll) {
             output->Release(chunks->Count());
             pool.Run(pool.Threads(), [&](int) { output->Help(); });
         } else {
