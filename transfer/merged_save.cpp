@@ -65,8 +65,10 @@ private:
 };
 
 // Formatted chunks held at most per thread: enough that the writer seldom waits for one,
-// few enough that they stay a few megabytes.
+// few enough that they stay a few megabytes; and at most in all, whatever thread count a
+// user asks for (one writer never needs more).
 constexpr int kSlotsPerThread = 2;
+constexpr int kMaxSlots = 32;
 // From this many threads on, one of them formats the coordinates while the others match.
 constexpr int kFormatterFrom = 4;
 
@@ -117,7 +119,8 @@ bool SaveMergedObj(const CObjMesh& sculpt, const CObjMesh& uvSource, std::string
         out.emplace(save.File());
         WriteHead(*out, sculpt.m_vertices.GetCount(), sculpt.m_faces.GetCount());
         output.emplace(
-            *out, chunks->Count(), CMergedObjChunks::ChunkBytes(), kSlotsPerThread * threads,
+            *out, chunks->Count(), CMergedObjChunks::ChunkBytes(),
+            std::min(kMaxSlots, kSlotsPerThread * threads),
             [&](int32_t chunk, CTextChunk& text) { chunks->Format(chunk, text); },
             [&](int32_t chunk) { return meters.write.Report(chunks->Done(chunk)); });
     } catch (...) {
