@@ -186,11 +186,24 @@ int32_t CPositionGrid::MarkAlone(const ObjVec3* positions, int32_t count, float 
         const uint64_t width
             = (mask + 1 + static_cast<uint64_t>(ranges) - 1) / static_cast<uint64_t>(ranges);
         std::vector<std::vector<int32_t>> leftOver(static_cast<std::size_t>(ranges));
+        // Each range walks every position: told once per chunk of them, from every thread.
+        const CStageMeter occupyMeter = meter.Span(0.1, 0.55);
+        const double walks = static_cast<double>(count) * ranges;
+        std::atomic<int64_t> walked { 0 };
+        std::atomic<bool> stopped { false };
         pool->Run(ranges, [&](int range) {
             const uint64_t low = width * static_cast<uint64_t>(range);
             const uint64_t high = std::min(mask + 1, low + width);
             std::vector<int32_t>& left = leftOver[static_cast<std::size_t>(range)];
             for (int32_t v = 0; v < count; ++v) {
+                if (v % kMeteredChunk == kMeteredChunk - 1) {
+                    const int64_t now = walked.fetch_add(kMeteredChunk) + kMeteredChunk;
+                    if (stopped.load(std::memory_order_relaxed)
+                        || !occupyMeter.Report(std::min(1.0, static_cast<double>(now) / walks))) {
+                        stopped.store(true, std::memory_order_relaxed);
+                        return;
+                    }
+                }
                 const uint64_t mixed = mixedOfVertex[v];
                 uint64_t slot = mixed >> (64 - bits);
                 if (slot < low || slot >= high || !IsFinite(positions[v]))
@@ -206,11 +219,13 @@ int32_t CPositionGrid::MarkAlone(const ObjVec3* positions, int32_t count, float 
                 entry = entry == 0 ? print : entry | kShared;
             }
         });
+        if (stopped.load())
+            return false;
         for (const std::vector<int32_t>& left : leftOver) {
             for (const int32_t v : left)
                 occupy(v, v + 1);
         }
-        return meter.Span(0.1, 0.55).Report(1.0);
+        return occupyMeter.Report(1.0);
     };
     if (!(Spreads(pool) ? occupyInRanges() : MeteredChunks(count, meter.Span(0.1, 0.55), occupy)))
         return -1;
