@@ -1,0 +1,33 @@
+// How the picture is looked at: the model turned and zoomed, the UV layout zoomed, and the
+// faces picked out. The defaults give the command line's picture: the model from the front
+// and the back, each view and the layout fitted to its panel, nothing picked out.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+struct PreviewView {
+    // The model turned about the vertical axis (yaw, radians, its front going right as it
+    // grows) and then about the horizontal one (pitch, its front going down as it grows).
+    double yaw = 0;
+    double pitch = 0;
+    // The model views' scale against their fitted one (at least kMinZoom, at most
+    // kMaxZoom), and the point of the turned model at their centre, in model units from
+    // the centre of its bounding box along the front view's right and up.
+    double zoom = 1;
+    double panX = 0;
+    double panY = 0;
+    // The UV panel's scale against its fitted one, and the UV point at its centre, in UV
+    // units from the fitted layout's centre.
+    double uvZoom = 1;
+    double uvPanU = 0;
+    double uvPanV = 0;
+    // Faces drawn picked out, over everything, by their 0-based numbers in ascending
+    // order; numbers that are not faces of the input are passed over.
+    std::vector<int32_t> selected;
+
+    bool Turned() const { return yaw != 0 || pitch != 0; }
+};
+
+inline constexpr double kMinZoom = 0.2;
+inline constexpr double kMaxZoom = 2000;
