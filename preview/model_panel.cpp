@@ -13,16 +13,16 @@
 
 namespace {
 
-// A marked pixel stands alone when its 9 x 9 holds few marked pixels; its ring reaches 3
+// A marked pixel stands alone when its 9 x 9 holds few marked pixels; its ring reaches 5
 // pixels out. A band draws this many rows more on each side, so that both are decided
 // there as over the whole view.
 constexpr int32_t kIsolationReach = 4;
-constexpr int32_t kRingReach = 3;
+constexpr int32_t kRingReach = 5;
 constexpr int32_t kOverlap = kIsolationReach + kRingReach;
-// Rings lie from 2 to a little over 3 pixels out (squared distances), a gap of the
-// surface between them and the dot.
-constexpr int32_t kRingInner = 4;
-constexpr int32_t kRingOuter = 12;
+// Rings lie from 3 to 5 pixels out (squared distances), a gap of the surface between them
+// and the dot.
+constexpr int32_t kRingInner = 9;
+constexpr int32_t kRingOuter = 25;
 // Bands of fewer rows cost more in overlap and in walks over the faces than they share.
 constexpr int32_t kMinBandRows = 16;
 // Vertices projected per chunk.
@@ -333,7 +333,7 @@ private:
                 }
             }
         }
-        // A pixel near the dot is no ring, even where another dot's ring reaches it.
+        // A pixel next to a marked one is no ring, even where another dot's ring reaches it.
         for (int32_t y = from; y < to; ++y) {
             for (int32_t x = 0; x < m_width; ++x) {
                 if (!marked(At(x, y)))

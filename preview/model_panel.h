@@ -28,7 +28,7 @@ struct ModelPanelScratch {
 // Faces without UVs are counted under every pixel whatever lies in front of them, and
 // each pixel under which any lies is marked by their share among all the faces there:
 // red (preview_palette.h) from half on, and where they stand alone (at most
-// kIsolatedMarks marked pixels among the 9 x 9 around), with an amber ring around;
+// kIsolatedMarks marked pixels among the 9 x 9 around), with an amber ring 3 to 5 pixels out;
 // below half, the surface tinted towards rose by the share, a tint that is never the red.
 // So every face without UVs is marked in each view, a few among millions by a red dot in
 // a ring, and one in seven spread over the model by a tint rather than red throughout.
