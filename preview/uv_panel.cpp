@@ -182,3 +182,8 @@ void DrawUvPanel(const PreviewInput& input, PreviewImage& image, PixelRect rect)
     CChunkPool pool(ThreadCount());
     DrawUvPanel(input, image, rect, PreviewView {}, pool);
 }
+
+double UvPanelScale(const PreviewInput& input, PixelRect rect, const PreviewView& view)
+{
+    return FitTiles(UvTileRange(input.uvs, input.uvCount), rect, view).scale;
+}

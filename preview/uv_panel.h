@@ -26,3 +26,6 @@ void DrawUvPanel(const PreviewInput& input, PreviewImage& image, PixelRect rect,
     const PreviewView& view, CChunkPool& pool);
 // The same with the default view on ThreadCount() threads.
 void DrawUvPanel(const PreviewInput& input, PreviewImage& image, PixelRect rect);
+
+// The pixels one UV unit takes in that panel, as `view` zooms it.
+double UvPanelScale(const PreviewInput& input, PixelRect rect, const PreviewView& view);
