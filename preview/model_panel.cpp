@@ -2,6 +2,7 @@
 
 #include "framework/prefetch.h"
 #include "framework/thread_count.h"
+#include "preview/face_bins.h"
 #include "preview/model_projection.h"
 #include "preview/preview_palette.h"
 #include "preview/raster.h"
@@ -93,6 +94,81 @@ bool FillFace(CPolygonFill& polygon, const std::vector<RasterPoint>& points, int
     return took;
 }
 
+// Whether a zoomed or moved view leaves out a face whose corners' box lies wholly outside it
+// (an unmoved view keeps every face: its corners all lie in the view save those beyond
+// the float range, which stand on its edge).
+bool Cropped(const PreviewView& view)
+{
+    return view.zoom != 1 || view.panX != 0 || view.panY != 0;
+}
+
+// Whether a box of view coordinates lies wholly outside a width x height view.
+bool OutsideView(const float low[2], const float high[2], int32_t width, int32_t height)
+{
+    return high[0] < 0 || double { low[0] } > width || high[1] < 0 || double { low[1] } > height;
+}
+
+// The rows face f may mark in a view, by the rules of CBandDraw::Cover: the rows its box
+// spans and one more on each side (where its centre may fall), or the rows its centre may
+// fall on; false for a face not drawn at all.
+bool FaceRows(const PreviewInput& input, const RasterPoint* projected, int32_t f, int32_t width,
+    int32_t height, bool cropped, int32_t every, int32_t& lo, int32_t& hi)
+{
+    const bool unmatched = input.matched[f] == kPreviewUnmatched;
+    if (!unmatched && every > 1 && f % every != 0)
+        return false;
+    const int32_t first = input.faceStart[f];
+    const int32_t end = input.faceStart[f + 1];
+    if (end == first || (!unmatched && end - first < 3))
+        return false;
+    const PreviewCorner* corners = input.corners.GetData();
+    float low[2] = { 0, 0 };
+    float high[2] = { 0, 0 };
+    for (int32_t c = first; c < end; ++c) {
+        const int32_t v = corners[c].vertex;
+        if (v < 0 || v >= input.positionCount)
+            return false;
+        const RasterPoint& p = projected[v];
+        if (c == first) {
+            low[0] = high[0] = p.x;
+            low[1] = high[1] = p.y;
+            continue;
+        }
+        low[0] = std::min(low[0], p.x);
+        low[1] = std::min(low[1], p.y);
+        high[0] = std::max(high[0], p.x);
+        high[1] = std::max(high[1], p.y);
+    }
+    if (cropped && OutsideView(low, high, width, height))
+        return false;
+    int32_t x0;
+    int32_t x1;
+    int32_t y0;
+    int32_t y1;
+    using raster_detail::PixelSpan;
+    if (end - first >= 3 && PixelSpan(low[0], high[0], width, x0, x1)
+        && PixelSpan(low[1], high[1], height, y0, y1)) {
+        lo = std::max(0, y0 - 1);
+        hi = std::min(height - 1, y1 + 1);
+        return true;
+    }
+    // The centre may fall anywhere its corners' rows, brought onto the view, reach; the
+    // min and max pass a NaN over unless it comes first, and then every row is taken.
+    if (std::isnan(low[1]) || std::isnan(high[1])) {
+        lo = 0;
+        hi = height - 1;
+        return true;
+    }
+    const auto row = [height](double y) {
+        const double onView = std::clamp(y, 0.0, static_cast<double>(height));
+        return static_cast<int32_t>(
+            std::clamp(std::floor(onView), 0.0, static_cast<double>(height - 1)));
+    };
+    lo = row(low[1]);
+    hi = row(high[1]);
+    return true;
+}
+
 // One band of one view: the faces drawn into its rows [first, end), which hold the rows
 // it writes and enough around them for their rings, kept per pixel as the nearest surface,
 // the nearest face without UVs, how many faces lie under it, how many of them without UVs,
@@ -100,10 +176,13 @@ bool FillFace(CPolygonFill& polygon, const std::vector<RasterPoint>& points, int
 class CBandDraw {
 public:
     CBandDraw(const PreviewInput& input, const std::vector<RasterPoint>& projected,
-        const CViewProjection& project, int32_t width, int32_t height, int32_t first, int32_t end)
+        const CViewProjection& project, bool cropped, bool splat, int32_t width, int32_t height,
+        int32_t first, int32_t end)
         : m_input(input)
         , m_projected(projected)
         , m_project(project)
+        , m_bCropped(cropped)
+        , m_bSplat(splat)
         , m_width(width)
         , m_height(height)
         , m_first(first)
@@ -119,12 +198,15 @@ public:
         m_selected.assign(pixels, 0);
     }
 
-    void DrawFaces()
+    // The faces of the band's list, in ascending order.
+    void DrawFaces(std::span<const int32_t> faces)
     {
         const int32_t* start = m_input.faceStart.GetData();
         const uint8_t* matched = m_input.matched.GetData();
-        for (int32_t f = 0, n = m_input.FaceCount(); f < n; ++f) {
-            PrefetchFace(f);
+        for (std::size_t i = 0; i < faces.size(); ++i) {
+            if (i + kLookAhead < faces.size())
+                PrefetchFace(faces[i + kLookAhead]);
+            const int32_t f = faces[i];
             const int32_t first = start[f];
             const int32_t end = start[f + 1];
             const bool unmatched = matched[f] == kPreviewUnmatched;
@@ -154,7 +236,7 @@ public:
                         m_failDepth[at] = depth;
                         m_failColour[at] = colour;
                     }
-                } else if (!centre) {
+                } else if (!centre || m_bSplat) {
                     shade();
                     if (depth > m_depth[at]) {
                         m_depth[at] = depth;
@@ -228,11 +310,9 @@ private:
     // for a few faces ahead.
     void PrefetchFace(int32_t f) const
     {
-        if (f + kLookAhead >= m_input.FaceCount())
-            return;
         const int32_t* start = m_input.faceStart.GetData();
         const PreviewCorner* corners = m_input.corners.GetData();
-        for (int32_t c = start[f + kLookAhead]; c < start[f + kLookAhead + 1]; ++c) {
+        for (int32_t c = start[f]; c < start[f + 1]; ++c) {
             const int32_t v = corners[c].vertex;
             if (v >= 0 && v < m_input.positionCount)
                 Prefetch(m_projected.data() + v);
@@ -267,6 +347,8 @@ private:
             high[0] = std::max(high[0], p.x);
             high[1] = std::max(high[1], p.y);
         }
+        if (m_bCropped && OutsideView(low, high, m_width, m_height))
+            return;
         int32_t x0;
         int32_t x1;
         int32_t y0 = 0;
@@ -355,6 +437,9 @@ private:
     const PreviewInput& m_input;
     const std::vector<RasterPoint>& m_projected;
     const CViewProjection& m_project;
+    bool m_bCropped;
+    // Faces with UVs that take no pixel centre colour the pixel at their centre.
+    bool m_bSplat;
     int32_t m_width;
     int32_t m_height;
     int32_t m_first;
@@ -405,20 +490,34 @@ void DrawModelPanel(const PreviewInput& input, PreviewImage& image, PixelRect re
             out[v] = projections[side](input.positions[v]);
     });
 
-    // Bands enough for every thread to have a few, each of a few rows at least.
+    // Bands enough for every thread to have a few, each of a few rows at least; each band
+    // walks only the faces that reach it.
     const int32_t wanted = pool.Threads() == 1 ? 1 : 3 * pool.Threads();
     const int32_t bands = std::clamp(rect.height / kMinBandRows, 1, std::max(1, wanted));
-    pool.Run(2 * bands, [&](int chunk) {
-        const int side = chunk / bands;
-        const int32_t band = chunk % bands;
+    const bool cropped = Cropped(view);
+    CFaceBins* bins[2] = { &kept.frontBins, &kept.backBins };
+    for (int side = 0; side < 2; ++side) {
         const PixelRect& r = views[side];
-        const int32_t ownFirst = static_cast<int32_t>(int64_t { r.height } * band / bands);
-        const int32_t ownEnd = static_cast<int32_t>(int64_t { r.height } * (band + 1) / bands);
+        const RasterPoint* points = projected[side]->data();
+        bins[side]->Build(pool, input.FaceCount(), r.height, std::min(bands, r.height), kOverlap,
+            [&](int32_t f, int32_t& lo, int32_t& hi) {
+                return FaceRows(
+                    input, points, f, r.width, r.height, cropped, view.coarseEvery, lo, hi);
+            });
+    }
+    pool.Run(bins[0]->Bands() + bins[1]->Bands(), [&](int chunk) {
+        const int side = chunk < bins[0]->Bands() ? 0 : 1;
+        const CFaceBins& bin = *bins[side];
+        const int32_t band = side == 0 ? chunk : chunk - bins[0]->Bands();
+        const PixelRect& r = views[side];
+        const int32_t ownFirst = bin.First(band);
+        const int32_t ownEnd = bin.End(band);
         if (ownFirst == ownEnd)
             return;
-        CBandDraw draw(input, *projected[side], projections[side], r.width, r.height,
-            std::max(0, ownFirst - kOverlap), std::min(r.height, ownEnd + kOverlap));
-        draw.DrawFaces();
+        CBandDraw draw(input, *projected[side], projections[side], cropped, view.coarseEvery > 1,
+            r.width, r.height, std::max(0, ownFirst - kOverlap),
+            std::min(r.height, ownEnd + kOverlap));
+        draw.DrawFaces(bin.Faces(band));
         draw.DrawSelected(view.selected);
         draw.Compose(image, r.left, r.top, ownFirst, ownEnd);
     });

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "framework/chunk_pool.h"
+#include "preview/face_bins.h"
 #include "preview/preview_image.h"
 #include "preview/preview_input.h"
 #include "preview/preview_view.h"
@@ -16,6 +17,10 @@
 struct ModelPanelScratch {
     std::vector<RasterPoint> front;
     std::vector<RasterPoint> back;
+    CFaceBins frontBins;
+    CFaceBins backBins;
+    // The UV panel's (uv_panel.h).
+    CFaceBins uvBins;
 };
 
 // The front view (left half) and the back view (right half), as CViewProjection places
@@ -36,7 +41,8 @@ struct ModelPanelScratch {
 // alone.
 //
 // A face with a corner outside the positions, or with no corner whose view coordinates
-// are numbers, is not drawn; a face with a corner that is not finite is drawn only as far
+// are numbers, is not drawn, nor in a zoomed or moved view one whose corners all lie to
+// one side of it; a face with a corner that is not finite is drawn only as far
 // as a triangle or quad's triangles without that corner go. Faces with UVs and fewer than
 // three corners are not drawn.
 //

@@ -34,10 +34,12 @@ void RenderPreview(const PreviewInput& input, PreviewImage& image)
 }
 
 void RenderPreview(const PreviewInput& input, PreviewImage& image, const PreviewView& view,
-    CChunkPool& pool, ModelPanelScratch* scratch)
+    CChunkPool& pool, ModelPanelScratch* scratch, bool uvPanel)
 {
     const PixelRect uvRect = UvPanelRect(image.Width(), image.Height());
     const PixelRect modelRect = ModelPanelRect(image.Width(), image.Height());
-    DrawUvPanel(input, image, uvRect, view, pool);
+    if (uvPanel)
+        DrawUvPanel(
+            input, image, uvRect, view, pool, scratch != nullptr ? &scratch->uvBins : nullptr);
     DrawModelPanel(input, image, modelRect, view, pool, scratch);
 }

@@ -28,5 +28,7 @@ void RenderPreview(const PreviewInput& input, PreviewImage& image);
 
 // The same as `view` looks at it, in bands on the pool's threads: the same bytes for any
 // number of them. `scratch` (may be null) keeps memory from one drawing to the next.
+// Without `uvPanel`, the UV panel's pixels are left as they are (the window keeps them
+// while only the model turns).
 void RenderPreview(const PreviewInput& input, PreviewImage& image, const PreviewView& view,
-    CChunkPool& pool, ModelPanelScratch* scratch = nullptr);
+    CChunkPool& pool, ModelPanelScratch* scratch = nullptr, bool uvPanel = true);

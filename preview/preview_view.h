@@ -22,6 +22,10 @@ struct PreviewView {
     double uvZoom = 1;
     double uvPanU = 0;
     double uvPanV = 0;
+    // A quicker, coarser picture while the model turns: of the faces with UVs only one in
+    // this many is drawn, and each that takes no pixel centre stands for the pixel at its
+    // centre; faces without UVs and selected ones are all drawn. 1 draws every face.
+    int32_t coarseEvery = 1;
     // Faces drawn picked out, over everything, by their 0-based numbers in ascending
     // order; numbers that are not faces of the input are passed over.
     std::vector<int32_t> selected;
@@ -31,3 +35,13 @@ struct PreviewView {
 
 inline constexpr double kMinZoom = 0.2;
 inline constexpr double kMaxZoom = 2000;
+
+// The coarseEvery for a picture of width x height of a model of `faces` faces: about three
+// faces with UVs for each pixel of a model view (a sixth of the picture), every face of a
+// model that has fewer, and never fewer than one in 64.
+inline int32_t CoarseEvery(int64_t faces, int32_t width, int32_t height)
+{
+    const int64_t pixels = int64_t { width } * height / 6;
+    const int64_t every = faces / (3 * (pixels > 0 ? pixels : 1));
+    return static_cast<int32_t>(every < 1 ? 1 : every > 64 ? 64 : every);
+}

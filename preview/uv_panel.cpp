@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <span>
 
 namespace {
 
@@ -112,7 +114,41 @@ double LineRow(double y, PixelRect rect)
         static_cast<double>(rect.top + rect.height - 1));
 }
 
-void DrawUvBand(const PreviewInput& input, const BandLines& line, const UvFrame& frame)
+// The rows of the picture face f's edges may colour in the panel: between its corners'
+// rows; false for a face without edges; every row when a corner's row is not a number.
+bool UvFaceRows(const PreviewInput& input, const UvFrame& frame, PixelRect rect, int32_t f,
+    int32_t& lo, int32_t& hi)
+{
+    const int32_t first = input.faceStart[f];
+    const int32_t end = input.faceStart[f + 1];
+    if (end - first < 2)
+        return false;
+    double low = std::numeric_limits<double>::infinity();
+    double high = -low;
+    int32_t found = 0;
+    for (int32_t c = first; c < end; ++c) {
+        const int32_t uv = input.corners[c].uv;
+        if (uv < 0 || uv >= input.uvCount)
+            continue;
+        const double row = LineRow(frame.Y(input.uvs[uv].y), rect);
+        if (std::isnan(row)) {
+            lo = 0;
+            hi = rect.height - 1;
+            return true;
+        }
+        low = std::min(low, row);
+        high = std::max(high, row);
+        ++found;
+    }
+    if (found < 2)
+        return false;
+    lo = static_cast<int32_t>(low) - rect.top;
+    hi = static_cast<int32_t>(high) - rect.top;
+    return true;
+}
+
+void DrawUvBand(const PreviewInput& input, const BandLines& line, const UvFrame& frame,
+    std::span<const int32_t> faces)
 {
     DrawGrid(line, frame);
     const PixelRect rect = line.rect;
@@ -123,20 +159,19 @@ void DrawUvBand(const PreviewInput& input, const BandLines& line, const UvFrame&
     const PreviewCorner* corners = input.corners.GetData();
     const ObjVec3* uvs = input.uvs;
     const int32_t uvCount = input.uvCount;
-    const int32_t faceCount = input.FaceCount();
     // Texture indices are numbered in the UV package's own order, so the coordinates are
     // read all over the list; they are asked for a few faces ahead.
-    for (int32_t f = 0; f < faceCount; ++f) {
-        if (f + kLookAhead < faceCount) {
-            for (int32_t c = start[f + kLookAhead]; c < start[f + kLookAhead + 1]; ++c) {
+    for (std::size_t i = 0; i < faces.size(); ++i) {
+        if (i + kLookAhead < faces.size()) {
+            const int32_t ahead = faces[i + kLookAhead];
+            for (int32_t c = start[ahead]; c < start[ahead + 1]; ++c) {
                 if (corners[c].uv >= 0 && corners[c].uv < uvCount)
                     Prefetch(uvs + corners[c].uv);
             }
         }
+        const int32_t f = faces[i];
         const int32_t first = start[f];
         const int32_t end = start[f + 1];
-        if (end - first < 2)
-            continue;
         // Each edge runs from the previous corner to this one, closing at the first.
         int32_t previous = corners[end - 1].uv;
         bool hasPrevious = previous >= 0 && previous < uvCount;
@@ -162,18 +197,22 @@ void DrawUvBand(const PreviewInput& input, const BandLines& line, const UvFrame&
 } // namespace
 
 void DrawUvPanel(const PreviewInput& input, PreviewImage& image, PixelRect rect,
-    const PreviewView& view, CChunkPool& pool)
+    const PreviewView& view, CChunkPool& pool, CFaceBins* bins)
 {
     const UvFrame frame = FitTiles(UvTileRange(input.uvs, input.uvCount), rect, view);
     const int32_t wanted = pool.Threads() == 1 ? 1 : 2 * pool.Threads();
     const int32_t bands = std::clamp(rect.height / 16, 1, std::max(1, wanted));
+    CFaceBins own;
+    CFaceBins& bin = bins != nullptr ? *bins : own;
+    bin.Build(
+        pool, input.FaceCount(), rect.height, bands, 0, [&](int32_t f, int32_t& lo, int32_t& hi) {
+            return UvFaceRows(input, frame, rect, f, lo, hi);
+        });
     pool.Run(bands, [&](int band) {
-        const int32_t first
-            = rect.top + static_cast<int32_t>(int64_t { rect.height } * band / bands);
-        const int32_t end
-            = rect.top + static_cast<int32_t>(int64_t { rect.height } * (band + 1) / bands);
+        const int32_t first = rect.top + bin.First(band);
+        const int32_t end = rect.top + bin.End(band);
         if (first < end)
-            DrawUvBand(input, BandLines { image, rect, first, end }, frame);
+            DrawUvBand(input, BandLines { image, rect, first, end }, frame, bin.Faces(band));
     });
 }
 

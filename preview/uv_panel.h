@@ -3,6 +3,7 @@
 #pragma once
 
 #include "framework/chunk_pool.h"
+#include "preview/face_bins.h"
 #include "preview/preview_image.h"
 #include "preview/preview_input.h"
 #include "preview/preview_view.h"
@@ -21,9 +22,9 @@ UvTiles UvTileRange(const ObjVec3* uvs, int32_t count);
 
 // The tiles fitted into `rect`, then zoomed about the panel's centre and moved as `view`
 // says; drawn in horizontal bands on the pool's threads, each pixel as one pass over the
-// whole panel would draw it.
+// whole panel would draw it. `bins` (may be null) keeps memory between drawings.
 void DrawUvPanel(const PreviewInput& input, PreviewImage& image, PixelRect rect,
-    const PreviewView& view, CChunkPool& pool);
+    const PreviewView& view, CChunkPool& pool, CFaceBins* bins = nullptr);
 // The same with the default view on ThreadCount() threads.
 void DrawUvPanel(const PreviewInput& input, PreviewImage& image, PixelRect rect);
 

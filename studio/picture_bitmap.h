@@ -27,10 +27,26 @@ struct PictureBitmap {
     bool coarse = false;
 };
 
+// The UV panel of the last drawing, kept while only the model changes: drawing the layout
+// of a dense model costs as much as drawing the model.
+struct UvPanelKeep {
+    const PreviewInput* input = nullptr;
+    int32_t width = 0;
+    int32_t height = 0;
+    double zoom = 0;
+    double panU = 0;
+    double panV = 0;
+    // The panel's columns of each row, 0x00RRGGBB.
+    std::vector<uint32_t> pixels;
+};
+
 // Draws `input` at width x height, each within kPreviewMinSide..kPreviewMaxSide, as `view`
-// looks at it, on the pool's threads. Raises (out of memory, a size outside the limits).
+// looks at it, on the pool's threads. With `keep`, the UV panel is taken from it when it
+// holds the same input's panel at the same size and zoom, and kept there otherwise. Raises
+// (out of memory, a size outside the limits).
 PictureBitmap DrawPictureBitmap(const PreviewInput& input, int32_t width, int32_t height,
-    const PreviewView& view, CChunkPool& pool, ModelPanelScratch* scratch = nullptr);
+    const PreviewView& view, CChunkPool& pool, ModelPanelScratch* scratch = nullptr,
+    UvPanelKeep* keep = nullptr);
 
 // The same with the default view on ThreadCount() threads.
 PictureBitmap DrawPictureBitmap(const PreviewInput& input, int32_t width, int32_t height);

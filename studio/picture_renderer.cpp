@@ -45,7 +45,10 @@ void CPictureRenderer::Request(
         m_worker.Post([this] { Draw(); });
     // The projected corners of a dense model are as large as its positions.
     if (none)
-        m_worker.Post([this] { m_scratch = ModelPanelScratch {}; });
+        m_worker.Post([this] {
+            m_scratch = ModelPanelScratch {};
+            m_uvKeep = UvPanelKeep {};
+        });
 }
 
 CPictureRenderer::Ready CPictureRenderer::Take(PictureBitmap& bitmap)
@@ -90,8 +93,11 @@ void CPictureRenderer::Draw()
                 view = FrameFaces(
                     input, view, view.selected, PictureSide(width), PictureSide(height));
             const int divide = request.coarse ? 2 : 1;
+            if (request.coarse)
+                view.coarseEvery = CoarseEvery(
+                    input.FaceCount(), PictureSide(width / 2), PictureSide(height / 2));
             bitmap = DrawPictureBitmap(input, PictureSide(width / divide),
-                PictureSide(height / divide), view, *m_pool, &m_scratch);
+                PictureSide(height / divide), view, *m_pool, &m_scratch, &m_uvKeep);
             bitmap.coarse = request.coarse;
         } catch (...) {
             ready = Ready::kFailed;

@@ -60,4 +60,5 @@ private:
     // The worker's own: threads and memory kept from one drawing to the next.
     std::unique_ptr<CChunkPool> m_pool;
     ModelPanelScratch m_scratch;
+    UvPanelKeep m_uvKeep;
 };

@@ -297,6 +297,27 @@ TEST(PreviewView, TurningAndZoomingChangeTheModelViewsOnly)
     EXPECT_GT(CountPixels(*uvZoomedImage, topRows, isEdge), uv.width / 4);
 }
 
+TEST(PreviewView, TheCoarsePictureWhileTurningCoversTheModelAndMarksEveryFailure)
+{
+    constexpr int32_t kQuads = 400;
+    const std::vector<int32_t> few = { 30 * kQuads + 200, 200 * kQuads + 200, 330 * kQuads + 90 };
+    const PreviewFixture fixture = Sheet(
+        kQuads, [&](int32_t f) { return std::find(few.begin(), few.end(), f) != few.end(); });
+    PreviewView view;
+    view.yaw = 0.2;
+    const auto fullImage = Render(fixture, view, 3);
+    view.coarseEvery = CoarseEvery(kQuads * kQuads, kWidth, kHeight);
+    EXPECT_GT(view.coarseEvery, 4);
+    const auto coarseImage = Render(fixture, view, 3);
+    for (const PixelRect& rect : { kFront, kBack }) {
+        const int32_t full = CountPixels(*fullImage, rect, IsModel);
+        EXPECT_NEAR(CountPixels(*coarseImage, rect, IsModel), full, full / 50);
+        EXPECT_GE(CountPixels(*coarseImage, rect, IsRed), 3);
+        EXPECT_GE(CountPixels(*coarseImage, rect, IsHalo), 3 * 8);
+    }
+    EXPECT_EQ(CoarseEvery(384, kWidth, kHeight), 1) << "a light model is drawn whole";
+}
+
 TEST(PreviewView, SelectedFacesArePickedOutWhereTheyLieAndFramed)
 {
     // One face in a 100 x 100 sheet, right of the centre and above it (j counts upwards).
