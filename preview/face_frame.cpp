@@ -13,6 +13,7 @@ PreviewView FrameFaces(const PreviewInput& input, PreviewView view,
     view.zoom = 1;
     view.panX = 0;
     view.panY = 0;
+    view.panZ = 0;
     const PixelRect panel = ModelPanelRect(width, height);
     const int32_t viewWidth = panel.width / 2;
     const ModelBounds bounds = FiniteBounds(input.positions, input.positionCount);
@@ -23,6 +24,8 @@ PreviewView FrameFaces(const PreviewInput& input, PreviewView view,
     constexpr double kInf = std::numeric_limits<double>::infinity();
     double low[2] = { kInf, kInf };
     double high[2] = { -kInf, -kInf };
+    double near[3] = { kInf, kInf, kInf };
+    double far[3] = { -kInf, -kInf, -kInf };
     const int32_t* start = input.faceStart.GetData();
     const PreviewCorner* corners = input.corners.GetData();
     for (const int32_t f : faces) {
@@ -38,6 +41,11 @@ PreviewView FrameFaces(const PreviewInput& input, PreviewView view,
             double x = 0;
             double y = 0;
             project.Turned(p, x, y);
+            const double xyz[3] = { p.x, p.y, p.z };
+            for (int axis = 0; axis < 3; ++axis) {
+                near[axis] = std::min(near[axis], xyz[axis]);
+                far[axis] = std::max(far[axis], xyz[axis]);
+            }
             low[0] = std::min(low[0], x);
             low[1] = std::min(low[1], y);
             high[0] = std::max(high[0], x);
@@ -59,7 +67,9 @@ PreviewView FrameFaces(const PreviewInput& input, PreviewView view,
     if (!(wanted > 0) || !std::isfinite(wanted))
         return view;
     view.zoom = std::clamp(wanted / project.FittedScale(), kMinZoom, kMaxZoom);
-    view.panX = (low[0] + high[0]) / 2;
-    view.panY = (low[1] + high[1]) / 2;
+    // The turn goes about the middle of the faces' box, which the views centre.
+    view.panX = (near[0] + far[0]) / 2 - project.Centre()[0];
+    view.panY = (near[1] + far[1]) / 2 - project.Centre()[1];
+    view.panZ = (near[2] + far[2]) / 2 - project.Centre()[2];
     return view;
 }

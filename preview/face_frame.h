@@ -9,7 +9,8 @@
 
 // `view` with its zoom and pan set so that the box around `faces` (0-based numbers; those
 // that are not faces of the input are passed over) fills the front view of a picture of
-// width x height, as turned as `view` is; the back view, mirrored, shows the same. The box
+// width x height, as turned as `view` is, its middle at the centre (and so what the model
+// turns about); the back view, mirrored, shows the same. The box
 // is taken at least a 24th of the model's so that a face smaller than a pixel shows with
 // what lies around it. With no face given, or none with a finite corner, the whole model:
 // zoom 1, no pan. Sizes within the picture's limits (preview_render.h).

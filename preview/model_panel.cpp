@@ -99,7 +99,7 @@ bool FillFace(CPolygonFill& polygon, const std::vector<RasterPoint>& points, int
 // the float range, which stand on its edge).
 bool Cropped(const PreviewView& view)
 {
-    return view.zoom != 1 || view.panX != 0 || view.panY != 0;
+    return view.Moved();
 }
 
 // Whether a box of view coordinates lies wholly outside a width x height view.

@@ -77,9 +77,12 @@ CViewProjection::CViewProjection(
     m_scale = scale * view.zoom;
     m_centreX = width / 2.0;
     m_centreY = height / 2.0;
+    m_pivot[0] = m_centre[0] + view.panX;
+    m_pivot[1] = m_centre[1] + view.panY;
+    m_pivot[2] = m_centre[2] + view.panZ;
     if (m_bTurned) {
-        m_modelX = view.panX;
-        m_modelY = view.panY;
+        m_modelX = 0;
+        m_modelY = 0;
     } else {
         m_modelX = (any ? m_centre[0] : 0) + view.panX;
         m_modelY = (any ? m_centre[1] : 0) + view.panY;
@@ -107,12 +110,26 @@ RasterPoint CViewProjection::operator()(const ObjVec3& p) const
             static_cast<float>(m_centreY - (p.y - m_modelY) * m_scale),
             static_cast<float>(m_side * p.z) };
     }
-    const double d[3] = { p.x - m_centre[0], p.y - m_centre[1], p.z - m_centre[2] };
+    const double d[3] = { p.x - m_pivot[0], p.y - m_pivot[1], p.z - m_pivot[2] };
     const double x = m_turn[0][0] * d[0] + m_turn[0][1] * d[1] + m_turn[0][2] * d[2];
     const double y = m_turn[1][0] * d[0] + m_turn[1][1] * d[1] + m_turn[1][2] * d[2];
     const double z = m_turn[2][0] * d[0] + m_turn[2][1] * d[1] + m_turn[2][2] * d[2];
     return { static_cast<float>(m_centreX + m_side * (x - m_modelX) * m_scale),
         static_cast<float>(m_centreY - (y - m_modelY) * m_scale), static_cast<float>(m_side * z) };
+}
+
+void MoveView(PreviewView& view, double right, double up)
+{
+    // The turn's rows are the view's right, up and depth in model space.
+    const double cy = std::cos(view.yaw);
+    const double sy = std::sin(view.yaw);
+    const double cp = std::cos(view.pitch);
+    const double sp = std::sin(view.pitch);
+    view.panX += right * cy;
+    view.panY += up * cp;
+    view.panZ += right * sy - up * sp * cy;
+    // The upper row's x is sp * sy.
+    view.panX += up * sp * sy;
 }
 
 double CViewProjection::Light(const double normal[3]) const

@@ -31,8 +31,10 @@ public:
     RasterPoint operator()(const ObjVec3& p) const;
 
     // The turned model's coordinates of `p` along the front view's right and up, from the
-    // box's centre, before any scale (what the pan is measured in).
+    // box's centre, before any scale or pan.
     void Turned(const ObjVec3& p, double& x, double& y) const;
+    // The box's centre.
+    const double* Centre() const { return m_centre; }
 
     // Light from over the viewer's left shoulder, on both sides of every face, for a
     // model-space normal (any length); 0 to 1, and 1 for a normal of no length.
@@ -52,7 +54,12 @@ private:
     double m_centreY;
     double m_modelX;
     double m_modelY;
+    double m_pivot[3];
 };
 
 // The room a view leaves around the model, in pixels, for a view of that size.
 double ViewMargin(int32_t width, int32_t height);
+
+// `view` with the point at the views' centre moved by `right` and `up` model units along
+// the front view's right and up, as the view is turned.
+void MoveView(PreviewView& view, double right, double up);

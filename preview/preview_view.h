@@ -12,11 +12,12 @@ struct PreviewView {
     double yaw = 0;
     double pitch = 0;
     // The model views' scale against their fitted one (at least kMinZoom, at most
-    // kMaxZoom), and the point of the turned model at their centre, in model units from
-    // the centre of its bounding box along the front view's right and up.
+    // kMaxZoom), and the point of the model at their centre, which the model turns about:
+    // model coordinates from the centre of its bounding box (unturned, z says nothing).
     double zoom = 1;
     double panX = 0;
     double panY = 0;
+    double panZ = 0;
     // The UV panel's scale against its fitted one, and the UV point at its centre, in UV
     // units from the fitted layout's centre.
     double uvZoom = 1;
@@ -31,6 +32,7 @@ struct PreviewView {
     std::vector<int32_t> selected;
 
     bool Turned() const { return yaw != 0 || pitch != 0; }
+    bool Moved() const { return zoom != 1 || panX != 0 || panY != 0 || panZ != 0; }
 };
 
 inline constexpr double kMinZoom = 0.2;

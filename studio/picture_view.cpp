@@ -3,6 +3,7 @@
 #include "framework/exceptions.h"
 #include "framework/gui/paint_dc.h"
 #include "framework/gui/win_app.h"
+#include "preview/model_projection.h"
 #include "preview/preview_palette.h"
 #include "preview/preview_render.h"
 #include "studio/face_selection.h"
@@ -78,6 +79,7 @@ bool CPictureView::SetBitmap(PictureBitmap bitmap)
         m_view.zoom = bitmap.view.zoom;
         m_view.panX = bitmap.view.panX;
         m_view.panY = bitmap.view.panY;
+        m_view.panZ = bitmap.view.panZ;
         m_bFrame = false;
     }
     const SIZE area = PictureArea();
@@ -294,10 +296,8 @@ void CPictureView::OnMouseMove(POINT at)
     }
     case Drag::kMoveModel: {
         const double scale = ModelPixelsPerUnit();
-        if (scale > 0) {
-            m_view.panX -= side * dx / scale;
-            m_view.panY += dy / scale;
-        }
+        if (scale > 0)
+            MoveView(m_view, -side * dx / scale, dy / scale);
         break;
     }
     case Drag::kMoveUv: {
@@ -358,6 +358,7 @@ void CPictureView::OnDoubleClick(POINT at)
         m_view.zoom = 1;
         m_view.panX = 0;
         m_view.panY = 0;
+        m_view.panZ = 0;
     }
     Changed();
 }

@@ -1,6 +1,7 @@
 // The picture as the window looks at it: bands on any number of threads, the marking of
 // faces without UVs by their share, turning, zooming, selecting and framing.
 #include "preview/face_frame.h"
+#include "preview/model_projection.h"
 #include "preview/preview_palette.h"
 #include "preview/preview_render.h"
 #include "preview_fixture.h"
@@ -351,12 +352,27 @@ TEST(PreviewView, SelectedFacesArePickedOutWhereTheyLieAndFramed)
     EXPECT_NEAR(middle.x, kFront.width / 2.0, 2);
     EXPECT_NEAR(middle.y, kFront.height / 2.0, 2);
     EXPECT_GT(middle.count, 10 * front.count);
-    // The same framed turned.
+    // Turned, the model turns about the framed faces, which stay in the middle; framed
+    // again as turned, too.
     framed.yaw = 0.5;
-    framed = FrameFaces(input, framed, view.selected, kWidth, kHeight);
-    const Centroid turnedFrame = CentroidOf(*Render(fixture, framed, 3), kFront, IsSelected);
-    EXPECT_NEAR(turnedFrame.x, kFront.width / 2.0, 2);
-    EXPECT_NEAR(turnedFrame.y, kFront.height / 2.0, 2);
+    framed.pitch = -0.3;
+    for (const bool again : { false, true }) {
+        if (again)
+            framed = FrameFaces(input, framed, view.selected, kWidth, kHeight);
+        const Centroid turnedFrame = CentroidOf(*Render(fixture, framed, 3), kFront, IsSelected);
+        EXPECT_GT(turnedFrame.count, 0);
+        EXPECT_NEAR(turnedFrame.x, kFront.width / 2.0, 2);
+        EXPECT_NEAR(turnedFrame.y, kFront.height / 2.0, 2);
+    }
+    // Moved to the right along the turned view: the face goes left, at the same height.
+    PreviewView still = framed;
+    still.zoom = 1;
+    PreviewView moved = still;
+    MoveView(moved, 0.25, 0);
+    const Centroid before = CentroidOf(*Render(fixture, still, 3), kFront, IsSelected);
+    const Centroid after = CentroidOf(*Render(fixture, moved, 3), kFront, IsSelected);
+    EXPECT_LT(after.x, before.x - 2);
+    EXPECT_NEAR(after.y, before.y, 2);
 
     // Nothing selected frames the whole model; numbers that are no faces are passed over.
     const PreviewView whole = FrameFaces(input, framed, { -1, kQuads * kQuads }, kWidth, kHeight);
