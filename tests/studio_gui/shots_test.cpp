@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -76,17 +75,17 @@ TEST(StudioShots, Take)
     if (folder == nullptr || *folder == '\0')
         GTEST_SKIP() << "set VELTRANO_SHOTS_DIR";
     const std::string shots = folder;
-    ScratchDir scratch;
-    std::string dir = scratch.Path();
-    std::replace(dir.begin(), dir.end(), '/', '\\');
-    const std::string sculpt = dir + "\\sculpt.obj";
-    const std::string uv = dir + "\\uv.obj";
+    // A folder as an artist's, so that the fields show nothing of the machine taking them.
+    const std::string dir = "C:\\Art";
+    ::CreateDirectoryA(dir.c_str(), nullptr);
+    const std::string sculpt = dir + "\\head-sculpt.obj";
+    const std::string uv = dir + "\\head-uv.obj";
     ASSERT_TRUE(GenerateObjPair(400000, 3, sculpt.c_str(), uv.c_str()));
     const std::string uvText = ReadBytes(uv);
-    WriteBytes(dir + "\\uv-few.obj", WithoutFaces(uvText, [](long n) {
+    WriteBytes(dir + "\\head-uv-few.obj", WithoutFaces(uvText, [](long n) {
         return n == 20000 || n == 91000 || n == 150001 || n == 233333 || n == 310000;
     }));
-    WriteBytes(dir + "\\uv-many.obj", WithoutFaces(uvText, [](long n) { return n % 7 == 0; }));
+    WriteBytes(dir + "\\head-uv-many.obj", WithoutFaces(uvText, [](long n) { return n % 7 == 0; }));
 
     struct Shot {
         const char* name;
@@ -96,15 +95,15 @@ TEST(StudioShots, Take)
         bool select;
     };
     const Shot rows[] = {
-        { "studio-rest", "uv-few.obj", false, false, false },
-        { "studio-few", "uv-few.obj", true, false, false },
-        { "studio-many", "uv-many.obj", true, false, false },
-        { "studio-turned", "uv-many.obj", true, true, false },
-        { "studio-selected", "uv-few.obj", true, true, true },
+        { "studio-rest", "head-uv-few.obj", false, false, false },
+        { "studio-few", "head-uv-few.obj", true, false, false },
+        { "studio-many", "head-uv-many.obj", true, false, false },
+        { "studio-turned", "head-uv-many.obj", true, true, false },
+        { "studio-selected", "head-uv-few.obj", true, true, true },
     };
     for (const Shot& row : rows) {
         SCOPED_TRACE(row.name);
-        StudioDriver studio({ sculpt, dir + "\\" + row.uv, dir + "\\out.obj" });
+        StudioDriver studio({ sculpt, dir + "\\" + row.uv, dir + "\\head-sculpt-uv.obj" });
         ::SetWindowPos(studio.Main(), nullptr, 0, 0, 1100, 740, SWP_NOZORDER | SWP_NOACTIVATE);
         // The plain mode: the generated pair is one, and it is the quicker here.
         studio.Click(IDC_KEEP_EVERYTHING);
@@ -128,8 +127,11 @@ TEST(StudioShots, Take)
         ::Sleep(300);
         WriteBmp(studio.Screenshot(studio.Main()), shots + "\\" + row.name + ".bmp");
         EXPECT_EQ(studio.App().Close(), 0u);
-        ::DeleteFileA((dir + "\\out.obj").c_str());
+        ::DeleteFileA((dir + "\\head-sculpt-uv.obj").c_str());
     }
+    for (const char* name : { "head-sculpt.obj", "head-uv.obj", "head-uv-few.obj", "head-uv-many.obj" })
+        ::DeleteFileA((dir + "\\" + name).c_str());
+    ::RemoveDirectoryA(dir.c_str());
 }
 
 } // namespace
