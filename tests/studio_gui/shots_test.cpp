@@ -129,7 +129,8 @@ TEST(StudioShots, Take)
         EXPECT_EQ(studio.App().Close(), 0u);
         ::DeleteFileA((dir + "\\head-sculpt-uv.obj").c_str());
     }
-    for (const char* name : { "head-sculpt.obj", "head-uv.obj", "head-uv-few.obj", "head-uv-many.obj" })
+    for (const char* name :
+        { "head-sculpt.obj", "head-uv.obj", "head-uv-few.obj", "head-uv-many.obj" })
         ::DeleteFileA((dir + "\\" + name).c_str());
     ::RemoveDirectoryA(dir.c_str());
 }
