@@ -55,7 +55,8 @@ inline Rgb TintedRose(Rgb surface, double share)
         return static_cast<uint8_t>(from + (to - from) * t + 0.5);
     };
     Rgb tint = { mix(surface.r, kRose.r), mix(surface.g, kRose.g), mix(surface.b, kRose.b) };
+    // The palette's surfaces never land here; a surface of another colour might.
     if (IsUnmatchedRed(tint))
-        tint.g = tint.b = 81; // not reached from the palette's surfaces; kept for any other
+        tint.g = tint.b = 81;
     return tint;
 }
