@@ -17,7 +17,7 @@ public:
     // 1, at most 65535 and at most `height`). rowsOf(f, lo, hi) gives the rows face f
     // reaches, lo <= hi within [0, height), or false for none; called on the pool's
     // threads, once for each face. A face goes to every band whose rows meet
-    // [lo - reach, hi + reach].
+    // [lo - reach, hi + reach]; with one band, every face goes to it unasked.
     template <class RowsOf>
     void Build(CChunkPool& pool, int32_t faces, int32_t height, int32_t bands, int32_t reach,
         RowsOf&& rowsOf);
@@ -65,6 +65,14 @@ void CFaceBins::Build(
     assert(height >= 1 && bands >= 1 && bands <= 65535 && bands <= height && faces >= 0);
     m_height = height;
     m_bands = bands;
+    if (bands == 1) {
+        // One band holds every face; asking each where it lies would cost a walk more.
+        m_start.assign({ 0, faces });
+        m_faces.resize(static_cast<std::size_t>(faces));
+        for (int32_t f = 0; f < faces; ++f)
+            m_faces[static_cast<std::size_t>(f)] = f;
+        return;
+    }
     m_span.resize(static_cast<std::size_t>(faces));
     const int32_t chunks = (faces + kChunk - 1) / kChunk;
     const auto cells = static_cast<std::size_t>(chunks) * static_cast<std::size_t>(bands);

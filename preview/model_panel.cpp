@@ -8,6 +8,7 @@
 #include "preview/raster.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -25,9 +26,7 @@ constexpr int32_t kOverlap = kIsolationReach + kRingReach;
 constexpr int32_t kRingInner = 9;
 constexpr int32_t kRingOuter = 25;
 // Bands of fewer rows cost more in overlap and in walks over the faces than they share.
-constexpr int32_t kMinBandRows = 16;
-// Vertices projected per chunk.
-constexpr int32_t kVertexChunk = 1 << 16;
+constexpr int32_t kMinBandRows = 32;
 
 // Newell's normal of a face whose corners were checked (any polygon, any winding).
 void FaceNormal(const PreviewInput& input, int32_t first, int32_t end, double normal[3])
@@ -94,6 +93,20 @@ bool FillFace(CPolygonFill& polygon, const std::vector<RasterPoint>& points, int
     return took;
 }
 
+// Positions are read in the faces' order, which jumps about the list; they are asked for a
+// few faces ahead (f may be past the last face).
+void PrefetchPositions(const PreviewInput& input, int32_t f)
+{
+    if (f >= input.FaceCount())
+        return;
+    const PreviewCorner* corners = input.corners.GetData();
+    for (int32_t c = input.faceStart[f]; c < input.faceStart[f + 1]; ++c) {
+        const int32_t v = corners[c].vertex;
+        if (v >= 0 && v < input.positionCount)
+            Prefetch(input.positions + v);
+    }
+}
+
 // Whether a zoomed or moved view leaves out a face whose corners' box lies wholly outside it
 // (an unmoved view keeps every face: its corners all lie in the view save those beyond
 // the float range, which stand on its edge).
@@ -110,10 +123,15 @@ bool OutsideView(const float low[2], const float high[2], int32_t width, int32_t
 
 // The rows face f may mark in a view, by the rules of CBandDraw::Cover: the rows its box
 // spans and one more on each side (where its centre may fall), or the rows its centre may
-// fall on; false for a face not drawn at all.
-bool FaceRows(const PreviewInput& input, const RasterPoint* projected, int32_t f, int32_t width,
-    int32_t height, bool cropped, int32_t every, int32_t& lo, int32_t& hi)
+// fall on; false for a face not drawn at all, or one already counted. With `centres`, a face
+// with UVs whose box holds no pixel centre is counted there, at its centre, and not
+// handed to a band at all: it only counts, and that is most faces of a dense model. The
+// counts are sums, the same in any order.
+bool FaceRows(const PreviewInput& input, const CViewProjection& project, int32_t f, int32_t width,
+    int32_t height, bool cropped, int32_t every, uint32_t* centres, int32_t& lo, int32_t& hi)
 {
+    thread_local std::vector<RasterPoint> points;
+    points.clear();
     const bool unmatched = input.matched[f] == kPreviewUnmatched;
     if (!unmatched && every > 1 && f % every != 0)
         return false;
@@ -128,7 +146,8 @@ bool FaceRows(const PreviewInput& input, const RasterPoint* projected, int32_t f
         const int32_t v = corners[c].vertex;
         if (v < 0 || v >= input.positionCount)
             return false;
-        const RasterPoint& p = projected[v];
+        const RasterPoint p = project(input.positions[v]);
+        points.push_back(p);
         if (c == first) {
             low[0] = high[0] = p.x;
             low[1] = high[1] = p.y;
@@ -151,6 +170,17 @@ bool FaceRows(const PreviewInput& input, const RasterPoint* projected, int32_t f
         lo = std::max(0, y0 - 1);
         hi = std::min(height - 1, y1 + 1);
         return true;
+    }
+    if (centres != nullptr && !unmatched) {
+        int32_t x = 0;
+        int32_t y = 0;
+        float depth = 0;
+        if (CentrePixel(points, width, height, x, y, depth))
+            std::atomic_ref<uint32_t>(
+                centres[static_cast<std::size_t>(y) * static_cast<std::size_t>(width)
+                    + static_cast<std::size_t>(x)])
+                .fetch_add(1, std::memory_order_relaxed);
+        return false;
     }
     // The centre may fall anywhere its corners' rows, brought onto the view, reach; the
     // min and max pass a NaN over unless it comes first, and then every row is taken.
@@ -175,12 +205,11 @@ bool FaceRows(const PreviewInput& input, const RasterPoint* projected, int32_t f
 // and whether a selected face does.
 class CBandDraw {
 public:
-    CBandDraw(const PreviewInput& input, const std::vector<RasterPoint>& projected,
-        const CViewProjection& project, bool cropped, bool splat, int32_t width, int32_t height,
-        int32_t first, int32_t end)
+    CBandDraw(const PreviewInput& input, const CViewProjection& project, const uint32_t* centres,
+        bool cropped, bool splat, int32_t width, int32_t height, int32_t first, int32_t end)
         : m_input(input)
-        , m_projected(projected)
         , m_project(project)
+        , m_centres(centres)
         , m_bCropped(cropped)
         , m_bSplat(splat)
         , m_width(width)
@@ -205,7 +234,7 @@ public:
         const uint8_t* matched = m_input.matched.GetData();
         for (std::size_t i = 0; i < faces.size(); ++i) {
             if (i + kLookAhead < faces.size())
-                PrefetchFace(faces[i + kLookAhead]);
+                PrefetchPositions(m_input, faces[i + kLookAhead]);
             const int32_t f = faces[i];
             const int32_t first = start[f];
             const int32_t end = start[f + 1];
@@ -277,7 +306,11 @@ public:
                 bool any = m_depth[at] > -std::numeric_limits<float>::infinity();
                 Rgb c = m_surface[at];
                 if (m_failed[at] > 0) {
-                    const double share = static_cast<double>(m_failed[at]) / m_all[at];
+                    const uint32_t counted = m_centres != nullptr
+                        ? m_centres[static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width)
+                            + static_cast<std::size_t>(x)]
+                        : 0;
+                    const double share = static_cast<double>(m_failed[at]) / (m_all[at] + counted);
                     // 1: the dot of a face standing alone, which is red whatever its share.
                     c = share >= 0.5 || failRing[own] == 1 ? m_failColour[at]
                                                            : TintedRose(c, share);
@@ -306,19 +339,6 @@ private:
             + static_cast<std::size_t>(x);
     }
 
-    // Positions are read in the faces' order, which jumps about the list; they are asked
-    // for a few faces ahead.
-    void PrefetchFace(int32_t f) const
-    {
-        const int32_t* start = m_input.faceStart.GetData();
-        const PreviewCorner* corners = m_input.corners.GetData();
-        for (int32_t c = start[f]; c < start[f + 1]; ++c) {
-            const int32_t v = corners[c].vertex;
-            if (v >= 0 && v < m_input.positionCount)
-                Prefetch(m_projected.data() + v);
-        }
-    }
-
     // The face's projected corners; false when one lies outside the positions.
     bool Gather(int32_t first, int32_t end)
     {
@@ -328,7 +348,9 @@ private:
             const int32_t v = corners[c].vertex;
             if (v < 0 || v >= m_input.positionCount)
                 return false;
-            m_points.push_back(m_projected[static_cast<std::size_t>(v)]);
+            // Projected again wherever needed: a kept copy would cost as much memory as
+            // the positions, and reading it as much as reading them.
+            m_points.push_back(m_project(m_input.positions[v]));
         }
         return true;
     }
@@ -435,8 +457,9 @@ private:
     }
 
     const PreviewInput& m_input;
-    const std::vector<RasterPoint>& m_projected;
     const CViewProjection& m_project;
+    // Per pixel of the whole view, the faces counted at their centre (FaceRows), or null.
+    const uint32_t* m_centres;
     bool m_bCropped;
     // Faces with UVs that take no pixel centre colour the pixel at their centre.
     bool m_bSplat;
@@ -475,52 +498,43 @@ void DrawModelPanel(const PreviewInput& input, PreviewImage& image, PixelRect re
         CViewProjection(bounds, views[0].width, views[0].height, false, view),
         CViewProjection(bounds, views[1].width, views[1].height, true, view),
     };
-    std::vector<RasterPoint>* projected[2] = { &kept.front, &kept.back };
-    const int32_t positions = std::max(input.positionCount, 0);
-    for (std::vector<RasterPoint>* points : projected)
-        points->resize(static_cast<std::size_t>(positions));
-
-    const int32_t vertexChunks = (positions + kVertexChunk - 1) / kVertexChunk;
-    pool.Run(2 * vertexChunks, [&](int chunk) {
-        const int side = chunk / vertexChunks;
-        const int32_t from = (chunk % vertexChunks) * kVertexChunk;
-        const int32_t to = std::min(positions, from + kVertexChunk);
-        RasterPoint* out = projected[side]->data();
-        for (int32_t v = from; v < to; ++v)
-            out[v] = projections[side](input.positions[v]);
-    });
-
-    // Bands enough for every thread to have a few, each of a few rows at least; each band
-    // walks only the faces that reach it.
-    const int32_t wanted = pool.Threads() == 1 ? 1 : 3 * pool.Threads();
+    // A band for every thread, each of a few rows at least (a band draws its rings' rows
+    // beside its own, so that more would cost more than they share out); each band
+    // walks only the faces that reach it. One view after the other, each on every core,
+    // so that one sorting into bands serves both.
+    const int32_t wanted = pool.Threads();
     const int32_t bands = std::clamp(rect.height / kMinBandRows, 1, std::max(1, wanted));
     const bool cropped = Cropped(view);
-    CFaceBins* bins[2] = { &kept.frontBins, &kept.backBins };
+    CFaceBins& bins = kept.bins;
     for (int side = 0; side < 2; ++side) {
         const PixelRect& r = views[side];
-        const RasterPoint* points = projected[side]->data();
-        bins[side]->Build(pool, input.FaceCount(), r.height, std::min(bands, r.height), kOverlap,
+        const CViewProjection& project = projections[side];
+        // Faces standing for their centre only count there, while the faces are sorted
+        // into bands; a coarse picture colours their pixel too, and draws them in bands.
+        uint32_t* centres = nullptr;
+        if (view.coarseEvery <= 1) {
+            kept.centres.assign(
+                static_cast<std::size_t>(r.width) * static_cast<std::size_t>(r.height), 0);
+            centres = kept.centres.data();
+        }
+        bins.Build(pool, input.FaceCount(), r.height, std::min(bands, r.height), kOverlap,
             [&](int32_t f, int32_t& lo, int32_t& hi) {
-                return FaceRows(
-                    input, points, f, r.width, r.height, cropped, view.coarseEvery, lo, hi);
+                PrefetchPositions(input, f + kLookAhead);
+                return FaceRows(input, project, f, r.width, r.height, cropped, view.coarseEvery,
+                    centres, lo, hi);
             });
+        pool.Run(bins.Bands(), [&](int band) {
+            const int32_t ownFirst = bins.First(band);
+            const int32_t ownEnd = bins.End(band);
+            if (ownFirst == ownEnd)
+                return;
+            CBandDraw draw(input, project, centres, cropped, view.coarseEvery > 1, r.width,
+                r.height, std::max(0, ownFirst - kOverlap), std::min(r.height, ownEnd + kOverlap));
+            draw.DrawFaces(bins.Faces(band));
+            draw.DrawSelected(view.selected);
+            draw.Compose(image, r.left, r.top, ownFirst, ownEnd);
+        });
     }
-    pool.Run(bins[0]->Bands() + bins[1]->Bands(), [&](int chunk) {
-        const int side = chunk < bins[0]->Bands() ? 0 : 1;
-        const CFaceBins& bin = *bins[side];
-        const int32_t band = side == 0 ? chunk : chunk - bins[0]->Bands();
-        const PixelRect& r = views[side];
-        const int32_t ownFirst = bin.First(band);
-        const int32_t ownEnd = bin.End(band);
-        if (ownFirst == ownEnd)
-            return;
-        CBandDraw draw(input, *projected[side], projections[side], cropped, view.coarseEvery > 1,
-            r.width, r.height, std::max(0, ownFirst - kOverlap),
-            std::min(r.height, ownEnd + kOverlap));
-        draw.DrawFaces(bin.Faces(band));
-        draw.DrawSelected(view.selected);
-        draw.Compose(image, r.left, r.top, ownFirst, ownEnd);
-    });
 }
 
 void DrawModelPanel(const PreviewInput& input, PreviewImage& image, PixelRect rect)

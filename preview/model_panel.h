@@ -12,15 +12,13 @@
 
 #include <vector>
 
-// Each view's corners projected, kept between drawings so that turning the model does not
-// fault in fresh memory every time. Not shared between drawings at once.
+// The faces sorted into a view's bands, kept between drawings so that turning the model
+// does not fault in fresh memory every time; the views and the UV panel (uv_panel.h) take
+// it in turn. Not shared between drawings at once.
 struct ModelPanelScratch {
-    std::vector<RasterPoint> front;
-    std::vector<RasterPoint> back;
-    CFaceBins frontBins;
-    CFaceBins backBins;
-    // The UV panel's (uv_panel.h).
-    CFaceBins uvBins;
+    CFaceBins bins;
+    // Per pixel of a view, the faces that stand for their centre only.
+    std::vector<uint32_t> centres;
 };
 
 // The front view (left half) and the back view (right half), as CViewProjection places

@@ -40,6 +40,6 @@ void RenderPreview(const PreviewInput& input, PreviewImage& image, const Preview
     const PixelRect modelRect = ModelPanelRect(image.Width(), image.Height());
     if (uvPanel)
         DrawUvPanel(
-            input, image, uvRect, view, pool, scratch != nullptr ? &scratch->uvBins : nullptr);
+            input, image, uvRect, view, pool, scratch != nullptr ? &scratch->bins : nullptr);
     DrawModelPanel(input, image, modelRect, view, pool, scratch);
 }

@@ -114,6 +114,19 @@ double LineRow(double y, PixelRect rect)
         static_cast<double>(rect.top + rect.height - 1));
 }
 
+// Texture indices are numbered in the UV package's own order, so the coordinates are read
+// all over the list; they are asked for a few faces ahead (f may be past the last face).
+void PrefetchUvs(const PreviewInput& input, int32_t f)
+{
+    if (f >= input.FaceCount())
+        return;
+    for (int32_t c = input.faceStart[f]; c < input.faceStart[f + 1]; ++c) {
+        const int32_t uv = input.corners[c].uv;
+        if (uv >= 0 && uv < input.uvCount)
+            Prefetch(input.uvs + uv);
+    }
+}
+
 // The rows of the picture face f's edges may colour in the panel: between its corners'
 // rows; false for a face without edges; every row when a corner's row is not a number.
 bool UvFaceRows(const PreviewInput& input, const UvFrame& frame, PixelRect rect, int32_t f,
@@ -159,16 +172,9 @@ void DrawUvBand(const PreviewInput& input, const BandLines& line, const UvFrame&
     const PreviewCorner* corners = input.corners.GetData();
     const ObjVec3* uvs = input.uvs;
     const int32_t uvCount = input.uvCount;
-    // Texture indices are numbered in the UV package's own order, so the coordinates are
-    // read all over the list; they are asked for a few faces ahead.
     for (std::size_t i = 0; i < faces.size(); ++i) {
-        if (i + kLookAhead < faces.size()) {
-            const int32_t ahead = faces[i + kLookAhead];
-            for (int32_t c = start[ahead]; c < start[ahead + 1]; ++c) {
-                if (corners[c].uv >= 0 && corners[c].uv < uvCount)
-                    Prefetch(uvs + corners[c].uv);
-            }
-        }
+        if (i + kLookAhead < faces.size())
+            PrefetchUvs(input, faces[i + kLookAhead]);
         const int32_t f = faces[i];
         const int32_t first = start[f];
         const int32_t end = start[f + 1];
@@ -206,6 +212,7 @@ void DrawUvPanel(const PreviewInput& input, PreviewImage& image, PixelRect rect,
     CFaceBins& bin = bins != nullptr ? *bins : own;
     bin.Build(
         pool, input.FaceCount(), rect.height, bands, 0, [&](int32_t f, int32_t& lo, int32_t& hi) {
+            PrefetchUvs(input, f + kLookAhead);
             return UvFaceRows(input, frame, rect, f, lo, hi);
         });
     pool.Run(bands, [&](int band) {
