@@ -206,12 +206,13 @@ bool FaceRows(const PreviewInput& input, const CViewProjection& project, int32_t
 class CBandDraw {
 public:
     CBandDraw(const PreviewInput& input, const CViewProjection& project, const uint32_t* centres,
-        bool cropped, bool splat, int32_t width, int32_t height, int32_t first, int32_t end)
+        bool cropped, int32_t every, int32_t width, int32_t height, int32_t first, int32_t end)
         : m_input(input)
         , m_project(project)
         , m_centres(centres)
         , m_bCropped(cropped)
-        , m_bSplat(splat)
+        , m_bSplat(every > 1)
+        , m_every(every)
         , m_width(width)
         , m_height(height)
         , m_first(first)
@@ -239,6 +240,9 @@ public:
             const int32_t first = start[f];
             const int32_t end = start[f + 1];
             const bool unmatched = matched[f] == kPreviewUnmatched;
+            // A single band's list holds every face, those a coarse picture leaves out too.
+            if (!unmatched && m_every > 1 && f % m_every != 0)
+                continue;
             if (end == first || (!unmatched && end - first < 3) || !Gather(first, end))
                 continue;
             // The light only for a face that lands in the band.
@@ -461,8 +465,10 @@ private:
     // Per pixel of the whole view, the faces counted at their centre (FaceRows), or null.
     const uint32_t* m_centres;
     bool m_bCropped;
-    // Faces with UVs that take no pixel centre colour the pixel at their centre.
+    // Faces with UVs that take no pixel centre colour the pixel at their centre, and only
+    // one in m_every of them is drawn (PreviewView::coarseEvery).
     bool m_bSplat;
+    int32_t m_every;
     int32_t m_width;
     int32_t m_height;
     int32_t m_first;
@@ -528,8 +534,8 @@ void DrawModelPanel(const PreviewInput& input, PreviewImage& image, PixelRect re
             const int32_t ownEnd = bins.End(band);
             if (ownFirst == ownEnd)
                 return;
-            CBandDraw draw(input, project, centres, cropped, view.coarseEvery > 1, r.width,
-                r.height, std::max(0, ownFirst - kOverlap), std::min(r.height, ownEnd + kOverlap));
+            CBandDraw draw(input, project, centres, cropped, view.coarseEvery, r.width, r.height,
+                std::max(0, ownFirst - kOverlap), std::min(r.height, ownEnd + kOverlap));
             draw.DrawFaces(bins.Faces(band));
             draw.DrawSelected(view.selected);
             draw.Compose(image, r.left, r.top, ownFirst, ownEnd);
