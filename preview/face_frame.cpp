@@ -19,7 +19,8 @@ PreviewView FrameFaces(const PreviewInput& input, PreviewView view,
     const ModelBounds bounds = FiniteBounds(input.positions, input.positionCount);
     if (!bounds.Any() || viewWidth < 1)
         return view;
-    const CViewProjection project(bounds, viewWidth, panel.height, false, view);
+    const CViewProjection project(
+        bounds, input.positions, input.positionCount, viewWidth, panel.height, false, view);
 
     constexpr double kInf = std::numeric_limits<double>::infinity();
     double low[2] = { kInf, kInf };

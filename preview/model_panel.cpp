@@ -501,8 +501,10 @@ void DrawModelPanel(const PreviewInput& input, PreviewImage& image, PixelRect re
         { rect.left + frontWidth, rect.top, rect.width - frontWidth, rect.height },
     };
     const CViewProjection projections[2] = {
-        CViewProjection(bounds, views[0].width, views[0].height, false, view),
-        CViewProjection(bounds, views[1].width, views[1].height, true, view),
+        CViewProjection(bounds, input.positions, input.positionCount, views[0].width,
+            views[0].height, false, view),
+        CViewProjection(bounds, input.positions, input.positionCount, views[1].width,
+            views[1].height, true, view),
     };
     // A band for every thread, each of a few rows at least (a band draws its rings' rows
     // beside its own, so that more would cost more than they share out); each band

@@ -26,8 +26,8 @@ double ViewMargin(int32_t width, int32_t height)
     return std::max(2.0, 0.05 * std::min(width, height));
 }
 
-CViewProjection::CViewProjection(
-    const ModelBounds& b, int32_t width, int32_t height, bool back, const PreviewView& view)
+CViewProjection::CViewProjection(const ModelBounds& b, const ObjVec3* positions, int32_t count,
+    int32_t width, int32_t height, bool back, const PreviewView& view)
     : m_bTurned(view.Turned())
     , m_side(back ? -1.0 : 1.0)
 {
@@ -49,22 +49,23 @@ CViewProjection::CViewProjection(
     double across = b.high[0] - b.low[0];
     double down = b.high[1] - b.low[1];
     if (m_bTurned && any) {
-        double low[2]
-            = { std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity() };
-        double high[2] = { -low[0], -low[1] };
-        for (int corner = 0; corner < 8; ++corner) {
-            const double p[3] = { (corner & 1) ? b.high[0] : b.low[0],
-                (corner & 2) ? b.high[1] : b.low[1], (corner & 4) ? b.high[2] : b.low[2] };
-            for (int axis = 0; axis < 2; ++axis) {
-                const double v = m_turn[axis][0] * (p[0] - m_centre[0])
-                    + m_turn[axis][1] * (p[1] - m_centre[1])
-                    + m_turn[axis][2] * (p[2] - m_centre[2]);
-                low[axis] = std::min(low[axis], v);
-                high[axis] = std::max(high[axis], v);
-            }
+        // Twice the farthest a sample of the positions lies from the box's centre along
+        // each axis of the turned view: as the box's extents unturned, and a round model
+        // keeps its size while it turns (the box's corners would shrink it).
+        double reach[2] = { 0, 0 };
+        const int32_t step = std::max<int32_t>(1, count / kFitSamples);
+        for (int32_t i = 0; i < count; i += step) {
+            const ObjVec3& q = positions[i];
+            if (!std::isfinite(q.x) || !std::isfinite(q.y) || !std::isfinite(q.z))
+                continue;
+            const double p[3] = { q.x - m_centre[0], q.y - m_centre[1], q.z - m_centre[2] };
+            for (int axis = 0; axis < 2; ++axis)
+                reach[axis] = std::max(reach[axis],
+                    std::fabs(
+                        m_turn[axis][0] * p[0] + m_turn[axis][1] * p[1] + m_turn[axis][2] * p[2]));
         }
-        across = high[0] - low[0];
-        down = high[1] - low[1];
+        across = 2 * reach[0];
+        down = 2 * reach[1];
     }
     const double margin = ViewMargin(width, height);
     const double room = std::max(1.0, width - 2 * margin);

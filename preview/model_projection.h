@@ -20,13 +20,18 @@ ModelBounds FiniteBounds(const ObjVec3* positions, int32_t count);
 
 // The front view looks along -z with x to the right and y up, the back view is the front
 // view turned half a turn about the vertical axis (x and depth change sign); both are
-// orthographic. Unturned, each fits the box's x and y extents to the view; turned, the
-// extents of the turned box's corners, which change smoothly with the angles. The zoom
-// multiplies that scale; the pan moves the view's centre.
+// orthographic. Unturned, each fits the box's x and y extents to the view; turned, twice
+// the farthest a sample of the positions reaches from the box's centre along the view's
+// axes, which changes smoothly with the angles. The zoom multiplies that scale; the pan
+// moves the point at the view's centre, which the model turns about.
+// Positions sampled for a turned view's fit.
+inline constexpr int32_t kFitSamples = 1 << 16;
+
 class CViewProjection {
 public:
-    CViewProjection(const ModelBounds& bounds, int32_t width, int32_t height, bool back,
-        const PreviewView& view);
+    // `bounds` are those of the `count` positions.
+    CViewProjection(const ModelBounds& bounds, const ObjVec3* positions, int32_t count,
+        int32_t width, int32_t height, bool back, const PreviewView& view);
 
     RasterPoint operator()(const ObjVec3& p) const;
 

@@ -23,8 +23,8 @@ PictureBitmap DrawPictureBitmap(const PreviewInput& input, int32_t width, int32_
     bitmap.height = height;
     bitmap.view = view;
     const PixelRect model = ModelPanelRect(width, height);
-    const CViewProjection front(FiniteBounds(input.positions, input.positionCount), model.width / 2,
-        model.height, false, view);
+    const CViewProjection front(FiniteBounds(input.positions, input.positionCount), input.positions,
+        input.positionCount, model.width / 2, model.height, false, view);
     bitmap.modelScale = front.FittedScale() * view.zoom;
     bitmap.uvScale = UvPanelScale(input, uv, view);
     const auto count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
