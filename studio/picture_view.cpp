@@ -23,7 +23,7 @@ namespace {
 
 constexpr char kClassName[] = "VeltranoStudioPicture";
 constexpr wchar_t kWideClassName[] = L"VeltranoStudioPicture";
-constexpr COLORREF kCaption = RGB(150, 154, 164);
+constexpr COLORREF kCaption = RGB(176, 180, 190);
 constexpr double kPi = 3.14159265358979323846;
 // One notch of the wheel zooms by a quarter.
 constexpr double kWheelStep = 1.25;
@@ -393,11 +393,14 @@ void CPictureView::OnPaint()
         // Each panel named at its top left.
         const HGDIOBJ oldFont = m_hFont != nullptr ? ::SelectObject(hdc, m_hFont) : nullptr;
         ::SetBkMode(hdc, TRANSPARENT);
-        ::SetTextColor(hdc, kCaption);
         const int lefts[3] = { 0, width / 3, width / 3 + (width - width / 3) / 2 };
         for (int panel = 0; panel < 3; ++panel) {
             const std::wstring caption(
                 kPanelCaptions[panel], kPanelCaptions[panel] + std::strlen(kPanelCaptions[panel]));
+            // A dark edge keeps the words readable over a light surface.
+            ::SetTextColor(hdc, RGB(kBackground.r, kBackground.g, kBackground.b));
+            ::TextOutW(hdc, lefts[panel] + 5, 3, caption.c_str(), static_cast<int>(caption.size()));
+            ::SetTextColor(hdc, kCaption);
             ::TextOutW(hdc, lefts[panel] + 4, 2, caption.c_str(), static_cast<int>(caption.size()));
         }
         if (oldFont != nullptr)

@@ -99,7 +99,7 @@ TEST(StudioShots, Take)
         { "studio-few", "head-uv-few.obj", true, false, false },
         { "studio-many", "head-uv-many.obj", true, false, false },
         { "studio-turned", "head-uv-many.obj", true, true, false },
-        { "studio-selected", "head-uv-few.obj", true, true, true },
+        { "studio-selected", "head-uv-few.obj", true, false, true },
     };
     for (const Shot& row : rows) {
         SCOPED_TRACE(row.name);
@@ -114,7 +114,7 @@ TEST(StudioShots, Take)
         }
         const RECT area = row.convert ? studio.PictureArea() : RECT {};
         if (row.select) {
-            studio.SelectFaceLines({ 2 });
+            studio.SelectFaceLines({ 0 });
             studio.WaitForPicture();
         }
         if (row.turn) {
