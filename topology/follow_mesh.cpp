@@ -2,7 +2,10 @@
 
 #include "framework/side_task.h"
 #include "preserve/face_matcher.h"
+#include "topology/neighbourhood_anchors.h"
+#include "topology/piece_tables.h"
 #include "topology/similarity.h"
+#include "topology/unanchored_pieces.h"
 
 #include <cassert>
 #include <cstring>
@@ -85,10 +88,15 @@ bool FollowMesh(const CPolyMesh& sculpt, CPolyMesh& uv, double tolerance, CPolyM
         sources[f] = matched[f].pairing >= 0 ? FaceSource::kPosition : FaceSource::kNone;
     // The transform's search and the match under it take the first half of the meter.
     double walkFrom = 0.0;
+    // Both files' pieces, built only when a step below needs them.
+    CMeshPieces pieces(sculpt, uv);
     if (FewMatchedByPosition(match.m_matched, faces)) {
         walkFrom = 0.5;
         SimilarityTransform transform;
-        if (FindSimilarity(sculpt, uv, tolerance, transform)) {
+        const auto anchors = [&](CArray<SimilarityTransform>& more) {
+            NeighbourhoodCandidates(sculpt, uv, pieces, more);
+        };
+        if (FindSimilarity(sculpt, uv, tolerance, transform, anchors)) {
             if (!meter.Report(0.1))
                 return false;
             const int32_t paired = MatchUnderTransform(
@@ -103,7 +111,11 @@ bool FollowMesh(const CPolyMesh& sculpt, CPolyMesh& uv, double tolerance, CPolyM
         if (!meter.Report(0.5))
             return false;
     }
-    if (!WalkMesh(sculpt, uv, match, outcome.sources, meter.Span(walkFrom, 1.0)))
+    constexpr double kPiecesFrom = 0.9;
+    if (!WalkMesh(sculpt, uv, match, outcome.sources, meter.Span(walkFrom, kPiecesFrom)))
+        return false;
+    if (!MatchUnanchoredPieces(sculpt, uv, outcome.transformFound ? &outcome.transform : nullptr,
+            pieces, match, outcome.sources, meter.Span(kPiecesFrom, 1.0)))
         return false;
     for (int32_t f = 0; f < faces; ++f) {
         outcome.byPosition += sources[f] == FaceSource::kPosition ? 1 : 0;

@@ -201,10 +201,9 @@ double Determinant(const double (&m)[9])
         + m[2] * (m[3] * m[7] - m[4] * m[6]);
 }
 
-// The similarity that lays points `from` on points `to` (pairs in the same order) best in
-// the least-squares sense, keeping the handedness `reflected`: the centroids, and the
-// rotation from the singular vectors of their cross-covariance. False when the points
-// span no plane.
+} // namespace
+
+// The centroids, and the rotation from the singular vectors of the cross-covariance.
 bool FitSimilarity(const CArray<ObjPoint>& from, const CArray<ObjPoint>& to, bool reflected,
     SimilarityTransform& t)
 {
@@ -284,10 +283,8 @@ bool FitSimilarity(const CArray<ObjPoint>& from, const CArray<ObjPoint>& to, boo
     return true;
 }
 
-} // namespace
-
-bool FindSimilarity(
-    const CPolyMesh& sculpt, const CPolyMesh& uv, double tolerance, SimilarityTransform& found)
+bool FindSimilarity(const CPolyMesh& sculpt, const CPolyMesh& uv, double tolerance,
+    SimilarityTransform& found, const SimilarityCandidates& more)
 {
     const int32_t uvCorners = uv.m_cornerVertices.GetCount();
     if (sculpt.m_cornerVertices.GetCount() == 0 || uvCorners == 0)
@@ -318,8 +315,10 @@ bool FindSimilarity(
     // of every sixteenth of the sample land near the sculpt (a twentieth of its radius).
     const double radius = 0.05 * std::sqrt(sculptSpread);
     constexpr int32_t kKept = 4;
-    SimilarityTransform kept[kKept];
-    int32_t keptScores[kKept] = { -1, -1, -1, -1 };
+    // The principal axes' candidates first, then at most kMore of `more`'s.
+    constexpr int32_t kMore = 8;
+    SimilarityTransform kept[kKept + kMore];
+    int32_t keptScores[kKept + kMore] = { -1, -1, -1, -1 };
     {
         const CPointLookup coarse(sculpt, radius);
         static const int32_t kPermutations[6][3]
@@ -373,7 +372,7 @@ bool FindSimilarity(
             hits += exact.Nearest(t.Apply(sample[n]), tolerance) >= 0 ? 1 : 0;
         return hits;
     };
-    int32_t hits[kKept] = {};
+    int32_t hits[kKept + kMore] = {};
     for (int32_t k = 0; k < kKept; ++k)
         hits[k] = keptScores[k] > 0 ? exactHits(kept[k]) : 0;
     const auto settled = [&](int32_t k) { return hits[k] * 10 >= samples * 9; };
@@ -384,63 +383,106 @@ bool FindSimilarity(
     // A candidate whose pairs fall below this share of the sample is given up: it cannot
     // come to the share a transform must reach.
     const auto lost = [&](int32_t pairs) { return pairs * 16 < samples; };
-    // Lookups are built over the whole sculpt, so only every eighth radius gets one of its
-    // own size; the radii between use the last (a look-up visits the cells around a point
-    // of any radius up to the cell's size).
-    std::unique_ptr<CPointLookup> lookup;
-    double cell = 0.0;
-    for (double r = 4.0 * radius; r > finest; r *= 0.7) {
-        bool open = false;
-        for (int32_t k = 0; k < kKept; ++k)
-            open = open || (keptScores[k] > 0 && !settled(k));
-        if (!open)
-            break;
-        if (!lookup || r * 8.0 < cell) {
-            lookup.reset();
-            cell = r;
-            lookup = std::make_unique<CPointLookup>(sculpt, cell);
-        }
-        for (int32_t k = 0; k < kKept; ++k) {
-            if (keptScores[k] <= 0 || settled(k))
-                continue;
-            // Twice at each radius: the first fit moves the pairs the second one uses. While
-            // the radius is wide, where a look-up reads many vertices, every eighth of the
-            // sample is enough to bring the candidate closer.
-            const int32_t stride = r > 0.25 * radius ? 8 : 1;
-            for (int32_t pass = 0; pass < 2 && keptScores[k] > 0; ++pass) {
-                from.RemoveAll();
-                to.RemoveAll();
-                for (int32_t n = 0; n < samples; n += stride) {
-                    const int32_t near = lookup->Nearest(kept[k].Apply(sample[n]), r);
-                    if (near < 0)
-                        continue;
-                    from.AddDoubling(sample[n]);
-                    to.AddDoubling(sculptPoints[near]);
-                }
-                if (lost(from.GetCount() * stride)) {
-                    keptScores[k] = 0;
-                    break;
-                }
-                // A fit that shrinks or grows the model far from what the spreads say has
-                // paired the sample with a few vertices only: it would lay it all on one spot.
-                SimilarityTransform fitted;
-                if (FitSimilarity(from, to, kept[k].reflected, fitted) && fitted.scale > 0.5 * scale
-                    && fitted.scale < 2.0 * scale)
-                    kept[k] = fitted;
+    // Candidates [begin, end) brought closer.
+    const auto bringCloser = [&](int32_t begin, int32_t end) {
+        // Lookups are built over the whole sculpt, so only every eighth radius gets one of
+        // its own size; the radii between use the last (a look-up visits the cells around a
+        // point of any radius up to the cell's size).
+        std::unique_ptr<CPointLookup> lookup;
+        double cell = 0.0;
+        for (double r = 4.0 * radius; r > finest; r *= 0.7) {
+            bool open = false;
+            for (int32_t k = begin; k < end; ++k)
+                open = open || (keptScores[k] > 0 && !settled(k));
+            if (!open)
+                break;
+            if (!lookup || r * 8.0 < cell) {
+                lookup.reset();
+                cell = r;
+                lookup = std::make_unique<CPointLookup>(sculpt, cell);
             }
-            if (keptScores[k] > 0)
-                hits[k] = exactHits(kept[k]);
+            for (int32_t k = begin; k < end; ++k) {
+                if (keptScores[k] <= 0 || settled(k))
+                    continue;
+                // Twice at each radius: the first fit moves the pairs the second one uses.
+                // While the radius is wide, where a look-up reads many vertices, every eighth
+                // of the sample is enough to bring the candidate closer.
+                const int32_t stride = r > 0.25 * radius ? 8 : 1;
+                for (int32_t pass = 0; pass < 2 && keptScores[k] > 0; ++pass) {
+                    from.RemoveAll();
+                    to.RemoveAll();
+                    for (int32_t n = 0; n < samples; n += stride) {
+                        const int32_t near = lookup->Nearest(kept[k].Apply(sample[n]), r);
+                        if (near < 0)
+                            continue;
+                        from.AddDoubling(sample[n]);
+                        to.AddDoubling(sculptPoints[near]);
+                    }
+                    if (lost(from.GetCount() * stride)) {
+                        keptScores[k] = 0;
+                        break;
+                    }
+                    // A fit that shrinks or grows the model far from what the spreads say
+                    // has paired the sample with a few vertices only: it would lay it all
+                    // on one spot.
+                    SimilarityTransform fitted;
+                    if (FitSimilarity(from, to, kept[k].reflected, fitted)
+                        && fitted.scale > 0.5 * scale && fitted.scale < 2.0 * scale)
+                        kept[k] = fitted;
+                }
+                if (keptScores[k] > 0)
+                    hits[k] = exactHits(kept[k]);
+            }
         }
+    };
+    bringCloser(0, kKept);
+    int32_t keptCount = kKept;
+    bool anySettled = false;
+    for (int32_t k = 0; k < kKept; ++k)
+        anySettled = anySettled || (keptScores[k] > 0 && settled(k));
+    if (!anySettled && more) {
+        CArray<SimilarityTransform> others;
+        more(others);
+        for (int32_t n = 0; n < others.GetCount() && keptCount < kKept + kMore; ++n) {
+            kept[keptCount] = others[n];
+            keptScores[keptCount] = 1;
+            hits[keptCount] = exactHits(others[n]);
+            ++keptCount;
+        }
+        bringCloser(kKept, keptCount);
     }
 
     // The one that lays most of the sample within the tolerance.
     int32_t bestHits = 0;
-    for (int32_t k = 0; k < kKept; ++k) {
+    int32_t best = -1;
+    for (int32_t k = 0; k < keptCount; ++k) {
         if (keptScores[k] > 0 && hits[k] > bestHits) {
             bestHits = hits[k];
-            found = kept[k];
+            best = k;
         }
     }
     // A fair share: an eighth of the sample, and more than a handful of corners.
-    return bestHits * 8 >= samples && bestHits >= std::min(samples, 8);
+    if (best < 0 || bestHits * 8 < samples || bestHits < std::min(samples, 8))
+        return false;
+    // Another that lays half as much or more, and lays a tenth of the sample elsewhere
+    // (further than the tolerance from where the best lays it), makes the choice a guess.
+    for (int32_t k = 0; k < keptCount; ++k) {
+        if (k == best || keptScores[k] <= 0 || hits[k] * 2 < bestHits)
+            continue;
+        int32_t elsewhere = 0;
+        int32_t looked = 0;
+        for (int32_t n = 0; n < samples; n += 4, ++looked) {
+            const ObjPoint a = kept[best].Apply(sample[n]);
+            const ObjPoint b = kept[k].Apply(sample[n]);
+            elsewhere
+                += std::max({ std::fabs(a.x - b.x), std::fabs(a.y - b.y), std::fabs(a.z - b.z) })
+                    > tolerance
+                ? 1
+                : 0;
+        }
+        if (elsewhere * 10 > looked)
+            return false;
+    }
+    found = kept[best];
+    return true;
 }

@@ -1,0 +1,378 @@
+#include "topology/unanchored_pieces.h"
+
+#include "topology/correspondence_walk.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// Faces walked for each pairing before any is walked whole.
+constexpr int32_t kProbeFaces = 8;
+constexpr int64_t kStepsPerFace = 16;
+constexpr int64_t kStepsBeside = 65536;
+constexpr int32_t kMostLookedAt = 64;
+constexpr int32_t kMostWalked = 8;
+constexpr int32_t kMostPairings = 256;
+constexpr double kFar = std::numeric_limits<double>::infinity();
+// How many faces go by between two reports to the meter.
+constexpr int32_t kReportEvery = 1 << 16;
+
+struct UvPieceEntry {
+    uint64_t key;
+    double x;
+    int32_t piece;
+};
+
+enum class Verdict : uint8_t { kNone, kAmbiguous, kChosen };
+
+struct PieceChoice {
+    Verdict verdict = Verdict::kNone;
+    int32_t uvPiece = -1;
+    int32_t seed = -1;
+    PolyFaceMatch with { -1, kPairingNone };
+};
+
+// A pairing of the seed found to hold over its first faces, and how near those lay.
+struct Probe {
+    PolyFaceMatch with;
+    double mean;
+};
+
+// A correspondence that holds over the whole piece.
+struct Found {
+    int32_t uvPiece;
+    PolyFaceMatch with;
+    double mean;
+};
+
+ObjPoint Difference(const ObjPoint& a, const ObjPoint& b)
+{
+    return { a.x - b.x, a.y - b.y, a.z - b.z };
+}
+
+double Length(const ObjPoint& d)
+{
+    return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+}
+
+// The mean position of the corners of each piece; the UV file's under `transform`.
+void PieceCentres(const CPolyMesh& mesh, const CPieceTables& tables,
+    const SimilarityTransform* transform, CArray<ObjPoint>& centres)
+{
+    centres.SetSizeForOverwrite(tables.PieceCount());
+    const ObjPoint* points = mesh.m_positions.GetData();
+    const int32_t* vertices = mesh.m_cornerVertices.GetData();
+    for (int32_t p = 0; p < tables.PieceCount(); ++p) {
+        double x = 0.0, y = 0.0, z = 0.0;
+        int64_t corners = 0;
+        for (int32_t n = 0; n < tables.PieceSize(p); ++n) {
+            const int32_t f = tables.PieceFaces(p)[n];
+            for (int32_t c = mesh.FirstCorner(f); c < mesh.FirstCorner(f + 1); ++c) {
+                const ObjPoint q = transform != nullptr ? transform->Apply(points[vertices[c]])
+                                                        : points[vertices[c]];
+                x += q.x;
+                y += q.y;
+                z += q.z;
+            }
+            corners += mesh.CornerCount(f);
+        }
+        const double scale = corners > 0 ? 1.0 / static_cast<double>(corners) : 0.0;
+        centres[p] = { x * scale, y * scale, z * scale };
+    }
+}
+
+class CPieceSearch {
+public:
+    CPieceSearch(const CPolyMesh& sculpt, const CPolyMesh& uv, const SimilarityTransform* transform,
+        const CMeshPieces& pieces)
+        : m_sculpt(sculpt)
+        , m_uv(uv)
+        , m_sculptTables(pieces.Sculpt())
+        , m_uvTables(pieces.Uv())
+        , m_walk(sculpt, pieces.Sculpt(), uv, pieces.Uv(), transform)
+    {
+    }
+
+    // Sorts the UV pieces that are free (no face of theirs taken) by key and mean position.
+    void ListUvPieces(const PolyFaceMatch* faces, const SimilarityTransform* transform)
+    {
+        const int32_t uvPieces = m_uvTables.PieceCount();
+        CArray<uint8_t> takenFaces;
+        takenFaces.SetSize(m_uv.FaceCount());
+        uint8_t* taken = takenFaces.GetData();
+        for (int32_t f = 0; f < m_sculpt.FaceCount(); ++f) {
+            if (faces[f].pairing >= 0)
+                taken[faces[f].uvFace] = 1;
+        }
+        PieceCentres(m_uv, m_uvTables, transform, m_uvCentres);
+        PieceCentres(m_sculpt, m_sculptTables, nullptr, m_sculptCentres);
+        for (int32_t p = 0; p < uvPieces; ++p) {
+            bool free = true;
+            for (int32_t n = 0; n < m_uvTables.PieceSize(p) && free; ++n)
+                free = taken[m_uvTables.PieceFaces(p)[n]] == 0;
+            if (free)
+                m_entries.AddDoubling({ m_uvTables.PieceKey(p), m_uvCentres[p].x, p });
+        }
+        std::sort(m_entries.GetData(), m_entries.GetData() + m_entries.GetCount(),
+            [](const UvPieceEntry& a, const UvPieceEntry& b) {
+                if (a.key != b.key)
+                    return a.key < b.key;
+                if (a.x != b.x)
+                    return a.x < b.x;
+                return a.piece < b.piece;
+            });
+    }
+
+    PieceChoice Choose(int32_t piece);
+    // Lays every face of `piece` as `choice` says, where it has no partner yet.
+    int32_t Apply(
+        int32_t piece, const PieceChoice& choice, PolyFaceMatch* faces, FaceSource* sources);
+
+private:
+    // The face of `piece` whose key is rarest in it (the lowest key among equals, then
+    // the first in the piece's order), and how many of the piece's faces have that key.
+    int32_t RarestFace(int32_t piece, uint64_t& key, int32_t& count);
+
+    const CPolyMesh& m_sculpt;
+    const CPolyMesh& m_uv;
+    const CPieceTables& m_sculptTables;
+    const CPieceTables& m_uvTables;
+    CCorrespondenceWalk m_walk;
+    CArray<UvPieceEntry> m_entries;
+    CArray<ObjPoint> m_uvCentres;
+    CArray<ObjPoint> m_sculptCentres;
+    CArray<uint64_t> m_keys;
+    CArray<Probe> m_probes;
+    CArray<Found> m_found;
+};
+
+int32_t CPieceSearch::RarestFace(int32_t piece, uint64_t& key, int32_t& count)
+{
+    const int32_t size = m_sculptTables.PieceSize(piece);
+    const int32_t* faces = m_sculptTables.PieceFaces(piece);
+    m_keys.SetSizeForOverwrite(size);
+    uint64_t* keys = m_keys.GetData();
+    for (int32_t n = 0; n < size; ++n)
+        keys[n] = m_sculptTables.FaceKey(m_sculpt, faces[n]);
+    std::sort(keys, keys + size);
+    count = std::numeric_limits<int32_t>::max();
+    for (int32_t n = 0; n < size;) {
+        int32_t m = n + 1;
+        while (m < size && keys[m] == keys[n])
+            ++m;
+        if (m - n < count) {
+            count = m - n;
+            key = keys[n];
+        }
+        n = m;
+    }
+    for (int32_t n = 0; n < size; ++n) {
+        if (m_sculptTables.FaceKey(m_sculpt, faces[n]) == key)
+            return faces[n];
+    }
+    assert(false);
+    return faces[0];
+}
+
+PieceChoice CPieceSearch::Choose(int32_t piece)
+{
+    PieceChoice ambiguous;
+    ambiguous.verdict = Verdict::kAmbiguous;
+    const uint64_t pieceKey = m_sculptTables.PieceKey(piece);
+    const UvPieceEntry* begin = m_entries.GetData();
+    const UvPieceEntry* end = begin + m_entries.GetCount();
+    const UvPieceEntry* lo = std::lower_bound(
+        begin, end, pieceKey, [](const UvPieceEntry& e, uint64_t k) { return e.key < k; });
+    const UvPieceEntry* hi = std::upper_bound(
+        lo, end, pieceKey, [](uint64_t k, const UvPieceEntry& e) { return k < e.key; });
+    if (lo == hi)
+        return {};
+
+    const int32_t size = m_sculptTables.PieceSize(piece);
+    const int64_t budget = kStepsPerFace * size + kStepsBeside;
+    int64_t steps = size;
+    uint64_t seedKey = 0;
+    int32_t seedCount = 0;
+    const int32_t seed = RarestFace(piece, seedKey, seedCount);
+    const int32_t n = m_sculpt.CornerCount(seed);
+    int64_t corners = 0;
+    for (int32_t k = 0; k < size; ++k)
+        corners += m_sculpt.CornerCount(m_sculptTables.PieceFaces(piece)[k]);
+    const ObjPoint centre = m_sculptCentres[piece];
+
+    // Candidates nearest first by their x alone, which is never more than the distance of
+    // the means, which is never more than any correspondence's mean distance.
+    const UvPieceEntry* at = std::lower_bound(
+        lo, hi, centre.x, [](const UvPieceEntry& e, double x) { return e.x < x; });
+    const UvPieceEntry* left = at;
+    const UvPieceEntry* right = at;
+    double best = kFar;
+    int32_t lookedAt = 0;
+    int32_t walkedPieces = 0;
+    int32_t pairings = 0;
+    m_found.RemoveAll();
+    for (;;) {
+        const double leftGap = left > lo ? centre.x - left[-1].x : kFar;
+        const double rightGap = right < hi ? right->x - centre.x : kFar;
+        if (leftGap == kFar && rightGap == kFar)
+            break;
+        const bool goLeft = leftGap < rightGap;
+        const double gap = goLeft ? leftGap : rightGap;
+        const int32_t uvPiece = goLeft ? (--left)->piece : (right++)->piece;
+        if (gap > 2.0 * best)
+            break;
+        if (++lookedAt > kMostLookedAt)
+            return ambiguous;
+        if (Length(Difference(m_uvCentres[uvPiece], centre)) > 2.0 * best)
+            continue;
+        if (++walkedPieces > kMostWalked)
+            return ambiguous;
+        // The UV piece's faces that may stand for the seed.
+        m_probes.RemoveAll();
+        int32_t alike = 0;
+        const int32_t* uvFaces = m_uvTables.PieceFaces(uvPiece);
+        steps += m_uvTables.PieceSize(uvPiece);
+        for (int32_t k = 0; k < m_uvTables.PieceSize(uvPiece); ++k) {
+            const int32_t u = uvFaces[k];
+            if (m_uv.CornerCount(u) != n || m_uvTables.FaceKey(m_uv, u) != seedKey)
+                continue;
+            ++alike;
+            for (int32_t pairing = 0; pairing < 2 * n; ++pairing) {
+                if (++pairings > kMostPairings)
+                    return ambiguous;
+                const auto walked = m_walk.Walk(seed, { u, pairing }, kProbeFaces, true, kFar);
+                steps += m_walk.WalkedCount();
+                if (walked == CCorrespondenceWalk::End::kHolds) {
+                    m_probes.AddDoubling({ { u, pairing },
+                        m_walk.DistanceSum() / static_cast<double>(m_walk.CornersWalked()) });
+                }
+            }
+        }
+        // A piece of the same key with another count of the seed's key is made otherwise.
+        if (alike != seedCount)
+            continue;
+        std::stable_sort(m_probes.GetData(), m_probes.GetData() + m_probes.GetCount(),
+            [](const Probe& a, const Probe& b) { return a.mean < b.mean; });
+        for (int32_t k = 0; k < m_probes.GetCount(); ++k) {
+            const double farAbove = best == kFar ? kFar : 2.0 * best * static_cast<double>(corners);
+            const auto walked = m_walk.Walk(seed, m_probes[k].with, size, true, farAbove);
+            steps += m_walk.WalkedCount();
+            if (steps > budget)
+                return ambiguous;
+            if (walked != CCorrespondenceWalk::End::kHolds)
+                continue;
+            assert(m_walk.WalkedCount() == size && m_uvTables.PieceSize(uvPiece) == size);
+            const double mean = m_walk.DistanceSum() / static_cast<double>(corners);
+            m_found.AddDoubling({ uvPiece, m_probes[k].with, mean });
+            best = std::min(best, mean);
+        }
+    }
+    if (m_found.IsEmpty())
+        return {};
+    int32_t nearest = 0;
+    for (int32_t k = 1; k < m_found.GetCount(); ++k) {
+        if (m_found[k].mean < m_found[nearest].mean)
+            nearest = k;
+    }
+    for (int32_t k = 0; k < m_found.GetCount(); ++k) {
+        if (k != nearest && !(m_found[k].mean > 2.0 * m_found[nearest].mean))
+            return ambiguous;
+    }
+    PieceChoice chosen;
+    chosen.verdict = Verdict::kChosen;
+    chosen.uvPiece = m_found[nearest].uvPiece;
+    chosen.seed = seed;
+    chosen.with = m_found[nearest].with;
+    return chosen;
+}
+
+int32_t CPieceSearch::Apply(
+    int32_t piece, const PieceChoice& choice, PolyFaceMatch* faces, FaceSource* sources)
+{
+    const int32_t size = m_sculptTables.PieceSize(piece);
+    [[maybe_unused]] const auto walked = m_walk.Walk(choice.seed, choice.with, size);
+    assert(walked == CCorrespondenceWalk::End::kHolds && m_walk.WalkedCount() == size);
+    int32_t paired = 0;
+    for (int32_t k = 0; k < m_walk.WalkedCount(); ++k) {
+        const int32_t f = m_walk.Walked(k);
+        const PolyFaceMatch with = m_walk.PartnerOf(f);
+        if (faces[f].pairing != kPairingNone || !m_uv.HasTexture(with.uvFace))
+            continue;
+        faces[f] = with;
+        sources[f] = FaceSource::kMesh;
+        ++paired;
+    }
+    return paired;
+}
+
+} // namespace
+
+bool MatchUnanchoredPieces(const CPolyMesh& sculpt, const CPolyMesh& uv,
+    const SimilarityTransform* transform, CMeshPieces& pieces, CPolyMatch& match,
+    CArray<FaceSource>& sources, const CStageMeter& meter)
+{
+    const int32_t faceCount = sculpt.FaceCount();
+    assert(match.m_faces.GetCount() == faceCount && sources.GetCount() == faceCount);
+    PolyFaceMatch* faces = match.m_faces.GetData();
+    bool open = false;
+    for (int32_t f = 0; f < faceCount && !open; ++f)
+        open = faces[f].pairing == kPairingNone;
+    if (!open)
+        return meter.Report(1.0);
+    pieces.Build();
+    if (!meter.Report(0.3))
+        return false;
+    const CPieceTables& tables = pieces.Sculpt();
+    CPieceSearch search(sculpt, uv, transform, pieces);
+    search.ListUvPieces(faces, transform);
+
+    // Each piece decided from the match as it was, so that the outcome does not depend on
+    // the order of the pieces; then UV pieces chosen twice are given to neither.
+    const int32_t pieceCount = tables.PieceCount();
+    CArray<PieceChoice> choices;
+    choices.SetSize(pieceCount);
+    int32_t sinceReport = 0;
+    for (int32_t p = 0; p < pieceCount; ++p) {
+        const int32_t* pieceFaces = tables.PieceFaces(p);
+        bool anchored = false;
+        bool unpaired = false;
+        for (int32_t k = 0; k < tables.PieceSize(p); ++k) {
+            anchored = anchored || faces[pieceFaces[k]].pairing >= 0;
+            unpaired = unpaired || faces[pieceFaces[k]].pairing == kPairingNone;
+        }
+        if (!anchored && unpaired)
+            choices[p] = search.Choose(p);
+        sinceReport += tables.PieceSize(p);
+        if (sinceReport >= kReportEvery) {
+            sinceReport = 0;
+            if (!meter.Report(0.3 + 0.6 * static_cast<double>(p) / pieceCount))
+                return false;
+        }
+    }
+    CArray<int32_t> chosenTimes;
+    chosenTimes.SetSize(pieces.Uv().PieceCount());
+    for (int32_t p = 0; p < pieceCount; ++p) {
+        if (choices[p].verdict == Verdict::kChosen)
+            ++chosenTimes[choices[p].uvPiece];
+    }
+    FaceSource* source = sources.GetData();
+    for (int32_t p = 0; p < pieceCount; ++p) {
+        PieceChoice& choice = choices[p];
+        if (choice.verdict == Verdict::kChosen && chosenTimes[choice.uvPiece] > 1)
+            choice.verdict = Verdict::kAmbiguous;
+        if (choice.verdict == Verdict::kChosen) {
+            search.Apply(p, choice, faces, source);
+        } else if (choice.verdict == Verdict::kAmbiguous) {
+            const int32_t* pieceFaces = tables.PieceFaces(p);
+            for (int32_t k = 0; k < tables.PieceSize(p); ++k) {
+                if (faces[pieceFaces[k]].pairing == kPairingNone)
+                    faces[pieceFaces[k]] = { -1, kPairingAmbiguous };
+            }
+        }
+    }
+    RecountPolyMatch(uv, match);
+    return meter.Report(1.0);
+}
