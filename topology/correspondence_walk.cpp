@@ -60,7 +60,8 @@ bool CCorrespondenceWalk::Lay(int32_t face, PolyFaceMatch with)
     for (int32_t c = 0; c < n; ++c) {
         const int32_t s = sculptVertices[first + c];
         const int32_t u = uvVertices[uvFirst + PairedCorner(with.pairing, c, n)];
-        if ((toUv[s] >= 0 && toUv[s] != u) || (toSculpt[u] >= 0 && toSculpt[u] != s))
+        if ((toUv[s] >= 0 && toUv[s] != u) || (toSculpt[u] >= 0 && toSculpt[u] != s)
+            || m_sculptTables.Valence(s) != m_uvTables.Valence(u))
             return false;
     }
     // (A face whose two corners share a vertex has only tangled edges, so a walk never

@@ -7,7 +7,8 @@
 //  - the faces across have as many corners,
 //  - each sculpt face is laid on one UV face one way, each UV face takes one sculpt face,
 //  - and each sculpt vertex stands for one UV vertex, and each UV vertex for one sculpt
-//    vertex.
+//    vertex, with as many corners of its file on it (so that the keys of faces and pieces
+//    that correspond are equal, even where other pieces touch them at a vertex).
 // With no limit, a walk that holds has laid the whole connected piece of the seed on the
 // whole piece of the UV seed. Positions play no part, save in the mean distance of the
 // corners laid on each other, which a walk may be asked to keep below a bound.

@@ -54,6 +54,19 @@ int32_t MatchUnderTransform(const CPolyMesh& sculpt, CPolyMesh& uv, double toler
         return -1;
     PolyFaceMatch* faces = match.m_faces.GetData();
     const PolyFaceMatch* under = moved.m_faces.GetData();
+    // Held to the faces it pairs: the model moved as a whole. A transform that pairs fewer
+    // than half the faces left open has laid one piece, or a few corners by chance (a
+    // lattice), and the piece it laid may be one of identical copies laid on another's
+    // place; pieces that moved on their own are for the search of unanchored pieces, which
+    // tells copies apart or leaves them alone.
+    int32_t open = 0;
+    int32_t pairs = 0;
+    for (int32_t f = 0; f < sculpt.FaceCount(); ++f) {
+        open += faces[f].pairing == kPairingNone ? 1 : 0;
+        pairs += faces[f].pairing == kPairingNone && under[f].pairing >= 0 ? 1 : 0;
+    }
+    if (static_cast<int64_t>(pairs) * 2 < open)
+        return 0;
     int32_t paired = 0;
     for (int32_t f = 0; f < sculpt.FaceCount(); ++f) {
         if (faces[f].pairing != kPairingNone || under[f].pairing == kPairingNone)

@@ -11,8 +11,15 @@
 namespace {
 
 constexpr int32_t kPatchFaces = 48;
-constexpr int32_t kMostPairings = 512;
-constexpr int32_t kKept = 4;
+constexpr int32_t kMostPairings = 2048;
+// Sculpt faces tried as seeds, and candidates kept of each.
+constexpr int32_t kSeeds = 4;
+constexpr int32_t kKept = 2;
+
+struct KeyCount {
+    uint64_t key;
+    int32_t uvCount;
+};
 
 struct Fit {
     SimilarityTransform transform;
@@ -20,13 +27,15 @@ struct Fit {
     double error;
 };
 
-// The keys of every face of `mesh`, sorted.
-void SortedKeys(const CPolyMesh& mesh, const CPieceTables& tables, CArray<uint64_t>& keys)
+// The keys of every face of `mesh`, face by face and sorted.
+void FaceKeys(const CPolyMesh& mesh, const CPieceTables& tables, CArray<uint64_t>& keys,
+    CArray<uint64_t>& sorted)
 {
     keys.SetSizeForOverwrite(mesh.FaceCount());
+    sorted.SetSizeForOverwrite(mesh.FaceCount());
     for (int32_t f = 0; f < mesh.FaceCount(); ++f)
-        keys[f] = tables.FaceKey(mesh, f);
-    std::sort(keys.GetData(), keys.GetData() + keys.GetCount());
+        keys[f] = sorted[f] = tables.FaceKey(mesh, f);
+    std::sort(sorted.GetData(), sorted.GetData() + sorted.GetCount());
 }
 
 int32_t CountOf(const CArray<uint64_t>& sorted, uint64_t key)
@@ -35,6 +44,69 @@ int32_t CountOf(const CArray<uint64_t>& sorted, uint64_t key)
     const uint64_t* end = begin + sorted.GetCount();
     const auto range = std::equal_range(begin, end, key);
     return static_cast<int32_t>(range.second - range.first);
+}
+
+// The corners of the faces walked, UV and sculpt, pair by pair.
+void PatchPoints(const CPolyMesh& sculpt, const CPolyMesh& uv, const CCorrespondenceWalk& walk,
+    CArray<ObjPoint>& from, CArray<ObjPoint>& to)
+{
+    from.RemoveAll();
+    to.RemoveAll();
+    for (int32_t k = 0; k < walk.WalkedCount(); ++k) {
+        const int32_t f = walk.Walked(k);
+        const PolyFaceMatch with = walk.PartnerOf(f);
+        const int32_t corners = sculpt.CornerCount(f);
+        for (int32_t c = 0; c < corners; ++c) {
+            const int32_t s = sculpt.m_cornerVertices[sculpt.FirstCorner(f) + c];
+            const int32_t v = uv.m_cornerVertices[uv.FirstCorner(with.uvFace)
+                + PairedCorner(with.pairing, c, corners)];
+            from.AddDoubling(uv.m_positions[v]);
+            to.AddDoubling(sculpt.m_positions[s]);
+        }
+    }
+}
+
+// The similarity that lays `from` on `to` with the handedness `reflected`, and its error
+// for the patch's size; false when there is none.
+bool FitPatch(const CArray<ObjPoint>& from, const CArray<ObjPoint>& to, bool reflected, Fit& fit)
+{
+    ObjPoint mean { 0.0, 0.0, 0.0 };
+    const double share = 1.0 / to.GetCount();
+    for (int32_t k = 0; k < to.GetCount(); ++k) {
+        mean.x += to[k].x * share;
+        mean.y += to[k].y * share;
+        mean.z += to[k].z * share;
+    }
+    double spread = 0.0;
+    for (int32_t k = 0; k < to.GetCount(); ++k) {
+        const double dx = to[k].x - mean.x, dy = to[k].y - mean.y, dz = to[k].z - mean.z;
+        spread += dx * dx + dy * dy + dz * dz;
+    }
+    if (!(spread > 0.0) || !std::isfinite(spread))
+        return false;
+    if (!FitSimilarity(from, to, reflected, fit.transform))
+        return false;
+    double error = 0.0;
+    for (int32_t k = 0; k < from.GetCount(); ++k) {
+        const ObjPoint p = fit.transform.Apply(from[k]);
+        const double dx = p.x - to[k].x, dy = p.y - to[k].y, dz = p.z - to[k].z;
+        error += dx * dx + dy * dy + dz * dz;
+    }
+    fit.error = std::sqrt(error / spread);
+    return std::isfinite(fit.error);
+}
+
+// Keeps `fit` among the kKept of least error, in increasing order.
+void Keep(const Fit& fit, Fit (&kept)[kKept], int32_t& keptCount)
+{
+    int32_t at = keptCount < kKept ? keptCount++ : kKept;
+    while (at > 0 && kept[at - 1].error > fit.error) {
+        if (at < kKept)
+            kept[at] = kept[at - 1];
+        --at;
+    }
+    if (at < kKept)
+        kept[at] = fit;
 }
 
 } // namespace
@@ -47,96 +119,73 @@ void NeighbourhoodCandidates(const CPolyMesh& sculpt, const CPolyMesh& uv, CMesh
     pieces.Build();
     const CPieceTables& sculptTables = pieces.Sculpt();
     const CPieceTables& uvTables = pieces.Uv();
+    CArray<uint64_t> sculptFaceKeys;
     CArray<uint64_t> sculptKeys;
+    CArray<uint64_t> uvFaceKeys;
     CArray<uint64_t> uvKeys;
-    SortedKeys(sculpt, sculptTables, sculptKeys);
-    SortedKeys(uv, uvTables, uvKeys);
-    // The key both files have whose UV faces give the fewest pairings to try.
-    uint64_t seedKey = 0;
-    int64_t fewest = std::numeric_limits<int64_t>::max();
+    FaceKeys(sculpt, sculptTables, sculptFaceKeys, sculptKeys);
+    FaceKeys(uv, uvTables, uvFaceKeys, uvKeys);
+    // The keys both files have whose UV faces give the fewest pairings to try, rarest
+    // first, each with its first sculpt face as a seed: seeds of several keys lie in
+    // several places, so that a piece that moved on its own, or whose neighbourhood is its
+    // own turn or mirror image (a flat grid's is), does not decide alone.
+    CArray<KeyCount> keys;
     for (int32_t n = 0; n < sculptKeys.GetCount();) {
         int32_t m = n + 1;
         while (m < sculptKeys.GetCount() && sculptKeys[m] == sculptKeys[n])
             ++m;
         const int32_t uvCount = CountOf(uvKeys, sculptKeys[n]);
-        if (uvCount > 0 && uvCount < fewest) {
-            fewest = uvCount;
-            seedKey = sculptKeys[n];
-        }
+        if (uvCount > 0)
+            keys.AddDoubling({ sculptKeys[n], uvCount });
         n = m;
     }
-    if (fewest == std::numeric_limits<int64_t>::max())
-        return;
-    int32_t seed = 0;
-    while (sculptTables.FaceKey(sculpt, seed) != seedKey)
-        ++seed;
-    const int32_t n = sculpt.CornerCount(seed);
-    if (fewest * 2 * n > kMostPairings)
-        return;
-
-    CCorrespondenceWalk walk(sculpt, sculptTables, uv, uvTables, nullptr);
-    Fit kept[kKept];
-    int32_t keptCount = 0;
-    CArray<ObjPoint> from;
-    CArray<ObjPoint> to;
-    for (int32_t u = 0; u < uv.FaceCount(); ++u) {
-        if (uv.CornerCount(u) != n || uvTables.FaceKey(uv, u) != seedKey)
-            continue;
-        for (int32_t pairing = 0; pairing < 2 * n; ++pairing) {
-            if (walk.Walk(seed, { u, pairing }, kPatchFaces) != CCorrespondenceWalk::End::kHolds)
-                continue;
-            from.RemoveAll();
-            to.RemoveAll();
-            for (int32_t k = 0; k < walk.WalkedCount(); ++k) {
-                const int32_t f = walk.Walked(k);
-                const PolyFaceMatch with = walk.PartnerOf(f);
-                const int32_t corners = sculpt.CornerCount(f);
-                for (int32_t c = 0; c < corners; ++c) {
-                    const int32_t s = sculpt.m_cornerVertices[sculpt.FirstCorner(f) + c];
-                    const int32_t v = uv.m_cornerVertices[uv.FirstCorner(with.uvFace)
-                        + PairedCorner(with.pairing, c, corners)];
-                    from.AddDoubling(uv.m_positions[v]);
-                    to.AddDoubling(sculpt.m_positions[s]);
-                }
-            }
-            double spread = 0.0;
-            ObjPoint mean { 0.0, 0.0, 0.0 };
-            for (int32_t k = 0; k < to.GetCount(); ++k) {
-                mean.x += to[k].x / to.GetCount();
-                mean.y += to[k].y / to.GetCount();
-                mean.z += to[k].z / to.GetCount();
-            }
-            for (int32_t k = 0; k < to.GetCount(); ++k) {
-                const double dx = to[k].x - mean.x, dy = to[k].y - mean.y, dz = to[k].z - mean.z;
-                spread += dx * dx + dy * dy + dz * dz;
-            }
-            if (!(spread > 0.0) || !std::isfinite(spread))
-                continue;
-            for (const bool reflected : { false, true }) {
-                Fit fit;
-                if (!FitSimilarity(from, to, reflected, fit.transform))
-                    continue;
-                double error = 0.0;
-                for (int32_t k = 0; k < from.GetCount(); ++k) {
-                    const ObjPoint p = fit.transform.Apply(from[k]);
-                    const double dx = p.x - to[k].x, dy = p.y - to[k].y, dz = p.z - to[k].z;
-                    error += dx * dx + dy * dy + dz * dz;
-                }
-                fit.error = std::sqrt(error / spread);
-                if (!std::isfinite(fit.error))
-                    continue;
-                // Kept in increasing order of error.
-                int32_t at = keptCount < kKept ? keptCount++ : kKept;
-                while (at > 0 && kept[at - 1].error > fit.error) {
-                    if (at < kKept)
-                        kept[at] = kept[at - 1];
-                    --at;
-                }
-                if (at < kKept)
-                    kept[at] = fit;
-            }
+    std::sort(
+        keys.GetData(), keys.GetData() + keys.GetCount(), [](const KeyCount& a, const KeyCount& b) {
+            return a.uvCount != b.uvCount ? a.uvCount < b.uvCount : a.key < b.key;
+        });
+    CArray<int32_t> seedOf;
+    seedOf.SetSizeForOverwrite(std::min<int32_t>(keys.GetCount(), kSeeds));
+    std::fill(seedOf.GetData(), seedOf.GetData() + seedOf.GetCount(), -1);
+    for (int32_t f = 0; f < sculpt.FaceCount(); ++f) {
+        const uint64_t key = sculptFaceKeys[f];
+        for (int32_t k = 0; k < seedOf.GetCount(); ++k) {
+            if (keys[k].key == key && seedOf[k] < 0)
+                seedOf[k] = f;
         }
     }
-    for (int32_t k = 0; k < keptCount; ++k)
-        candidates.AddDoubling(kept[k].transform);
+    CCorrespondenceWalk walk(sculpt, sculptTables, uv, uvTables, nullptr);
+    CArray<ObjPoint> from;
+    CArray<ObjPoint> to;
+    CArray<int32_t> uvSeeds;
+    int32_t pairings = 0;
+    for (int32_t k = 0; k < seedOf.GetCount(); ++k) {
+        const int32_t seed = seedOf[k];
+        const int32_t n = sculpt.CornerCount(seed);
+        pairings += keys[k].uvCount * 2 * n;
+        if (pairings > kMostPairings)
+            break;
+        uvSeeds.RemoveAll();
+        for (int32_t u = 0; u < uv.FaceCount(); ++u) {
+            if (uv.CornerCount(u) == n && uvFaceKeys[u] == keys[k].key)
+                uvSeeds.AddDoubling(u);
+        }
+        Fit kept[kKept];
+        int32_t keptCount = 0;
+        for (int32_t m = 0; m < uvSeeds.GetCount(); ++m) {
+            const int32_t u = uvSeeds[m];
+            for (int32_t pairing = 0; pairing < 2 * n; ++pairing) {
+                if (walk.Walk(seed, { u, pairing }, kPatchFaces)
+                    != CCorrespondenceWalk::End::kHolds)
+                    continue;
+                PatchPoints(sculpt, uv, walk, from, to);
+                for (const bool reflected : { false, true }) {
+                    Fit fit;
+                    if (FitPatch(from, to, reflected, fit))
+                        Keep(fit, kept, keptCount);
+                }
+            }
+        }
+        for (int32_t c = 0; c < keptCount; ++c)
+            candidates.AddDoubling(kept[c].transform);
+    }
 }

@@ -1,14 +1,16 @@
 // Candidates for the similarity transform from faces that sit alike among their
 // neighbours in both files, for models whose principal axes do not decide it (a sphere or
-// a cube has two or three equal spreads, and then any axes are principal). The sculpt face
-// whose key (piece_tables.h) is rarest among the keys both files have is laid on every UV
-// face of that key, each pairing of their corners, and each is walked over a patch of a
-// few dozen faces by connectivity alone (correspondence_walk.h); the similarity that lays
-// the patch's UV corners best on its sculpt corners is fitted, with a reflection and
-// without. The fits that leave the least error for the patch's size are the candidates;
-// which, if any, holds is for the caller to verify against the whole model. At most 512
-// pairings are tried (a key of more faces is passed over for the next rarest), so the cost
-// is that of the keys of both files and one sort of them.
+// a cube has two or three equal spreads, and then any axes are principal). For each of the
+// few keys (piece_tables.h) both files have that the fewest UV faces share, the first
+// sculpt face of that key is laid on every UV face of it, each pairing of their corners,
+// and each is walked over a patch of a few dozen faces by connectivity alone
+// (correspondence_walk.h); the similarity that lays the patch's UV corners best on its
+// sculpt corners is fitted, with a reflection and without, and the two fits of least
+// error for the patch's size are the seed's candidates. Seeds of several keys lie in
+// several places, so that the caller, which verifies every candidate against the whole
+// model, also sees where a neighbourhood is its own turn or mirror image. At most 2048
+// pairings are tried in all, so the cost is that of the keys of both files and one sort of
+// them.
 #pragma once
 
 #include "framework/array.h"

@@ -22,6 +22,8 @@ public:
     void Build(const CPolyMesh& mesh);
 
     const CEdgeTable& Edges() const { return m_edges; }
+    // How many corners of the mesh stand on vertex `vertex`.
+    int32_t Valence(int32_t vertex) const { return m_valences.GetData()[vertex]; }
     // The same for faces that sit alike: corner count, the corner counts of the faces
     // across its edges (open and tangled edges apart) and how many corners stand on each of
     // its vertices, each as a set, so that neither the turn of the face nor its direction

@@ -283,6 +283,86 @@ bool FitSimilarity(const CArray<ObjPoint>& from, const CArray<ObjPoint>& to, boo
     return true;
 }
 
+namespace {
+
+// Whether the part of the UV model that `t` lays on the sculpt (the sample's corners that
+// land within the tolerance) is its own turn or mirror image: a turn or mirror about its
+// centre along its principal axes lays nearly all of it on UV vertices again, most of them
+// others. Then t and t after that turn lay the same corners on the sculpt, each corner on
+// another's place, and which is meant cannot be told from the geometry. (A turn that
+// keeps every corner where it was, a flat part's mirror in its own plane, changes nothing.)
+bool SelfSimilar(const CPolyMesh& uv, const CArray<ObjPoint>& sample, const SimilarityTransform& t,
+    const CPointLookup& sculptLookup, double tolerance)
+{
+    CArray<ObjPoint> laid;
+    for (int32_t n = 0; n < sample.GetCount(); ++n) {
+        if (sculptLookup.Nearest(t.Apply(sample[n]), tolerance) >= 0)
+            laid.AddDoubling(sample[n]);
+    }
+    const int32_t count = laid.GetCount();
+    if (count < 3)
+        return false;
+    double centre[3] = {};
+    for (int32_t n = 0; n < count; ++n) {
+        centre[0] += laid[n].x / count;
+        centre[1] += laid[n].y / count;
+        centre[2] += laid[n].z / count;
+    }
+    double spread[9] = {};
+    for (int32_t n = 0; n < count; ++n) {
+        const double d[3] = { laid[n].x - centre[0], laid[n].y - centre[1], laid[n].z - centre[2] };
+        for (int32_t i = 0; i < 3; ++i) {
+            for (int32_t j = 0; j < 3; ++j)
+                spread[3 * i + j] += d[i] * d[j] / count;
+        }
+    }
+    double axes[9], values[3];
+    Eigen(spread, axes, values);
+    const CPointLookup uvLookup(uv, std::max(tolerance, 1e-12));
+    static const int32_t kPermutations[6][3]
+        = { { 0, 1, 2 }, { 0, 2, 1 }, { 1, 0, 2 }, { 1, 2, 0 }, { 2, 0, 1 }, { 2, 1, 0 } };
+    for (const auto& perm : kPermutations) {
+        for (int32_t signs = 0; signs < 8; ++signs) {
+            if (perm[0] == 0 && perm[1] == 1 && signs == 0)
+                continue;
+            // axes * (signed permutation) * axes^T, about the centre.
+            double m[9];
+            for (int32_t i = 0; i < 3; ++i) {
+                for (int32_t j = 0; j < 3; ++j) {
+                    double sum = 0.0;
+                    for (int32_t k = 0; k < 3; ++k) {
+                        const double sign = (signs >> k & 1) != 0 ? -1.0 : 1.0;
+                        sum += axes[3 * i + k] * sign * axes[3 * j + perm[k]];
+                    }
+                    m[3 * i + j] = sum;
+                }
+            }
+            int32_t landed = 0;
+            int32_t moved = 0;
+            for (int32_t n = 0; n < count; ++n) {
+                const double d[3]
+                    = { laid[n].x - centre[0], laid[n].y - centre[1], laid[n].z - centre[2] };
+                const ObjPoint q { centre[0] + m[0] * d[0] + m[1] * d[1] + m[2] * d[2],
+                    centre[1] + m[3] * d[0] + m[4] * d[1] + m[5] * d[2],
+                    centre[2] + m[6] * d[0] + m[7] * d[1] + m[8] * d[2] };
+                if (uvLookup.Nearest(q, tolerance) < 0)
+                    continue;
+                ++landed;
+                moved += std::max({ std::fabs(q.x - laid[n].x), std::fabs(q.y - laid[n].y),
+                             std::fabs(q.z - laid[n].z) })
+                        > tolerance
+                    ? 1
+                    : 0;
+            }
+            if (landed * 10 >= count * 9 && moved * 10 >= count)
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 bool FindSimilarity(const CPolyMesh& sculpt, const CPolyMesh& uv, double tolerance,
     SimilarityTransform& found, const SimilarityCandidates& more)
 {
@@ -383,14 +463,14 @@ bool FindSimilarity(const CPolyMesh& sculpt, const CPolyMesh& uv, double toleran
     // A candidate whose pairs fall below this share of the sample is given up: it cannot
     // come to the share a transform must reach.
     const auto lost = [&](int32_t pairs) { return pairs * 16 < samples; };
-    // Candidates [begin, end) brought closer.
-    const auto bringCloser = [&](int32_t begin, int32_t end) {
+    // Candidates [begin, end) brought closer, from radius `widest` down.
+    const auto bringCloser = [&](int32_t begin, int32_t end, double widest) {
         // Lookups are built over the whole sculpt, so only every eighth radius gets one of
         // its own size; the radii between use the last (a look-up visits the cells around a
         // point of any radius up to the cell's size).
         std::unique_ptr<CPointLookup> lookup;
         double cell = 0.0;
-        for (double r = 4.0 * radius; r > finest; r *= 0.7) {
+        for (double r = widest; r > finest; r *= 0.7) {
             bool open = false;
             for (int32_t k = begin; k < end; ++k)
                 open = open || (keptScores[k] > 0 && !settled(k));
@@ -435,7 +515,7 @@ bool FindSimilarity(const CPolyMesh& sculpt, const CPolyMesh& uv, double toleran
             }
         }
     };
-    bringCloser(0, kKept);
+    bringCloser(0, kKept, 4.0 * radius);
     int32_t keptCount = kKept;
     bool anySettled = false;
     for (int32_t k = 0; k < kKept; ++k)
@@ -449,7 +529,10 @@ bool FindSimilarity(const CPolyMesh& sculpt, const CPolyMesh& uv, double toleran
             hits[keptCount] = exactHits(others[n]);
             ++keptCount;
         }
-        bringCloser(kKept, keptCount);
+        // They were fitted to corresponding corners, so they lie close already: from a wide
+        // radius, where they lay only part of the model, the first fit would pull them
+        // towards the rest and off the part they lay.
+        bringCloser(kKept, keptCount, 16.0 * finest);
     }
 
     // The one that lays most of the sample within the tolerance.
@@ -464,25 +547,37 @@ bool FindSimilarity(const CPolyMesh& sculpt, const CPolyMesh& uv, double toleran
     // A fair share: an eighth of the sample, and more than a handful of corners.
     if (best < 0 || bestHits * 8 < samples || bestHits < std::min(samples, 8))
         return false;
-    // Another that lays half as much or more, and lays a tenth of the sample elsewhere
-    // (further than the tolerance from where the best lays it), makes the choice a guess.
+    // Another that lays half as much or more, a tenth of it on sculpt vertices the best
+    // lays corners on, but other corners than the best lays there, makes the choice a
+    // guess: the two lay one place of the sculpt differently (identical copies, or a part
+    // its own turn). One that lays another place (a piece moved on its own) does not.
+    CArray<int32_t> placesOfBest;
+    for (int32_t n = 0; n < samples; ++n) {
+        const int32_t v = exact.Nearest(kept[best].Apply(sample[n]), tolerance);
+        if (v >= 0)
+            placesOfBest.AddDoubling(v);
+    }
+    int32_t* places = placesOfBest.GetData();
+    std::sort(places, places + placesOfBest.GetCount());
     for (int32_t k = 0; k < keptCount; ++k) {
         if (k == best || keptScores[k] <= 0 || hits[k] * 2 < bestHits)
             continue;
         int32_t elsewhere = 0;
-        int32_t looked = 0;
-        for (int32_t n = 0; n < samples; n += 4, ++looked) {
+        for (int32_t n = 0; n < samples; ++n) {
             const ObjPoint a = kept[best].Apply(sample[n]);
             const ObjPoint b = kept[k].Apply(sample[n]);
-            elsewhere
-                += std::max({ std::fabs(a.x - b.x), std::fabs(a.y - b.y), std::fabs(a.z - b.z) })
-                    > tolerance
-                ? 1
-                : 0;
+            const int32_t v = exact.Nearest(b, tolerance);
+            if (v < 0
+                || std::max({ std::fabs(a.x - b.x), std::fabs(a.y - b.y), std::fabs(a.z - b.z) })
+                    <= tolerance)
+                continue;
+            elsewhere += std::binary_search(places, places + placesOfBest.GetCount(), v) ? 1 : 0;
         }
-        if (elsewhere * 10 > looked)
+        if (elsewhere * 10 >= hits[k])
             return false;
     }
+    if (SelfSimilar(uv, sample, kept[best], exact, tolerance))
+        return false;
     found = kept[best];
     return true;
 }
