@@ -145,12 +145,13 @@ CCorrespondenceWalk::End CCorrespondenceWalk::Walk(
             const int32_t image = m_toUv.GetData()[sculptVertices[across]];
             PolyFaceMatch laid;
             laid.uvFace = v;
+            // (The UV edge across has the same two vertices as the one left, and the vertex
+            // at k is laid on one of them.)
             if (uvVertices[uvToFirst + t] == image) {
                 laid.pairing = 2 * (t - k < 0 ? t - k + m : t - k);
-            } else if (uvVertices[uvToFirst + t1] == image) {
-                laid.pairing = 2 * (t1 + k >= m ? t1 + k - m : t1 + k) + 1;
             } else {
-                return End::kBroken;
+                assert(uvVertices[uvToFirst + t1] == image);
+                laid.pairing = 2 * (t1 + k >= m ? t1 + k - m : t1 + k) + 1;
             }
             const PolyFaceMatch already = partner[h];
             if (already.pairing >= 0) {

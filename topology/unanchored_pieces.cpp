@@ -53,6 +53,11 @@ ObjPoint Difference(const ObjPoint& a, const ObjPoint& b)
     return { a.x - b.x, a.y - b.y, a.z - b.z };
 }
 
+bool Finite(const ObjPoint& p)
+{
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
 double Length(const ObjPoint& d)
 {
     return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
@@ -79,7 +84,8 @@ void PieceCentres(const CPolyMesh& mesh, const CPieceTables& tables,
             }
             corners += mesh.CornerCount(f);
         }
-        const double scale = corners > 0 ? 1.0 / static_cast<double>(corners) : 0.0;
+        // Every piece has a face, so corners are never none.
+        const double scale = 1.0 / static_cast<double>(corners);
         centres[p] = { x * scale, y * scale, z * scale };
     }
 }
@@ -113,7 +119,8 @@ public:
             bool free = true;
             for (int32_t n = 0; n < m_uvTables.PieceSize(p) && free; ++n)
                 free = taken[m_uvTables.PieceFaces(p)[n]] == 0;
-            if (free)
+            // A piece no distance can be taken to is no candidate.
+            if (free && Finite(m_uvCentres[p]))
                 m_entries.AddDoubling({ m_uvTables.PieceKey(p), m_uvCentres[p].x, p });
         }
         std::sort(m_entries.GetData(), m_entries.GetData() + m_entries.GetCount(),
@@ -133,8 +140,8 @@ public:
 
 private:
     // The face of `piece` whose key is rarest in it (the lowest key among equals, then
-    // the first in the piece's order), and how many of the piece's faces have that key.
-    int32_t RarestFace(int32_t piece, uint64_t& key, int32_t& count);
+    // the first in the piece's order), and that key.
+    int32_t RarestFace(int32_t piece, uint64_t& key);
 
     const CPolyMesh& m_sculpt;
     const CPolyMesh& m_uv;
@@ -149,7 +156,7 @@ private:
     CArray<Found> m_found;
 };
 
-int32_t CPieceSearch::RarestFace(int32_t piece, uint64_t& key, int32_t& count)
+int32_t CPieceSearch::RarestFace(int32_t piece, uint64_t& key)
 {
     const int32_t size = m_sculptTables.PieceSize(piece);
     const int32_t* faces = m_sculptTables.PieceFaces(piece);
@@ -158,7 +165,7 @@ int32_t CPieceSearch::RarestFace(int32_t piece, uint64_t& key, int32_t& count)
     for (int32_t n = 0; n < size; ++n)
         keys[n] = m_sculptTables.FaceKey(m_sculpt, faces[n]);
     std::sort(keys, keys + size);
-    count = std::numeric_limits<int32_t>::max();
+    int32_t count = std::numeric_limits<int32_t>::max();
     for (int32_t n = 0; n < size;) {
         int32_t m = n + 1;
         while (m < size && keys[m] == keys[n])
@@ -169,12 +176,11 @@ int32_t CPieceSearch::RarestFace(int32_t piece, uint64_t& key, int32_t& count)
         }
         n = m;
     }
-    for (int32_t n = 0; n < size; ++n) {
-        if (m_sculptTables.FaceKey(m_sculpt, faces[n]) == key)
-            return faces[n];
-    }
-    assert(false);
-    return faces[0];
+    // The key is one of the piece's, so this ends within the piece.
+    int32_t n = 0;
+    while (m_sculptTables.FaceKey(m_sculpt, faces[n]) != key)
+        ++n;
+    return faces[n];
 }
 
 PieceChoice CPieceSearch::Choose(int32_t piece)
@@ -195,13 +201,14 @@ PieceChoice CPieceSearch::Choose(int32_t piece)
     const int64_t budget = kStepsPerFace * size + kStepsBeside;
     int64_t steps = size;
     uint64_t seedKey = 0;
-    int32_t seedCount = 0;
-    const int32_t seed = RarestFace(piece, seedKey, seedCount);
+    const int32_t seed = RarestFace(piece, seedKey);
     const int32_t n = m_sculpt.CornerCount(seed);
     int64_t corners = 0;
     for (int32_t k = 0; k < size; ++k)
         corners += m_sculpt.CornerCount(m_sculptTables.PieceFaces(piece)[k]);
     const ObjPoint centre = m_sculptCentres[piece];
+    if (!Finite(centre))
+        return {};
 
     // Candidates nearest first by their x alone, which is never more than the distance of
     // the means, which is never more than any correspondence's mean distance.
@@ -232,14 +239,12 @@ PieceChoice CPieceSearch::Choose(int32_t piece)
             return ambiguous;
         // The UV piece's faces that may stand for the seed.
         m_probes.RemoveAll();
-        int32_t alike = 0;
         const int32_t* uvFaces = m_uvTables.PieceFaces(uvPiece);
         steps += m_uvTables.PieceSize(uvPiece);
         for (int32_t k = 0; k < m_uvTables.PieceSize(uvPiece); ++k) {
             const int32_t u = uvFaces[k];
             if (m_uv.CornerCount(u) != n || m_uvTables.FaceKey(m_uv, u) != seedKey)
                 continue;
-            ++alike;
             for (int32_t pairing = 0; pairing < 2 * n; ++pairing) {
                 if (++pairings > kMostPairings)
                     return ambiguous;
@@ -251,9 +256,6 @@ PieceChoice CPieceSearch::Choose(int32_t piece)
                 }
             }
         }
-        // A piece of the same key with another count of the seed's key is made otherwise.
-        if (alike != seedCount)
-            continue;
         std::stable_sort(m_probes.GetData(), m_probes.GetData() + m_probes.GetCount(),
             [](const Probe& a, const Probe& b) { return a.mean < b.mean; });
         for (int32_t k = 0; k < m_probes.GetCount(); ++k) {

@@ -68,8 +68,12 @@ struct PiecePair {
 
 std::string Point(const ObjPoint& p)
 {
+    // Six decimals as packages write them; far out, where those would be hundreds of
+    // digits, every digit that counts.
+    const bool far = std::max({ std::fabs(p.x), std::fabs(p.y), std::fabs(p.z) }) > 1e15;
     char text[96];
-    std::snprintf(text, sizeof text, "v %.6f %.6f %.6f\n", p.x, p.y, p.z);
+    std::snprintf(
+        text, sizeof text, far ? "v %.17g %.17g %.17g\n" : "v %.6f %.6f %.6f\n", p.x, p.y, p.z);
     return text;
 }
 
@@ -413,5 +417,213 @@ const PieceStyle kPieceStyles[] = {
 
 INSTANTIATE_TEST_SUITE_P(Pairs, UnanchoredPiecesTest, testing::ValuesIn(kPieceStyles),
     [](const testing::TestParamInfo<PieceStyle>& row) { return std::string(row.param.name); });
+
+} // namespace
+
+namespace {
+
+// A pair written from grids: each a piece of w x h quads (closed round both ways when
+// `torus`), its vertices at (x0 + i, y0 + j, z0 + bump), in the sculpt, the UV file or both.
+struct GridPiece {
+    int32_t w;
+    int32_t h;
+    bool torus;
+    ObjPoint at;
+    bool inSculpt;
+    bool inUv;
+    // The piece looked at: its faces' expected outcome.
+    bool probe = false;
+    // The cell of the first row split into two triangles, or -1.
+    int32_t split = -1;
+};
+
+// Expected of every face of the piece looked at: a partner (any).
+constexpr int32_t kFound = 0;
+
+struct BoundCase {
+    const char* name;
+    std::vector<GridPiece> grids;
+    int32_t expected;
+};
+
+// Appends one grid's vertices and faces to `text`; `vertices` counts the file's so far.
+void WriteGrid(const GridPiece& g, bool uv, std::string& text, int32_t& vertices, int32_t& faces)
+{
+    const int32_t columns = g.torus ? g.w : g.w + 1;
+    const int32_t rows = g.torus ? g.h : g.h + 1;
+    const int32_t base = vertices;
+    for (int32_t j = 0; j < rows; ++j) {
+        for (int32_t i = 0; i < columns; ++i) {
+            ObjPoint p { g.at.x + i, g.at.y + j, g.at.z + 0.1 * ((i * 7 + j * 3) % 5) };
+            if (g.torus) {
+                const double u = 6.283185307179586 * i / g.w, v = 6.283185307179586 * j / g.h;
+                p = { g.at.x + (3.0 + std::cos(v)) * std::cos(u),
+                    g.at.y + (3.0 + std::cos(v)) * std::sin(u), g.at.z + std::sin(v) };
+            }
+            text += Point(p);
+            ++vertices;
+        }
+    }
+    const auto at
+        = [&](int32_t i, int32_t j) { return base + (j % rows) * columns + i % columns + 1; };
+    for (int32_t j = 0; j < g.h; ++j) {
+        for (int32_t i = 0; i < g.w; ++i) {
+            const int32_t a = at(i, j), b = at(i + 1, j), c = at(i + 1, j + 1), d = at(i, j + 1);
+            const std::vector<std::vector<int32_t>> cut = j == 0 && i == g.split
+                ? std::vector<std::vector<int32_t>> { { a, b, c }, { a, c, d } }
+                : std::vector<std::vector<int32_t>> { { a, b, c, d } };
+            for (const std::vector<int32_t>& face : cut) {
+                text += "f";
+                for (const int32_t v : face)
+                    text += " " + std::to_string(v) + (uv ? "/1" : "");
+                text += "\n";
+                ++faces;
+            }
+        }
+    }
+}
+
+class UnanchoredBoundsTest : public testing::TestWithParam<BoundCase> { };
+
+// Where the search would need more than its bounds, or two pieces would take one UV piece,
+// the piece is ambiguous; a piece no UV piece has the shape of keeps no partner.
+TEST_P(UnanchoredBoundsTest, LeavesThePieceAlone)
+{
+    const BoundCase& row = GetParam();
+    std::string sculptText;
+    std::string uvText = "vt 0.5 0.5\n";
+    int32_t sculptVertices = 0, uvVertices = 0, sculptFaces = 0, uvFaces = 0;
+    CIndexed<int32_t> probeFaces;
+    for (const GridPiece& g : row.grids) {
+        if (g.inSculpt) {
+            const int32_t first = sculptFaces;
+            WriteGrid(g, false, sculptText, sculptVertices, sculptFaces);
+            for (int32_t f = first; g.probe && f < sculptFaces; ++f)
+                probeFaces.push_back(f);
+        }
+        if (g.inUv)
+            WriteGrid(g, true, uvText, uvVertices, uvFaces);
+    }
+    ScratchDir dir;
+    WriteBytes(dir.File("sculpt.obj"), sculptText);
+    WriteBytes(dir.File("uv.obj"), uvText);
+    CPolyMesh sculpt;
+    CPolyMesh uv;
+    CPolyMatch match;
+    ASSERT_TRUE(ReadAndMatchPolyPair(
+        dir.File("sculpt.obj"), dir.File("uv.obj"), kPreserveTolerance, sculpt, uv, match));
+    CArray<FaceSource> sources;
+    sources.SetSize(sculpt.FaceCount());
+    CMeshPieces pieces(sculpt, uv);
+    ASSERT_TRUE(MatchUnanchoredPieces(sculpt, uv, nullptr, pieces, match, sources));
+    ASSERT_FALSE(probeFaces.empty());
+    for (const int32_t f : probeFaces) {
+        if (row.expected == kFound) {
+            EXPECT_GE(match.m_faces[f].pairing, 0) << row.name << " face " << f;
+        } else {
+            EXPECT_EQ(match.m_faces[f].pairing, row.expected) << row.name << " face " << f;
+        }
+    }
+}
+
+const ObjPoint kNudge { 0.2, 0.1, 0.0 };
+
+BoundCase ManyInOneColumn()
+{
+    // The sculpt's one quad is near the last of 70 quads of a column, which is looked at
+    // first: every one lies at its x, so each is looked at before the search may end.
+    BoundCase row { "many_looked_at", {}, kPairingAmbiguous };
+    row.grids.push_back({ 1, 1, false, kNudge, true, false, true });
+    for (int32_t k = 69; k >= 0; --k)
+        row.grids.push_back({ 1, 1, false, { 0.0, 3.0 * k, 0.0 }, false, true });
+    return row;
+}
+
+BoundCase ManyNear()
+{
+    // Ten quads about as near as each other to the sculpt's, far above them.
+    BoundCase row { "many_walked", {}, kPairingAmbiguous };
+    row.grids.push_back({ 1, 1, false, { 0.0, 0.0, 100.0 }, true, false, true });
+    for (int32_t k = 0; k < 10; ++k)
+        row.grids.push_back({ 1, 1, false, { 3.0 * k, 0.0, 0.0 }, false, true });
+    return row;
+}
+
+BoundCase Torus()
+{
+    // Every face of a closed grid sits alike: 36 faces of the seed's key, 8 pairings each.
+    BoundCase row { "many_pairings", {}, kPairingAmbiguous };
+    row.grids.push_back({ 6, 6, true, kNudge, true, false, true });
+    row.grids.push_back({ 6, 6, true, {}, false, true });
+    return row;
+}
+
+BoundCase LongWalks()
+{
+    // Eight flat copies of a large square grid, each walked whole every way it lies on
+    // itself, all about as far from the sculpt's copy.
+    BoundCase row { "many_steps", {}, kPairingAmbiguous };
+    row.grids.push_back({ 40, 40, false, { 0.0, 0.0, 1000.0 }, true, false, true });
+    for (int32_t k = 0; k < 8; ++k)
+        row.grids.push_back({ 40, 40, false, { 50.0 * k, 0.0, 0.0 }, false, true });
+    return row;
+}
+
+BoundCase TwoTakeOne()
+{
+    // Two sculpt copies each clearly nearest the one UV copy.
+    BoundCase row { "two_take_one", {}, kPairingAmbiguous };
+    row.grids.push_back({ 3, 2, false, kNudge, true, false, true });
+    row.grids.push_back({ 3, 2, false, { -0.1, 0.3, 0.2 }, true, false, true });
+    row.grids.push_back({ 3, 2, false, {}, false, true });
+    return row;
+}
+
+BoundCase OtherShape()
+{
+    // Strips of eight made of the same faces, a quad split at the third cell or the fourth:
+    // the keys of the two pieces are equal, their shapes not.
+    BoundCase row { "same_faces_other_shape", {}, kPairingNone };
+    GridPiece sculpt { 8, 1, false, kNudge, true, false, true };
+    sculpt.split = 2;
+    GridPiece uv { 8, 1, false, {}, false, true };
+    uv.split = 3;
+    row.grids = { sculpt, uv };
+    return row;
+}
+
+BoundCase NearerLater()
+{
+    // A copy whose mean lies at the sculpt piece's x is looked at first, and the nearer
+    // one after it.
+    BoundCase row { "nearer_later", {}, kFound };
+    row.grids.push_back({ 3, 2, false, kNudge, true, false, true });
+    row.grids.push_back({ 3, 2, false, {}, false, true });
+    row.grids.push_back({ 3, 2, false, { kNudge.x, 6.0, 0.0 }, false, true });
+    return row;
+}
+
+BoundCase FarOut(bool sculptFar)
+{
+    // Corners so far out that their mean is not a number one can take a distance to.
+    BoundCase row { sculptFar ? "sculpt_beyond_reach" : "uv_beyond_reach", {}, kPairingNone };
+    const ObjPoint far { 1.7e308, 0.0, 0.0 };
+    row.grids.push_back({ 3, 2, false, sculptFar ? far : kNudge, true, false, true });
+    row.grids.push_back({ 3, 2, false, sculptFar ? ObjPoint {} : far, false, true });
+    return row;
+}
+
+BoundCase NewPiece()
+{
+    BoundCase row { "no_such_piece", {}, kPairingNone };
+    row.grids.push_back({ 3, 2, false, kNudge, true, false, true });
+    row.grids.push_back({ 2, 2, false, {}, false, true });
+    return row;
+}
+
+INSTANTIATE_TEST_SUITE_P(Bounds, UnanchoredBoundsTest,
+    testing::Values(ManyInOneColumn(), ManyNear(), Torus(), LongWalks(), TwoTakeOne(), NewPiece(),
+        OtherShape(), NearerLater(), FarOut(true), FarOut(false)),
+    [](const testing::TestParamInfo<BoundCase>& row) { return std::string(row.param.name); });
 
 } // namespace
