@@ -27,14 +27,12 @@ struct Fit {
     double error;
 };
 
-// The keys of every face of `mesh`, face by face and sorted.
-void FaceKeys(const CPolyMesh& mesh, const CPieceTables& tables, CArray<uint64_t>& keys,
-    CArray<uint64_t>& sorted)
+// The keys of every face of `mesh`, sorted.
+void SortedKeys(const CPolyMesh& mesh, const CPieceTables& tables, CArray<uint64_t>& sorted)
 {
-    keys.SetSizeForOverwrite(mesh.FaceCount());
     sorted.SetSizeForOverwrite(mesh.FaceCount());
     for (int32_t f = 0; f < mesh.FaceCount(); ++f)
-        keys[f] = sorted[f] = tables.FaceKey(mesh, f);
+        sorted[f] = tables.FaceKey(f);
     std::sort(sorted.GetData(), sorted.GetData() + sorted.GetCount());
 }
 
@@ -119,12 +117,10 @@ void NeighbourhoodCandidates(const CPolyMesh& sculpt, const CPolyMesh& uv, CMesh
     pieces.Build();
     const CPieceTables& sculptTables = pieces.Sculpt();
     const CPieceTables& uvTables = pieces.Uv();
-    CArray<uint64_t> sculptFaceKeys;
     CArray<uint64_t> sculptKeys;
-    CArray<uint64_t> uvFaceKeys;
     CArray<uint64_t> uvKeys;
-    FaceKeys(sculpt, sculptTables, sculptFaceKeys, sculptKeys);
-    FaceKeys(uv, uvTables, uvFaceKeys, uvKeys);
+    SortedKeys(sculpt, sculptTables, sculptKeys);
+    SortedKeys(uv, uvTables, uvKeys);
     // The keys both files have whose UV faces give the fewest pairings to try, rarest
     // first, each with its first sculpt face as a seed: seeds of several keys lie in
     // several places, so that a piece that moved on its own, or whose neighbourhood is its
@@ -147,7 +143,7 @@ void NeighbourhoodCandidates(const CPolyMesh& sculpt, const CPolyMesh& uv, CMesh
     seedOf.SetSizeForOverwrite(std::min<int32_t>(keys.GetCount(), kSeeds));
     std::fill(seedOf.GetData(), seedOf.GetData() + seedOf.GetCount(), -1);
     for (int32_t f = 0; f < sculpt.FaceCount(); ++f) {
-        const uint64_t key = sculptFaceKeys[f];
+        const uint64_t key = sculptTables.FaceKey(f);
         for (int32_t k = 0; k < seedOf.GetCount(); ++k) {
             if (keys[k].key == key && seedOf[k] < 0)
                 seedOf[k] = f;
@@ -166,7 +162,7 @@ void NeighbourhoodCandidates(const CPolyMesh& sculpt, const CPolyMesh& uv, CMesh
             break;
         uvSeeds.RemoveAll();
         for (int32_t u = 0; u < uv.FaceCount(); ++u) {
-            if (uv.CornerCount(u) == n && uvFaceKeys[u] == keys[k].key)
+            if (uv.CornerCount(u) == n && uvTables.FaceKey(u) == keys[k].key)
                 uvSeeds.AddDoubling(u);
         }
         Fit kept[kKept];

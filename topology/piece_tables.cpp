@@ -12,7 +12,19 @@ constexpr int32_t kShortFace = 16;
 
 uint64_t SortedSum(int32_t* values, int32_t n, uint64_t salt)
 {
-    std::sort(values, values + n);
+    // Faces have few corners: an insertion sort, which the keys of every face of a file
+    // felt against std::sort.
+    if (n <= kShortFace) {
+        for (int32_t i = 1; i < n; ++i) {
+            const int32_t x = values[i];
+            int32_t j = i;
+            for (; j > 0 && values[j - 1] > x; --j)
+                values[j] = values[j - 1];
+            values[j] = x;
+        }
+    } else {
+        std::sort(values, values + n);
+    }
     uint64_t h = salt;
     for (int32_t i = 0; i < n; ++i)
         h = MixKey(h + static_cast<uint64_t>(static_cast<uint32_t>(values[i])) + 1);
@@ -33,6 +45,10 @@ void CPieceTables::Build(const CPolyMesh& mesh)
     for (int32_t c = 0; c < corners; ++c)
         ++valence[vertices[c]];
 
+    m_faceKeys.SetSizeForOverwrite(faces);
+    for (int32_t f = 0; f < faces; ++f)
+        m_faceKeys.GetData()[f] = ComputeFaceKey(mesh, f);
+
     // Pieces breadth first; `seen` marks faces already listed.
     CArray<uint8_t> seenFaces;
     seenFaces.SetSize(faces);
@@ -52,7 +68,7 @@ void CPieceTables::Build(const CPolyMesh& mesh)
         uint64_t key = 0;
         for (int32_t n = start; n < count; ++n) {
             const int32_t g = listed[n];
-            key += MixKey(FaceKey(mesh, g));
+            key += MixKey(FaceKey(g));
             for (int32_t c = mesh.FirstCorner(g); c < mesh.FirstCorner(g + 1); ++c) {
                 const int32_t across = m_edges.Across(c);
                 if (across < 0)
@@ -69,7 +85,7 @@ void CPieceTables::Build(const CPolyMesh& mesh)
     m_pieceStarts.AddDoubling(count);
 }
 
-uint64_t CPieceTables::FaceKey(const CPolyMesh& mesh, int32_t face) const
+uint64_t CPieceTables::ComputeFaceKey(const CPolyMesh& mesh, int32_t face) const
 {
     const int32_t first = mesh.FirstCorner(face);
     const int32_t n = mesh.CornerCount(face);

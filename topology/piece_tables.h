@@ -28,7 +28,7 @@ public:
     // across its edges (open and tangled edges apart) and how many corners stand on each of
     // its vertices, each as a set, so that neither the turn of the face nor its direction
     // changes it.
-    uint64_t FaceKey(const CPolyMesh& mesh, int32_t face) const;
+    uint64_t FaceKey(int32_t face) const { return m_faceKeys.GetData()[face]; }
     int32_t PieceCount() const { return m_pieceStarts.GetCount() - 1; }
     // The faces of piece p, breadth first from its first face in file order.
     const int32_t* PieceFaces(int32_t p) const
@@ -43,7 +43,11 @@ public:
     uint64_t PieceKey(int32_t p) const { return m_pieceKeys.GetData()[p]; }
 
 private:
+    // The key of one face, from the tables above it.
+    uint64_t ComputeFaceKey(const CPolyMesh& mesh, int32_t face) const;
+
     CEdgeTable m_edges;
+    CArray<uint64_t> m_faceKeys;
     // Corners on each vertex.
     CArray<int32_t> m_valences;
     CArray<int32_t> m_pieceStarts;

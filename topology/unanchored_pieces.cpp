@@ -31,8 +31,6 @@ enum class Verdict : uint8_t { kNone, kAmbiguous, kChosen };
 struct PieceChoice {
     Verdict verdict = Verdict::kNone;
     int32_t uvPiece = -1;
-    int32_t seed = -1;
-    PolyFaceMatch with { -1, kPairingNone };
 };
 
 // A pairing of the seed found to hold over its first faces, and how near those lay.
@@ -100,6 +98,7 @@ public:
         , m_uvTables(pieces.Uv())
         , m_walk(sculpt, pieces.Sculpt(), uv, pieces.Uv(), transform)
     {
+        m_proposed.SetSizeForOverwrite(sculpt.FaceCount());
     }
 
     // Sorts the UV pieces that are free (no face of theirs taken) by key and mean position.
@@ -134,9 +133,9 @@ public:
     }
 
     PieceChoice Choose(int32_t piece);
-    // Lays every face of `piece` as `choice` says, where it has no partner yet.
-    int32_t Apply(
-        int32_t piece, const PieceChoice& choice, PolyFaceMatch* faces, FaceSource* sources);
+    // Lays every face of `piece` as its chosen correspondence does, where it has no
+    // partner yet.
+    int32_t Apply(int32_t piece, PolyFaceMatch* faces, FaceSource* sources) const;
 
 private:
     // The face of `piece` whose key is rarest in it (the lowest key among equals, then
@@ -154,6 +153,9 @@ private:
     CArray<uint64_t> m_keys;
     CArray<Probe> m_probes;
     CArray<Found> m_found;
+    // Per sculpt face, what the nearest correspondence of its piece found so far lays it
+    // on, so that the one chosen need not be walked again.
+    CArray<PolyFaceMatch> m_proposed;
 };
 
 int32_t CPieceSearch::RarestFace(int32_t piece, uint64_t& key)
@@ -163,7 +165,7 @@ int32_t CPieceSearch::RarestFace(int32_t piece, uint64_t& key)
     m_keys.SetSizeForOverwrite(size);
     uint64_t* keys = m_keys.GetData();
     for (int32_t n = 0; n < size; ++n)
-        keys[n] = m_sculptTables.FaceKey(m_sculpt, faces[n]);
+        keys[n] = m_sculptTables.FaceKey(faces[n]);
     std::sort(keys, keys + size);
     int32_t count = std::numeric_limits<int32_t>::max();
     for (int32_t n = 0; n < size;) {
@@ -178,7 +180,7 @@ int32_t CPieceSearch::RarestFace(int32_t piece, uint64_t& key)
     }
     // The key is one of the piece's, so this ends within the piece.
     int32_t n = 0;
-    while (m_sculptTables.FaceKey(m_sculpt, faces[n]) != key)
+    while (m_sculptTables.FaceKey(faces[n]) != key)
         ++n;
     return faces[n];
 }
@@ -243,7 +245,7 @@ PieceChoice CPieceSearch::Choose(int32_t piece)
         steps += m_uvTables.PieceSize(uvPiece);
         for (int32_t k = 0; k < m_uvTables.PieceSize(uvPiece); ++k) {
             const int32_t u = uvFaces[k];
-            if (m_uv.CornerCount(u) != n || m_uvTables.FaceKey(m_uv, u) != seedKey)
+            if (m_uv.CornerCount(u) != n || m_uvTables.FaceKey(u) != seedKey)
                 continue;
             for (int32_t pairing = 0; pairing < 2 * n; ++pairing) {
                 if (++pairings > kMostPairings)
@@ -269,7 +271,13 @@ PieceChoice CPieceSearch::Choose(int32_t piece)
             assert(m_walk.WalkedCount() == size && m_uvTables.PieceSize(uvPiece) == size);
             const double mean = m_walk.DistanceSum() / static_cast<double>(corners);
             m_found.AddDoubling({ uvPiece, m_probes[k].with, mean });
-            best = std::min(best, mean);
+            if (mean < best) {
+                best = mean;
+                for (int32_t w = 0; w < m_walk.WalkedCount(); ++w) {
+                    const int32_t f = m_walk.Walked(w);
+                    m_proposed[f] = m_walk.PartnerOf(f);
+                }
+            }
         }
     }
     if (m_found.IsEmpty())
@@ -286,21 +294,16 @@ PieceChoice CPieceSearch::Choose(int32_t piece)
     PieceChoice chosen;
     chosen.verdict = Verdict::kChosen;
     chosen.uvPiece = m_found[nearest].uvPiece;
-    chosen.seed = seed;
-    chosen.with = m_found[nearest].with;
     return chosen;
 }
 
-int32_t CPieceSearch::Apply(
-    int32_t piece, const PieceChoice& choice, PolyFaceMatch* faces, FaceSource* sources)
+int32_t CPieceSearch::Apply(int32_t piece, PolyFaceMatch* faces, FaceSource* sources) const
 {
-    const int32_t size = m_sculptTables.PieceSize(piece);
-    [[maybe_unused]] const auto walked = m_walk.Walk(choice.seed, choice.with, size);
-    assert(walked == CCorrespondenceWalk::End::kHolds && m_walk.WalkedCount() == size);
+    const int32_t* pieceFaces = m_sculptTables.PieceFaces(piece);
     int32_t paired = 0;
-    for (int32_t k = 0; k < m_walk.WalkedCount(); ++k) {
-        const int32_t f = m_walk.Walked(k);
-        const PolyFaceMatch with = m_walk.PartnerOf(f);
+    for (int32_t k = 0; k < m_sculptTables.PieceSize(piece); ++k) {
+        const int32_t f = pieceFaces[k];
+        const PolyFaceMatch with = m_proposed[f];
         if (faces[f].pairing != kPairingNone || !m_uv.HasTexture(with.uvFace))
             continue;
         faces[f] = with;
@@ -310,19 +313,66 @@ int32_t CPieceSearch::Apply(
     return paired;
 }
 
+int32_t Root(int32_t* parent, int32_t v)
+{
+    while (parent[v] != v) {
+        parent[v] = parent[parent[v]];
+        v = parent[v];
+    }
+    return v;
+}
+
+// Whether some part of the sculpt joined through shared vertices has a face without a
+// partner and none with one: only there can a piece with no anchor be. Far cheaper than
+// the tables, so a sculpt whose every part is anchored (the usual run) pays only this.
+bool AnyUnanchoredPart(const CPolyMesh& sculpt, const PolyFaceMatch* faces)
+{
+    const int32_t faceCount = sculpt.FaceCount();
+    bool open = false;
+    for (int32_t f = 0; f < faceCount && !open; ++f)
+        open = faces[f].pairing == kPairingNone;
+    if (!open)
+        return false;
+    const int32_t vertexCount = sculpt.m_positions.GetCount();
+    CArray<int32_t> parents;
+    parents.SetSizeForOverwrite(vertexCount);
+    int32_t* parent = parents.GetData();
+    for (int32_t v = 0; v < vertexCount; ++v)
+        parent[v] = v;
+    const int32_t* vertices = sculpt.m_cornerVertices.GetData();
+    for (int32_t f = 0; f < faceCount; ++f) {
+        const int32_t first = sculpt.FirstCorner(f);
+        const int32_t a = Root(parent, vertices[first]);
+        for (int32_t c = first + 1; c < sculpt.FirstCorner(f + 1); ++c) {
+            const int32_t b = Root(parent, vertices[c]);
+            parent[b] = a;
+        }
+    }
+    CArray<uint8_t> anchoredRoots;
+    anchoredRoots.SetSize(vertexCount);
+    uint8_t* anchored = anchoredRoots.GetData();
+    for (int32_t f = 0; f < faceCount; ++f) {
+        if (faces[f].pairing >= 0)
+            anchored[Root(parent, vertices[sculpt.FirstCorner(f)])] = 1;
+    }
+    for (int32_t f = 0; f < faceCount; ++f) {
+        if (faces[f].pairing == kPairingNone
+            && anchored[Root(parent, vertices[sculpt.FirstCorner(f)])] == 0)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 bool MatchUnanchoredPieces(const CPolyMesh& sculpt, const CPolyMesh& uv,
     const SimilarityTransform* transform, CMeshPieces& pieces, CPolyMatch& match,
     CArray<FaceSource>& sources, const CStageMeter& meter)
 {
-    const int32_t faceCount = sculpt.FaceCount();
-    assert(match.m_faces.GetCount() == faceCount && sources.GetCount() == faceCount);
+    assert(match.m_faces.GetCount() == sculpt.FaceCount()
+        && sources.GetCount() == sculpt.FaceCount());
     PolyFaceMatch* faces = match.m_faces.GetData();
-    bool open = false;
-    for (int32_t f = 0; f < faceCount && !open; ++f)
-        open = faces[f].pairing == kPairingNone;
-    if (!open)
+    if (!AnyUnanchoredPart(sculpt, faces))
         return meter.Report(1.0);
     pieces.Build();
     if (!meter.Report(0.3))
@@ -366,7 +416,7 @@ bool MatchUnanchoredPieces(const CPolyMesh& sculpt, const CPolyMesh& uv,
         if (choice.verdict == Verdict::kChosen && chosenTimes[choice.uvPiece] > 1)
             choice.verdict = Verdict::kAmbiguous;
         if (choice.verdict == Verdict::kChosen) {
-            search.Apply(p, choice, faces, source);
+            search.Apply(p, faces, source);
         } else if (choice.verdict == Verdict::kAmbiguous) {
             const int32_t* pieceFaces = tables.PieceFaces(p);
             for (int32_t k = 0; k < tables.PieceSize(p); ++k) {
