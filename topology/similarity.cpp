@@ -286,12 +286,13 @@ bool FitSimilarity(const CArray<ObjPoint>& from, const CArray<ObjPoint>& to, boo
 namespace {
 
 // Whether the part of the UV model that `t` lays on the sculpt (the sample's corners that
-// land within the tolerance) is its own turn or mirror image: a turn or mirror about its
-// centre along its principal axes lays nearly all of it on UV vertices again, most of them
-// others. Then t and t after that turn lay the same corners on the sculpt, each corner on
-// another's place, and which is meant cannot be told from the geometry. (A turn that
-// keeps every corner where it was, a flat part's mirror in its own plane, changes nothing.)
-bool SelfSimilar(const CPolyMesh& uv, const CArray<ObjPoint>& sample, const SimilarityTransform& t,
+// land within the tolerance) is its own turn or mirror image there: a turn or mirror about
+// its centre along its principal axes, then t, lays nearly all of it on sculpt vertices
+// again, a tenth or more on others. Then t and t after that turn lay the same corners on the
+// sculpt, each corner on another's place, and which is meant cannot be told from the geometry. (A
+// turn that keeps every corner where it was, a flat part's mirror in its own plane, changes
+// nothing.)
+bool SelfSimilar(const CArray<ObjPoint>& sample, const SimilarityTransform& t,
     const CPointLookup& sculptLookup, double tolerance)
 {
     CArray<ObjPoint> laid;
@@ -318,7 +319,6 @@ bool SelfSimilar(const CPolyMesh& uv, const CArray<ObjPoint>& sample, const Simi
     }
     double axes[9], values[3];
     Eigen(spread, axes, values);
-    const CPointLookup uvLookup(uv, std::max(tolerance, 1e-12));
     static const int32_t kPermutations[6][3]
         = { { 0, 1, 2 }, { 0, 2, 1 }, { 1, 0, 2 }, { 1, 2, 0 }, { 2, 0, 1 }, { 2, 1, 0 } };
     for (const auto& perm : kPermutations) {
@@ -342,14 +342,16 @@ bool SelfSimilar(const CPolyMesh& uv, const CArray<ObjPoint>& sample, const Simi
             for (int32_t n = 0; n < count; ++n) {
                 const double d[3]
                     = { laid[n].x - centre[0], laid[n].y - centre[1], laid[n].z - centre[2] };
-                const ObjPoint q { centre[0] + m[0] * d[0] + m[1] * d[1] + m[2] * d[2],
+                // Both laid on the sculpt, whose vertices are looked up already.
+                const ObjPoint q = t.Apply({ centre[0] + m[0] * d[0] + m[1] * d[1] + m[2] * d[2],
                     centre[1] + m[3] * d[0] + m[4] * d[1] + m[5] * d[2],
-                    centre[2] + m[6] * d[0] + m[7] * d[1] + m[8] * d[2] };
-                if (uvLookup.Nearest(q, tolerance) < 0)
+                    centre[2] + m[6] * d[0] + m[7] * d[1] + m[8] * d[2] });
+                if (sculptLookup.Nearest(q, tolerance) < 0)
                     continue;
                 ++landed;
-                moved += std::max({ std::fabs(q.x - laid[n].x), std::fabs(q.y - laid[n].y),
-                             std::fabs(q.z - laid[n].z) })
+                const ObjPoint p = t.Apply(laid[n]);
+                moved += std::max(
+                             { std::fabs(q.x - p.x), std::fabs(q.y - p.y), std::fabs(q.z - p.z) })
                         > tolerance
                     ? 1
                     : 0;
@@ -576,7 +578,7 @@ bool FindSimilarity(const CPolyMesh& sculpt, const CPolyMesh& uv, double toleran
         if (elsewhere * 10 >= hits[k])
             return false;
     }
-    if (SelfSimilar(uv, sample, kept[best], exact, tolerance))
+    if (SelfSimilar(sample, kept[best], exact, tolerance))
         return false;
     found = kept[best];
     return true;
