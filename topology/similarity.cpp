@@ -339,7 +339,8 @@ bool SelfSimilar(const CArray<ObjPoint>& sample, const SimilarityTransform& t,
             }
             int32_t landed = 0;
             int32_t moved = 0;
-            for (int32_t n = 0; n < count; ++n) {
+            // Given up at the first tenth that lands nowhere: most turns of most models.
+            for (int32_t n = 0; n < count && (n - landed) * 10 <= count; ++n) {
                 const double d[3]
                     = { laid[n].x - centre[0], laid[n].y - centre[1], laid[n].z - centre[2] };
                 // Both laid on the sculpt, whose vertices are looked up already.
