@@ -1,6 +1,7 @@
 #include "topology/neighbourhood_anchors.h"
 
 #include "topology/correspondence_walk.h"
+#include "topology/key_counts.h"
 #include "topology/similarity.h"
 
 #include <algorithm>
@@ -26,23 +27,6 @@ struct Fit {
     // The fit's root mean square error over the patch's root mean square spread.
     double error;
 };
-
-// The keys of every face of `mesh`, sorted.
-void SortedKeys(const CPolyMesh& mesh, const CPieceTables& tables, CArray<uint64_t>& sorted)
-{
-    sorted.SetSizeForOverwrite(mesh.FaceCount());
-    for (int32_t f = 0; f < mesh.FaceCount(); ++f)
-        sorted[f] = tables.FaceKey(f);
-    std::sort(sorted.GetData(), sorted.GetData() + sorted.GetCount());
-}
-
-int32_t CountOf(const CArray<uint64_t>& sorted, uint64_t key)
-{
-    const uint64_t* begin = sorted.GetData();
-    const uint64_t* end = begin + sorted.GetCount();
-    const auto range = std::equal_range(begin, end, key);
-    return static_cast<int32_t>(range.second - range.first);
-}
 
 // The corners of the faces walked, UV and sculpt, pair by pair.
 void PatchPoints(const CPolyMesh& sculpt, const CPolyMesh& uv, const CCorrespondenceWalk& walk,
@@ -117,24 +101,22 @@ void NeighbourhoodCandidates(const CPolyMesh& sculpt, const CPolyMesh& uv, CMesh
     pieces.Build();
     const CPieceTables& sculptTables = pieces.Sculpt();
     const CPieceTables& uvTables = pieces.Uv();
-    CArray<uint64_t> sculptKeys;
-    CArray<uint64_t> uvKeys;
-    SortedKeys(sculpt, sculptTables, sculptKeys);
-    SortedKeys(uv, uvTables, uvKeys);
+    CKeyCounts sculptCounts(sculpt.FaceCount());
+    for (int32_t f = 0; f < sculpt.FaceCount(); ++f)
+        sculptCounts.Add(sculptTables.FaceKey(f));
+    CKeyCounts uvCounts(uv.FaceCount());
+    for (int32_t u = 0; u < uv.FaceCount(); ++u)
+        uvCounts.Add(uvTables.FaceKey(u));
     // The keys both files have whose UV faces give the fewest pairings to try, rarest
     // first, each with its first sculpt face as a seed: seeds of several keys lie in
     // several places, so that a piece that moved on its own, or whose neighbourhood is its
     // own turn or mirror image (a flat grid's is), does not decide alone.
     CArray<KeyCount> keys;
-    for (int32_t n = 0; n < sculptKeys.GetCount();) {
-        int32_t m = n + 1;
-        while (m < sculptKeys.GetCount() && sculptKeys[m] == sculptKeys[n])
-            ++m;
-        const int32_t uvCount = CountOf(uvKeys, sculptKeys[n]);
+    sculptCounts.ForEach([&](uint64_t key, int32_t) {
+        const int32_t uvCount = uvCounts.Count(key);
         if (uvCount > 0)
-            keys.AddDoubling({ sculptKeys[n], uvCount });
-        n = m;
-    }
+            keys.AddDoubling({ key, uvCount });
+    });
     std::sort(
         keys.GetData(), keys.GetData() + keys.GetCount(), [](const KeyCount& a, const KeyCount& b) {
             return a.uvCount != b.uvCount ? a.uvCount < b.uvCount : a.key < b.key;

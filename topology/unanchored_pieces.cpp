@@ -1,6 +1,7 @@
 #include "topology/unanchored_pieces.h"
 
 #include "topology/correspondence_walk.h"
+#include "topology/key_counts.h"
 
 #include <algorithm>
 #include <cassert>
@@ -11,6 +12,8 @@ namespace {
 
 // Faces walked for each pairing before any is walked whole.
 constexpr int32_t kProbeFaces = 8;
+// Pieces of up to this many faces have their keys sorted, larger ones counted.
+constexpr int32_t kSortedPiece = 64;
 constexpr int64_t kStepsPerFace = 16;
 constexpr int64_t kStepsBeside = 65536;
 constexpr int32_t kMostLookedAt = 64;
@@ -150,7 +153,6 @@ private:
     CArray<UvPieceEntry> m_entries;
     CArray<ObjPoint> m_uvCentres;
     CArray<ObjPoint> m_sculptCentres;
-    CArray<uint64_t> m_keys;
     CArray<Probe> m_probes;
     CArray<Found> m_found;
     // Per sculpt face, what the nearest correspondence of its piece found so far lays it
@@ -162,21 +164,32 @@ int32_t CPieceSearch::RarestFace(int32_t piece, uint64_t& key)
 {
     const int32_t size = m_sculptTables.PieceSize(piece);
     const int32_t* faces = m_sculptTables.PieceFaces(piece);
-    m_keys.SetSizeForOverwrite(size);
-    uint64_t* keys = m_keys.GetData();
-    for (int32_t n = 0; n < size; ++n)
-        keys[n] = m_sculptTables.FaceKey(faces[n]);
-    std::sort(keys, keys + size);
     int32_t count = std::numeric_limits<int32_t>::max();
-    for (int32_t n = 0; n < size;) {
-        int32_t m = n + 1;
-        while (m < size && keys[m] == keys[n])
-            ++m;
-        if (m - n < count) {
-            count = m - n;
-            key = keys[n];
+    const auto consider = [&](uint64_t k, int32_t c) {
+        if (c < count || (c == count && k < key)) {
+            count = c;
+            key = k;
         }
-        n = m;
+    };
+    // Small pieces sorted (most pieces are small, and a table each would cost more);
+    // large ones counted in a table, linear in their faces.
+    if (size <= kSortedPiece) {
+        uint64_t keys[kSortedPiece];
+        for (int32_t n = 0; n < size; ++n)
+            keys[n] = m_sculptTables.FaceKey(faces[n]);
+        std::sort(keys, keys + size);
+        for (int32_t n = 0; n < size;) {
+            int32_t m = n + 1;
+            while (m < size && keys[m] == keys[n])
+                ++m;
+            consider(keys[n], m - n);
+            n = m;
+        }
+    } else {
+        CKeyCounts counts(size);
+        for (int32_t n = 0; n < size; ++n)
+            counts.Add(m_sculptTables.FaceKey(faces[n]));
+        counts.ForEach(consider);
     }
     // The key is one of the piece's, so this ends within the piece.
     int32_t n = 0;
@@ -369,8 +382,8 @@ bool MatchUnanchoredPieces(const CPolyMesh& sculpt, const CPolyMesh& uv,
     const SimilarityTransform* transform, CMeshPieces& pieces, CPolyMatch& match,
     CArray<FaceSource>& sources, const CStageMeter& meter)
 {
-    assert(match.m_faces.GetCount() == sculpt.FaceCount()
-        && sources.GetCount() == sculpt.FaceCount());
+    assert(
+        match.m_faces.GetCount() == sculpt.FaceCount() && sources.GetCount() == sculpt.FaceCount());
     PolyFaceMatch* faces = match.m_faces.GetData();
     if (!AnyUnanchoredPart(sculpt, faces))
         return meter.Report(1.0);
