@@ -127,7 +127,7 @@ CCorrespondenceWalk::End CCorrespondenceWalk::Walk(
             const int32_t across = sculptEdges.Across(first + c);
             const int32_t uvAcross = uvEdges.Across(uvEdge);
             if (across < 0 || uvAcross < 0) {
-                if (across != uvAcross)
+                if (across != uvAcross && !m_lenient)
                     return End::kBroken;
                 continue;
             }

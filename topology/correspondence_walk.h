@@ -44,6 +44,11 @@ public:
     End Walk(int32_t seed, PolyFaceMatch with, int32_t limit, bool distances = false,
         double farAbove = 0.0);
 
+    // Whether an edge one file crosses and the other does not ends the walk (the rule
+    // above) or is only not crossed: a patch looked at for where it lies, not for whether
+    // the whole corresponds, may hold a face one file lacks.
+    void SetLenient(bool lenient) { m_lenient = lenient; }
+
     // The sculpt faces walked, in order, and what each was laid on.
     int32_t WalkedCount() const { return m_walked.GetCount(); }
     int32_t Walked(int32_t n) const { return m_walked.GetData()[n]; }
@@ -63,6 +68,7 @@ private:
     const CPieceTables& m_uvTables;
     const SimilarityTransform* m_transform;
     bool m_distances = false;
+    bool m_lenient = false;
     double m_distanceSum = 0.0;
     int64_t m_corners = 0;
     CArray<PolyFaceMatch> m_partner;

@@ -54,18 +54,19 @@ int32_t MatchUnderTransform(const CPolyMesh& sculpt, CPolyMesh& uv, double toler
         return -1;
     PolyFaceMatch* faces = match.m_faces.GetData();
     const PolyFaceMatch* under = moved.m_faces.GetData();
-    // Held to the faces it pairs: the model moved as a whole. A transform that pairs fewer
-    // than half the faces left open has laid one piece, or a few corners by chance (a
-    // lattice), and the piece it laid may be one of identical copies laid on another's
-    // place; pieces that moved on their own are for the search of unanchored pieces, which
-    // tells copies apart or leaves them alone.
+    // Held to the faces it pairs: a transform that pairs fewer than a quarter of the faces
+    // left open has laid a small piece, or a few corners by chance (a lattice), and the
+    // piece it laid may be one of identical copies laid on another's place; pieces that
+    // moved on their own are for the search of unanchored pieces, which tells copies apart
+    // or leaves them alone. (A model turned and then sculpted further on one side is
+    // paired under it on the other.)
     int32_t open = 0;
     int32_t pairs = 0;
     for (int32_t f = 0; f < sculpt.FaceCount(); ++f) {
         open += faces[f].pairing == kPairingNone ? 1 : 0;
         pairs += faces[f].pairing == kPairingNone && under[f].pairing >= 0 ? 1 : 0;
     }
-    if (static_cast<int64_t>(pairs) * 2 < open)
+    if (static_cast<int64_t>(pairs) * 4 < open)
         return 0;
     int32_t paired = 0;
     for (int32_t f = 0; f < sculpt.FaceCount(); ++f) {
@@ -106,8 +107,12 @@ bool FollowMesh(const CPolyMesh& sculpt, CPolyMesh& uv, double tolerance, CPolyM
     if (FewMatchedByPosition(match.m_matched, faces)) {
         walkFrom = 0.5;
         SimilarityTransform transform;
-        const auto anchors = [&](CArray<SimilarityTransform>& more) {
+        SimilarityCandidates anchors;
+        anchors.more = [&](CArray<SimilarityTransform>& more) {
             NeighbourhoodCandidates(sculpt, uv, pieces, more);
+        };
+        anchors.near = [&](const CArray<int32_t>& vertices, CArray<SimilarityTransform>& near) {
+            NeighbourhoodCandidatesAt(sculpt, uv, pieces, vertices, near);
         };
         if (FindSimilarity(sculpt, uv, tolerance, transform, anchors)) {
             if (!meter.Report(0.1))

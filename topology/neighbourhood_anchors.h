@@ -22,3 +22,10 @@
 // they are not yet.
 void NeighbourhoodCandidates(const CPolyMesh& sculpt, const CPolyMesh& uv, CMeshPieces& pieces,
     CArray<SimilarityTransform>& candidates);
+
+// The same from seeds among the sculpt faces on `sculptVertices` (the first corner of each
+// on one of them), the keys the most UV faces share first (within the budget): candidates that lay
+// that part of the sculpt, among which the caller looks for one that lays it otherwise than the
+// transform it found there (identical copies, a part its own turn or mirror image).
+void NeighbourhoodCandidatesAt(const CPolyMesh& sculpt, const CPolyMesh& uv, CMeshPieces& pieces,
+    const CArray<int32_t>& sculptVertices, CArray<SimilarityTransform>& candidates);

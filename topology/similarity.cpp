@@ -367,7 +367,7 @@ bool SelfSimilar(const CArray<ObjPoint>& sample, const SimilarityTransform& t,
 } // namespace
 
 bool FindSimilarity(const CPolyMesh& sculpt, const CPolyMesh& uv, double tolerance,
-    SimilarityTransform& found, const SimilarityCandidates& more)
+    SimilarityTransform& found, const SimilarityCandidates& others)
 {
     const int32_t uvCorners = uv.m_cornerVertices.GetCount();
     if (sculpt.m_cornerVertices.GetCount() == 0 || uvCorners == 0)
@@ -400,8 +400,9 @@ bool FindSimilarity(const CPolyMesh& sculpt, const CPolyMesh& uv, double toleran
     constexpr int32_t kKept = 4;
     // The principal axes' candidates first, then at most kMore of `more`'s.
     constexpr int32_t kMore = 8;
-    SimilarityTransform kept[kKept + kMore];
-    int32_t keptScores[kKept + kMore] = { -1, -1, -1, -1 };
+    // (And at most kMore of `near`'s, held only to the best.)
+    SimilarityTransform kept[kKept + 2 * kMore];
+    int32_t keptScores[kKept + 2 * kMore] = { -1, -1, -1, -1 };
     {
         const CPointLookup coarse(sculpt, radius);
         static const int32_t kPermutations[6][3]
@@ -455,7 +456,7 @@ bool FindSimilarity(const CPolyMesh& sculpt, const CPolyMesh& uv, double toleran
             hits += exact.Nearest(t.Apply(sample[n]), tolerance) >= 0 ? 1 : 0;
         return hits;
     };
-    int32_t hits[kKept + kMore] = {};
+    int32_t hits[kKept + 2 * kMore] = {};
     for (int32_t k = 0; k < kKept; ++k)
         hits[k] = keptScores[k] > 0 ? exactHits(kept[k]) : 0;
     const auto settled = [&](int32_t k) { return hits[k] * 10 >= samples * 9; };
@@ -523,13 +524,13 @@ bool FindSimilarity(const CPolyMesh& sculpt, const CPolyMesh& uv, double toleran
     bool anySettled = false;
     for (int32_t k = 0; k < kKept; ++k)
         anySettled = anySettled || (keptScores[k] > 0 && settled(k));
-    if (!anySettled && more) {
-        CArray<SimilarityTransform> others;
-        more(others);
-        for (int32_t n = 0; n < others.GetCount() && keptCount < kKept + kMore; ++n) {
-            kept[keptCount] = others[n];
+    if (!anySettled && others.more) {
+        CArray<SimilarityTransform> more;
+        others.more(more);
+        for (int32_t n = 0; n < more.GetCount() && keptCount < kKept + kMore; ++n) {
+            kept[keptCount] = more[n];
             keptScores[keptCount] = 1;
-            hits[keptCount] = exactHits(others[n]);
+            hits[keptCount] = exactHits(more[n]);
             ++keptCount;
         }
         // They were fitted to corresponding corners, so they lie close already: from a wide
@@ -562,6 +563,18 @@ bool FindSimilarity(const CPolyMesh& sculpt, const CPolyMesh& uv, double toleran
     }
     int32_t* places = placesOfBest.GetData();
     std::sort(places, places + placesOfBest.GetCount());
+    // Laying only part, the best may have laid one of identical copies on another's place,
+    // which candidates seeded there show.
+    if (!settled(best) && others.near) {
+        CArray<SimilarityTransform> near;
+        others.near(placesOfBest, near);
+        for (int32_t n = 0; n < near.GetCount() && n < kMore; ++n) {
+            kept[keptCount] = near[n];
+            keptScores[keptCount] = 1;
+            hits[keptCount] = exactHits(near[n]);
+            ++keptCount;
+        }
+    }
     for (int32_t k = 0; k < keptCount; ++k) {
         if (k == best || keptScores[k] <= 0 || hits[k] * 2 < bestHits)
             continue;

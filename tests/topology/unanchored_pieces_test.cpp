@@ -165,7 +165,7 @@ void DrawPiecePair(Lehmer& rng, const PieceStyle& style, bool mirrored, PiecePai
         }
         const int32_t copies = p == 0 ? std::max(style.copies, 1) : 1;
         for (int32_t c = 0; c < copies; ++c)
-            draw(piece++, w, h, 12.0 * (p + c), 0.0, cells, bumps);
+            draw(piece, w, h, 12.0 * piece, 0.0, cells, bumps), ++piece;
     }
     const auto pieceCount = static_cast<int32_t>(piece);
     for (DrawnFace& face : faces) {
@@ -409,9 +409,10 @@ const PieceStyle kPieceStyles[] = {
     { "symmetric_nudged",    2,    1, true,     0,   0,    0,    0, Motion::kNudged,   2, false },
     { "copies_nudged",       2,    3, false,    0,   0,    0,   30, Motion::kNudged,   3, false },
     { "copies_between",      1,    3, false,    0,   0,    0,   30, Motion::kBetween,  3, false },
-    { "holes",               3,    2, false,   15,  10,   10,   30, Motion::kNudged,   3, false },
+    { "holes",               3,    1, false,   15,  10,   10,   30, Motion::kNudged,   3, false },
     { "turned",              4,    1, false,    0,   0,    0,   30, Motion::kNudged,   1, true  },
-    { "turned_copies",       3,    2, false,   10,   5,    5,   30, Motion::kNudged,   2, true  },
+    { "turned_copies",       3,    2, false,   10,   0,    5,   30, Motion::kNudged,   2, true  },
+    { "holed_copies",        3,    2, false,   15,   0,   10,   30, Motion::kNudged,   3, false },
 };
 // clang-format on
 
