@@ -347,12 +347,36 @@ bool AnyUnanchoredPart(const CPolyMesh& sculpt, const PolyFaceMatch* faces)
     if (!open)
         return false;
     const int32_t vertexCount = sculpt.m_positions.GetCount();
+    const int32_t* vertices = sculpt.m_cornerVertices.GetData();
+    // Most often every face without a partner touches a paired one (faces along a cut the
+    // walk gave up): then no part is without an anchor, and one pass tells.
+    {
+        CArray<uint8_t> pairedVertices;
+        pairedVertices.SetSize(vertexCount);
+        uint8_t* paired = pairedVertices.GetData();
+        for (int32_t f = 0; f < faceCount; ++f) {
+            if (faces[f].pairing < 0)
+                continue;
+            for (int32_t c = sculpt.FirstCorner(f); c < sculpt.FirstCorner(f + 1); ++c)
+                paired[vertices[c]] = 1;
+        }
+        bool touching = true;
+        for (int32_t f = 0; f < faceCount && touching; ++f) {
+            if (faces[f].pairing != kPairingNone)
+                continue;
+            bool touches = false;
+            for (int32_t c = sculpt.FirstCorner(f); c < sculpt.FirstCorner(f + 1) && !touches; ++c)
+                touches = paired[vertices[c]] != 0;
+            touching = touches;
+        }
+        if (touching)
+            return false;
+    }
     CArray<int32_t> parents;
     parents.SetSizeForOverwrite(vertexCount);
     int32_t* parent = parents.GetData();
     for (int32_t v = 0; v < vertexCount; ++v)
         parent[v] = v;
-    const int32_t* vertices = sculpt.m_cornerVertices.GetData();
     for (int32_t f = 0; f < faceCount; ++f) {
         const int32_t first = sculpt.FirstCorner(f);
         const int32_t a = Root(parent, vertices[first]);
