@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -620,6 +621,31 @@ BoundCase NewPiece()
     row.grids.push_back({ 3, 2, false, kNudge, true, false, true });
     row.grids.push_back({ 2, 2, false, {}, false, true });
     return row;
+}
+
+// Asked to stop, the step stops once its tables are built, with the match unusable.
+TEST(UnanchoredPiecesStopTest, StopsWhenAsked)
+{
+    std::string sculptText;
+    std::string uvText = "vt 0.5 0.5\n";
+    int32_t sculptVertices = 0, uvVertices = 0, sculptFaces = 0, uvFaces = 0;
+    WriteGrid({ 3, 2, false, kNudge, true, false }, false, sculptText, sculptVertices, sculptFaces);
+    WriteGrid({ 3, 2, false, {}, false, true }, true, uvText, uvVertices, uvFaces);
+    ScratchDir dir;
+    WriteBytes(dir.File("sculpt.obj"), sculptText);
+    WriteBytes(dir.File("uv.obj"), uvText);
+    CPolyMesh sculpt;
+    CPolyMesh uv;
+    CPolyMatch match;
+    ASSERT_TRUE(ReadAndMatchPolyPair(
+        dir.File("sculpt.obj"), dir.File("uv.obj"), kPreserveTolerance, sculpt, uv, match));
+    CArray<FaceSource> sources;
+    sources.SetSize(sculpt.FaceCount());
+    CMeshPieces pieces(sculpt, uv);
+    const std::atomic<bool> cancel { true };
+    CProgressRelay relay({ nullptr, &cancel });
+    EXPECT_FALSE(MatchUnanchoredPieces(
+        sculpt, uv, nullptr, pieces, match, sources, CStageMeter(relay, ConversionStage::kMatch)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Bounds, UnanchoredBoundsTest,
