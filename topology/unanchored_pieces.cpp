@@ -45,7 +45,6 @@ struct Probe {
 // A correspondence that holds over the whole piece.
 struct Found {
     int32_t uvPiece;
-    PolyFaceMatch with;
     double mean;
 };
 
@@ -283,7 +282,7 @@ PieceChoice CPieceSearch::Choose(int32_t piece)
                 continue;
             assert(m_walk.WalkedCount() == size && m_uvTables.PieceSize(uvPiece) == size);
             const double mean = m_walk.DistanceSum() / static_cast<double>(corners);
-            m_found.AddDoubling({ uvPiece, m_probes[k].with, mean });
+            m_found.AddDoubling({ uvPiece, mean });
             if (mean < best) {
                 best = mean;
                 for (int32_t w = 0; w < m_walk.WalkedCount(); ++w) {
