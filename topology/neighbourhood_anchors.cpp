@@ -5,6 +5,7 @@
 #include "topology/similarity.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -156,8 +157,8 @@ void FitSeeds(const CPolyMesh& sculpt, const CPolyMesh& uv, const CPieceTables& 
 void NeighbourhoodCandidates(const CPolyMesh& sculpt, const CPolyMesh& uv, CMeshPieces& pieces,
     CArray<SimilarityTransform>& candidates)
 {
-    if (sculpt.FaceCount() == 0 || uv.FaceCount() == 0)
-        return;
+    // FindSimilarity asks only for models with corners.
+    assert(sculpt.FaceCount() > 0 && uv.FaceCount() > 0);
     pieces.Build();
     const CPieceTables& sculptTables = pieces.Sculpt();
     const CPieceTables& uvTables = pieces.Uv();
@@ -200,8 +201,8 @@ void NeighbourhoodCandidates(const CPolyMesh& sculpt, const CPolyMesh& uv, CMesh
 void NeighbourhoodCandidatesAt(const CPolyMesh& sculpt, const CPolyMesh& uv, CMeshPieces& pieces,
     const CArray<int32_t>& sculptVertices, CArray<SimilarityTransform>& candidates)
 {
-    if (sculptVertices.IsEmpty())
-        return;
+    // FindSimilarity asks only where its best lays a handful of corners.
+    assert(!sculptVertices.IsEmpty());
     pieces.Build();
     const CPieceTables& sculptTables = pieces.Sculpt();
     const CPieceTables& uvTables = pieces.Uv();

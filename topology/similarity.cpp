@@ -4,6 +4,7 @@
 #include "framework/array.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -301,8 +302,8 @@ bool SelfSimilar(const CArray<ObjPoint>& sample, const SimilarityTransform& t,
             laid.AddDoubling(sample[n]);
     }
     const int32_t count = laid.GetCount();
-    if (count < 3)
-        return false;
+    // Asked only of a transform that lays a handful of corners or more.
+    assert(count >= 3);
     double centre[3] = {};
     for (int32_t n = 0; n < count; ++n) {
         centre[0] += laid[n].x / count;

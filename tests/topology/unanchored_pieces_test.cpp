@@ -437,6 +437,8 @@ struct GridPiece {
     bool probe = false;
     // The cell of the first row split into two triangles, or -1.
     int32_t split = -1;
+    // Instead of the grid, one face of this many corners round a circle of radius w.
+    int32_t polygon = 0;
 };
 
 // Expected of every face of the piece looked at: a partner (any).
@@ -451,6 +453,17 @@ struct BoundCase {
 // Appends one grid's vertices and faces to `text`; `vertices` counts the file's so far.
 void WriteGrid(const GridPiece& g, bool uv, std::string& text, int32_t& vertices, int32_t& faces)
 {
+    if (g.polygon > 0) {
+        std::string face = "f";
+        for (int32_t c = 0; c < g.polygon; ++c) {
+            const double a = 6.283185307179586 * c / g.polygon;
+            text += Point({ g.at.x + g.w * std::cos(a), g.at.y + g.w * std::sin(a), g.at.z });
+            face += " " + std::to_string(++vertices) + (uv ? "/1" : "");
+        }
+        text += face + "\n";
+        ++faces;
+        return;
+    }
     const int32_t columns = g.torus ? g.w : g.w + 1;
     const int32_t rows = g.torus ? g.h : g.h + 1;
     const int32_t base = vertices;
@@ -615,6 +628,18 @@ BoundCase FarOut(bool sculptFar)
     return row;
 }
 
+BoundCase LongFace()
+{
+    // One face of 20 corners, nudged: its keys are gathered beyond the stack's room.
+    BoundCase row { "long_face", {}, kFound };
+    GridPiece sculpt { 3, 1, false, kNudge, true, false, true };
+    sculpt.polygon = 20;
+    GridPiece uv { 3, 1, false, {}, false, true };
+    uv.polygon = 20;
+    row.grids = { sculpt, uv };
+    return row;
+}
+
 BoundCase NewPiece()
 {
     BoundCase row { "no_such_piece", {}, kPairingNone };
@@ -650,7 +675,7 @@ TEST(UnanchoredPiecesStopTest, StopsWhenAsked)
 
 INSTANTIATE_TEST_SUITE_P(Bounds, UnanchoredBoundsTest,
     testing::Values(ManyInOneColumn(), ManyNear(), Torus(), LongWalks(), TwoTakeOne(), NewPiece(),
-        OtherShape(), NearerLater(), FarOut(true), FarOut(false)),
+        OtherShape(), NearerLater(), FarOut(true), FarOut(false), LongFace()),
     [](const testing::TestParamInfo<BoundCase>& row) { return std::string(row.param.name); });
 
 } // namespace
