@@ -334,21 +334,21 @@ int32_t Root(int32_t* parent, int32_t v)
     return v;
 }
 
-// Whether some part of the sculpt joined through shared vertices has a face without a
-// partner and none with one: only there can a piece with no anchor be. Far cheaper than
-// the tables, so a sculpt whose every part is anchored (the usual run) pays only this.
-bool AnyUnanchoredPart(const CPolyMesh& sculpt, const PolyFaceMatch* faces)
+// The parts of the sculpt joined through shared vertices that hold no paired face: only
+// there can a piece with no anchor be. False when there is none; else `open` has, per
+// vertex, whether its part is such. One pass tells the usual case, where every face
+// without a partner touches a paired one (faces along a cut the walk gave up), far
+// cheaper than the tables.
+bool UnanchoredParts(const CPolyMesh& sculpt, const PolyFaceMatch* faces, CArray<uint8_t>& open)
 {
     const int32_t faceCount = sculpt.FaceCount();
-    bool open = false;
-    for (int32_t f = 0; f < faceCount && !open; ++f)
-        open = faces[f].pairing == kPairingNone;
-    if (!open)
+    bool any = false;
+    for (int32_t f = 0; f < faceCount && !any; ++f)
+        any = faces[f].pairing == kPairingNone;
+    if (!any)
         return false;
     const int32_t vertexCount = sculpt.m_positions.GetCount();
     const int32_t* vertices = sculpt.m_cornerVertices.GetData();
-    // Most often every face without a partner touches a paired one (faces along a cut the
-    // walk gave up): then no part is without an anchor, and one pass tells.
     {
         CArray<uint8_t> pairedVertices;
         pairedVertices.SetSize(vertexCount);
@@ -391,9 +391,11 @@ bool AnyUnanchoredPart(const CPolyMesh& sculpt, const PolyFaceMatch* faces)
         if (faces[f].pairing >= 0)
             anchored[Root(parent, vertices[sculpt.FirstCorner(f)])] = 1;
     }
+    open.SetSizeForOverwrite(vertexCount);
+    for (int32_t v = 0; v < vertexCount; ++v)
+        open[v] = anchored[Root(parent, v)] == 0 ? 1 : 0;
     for (int32_t f = 0; f < faceCount; ++f) {
-        if (faces[f].pairing == kPairingNone
-            && anchored[Root(parent, vertices[sculpt.FirstCorner(f)])] == 0)
+        if (faces[f].pairing == kPairingNone && open[vertices[sculpt.FirstCorner(f)]] != 0)
             return true;
     }
     return false;
@@ -408,7 +410,8 @@ bool MatchUnanchoredPieces(const CPolyMesh& sculpt, const CPolyMesh& uv,
     assert(
         match.m_faces.GetCount() == sculpt.FaceCount() && sources.GetCount() == sculpt.FaceCount());
     PolyFaceMatch* faces = match.m_faces.GetData();
-    if (!AnyUnanchoredPart(sculpt, faces))
+    CArray<uint8_t> openVertices;
+    if (!UnanchoredParts(sculpt, faces, openVertices))
         return meter.Report(1.0);
     pieces.Build();
     if (!meter.Report(0.3))
@@ -431,7 +434,9 @@ bool MatchUnanchoredPieces(const CPolyMesh& sculpt, const CPolyMesh& uv,
             anchored = anchored || faces[pieceFaces[k]].pairing >= 0;
             unpaired = unpaired || faces[pieceFaces[k]].pairing == kPairingNone;
         }
-        if (!anchored && unpaired)
+        const bool apart
+            = openVertices[sculpt.m_cornerVertices[sculpt.FirstCorner(pieceFaces[0])]] != 0;
+        if (!anchored && unpaired && apart)
             choices[p] = search.Choose(p);
         sinceReport += tables.PieceSize(p);
         if (sinceReport >= kReportEvery) {

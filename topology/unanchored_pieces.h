@@ -12,9 +12,9 @@
 // guessed. A piece for which no UV piece of its connectivity is left keeps no partner and
 // is not ambiguous (it is new, or the UV file joins or cuts it otherwise). Faces already
 // ambiguous stay so, and a sculpt face laid on a UV face without texture references takes
-// nothing. Pieces are looked for only in parts of the sculpt joined through shared
-// vertices that hold no paired face: a piece touching an anchored one at a vertex alone is
-// left as it is.
+// nothing. A piece is looked at only where its part of the sculpt (faces joined through
+// shared vertices) holds no paired face: a piece touching an anchored one at a vertex
+// alone is left as it is.
 //
 // The search is bounded, never blind. The seed of each sculpt piece is its face of the
 // rarest key (piece_tables.h), tried against the faces of the same key of each candidate

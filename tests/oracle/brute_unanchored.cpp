@@ -5,6 +5,7 @@
 #include "support/indexed_vector.h"
 #include "topology/similarity_transform.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <set>
@@ -191,6 +192,28 @@ void MatchUnanchoredBrute(const CPolyMesh& sculpt, const CPolyMesh& uv,
     CIndexed<CIndexed<int32_t>> uvPieces;
     CIndexed<int32_t> uvPieceOf;
     u.Pieces(uvPieces, uvPieceOf);
+    // Vertices joined through faces, to a fixpoint: a piece is looked at only where no
+    // face of its part is paired.
+    CIndexed<int32_t> part(static_cast<std::size_t>(sculpt.m_positions.GetCount()));
+    for (int32_t v = 0; v < sculpt.m_positions.GetCount(); ++v)
+        part[v] = v;
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (int32_t f = 0; f < faces; ++f) {
+            int32_t low = part[s.Vertex(f, 0)];
+            for (int32_t c = 1; c < s.Count(f); ++c)
+                low = std::min(low, part[s.Vertex(f, c)]);
+            for (int32_t c = 0; c < s.Count(f); ++c) {
+                changed = changed || part[s.Vertex(f, c)] != low;
+                part[s.Vertex(f, c)] = low;
+            }
+        }
+    }
+    std::set<int32_t> anchoredParts;
+    for (int32_t f = 0; f < faces; ++f) {
+        if (match.m_faces[f].pairing >= 0)
+            anchoredParts.insert(part[s.Vertex(f, 0)]);
+    }
     std::set<int32_t> takenPieces;
     for (int32_t f = 0; f < faces; ++f) {
         if (match.m_faces[f].pairing >= 0)
@@ -216,7 +239,7 @@ void MatchUnanchoredBrute(const CPolyMesh& sculpt, const CPolyMesh& uv,
             anchored = anchored || match.m_faces[f].pairing >= 0;
             unpaired = unpaired || match.m_faces[f].pairing == kPairingNone;
         }
-        if (anchored || !unpaired)
+        if (anchored || !unpaired || anchoredParts.count(part[s.Vertex(piece[0], 0)]) != 0)
             continue;
         CIndexed<Correspondence> all;
         const int32_t n = s.Count(piece[0]);
