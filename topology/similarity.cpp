@@ -552,6 +552,8 @@ bool FindSimilarity(const CPolyMesh& sculpt, const CPolyMesh& uv, double toleran
     // A fair share: an eighth of the sample, and more than a handful of corners.
     if (best < 0 || bestHits * 8 < samples || bestHits < std::min(samples, 8))
         return false;
+    if (SelfSimilar(sample, kept[best], exact, tolerance))
+        return false;
     // Another that lays half as much or more, a tenth of it on sculpt vertices the best
     // lays corners on, but other corners than the best lays there, makes the choice a
     // guess: the two lay one place of the sculpt differently (identical copies, or a part
@@ -593,8 +595,6 @@ bool FindSimilarity(const CPolyMesh& sculpt, const CPolyMesh& uv, double toleran
         if (elsewhere * 10 >= hits[k])
             return false;
     }
-    if (SelfSimilar(sample, kept[best], exact, tolerance))
-        return false;
     found = kept[best];
     return true;
 }
