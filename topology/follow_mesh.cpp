@@ -82,7 +82,7 @@ bool FollowMesh(const CPolyMesh& sculpt, CPolyMesh& uv, double tolerance, CPolyM
     FaceSource* sources = outcome.sources.GetData();
     const PolyFaceMatch* matched = match.m_faces.GetData();
     for (int32_t f = 0; f < faces; ++f)
-        sources[f] = matched[f].pairing >= 0 ? FaceSource::kPosition : FaceSource::kNone;
+        sources[f] = TakesUvs(matched[f]) ? FaceSource::kPosition : FaceSource::kNone;
     // The transform's search and the match under it take the first half of the meter.
     double walkFrom = 0.0;
     if (FewMatchedByPosition(match.m_matched, faces)) {

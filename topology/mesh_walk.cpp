@@ -335,6 +335,11 @@ bool CMeshWalk::Run()
             frontier.AddDoubling(f);
         }
     }
+    // A piece of a face the UV file split is that face's, as a partner is.
+    for (int32_t u = 0; u < m_match.m_splitPieceUsed.GetCount(); ++u) {
+        if (m_match.m_splitPieceUsed[u] != 0)
+            claims[u] = kTaken;
+    }
     // How many faces the rounds have decided, of those open, for the meter.
     int32_t openCount = 0;
     for (int32_t f = 0; f < faceCount; ++f)
@@ -552,10 +557,8 @@ void RecountPolyMatch(const CPolyMesh& uv, CPolyMatch& match)
     match.m_matched = 0;
     match.m_ambiguous = 0;
     for (int32_t f = 0; f < faceCount; ++f) {
-        match.m_matched += faces[f].pairing >= 0 ? 1 : 0;
+        match.m_matched += TakesUvs(faces[f]) ? 1 : 0;
         match.m_ambiguous += faces[f].pairing == kPairingAmbiguous ? 1 : 0;
     }
-    match.m_unusedUvFaces = CountUnusedFaces(
-        faceCount, [faces](int32_t f) { return faces[f].pairing >= 0 ? faces[f].uvFace : -1; },
-        uv.FaceCount(), [&](int32_t u) { return uv.HasTexture(u); });
+    match.m_unusedUvFaces = CountUnusedUvFaces(match, uv);
 }

@@ -1,0 +1,327 @@
+#include "preserve/split_faces.h"
+
+#include "preserve/vertex_search.h"
+
+#include <algorithm>
+#include <cassert>
+#include <numeric>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// A list that keeps its storage from face to face, indexed as the meshes are.
+template <class T> class CScratchList {
+public:
+    T& operator[](int32_t i) { return m_items[static_cast<std::size_t>(i)]; }
+    int32_t Count() const { return static_cast<int32_t>(m_items.size()); }
+    void Add(const T& item) { m_items.push_back(item); }
+    void Resize(int32_t count) { m_items.resize(static_cast<std::size_t>(count)); }
+    void Assign(int32_t count, const T& item)
+    {
+        m_items.assign(static_cast<std::size_t>(count), item);
+    }
+    void Clear() { m_items.clear(); }
+    T* begin() { return m_items.data(); }
+    T* end() { return m_items.data() + m_items.size(); }
+
+private:
+    std::vector<T> m_items;
+};
+
+} // namespace
+
+// What one face's look uses.
+struct SplitScratch {
+    // The face's spots with the corner each stands for, by spot.
+    CScratchList<std::pair<int32_t, int32_t>> spots;
+    // The pieces, by face number, and their corners as corners of the sculpt face.
+    CScratchList<int32_t> pieces;
+    CScratchList<int32_t> pieceStarts;
+    CScratchList<int32_t> pieceCorners;
+    // Edges of the pieces (from corner times n plus to corner, and the piece), and
+    // undirected edges of UV faces outside them between two of the face's corners.
+    CScratchList<std::pair<int64_t, int32_t>> edges;
+    CScratchList<std::pair<int32_t, int32_t>> outside;
+    CScratchList<int32_t> group;
+    CScratchList<int32_t> tex;
+    CScratchList<int32_t> cornerSpots;
+    CScratchList<uint8_t> mark;
+    CScratchList<int32_t> order;
+};
+
+namespace {
+
+// Faces of up to this many corners look for a piece on a run of their corners (their
+// square in table lookups) before the UV faces are indexed by spot; longer ones go
+// straight to that index.
+constexpr int32_t kRunLookups = 16;
+
+// The corner of the face that stands on `spot`, or -1.
+int32_t CornerOnSpot(CScratchList<std::pair<int32_t, int32_t>>& spots, int32_t spot)
+{
+    const auto it
+        = std::lower_bound(spots.begin(), spots.end(), std::pair<int32_t, int32_t> { spot, -1 });
+    return it != spots.end() && it->first == spot ? it->second : -1;
+}
+
+std::pair<int32_t, int32_t> Undirected(int32_t a, int32_t b)
+{
+    return a < b ? std::pair { a, b } : std::pair { b, a };
+}
+
+int32_t Root(CScratchList<int32_t>& group, int32_t i)
+{
+    while (group[i] != i)
+        i = group[i] = group[group[i]];
+    return i;
+}
+
+} // namespace
+
+CSplitFaces::CSplitFaces(const SplitInputs& in, CPolyMatch& match)
+    : m_in(in)
+    , m_match(match)
+{
+    assert(match.m_faces.GetCount() == in.sculpt.FaceCount());
+    m_match.m_splitTex.RemoveAll();
+    m_match.m_splitPieceUsed.RemoveAll();
+    m_match.m_splitFaces = 0;
+}
+
+void CSplitFaces::Prepare()
+{
+    std::call_once(m_prepared, [&] {
+        const CPolyMesh& uv = m_in.uv;
+        m_spotFaces.Build(uv, uv.m_positions.GetCount(), m_in.spotOf);
+        const int32_t corners = m_in.sculpt.m_cornerVertices.GetCount();
+        m_pieceOf.SetSize(corners);
+        std::fill_n(m_pieceOf.GetData(), corners, -1);
+        m_match.m_splitTex.SetSize(corners);
+    });
+}
+
+bool CSplitFaces::AnyPieceOnRun(const int32_t* spots, int32_t n) const
+{
+    const CPolyMesh& uv = m_in.uv;
+    for (int32_t start = 0; start < n; ++start) {
+        uint64_t terms = 0;
+        for (int32_t m = 1; m < n; ++m) {
+            terms += CUvFaceTable::KeyTerm(spots[(start + m - 1) % n]);
+            if (m < 3)
+                continue;
+            const uint64_t key = CUvFaceTable::KeyStart(m) + terms;
+            bool found = false;
+            const auto onRun = [&](int32_t f) {
+                found = uv.CornerCount(f) == m;
+                return !found;
+            };
+            m_in.table.ForEachCandidate(key, onRun);
+            if (!found)
+                m_in.spotTable.ForEachCandidate(key, onRun);
+            if (found)
+                return true;
+        }
+    }
+    return false;
+}
+
+void CSplitFaces::MatchRange(int32_t begin, int32_t end)
+{
+    assert(begin >= 0 && begin <= end && end <= m_in.sculpt.FaceCount());
+    SplitScratch scratch;
+    const PolyFaceMatch* faces = m_match.m_faces.GetData();
+    const int32_t* near = m_in.near;
+    for (int32_t f = begin; f < end; ++f) {
+        const int32_t n = m_in.sculpt.CornerCount(f);
+        if (faces[f].pairing != kPairingNone || n < 4)
+            continue;
+        const int32_t* corners
+            = m_in.sculpt.m_cornerVertices.GetData() + m_in.sculpt.FirstCorner(f);
+        scratch.cornerSpots.Resize(n);
+        bool single = true;
+        for (int32_t i = 0; i < n && single; ++i) {
+            scratch.cornerSpots[i] = near[corners[i]];
+            single = near[corners[i]] >= 0;
+        }
+        if (!single || (n <= kRunLookups && !AnyPieceOnRun(scratch.cornerSpots.begin(), n)))
+            continue;
+        Prepare();
+        MatchFace(f, scratch);
+    }
+}
+
+void CSplitFaces::MatchFace(int32_t face, SplitScratch& s)
+{
+    const CPolyMesh& uv = m_in.uv;
+    const int32_t n = m_in.sculpt.CornerCount(face);
+    s.spots.Clear();
+    for (int32_t i = 0; i < n; ++i)
+        s.spots.Add({ s.cornerSpots[i], i });
+    std::sort(s.spots.begin(), s.spots.end());
+    for (int32_t i = 1; i < n; ++i) {
+        if (s.spots[i].first == s.spots[i - 1].first)
+            return;
+    }
+    const auto spotOf = [&](int32_t u) { return m_in.spotOf != nullptr ? m_in.spotOf[u] : u; };
+    s.pieces.Clear();
+    s.pieceStarts.Clear();
+    s.pieceCorners.Clear();
+    s.outside.Clear();
+    // The corners' total a disk of the face's corners allows: more means no split.
+    const int32_t cornerBudget = n - 2;
+    int32_t budget = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        for (int32_t m = 3; m < n; ++m) {
+            m_spotFaces.ForEach(s.cornerSpots[i], m, uv.FaceCount(), [&](int32_t g) {
+                const int32_t* gv = uv.m_cornerVertices.GetData() + uv.FirstCorner(g);
+                const int32_t start = s.pieceCorners.Count();
+                int32_t lowest = n;
+                bool on = true;
+                for (int32_t k = 0; k < m; ++k) {
+                    const int32_t spot = spotOf(gv[k]);
+                    const int32_t c = spot >= 0 ? CornerOnSpot(s.spots, spot) : -1;
+                    s.pieceCorners.Add(c);
+                    on = on && c >= 0;
+                    lowest = c >= 0 ? std::min(lowest, c) : lowest;
+                }
+                if (!on) {
+                    // Its edges between two of the face's corners may not be inner ones.
+                    for (int32_t k = 0; k < m; ++k) {
+                        const int32_t a = s.pieceCorners[start + k];
+                        const int32_t b = s.pieceCorners[start + (k + 1) % m];
+                        if (a >= 0 && b >= 0)
+                            s.outside.Add(Undirected(a, b));
+                    }
+                    s.pieceCorners.Resize(start);
+                    return true;
+                }
+                // A face is seen from each of its corners: it is taken from its lowest.
+                if (lowest != i) {
+                    s.pieceCorners.Resize(start);
+                    return true;
+                }
+                s.pieces.Add(g);
+                s.pieceStarts.Add(start);
+                budget += m - 2;
+                return budget <= cornerBudget;
+            });
+            if (budget > cornerBudget)
+                return;
+        }
+    }
+    if (budget != cornerBudget)
+        return;
+    const int32_t k = s.pieces.Count();
+    s.pieceStarts.Add(s.pieceCorners.Count());
+    // Every piece's edges, each marked with its piece, sorted so that an edge and its
+    // reverse are found by a search.
+    s.edges.Clear();
+    s.group.Resize(k);
+    std::iota(s.group.begin(), s.group.end(), 0);
+    s.mark.Assign(n, 0);
+    const auto key = [n](int32_t a, int32_t b) { return int64_t { a } * n + b; };
+    for (int32_t p = 0; p < k; ++p) {
+        const int32_t first = s.pieceStarts[p];
+        const int32_t m = s.pieceStarts[p + 1] - first;
+        for (int32_t j = 0; j < m; ++j) {
+            const int32_t a = s.pieceCorners[first + j];
+            if (s.mark[a] == 1)
+                return;
+            s.mark[a] = 1;
+            s.edges.Add({ key(a, s.pieceCorners[first + (j + 1) % m]), p });
+        }
+        for (int32_t j = 0; j < m; ++j)
+            s.mark[s.pieceCorners[first + j]] = 0;
+    }
+    std::sort(s.edges.begin(), s.edges.end());
+    std::sort(s.outside.begin(), s.outside.end());
+    int direction = 0;
+    int32_t boundary = 0;
+    for (int32_t e = 0; e < s.edges.Count(); ++e) {
+        const auto a = static_cast<int32_t>(s.edges[e].first / n);
+        const auto b = static_cast<int32_t>(s.edges[e].first % n);
+        if (e + 1 < s.edges.Count() && s.edges[e + 1].first == s.edges[e].first)
+            return;
+        const bool forwards = b == (a + 1) % n;
+        const bool backwards = a == (b + 1) % n;
+        if (forwards || backwards) {
+            const int way = forwards ? 1 : -1;
+            if (direction != 0 && direction != way)
+                return;
+            direction = way;
+            ++boundary;
+            continue;
+        }
+        const auto reverse = std::lower_bound(
+            s.edges.begin(), s.edges.end(), std::pair<int64_t, int32_t> { key(b, a), -1 });
+        if (reverse == s.edges.end() || reverse->first != key(b, a))
+            return;
+        if (std::binary_search(s.outside.begin(), s.outside.end(), Undirected(a, b)))
+            return;
+        s.group[Root(s.group, s.edges[e].second)] = Root(s.group, reverse->second);
+    }
+    if (boundary != n)
+        return;
+    for (int32_t p = 1; p < k; ++p) {
+        if (Root(s.group, p) != Root(s.group, 0))
+            return;
+    }
+    // Corner by corner, the lowest-numbered piece's reference, held to every other's.
+    s.tex.Assign(n, -1);
+    CScratchList<int32_t>& tex = s.tex;
+    CScratchList<int32_t>& order = s.order;
+    order.Resize(k);
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(),
+        [&](int32_t a, int32_t b) { return s.pieces[a] < s.pieces[b]; });
+    bool differ = false;
+    for (const int32_t p : order) {
+        const int32_t g = s.pieces[p];
+        const int32_t* gt = uv.m_cornerTex.GetData() + uv.FirstCorner(g);
+        for (int32_t j = 0, m = uv.CornerCount(g); j < m; ++j) {
+            const int32_t c = s.pieceCorners[s.pieceStarts[p] + j];
+            if (tex[c] < 0) {
+                tex[c] = gt[j];
+            } else if (tex[c] != gt[j]) {
+                const ObjUV a = uv.m_texCoords[tex[c]];
+                const ObjUV b = uv.m_texCoords[gt[j]];
+                differ = differ || a.u != b.u || a.v != b.v;
+            }
+        }
+    }
+    const int32_t lowestPiece = s.pieces[order[0]];
+    PolyFaceMatch& out = m_match.m_faces.GetData()[face];
+    if (differ) {
+        out = { lowestPiece, kPairingAmbiguous };
+        return;
+    }
+    const int32_t first = m_in.sculpt.FirstCorner(face);
+    int32_t* splitTex = m_match.m_splitTex.GetData() + first;
+    int32_t* pieceOf = m_pieceOf.GetData() + first;
+    for (int32_t i = 0; i < n; ++i) {
+        splitTex[i] = tex[i];
+        pieceOf[i] = i < k ? s.pieces[order[i]] : -1;
+    }
+    out = { lowestPiece, kPairingSplit };
+}
+
+void CSplitFaces::Count()
+{
+    const PolyFaceMatch* faces = m_match.m_faces.GetData();
+    int32_t split = 0;
+    for (int32_t f = 0, count = m_match.m_faces.GetCount(); f < count; ++f)
+        split += faces[f].pairing == kPairingSplit ? 1 : 0;
+    if (split == 0)
+        return;
+    m_match.m_splitFaces = split;
+    m_match.m_matched += split;
+    m_match.m_splitPieceUsed.SetSize(m_in.uv.FaceCount());
+    uint8_t* used = m_match.m_splitPieceUsed.GetData();
+    const int32_t* pieceOf = m_pieceOf.GetData();
+    for (int32_t c = 0, corners = m_pieceOf.GetCount(); c < corners; ++c) {
+        if (pieceOf[c] >= 0)
+            used[pieceOf[c]] = 1;
+    }
+    m_match.m_unusedUvFaces = CountUnusedUvFaces(m_match, m_in.uv);
+}

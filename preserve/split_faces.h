@@ -1,0 +1,82 @@
+// Faces the UV package split: a UV file whose package triangulated (or otherwise cut up)
+// faces has, where the sculpt has one face, several that together make it up. A sculpt
+// face that the ordinary match left without a partner takes its UVs corner by corner from
+// such pieces when
+//  - it has at least four corners, each with exactly one spot within the tolerance, no two
+//    corners on one spot;
+//  - the pieces are all the UV faces with texture references and fewer corners whose every
+//    corner stands on one of those spots, no two of a piece's corners on one;
+//  - together they make up the face and nothing more: each of its edges is an edge of
+//    exactly one piece, all run the same way round (either way round the face), every other
+//    edge of a piece (an inner edge) is an edge of exactly one other piece, run the other
+//    way, and of no UV face outside them, the pieces hang together across inner edges, and
+//    their corners less two each add up to the face's less two (so they make a disk with
+//    no corner inside, cut by inner edges that do not cross);
+//  - and every piece on a corner gives it the same UVs (equal references or equal
+//    values); where two differ (a seam through the face), the face takes none and is
+//    ambiguous.
+// A corner takes the texture reference of the lowest-numbered piece on it. A piece may
+// also be another sculpt face's partner. Faces the ordinary match paired or found ambiguous
+// are never looked at, so every such face keeps exactly that match.
+//
+// Cost: a face is looked at only when the UV file's tables by vertex sets (face_table.h)
+// hold a face on a run of its corners (every split has a piece on a run); only then, once
+// per match, are the UV faces indexed by spot (linear in the UV file's corners), and a face
+// walks the faces around the spots of its corners. Pairs with no split faces pay a few
+// table lookups per face left without a partner.
+#pragma once
+
+#include "framework/array.h"
+#include "preserve/face_table.h"
+#include "preserve/match.h"
+#include "preserve/mesh.h"
+#include "preserve/spot_faces.h"
+
+#include <cstdint>
+#include <mutex>
+
+struct SplitScratch;
+
+// What the ordinary match found and indexed, for the faces it left open.
+struct SplitInputs {
+    const CPolyMesh& sculpt;
+    const CPolyMesh& uv;
+    // Per sculpt vertex: its one spot, or kNearNone / kNearSeveral (vertex_search.h).
+    const int32_t* near;
+    // Per UV vertex its spot (negative for none), or null when each is its own.
+    const int32_t* spotOf;
+    // The UV faces by their vertices, and those with a corner on a later vertex of its
+    // spot by spots (either may be empty).
+    const CUvFaceTable& table;
+    const CUvFaceTable& spotTable;
+};
+
+class CSplitFaces {
+public:
+    // `in` and `match` must outlive this; match.m_faces is sized to the sculpt's faces.
+    CSplitFaces(const SplitInputs& in, CPolyMatch& match);
+
+    // Faces [begin, end) whose pairing is kPairingNone, once the ordinary match has set
+    // them: each may become kPairingSplit (its corners' references in match.m_splitTex) or
+    // kPairingAmbiguous. Ranges that together cover every face once, from any threads.
+    void MatchRange(int32_t begin, int32_t end);
+    // Once every range has returned and the ordinary counts are in: counts the split faces
+    // into match.m_matched and match.m_splitFaces, marks their pieces used and counts the
+    // unused UV faces again where any face was split.
+    void Count();
+
+private:
+    // Whether some UV face stands on a run of the face's corners (`spots`, in order).
+    bool AnyPieceOnRun(const int32_t* spots, int32_t n) const;
+    // The spots' index and the references' storage, once.
+    void Prepare();
+    void MatchFace(int32_t face, SplitScratch& scratch);
+
+    const SplitInputs m_in;
+    CPolyMatch& m_match;
+    std::once_flag m_prepared;
+    CSpotFaces m_spotFaces;
+    // Per sculpt corner, the UV face whose corner gave it its reference (for the count of
+    // used faces); sized with match.m_splitTex.
+    CArray<int32_t> m_pieceOf;
+};
