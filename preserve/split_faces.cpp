@@ -39,11 +39,10 @@ struct SplitScratch {
     CScratchList<int32_t> pieces;
     CScratchList<int32_t> pieceStarts;
     CScratchList<int32_t> pieceCorners;
-    // Edges of the pieces (from corner times n plus to corner, and the piece), and
+    // Edges of the pieces (from corner times n plus to corner), and
     // undirected edges of UV faces outside them between two of the face's corners.
-    CScratchList<std::pair<int64_t, int32_t>> edges;
+    CScratchList<int64_t> edges;
     CScratchList<std::pair<int32_t, int32_t>> outside;
-    CScratchList<int32_t> group;
     CScratchList<int32_t> tex;
     CScratchList<int32_t> cornerSpots;
     CScratchList<uint8_t> mark;
@@ -68,13 +67,6 @@ int32_t CornerOnSpot(CScratchList<std::pair<int32_t, int32_t>>& spots, int32_t s
 std::pair<int32_t, int32_t> Undirected(int32_t a, int32_t b)
 {
     return a < b ? std::pair { a, b } : std::pair { b, a };
-}
-
-int32_t Root(CScratchList<int32_t>& group, int32_t i)
-{
-    while (group[i] != i)
-        i = group[i] = group[group[i]];
-    return i;
 }
 
 } // namespace
@@ -171,54 +163,51 @@ void CSplitFaces::MatchFace(int32_t face, SplitScratch& s)
     // The corners' total a disk of the face's corners allows: more means no split.
     const int32_t cornerBudget = n - 2;
     int32_t budget = 0;
-    for (int32_t i = 0; i < n; ++i) {
-        for (int32_t m = 3; m < n; ++m) {
-            m_spotFaces.ForEach(s.cornerSpots[i], m, uv.FaceCount(), [&](int32_t g) {
-                const int32_t* gv = uv.m_cornerVertices.GetData() + uv.FirstCorner(g);
-                const int32_t start = s.pieceCorners.Count();
-                int32_t lowest = n;
-                bool on = true;
-                for (int32_t k = 0; k < m; ++k) {
-                    const int32_t spot = spotOf(gv[k]);
-                    const int32_t c = spot >= 0 ? CornerOnSpot(s.spots, spot) : -1;
-                    s.pieceCorners.Add(c);
-                    on = on && c >= 0;
-                    lowest = c >= 0 ? std::min(lowest, c) : lowest;
-                }
-                if (!on) {
-                    // Its edges between two of the face's corners may not be inner ones.
-                    for (int32_t k = 0; k < m; ++k) {
-                        const int32_t a = s.pieceCorners[start + k];
-                        const int32_t b = s.pieceCorners[start + (k + 1) % m];
-                        if (a >= 0 && b >= 0)
-                            s.outside.Add(Undirected(a, b));
-                    }
-                    s.pieceCorners.Resize(start);
-                    return true;
-                }
-                // A face is seen from each of its corners: it is taken from its lowest.
-                if (lowest != i) {
-                    s.pieceCorners.Resize(start);
-                    return true;
-                }
-                s.pieces.Add(g);
-                s.pieceStarts.Add(start);
-                budget += m - 2;
-                return budget <= cornerBudget;
-            });
+    for (int32_t i = 0; i < n && budget <= cornerBudget; ++i) {
+        m_spotFaces.ForEachOf(s.cornerSpots[i], [&](int32_t g) {
             if (budget > cornerBudget)
                 return;
-        }
+            const int32_t m = uv.CornerCount(g);
+            const int32_t* gv = uv.m_cornerVertices.GetData() + uv.FirstCorner(g);
+            const int32_t start = s.pieceCorners.Count();
+            int32_t lowest = n;
+            bool on = m < n;
+            for (int32_t k = 0; k < m; ++k) {
+                const int32_t spot = spotOf(gv[k]);
+                const int32_t c = spot >= 0 ? CornerOnSpot(s.spots, spot) : -1;
+                s.pieceCorners.Add(c);
+                on = on && c >= 0;
+                lowest = c >= 0 ? std::min(lowest, c) : lowest;
+            }
+            if (!on) {
+                // Not a piece: its edges between two of the face's corners may not be
+                // inner ones.
+                for (int32_t k = 0; k < m; ++k) {
+                    const int32_t a = s.pieceCorners[start + k];
+                    const int32_t b = s.pieceCorners[start + (k + 1) % m];
+                    if (a >= 0 && b >= 0)
+                        s.outside.Add(Undirected(a, b));
+                }
+                s.pieceCorners.Resize(start);
+                return;
+            }
+            // A piece is seen from each of its corners: it is taken from its lowest.
+            if (lowest != i) {
+                s.pieceCorners.Resize(start);
+                return;
+            }
+            s.pieces.Add(g);
+            s.pieceStarts.Add(start);
+            budget += m - 2;
+        });
     }
     if (budget != cornerBudget)
         return;
     const int32_t k = s.pieces.Count();
     s.pieceStarts.Add(s.pieceCorners.Count());
-    // Every piece's edges, each marked with its piece, sorted so that an edge and its
+    // Every piece's edges, sorted so that an edge and its
     // reverse are found by a search.
     s.edges.Clear();
-    s.group.Resize(k);
-    std::iota(s.group.begin(), s.group.end(), 0);
     s.mark.Assign(n, 0);
     const auto key = [n](int32_t a, int32_t b) { return int64_t { a } * n + b; };
     for (int32_t p = 0; p < k; ++p) {
@@ -229,7 +218,7 @@ void CSplitFaces::MatchFace(int32_t face, SplitScratch& s)
             if (s.mark[a] == 1)
                 return;
             s.mark[a] = 1;
-            s.edges.Add({ key(a, s.pieceCorners[first + (j + 1) % m]), p });
+            s.edges.Add(key(a, s.pieceCorners[first + (j + 1) % m]));
         }
         for (int32_t j = 0; j < m; ++j)
             s.mark[s.pieceCorners[first + j]] = 0;
@@ -239,9 +228,9 @@ void CSplitFaces::MatchFace(int32_t face, SplitScratch& s)
     int direction = 0;
     int32_t boundary = 0;
     for (int32_t e = 0; e < s.edges.Count(); ++e) {
-        const auto a = static_cast<int32_t>(s.edges[e].first / n);
-        const auto b = static_cast<int32_t>(s.edges[e].first % n);
-        if (e + 1 < s.edges.Count() && s.edges[e + 1].first == s.edges[e].first)
+        const auto a = static_cast<int32_t>(s.edges[e] / n);
+        const auto b = static_cast<int32_t>(s.edges[e] % n);
+        if (e + 1 < s.edges.Count() && s.edges[e + 1] == s.edges[e])
             return;
         const bool forwards = b == (a + 1) % n;
         const bool backwards = a == (b + 1) % n;
@@ -253,20 +242,17 @@ void CSplitFaces::MatchFace(int32_t face, SplitScratch& s)
             ++boundary;
             continue;
         }
-        const auto reverse = std::lower_bound(
-            s.edges.begin(), s.edges.end(), std::pair<int64_t, int32_t> { key(b, a), -1 });
-        if (reverse == s.edges.end() || reverse->first != key(b, a))
+        if (!std::binary_search(s.edges.begin(), s.edges.end(), key(b, a)))
             return;
         if (std::binary_search(s.outside.begin(), s.outside.end(), Undirected(a, b)))
             return;
-        s.group[Root(s.group, s.edges[e].second)] = Root(s.group, reverse->second);
     }
+    // With every inner edge paired, the pieces' outline is made of the face's edges, so it
+    // is all of them or none (pieces closed on themselves). That the pieces hang together
+    // needs no look of its own: a disk on the face's corners alone has corners less two
+    // that add up to the face's, so a further part would have nothing left.
     if (boundary != n)
         return;
-    for (int32_t p = 1; p < k; ++p) {
-        if (Root(s.group, p) != Root(s.group, 0))
-            return;
-    }
     // Corner by corner, the lowest-numbered piece's reference, held to every other's.
     s.tex.Assign(n, -1);
     CScratchList<int32_t>& tex = s.tex;
