@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -257,5 +259,74 @@ TEST(SplitFacesTest, SameAsThePlainRuleOnRandomSplits)
     EXPECT_GT(outcomes.ambiguous, 5);
     EXPECT_GT(outcomes.open, 50);
 }
+
+} // namespace
+
+namespace {
+
+struct SmallCase {
+    const char* name;
+    // The UV faces, by corners of the hexagon.
+    std::vector<Cycle> uvFaces;
+    int32_t pairing;
+    // Whether the sculpt's last corner stands where the one before does.
+    bool pinched = false;
+    int32_t corners = 6;
+};
+
+// Pillows (a triangle and its reverse) on corners of an 18-gon no two of which are
+// neighbours, as many as its corners allow: every edge inner and paired, none the face's.
+std::vector<Cycle> Pillows()
+{
+    std::vector<Cycle> faces;
+    for (const Cycle& t : std::vector<Cycle> { { 0, 6, 12 }, { 2, 8, 14 }, { 4, 10, 16 },
+             { 1, 7, 13 }, { 3, 9, 15 }, { 5, 11, 17 }, { 0, 4, 8 }, { 1, 5, 9 } }) {
+        faces.push_back(t);
+        faces.push_back({ t[2], t[1], t[0] });
+    }
+    return faces;
+}
+
+const SmallCase kSmallCases[] = {
+    { "FanFromOneCorner", { { 0, 1, 2 }, { 0, 2, 3 }, { 0, 3, 4 }, { 0, 4, 5 } }, kPairingSplit },
+    { "TwoQuads", { { 3, 4, 5, 0 }, { 0, 1, 2, 3 } }, kPairingSplit },
+    { "TurnedOverAsAWhole", { { 2, 1, 0 }, { 5, 4, 3, 2, 0 } }, kPairingSplit },
+    { "OneTurnedOver", { { 2, 1, 0 }, { 0, 2, 3, 4, 5 } }, kPairingNone },
+    { "APieceMissing", { { 0, 1, 2 }, { 0, 2, 3 }, { 0, 3, 4 } }, kPairingNone },
+    { "PiecesClosedOnThemselves", { { 0, 2, 4 }, { 0, 4, 2 }, { 1, 3, 5 }, { 1, 5, 3 } },
+        kPairingNone },
+    { "TwoCornersOnOneSpot", { { 0, 1, 2 }, { 0, 2, 3 }, { 0, 3, 4 } }, kPairingNone, true },
+    { "LongFaceOfPiecesClosedOnThemselves", Pillows(), kPairingNone, false, 18 },
+};
+
+class SplitRulesTest : public testing::TestWithParam<SmallCase> { };
+
+TEST_P(SplitRulesTest, TakesUvsOnlyWhenThePiecesMakeItUp)
+{
+    const SmallCase& c = GetParam();
+    CPolyMesh sculpt;
+    CPolyMesh uv;
+    Cycle face;
+    for (int32_t i = 0; i < c.corners; ++i) {
+        const double angle = i * 6.283185307179586 / c.corners;
+        const ObjPoint p { std::cos(angle), std::sin(angle), 0 };
+        sculpt.m_positions.Add(c.pinched && i == c.corners - 1 ? sculpt.m_positions[i - 1] : p);
+        uv.m_positions.Add(sculpt.m_positions[i]);
+        uv.m_texCoords.Add({ static_cast<float>(i) / 32, 0.5f });
+        face.push_back(i);
+    }
+    AddFace(sculpt, face, {});
+    for (const Cycle& piece : c.uvFaces)
+        AddFace(uv, piece, piece);
+    CPolyMatch match;
+    MatchPolyFaces(sculpt, uv, kPreserveTolerance, match);
+    EXPECT_EQ(match.m_faces[0].pairing, c.pairing);
+    for (int32_t corner = 0; corner < c.corners; ++corner)
+        EXPECT_EQ(
+            MatchedTex(match, sculpt, uv, 0, corner), c.pairing == kPairingSplit ? corner : -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faces, SplitRulesTest, testing::ValuesIn(kSmallCases),
+    [](const testing::TestParamInfo<SmallCase>& row) { return std::string(row.param.name); });
 
 } // namespace
