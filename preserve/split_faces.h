@@ -30,8 +30,9 @@
 #include "preserve/face_table.h"
 #include "preserve/match.h"
 #include "preserve/mesh.h"
-#include "preserve/spot_faces.h"
+#include "preserve/split_index.h"
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 
@@ -68,14 +69,21 @@ public:
 private:
     // Whether some UV face stands on a run of the face's corners (`spots`, in order).
     bool AnyPieceOnRun(const int32_t* spots, int32_t n) const;
+    // MatchRange's work, on the caller's core.
+    void MatchOpen(int32_t begin, int32_t end);
     // The spots' index and the references' storage, once.
     void Prepare();
     void MatchFace(int32_t face, SplitScratch& scratch);
+    // Whether the faces on the face's corners that never run along its edges against
+    // `way` (1 forwards, 2 backwards) make it up, run `way` round along all of them.
+    static bool CoverOneWay(SplitScratch& scratch, int32_t n, uint8_t way);
 
     const SplitInputs m_in;
     CPolyMatch& m_match;
     std::once_flag m_prepared;
-    CSpotFaces m_spotFaces;
+    // Set once Prepare has run: faces no longer look for a piece on a run first.
+    std::atomic<bool> m_ready { false };
+    CSplitIndex m_index;
     // Per sculpt corner, the UV face whose corner gave it its reference (for the count of
     // used faces); sized with match.m_splitTex.
     CArray<int32_t> m_pieceOf;

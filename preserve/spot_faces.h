@@ -45,14 +45,6 @@ public:
         }
     }
 
-    // Calls visit(face) for every face under `key`.
-    template <class Visit> void ForEachOf(int32_t key, Visit&& visit) const
-    {
-        const int32_t* faces = m_faces.GetData();
-        for (int32_t i = m_starts.GetData()[key], end = m_starts.GetData()[key + 1]; i < end; ++i)
-            visit(faces[i]);
-    }
-
 private:
     const CPolyMesh* m_uv = nullptr;
     // Faces under key k: m_faces[m_starts[k] .. m_starts[k + 1]).

@@ -73,9 +73,9 @@ struct Face {
     }
 };
 
-// Whether the faces `set` make up the face exactly, as the rule has it, every edge looked
-// at one by one.
-bool MakesUp(const Face& face, const std::vector<int32_t>& set, int32_t textured)
+// Whether the faces `set` make up the face exactly, as the rule has it, running along its
+// edges forwards (or backwards), every edge looked at one by one.
+bool MakesUp(const Face& face, const std::vector<int32_t>& set, bool backwardsRound)
 {
     const int32_t n = face.n;
     int32_t angles = 0;
@@ -110,7 +110,7 @@ bool MakesUp(const Face& face, const std::vector<int32_t>& set, int32_t textured
         forwards += fu;
         backwards += bu;
     }
-    if (forwards != n && backwards != n)
+    if ((backwardsRound ? backwards : forwards) != n)
         return false;
     // Inner edges: once each way, and on no UV face outside the set.
     std::set<std::pair<int32_t, int32_t>> inner;
@@ -123,7 +123,7 @@ bool MakesUp(const Face& face, const std::vector<int32_t>& set, int32_t textured
             return false;
         inner.insert({ std::min(a, b), std::max(a, b) });
     }
-    for (int32_t g = 0; g < textured; ++g) {
+    for (int32_t g = 0; g < face.uv.FaceCount(); ++g) {
         if (std::find(set.begin(), set.end(), g) != set.end() || !Textured(face.uv, g))
             continue;
         const int32_t m = Corners(face.uv, g);
@@ -196,16 +196,32 @@ void MatchSplitFacesBrute(
         }
         if (!single)
             continue;
-        // The pieces: every textured UV face of fewer corners that lies on the face's.
-        std::vector<int32_t> pieces;
-        for (int32_t g = 0; g < uv.FaceCount(); ++g) {
-            if (Textured(uv, g) && Corners(uv, g) < face.n && face.LiesOn(g))
-                pieces.push_back(g);
+        // The pieces, each way round: every textured UV face of fewer corners that lies on
+        // the face's and runs along none of its edges the other way.
+        std::vector<int32_t> covers[2];
+        for (int way = 0; way < 2; ++way) {
+            std::vector<int32_t> pieces;
+            for (int32_t g = 0; g < uv.FaceCount(); ++g) {
+                if (!Textured(uv, g) || Corners(uv, g) >= face.n || !face.LiesOn(g))
+                    continue;
+                bool against = false;
+                for (int32_t j = 0; j < Corners(uv, g); ++j) {
+                    const int32_t a = face.CornerOf(face.UvVertex(g, j));
+                    const int32_t b = face.CornerOf(face.UvVertex(g, (j + 1) % Corners(uv, g)));
+                    against = against || (way == 0 ? a == (b + 1) % face.n : b == (a + 1) % face.n);
+                }
+                if (!against)
+                    pieces.push_back(g);
+            }
+            if (!pieces.empty() && MakesUp(face, pieces, way == 1))
+                covers[way] = pieces;
         }
-        if (pieces.empty() || !MakesUp(face, pieces, uv.FaceCount()))
+        if (covers[0].empty() && covers[1].empty())
             continue;
+        const std::vector<int32_t>& pieces = covers[0].empty() ? covers[1] : covers[0];
         std::vector<int32_t> tex(static_cast<std::size_t>(face.n), -1);
-        bool differ = false;
+        // Found both ways round, the face is as ambiguous as two ways of laying it.
+        bool differ = !covers[0].empty() && !covers[1].empty();
         for (const int32_t g : pieces) {
             for (int32_t j = 0; j < Corners(uv, g); ++j) {
                 const int32_t c = face.CornerOf(face.UvVertex(g, j));

@@ -330,3 +330,54 @@ INSTANTIATE_TEST_SUITE_P(Faces, SplitRulesTest, testing::ValuesIn(kSmallCases),
     [](const testing::TestParamInfo<SmallCase>& row) { return std::string(row.param.name); });
 
 } // namespace
+
+// A grid triangulated throughout, matched in one range (whose open faces are shared over
+// several cores) and in ranges of a few faces: the same faces, corners and counts.
+namespace {
+
+TEST(SplitFacesTest, ManyOpenFacesOnSeveralCoresAsOneByOne)
+{
+    constexpr int32_t kSide = 80;
+    CPolyMesh sculpt;
+    CPolyMesh uv;
+    for (int32_t y = 0; y <= kSide; ++y) {
+        for (int32_t x = 0; x <= kSide; ++x) {
+            sculpt.m_positions.Add({ x * 1.0, y * 1.0, (x * y % 7) * 0.1 });
+            uv.m_positions.Add({ x * 1.0, y * 1.0, (x * y % 7) * 0.1 });
+            uv.m_texCoords.Add({ static_cast<float>(x) / 100, static_cast<float>(y) / 100 });
+        }
+    }
+    for (int32_t y = 0; y < kSide; ++y) {
+        for (int32_t x = 0; x < kSide; ++x) {
+            const int32_t a = y * (kSide + 1) + x;
+            const Cycle quad { a, a + 1, a + kSide + 2, a + kSide + 1 };
+            AddFace(sculpt, quad, {});
+            const Cycle first = (x + y) % 2 == 0 ? Cycle { quad[0], quad[1], quad[2] }
+                                                 : Cycle { quad[1], quad[2], quad[3] };
+            const Cycle second = (x + y) % 2 == 0 ? Cycle { quad[0], quad[2], quad[3] }
+                                                  : Cycle { quad[1], quad[3], quad[0] };
+            AddFace(uv, first, first);
+            AddFace(uv, second, second);
+        }
+    }
+    CPolyMatch whole;
+    MatchPolyFaces(sculpt, uv, kPreserveTolerance, whole);
+    EXPECT_EQ(whole.m_splitFaces, kSide * kSide);
+    CPolyMatch oneByOne;
+    const std::unique_ptr<CPolyFaceMatching> steps
+        = CPolyFaceMatching::Prepare(sculpt, uv, kPreserveTolerance, oneByOne);
+    ASSERT_NE(steps, nullptr);
+    for (int32_t f = 0; f < sculpt.FaceCount(); f += 3)
+        steps->MatchFaces(f, std::min(sculpt.FaceCount(), f + 3));
+    ASSERT_TRUE(steps->Finish());
+    for (int32_t f = 0; f < sculpt.FaceCount(); ++f) {
+        ASSERT_EQ(whole.m_faces[f].pairing, oneByOne.m_faces[f].pairing) << "face " << f;
+        for (int32_t c = 0; c < 4; ++c)
+            ASSERT_EQ(MatchedTex(whole, sculpt, uv, f, c), MatchedTex(oneByOne, sculpt, uv, f, c));
+    }
+    EXPECT_EQ(whole.m_matched, oneByOne.m_matched);
+    EXPECT_EQ(whole.m_unusedUvFaces, 0);
+    EXPECT_EQ(oneByOne.m_unusedUvFaces, 0);
+}
+
+} // namespace
