@@ -103,7 +103,7 @@ void CSplitFaces::Prepare()
         m_pieceOf.SetSize(corners);
         std::fill_n(m_pieceOf.GetData(), corners, -1);
         m_match.m_splitTex.SetSize(corners);
-        m_ready.store(true, std::memory_order_relaxed);
+        m_ready.store(true, std::memory_order_release);
     });
 }
 
@@ -187,7 +187,7 @@ void CSplitFaces::MatchOpen(int32_t begin, int32_t end)
         }
     };
     for (int32_t f = begin; f < end; ++f) {
-        if (m_ready.load(std::memory_order_relaxed)) {
+        if (m_ready.load(std::memory_order_acquire)) {
             ahead(f + kStartsAhead, 0);
             ahead(f + kListsAhead, 1);
             ahead(f + kFacesAhead, 2);
@@ -205,7 +205,7 @@ void CSplitFaces::MatchOpen(int32_t begin, int32_t end)
         }
         // Once the index is there, a face is looked at through it alone.
         if (!single
-            || (n <= kRunLookups && !m_ready.load(std::memory_order_relaxed)
+            || (n <= kRunLookups && !m_ready.load(std::memory_order_acquire)
                 && !AnyPieceOnRun(scratch.cornerSpots.begin(), n)))
             continue;
         Prepare();

@@ -210,6 +210,12 @@ void WalkMeshBrute(
             frontier.push_back(f);
         }
     }
+    // The pieces of faces the UV file split are theirs; the faces themselves are neither
+    // open nor walked from.
+    for (int32_t u = 0; u < match.m_splitPieceUsed.GetCount(); ++u) {
+        if (match.m_splitPieceUsed[u] != 0)
+            taken.insert(u);
+    }
     CIndexed<bool> spoilt(static_cast<std::size_t>(faces), false);
     // What face f (matched as `with`) proposes across its edge to the face there.
     const auto from = [&](int32_t f, PolyFaceMatch with, const std::pair<int32_t, Use>& edge) {
@@ -376,7 +382,7 @@ void WalkMeshBrute(
     match.m_ambiguous = 0;
     for (int32_t f = 0; f < faces; ++f) {
         match.m_faces[f] = state[f];
-        match.m_matched += state[f].pairing >= 0 ? 1 : 0;
+        match.m_matched += state[f].pairing >= 0 || state[f].pairing == kPairingSplit ? 1 : 0;
         match.m_ambiguous += state[f].pairing == kPairingAmbiguous ? 1 : 0;
     }
 }

@@ -113,7 +113,8 @@ void MakeSplitPair(Lehmer& rng, double tolerance, CPolyMesh& sculpt, CPolyMesh& 
     // A copy of UV vertex u on the same spot, with UVs of its own that are the same or
     // (a seam) not.
     const auto seamCopy = [&](int32_t u, bool sameUv) {
-        const int32_t copy = uv.m_positions.Add(uv.m_positions[u]);
+        const ObjPoint spot = uv.m_positions[u];
+        const int32_t copy = uv.m_positions.Add(spot);
         ObjUV t = uv.m_texCoords[u];
         if (!sameUv)
             (rng.Chance(50) ? t.u : t.v) += 0.5f;
@@ -310,7 +311,8 @@ TEST_P(SplitRulesTest, TakesUvsOnlyWhenThePiecesMakeItUp)
     for (int32_t i = 0; i < c.corners; ++i) {
         const double angle = i * 6.283185307179586 / c.corners;
         const ObjPoint p { std::cos(angle), std::sin(angle), 0 };
-        sculpt.m_positions.Add(c.pinched && i == c.corners - 1 ? sculpt.m_positions[i - 1] : p);
+        const ObjPoint at = c.pinched && i == c.corners - 1 ? sculpt.m_positions[i - 1] : p;
+        sculpt.m_positions.Add(at);
         uv.m_positions.Add(sculpt.m_positions[i]);
         uv.m_texCoords.Add({ static_cast<float>(i) / 32, 0.5f });
         face.push_back(i);

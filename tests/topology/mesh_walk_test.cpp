@@ -281,6 +281,9 @@ TEST_P(MeshWalkTest, AgreesWithTheBreadthFirstReference)
         reference.m_faces.SetSize(match.m_faces.GetCount());
         for (int32_t f = 0; f < match.m_faces.GetCount(); ++f)
             reference.m_faces[f] = match.m_faces[f];
+        reference.m_splitPieceUsed.SetSize(match.m_splitPieceUsed.GetCount());
+        for (int32_t u = 0; u < match.m_splitPieceUsed.GetCount(); ++u)
+            reference.m_splitPieceUsed[u] = match.m_splitPieceUsed[u];
         CIndexed<PolyFaceMatch> before(reference.m_faces.GetData(),
             reference.m_faces.GetData() + reference.m_faces.GetCount());
 
