@@ -35,6 +35,22 @@ bool PairingsDiffer(const CPolyMesh& sculpt, int32_t face, const CPolyMesh& uv, 
     return false;
 }
 
+void MarkSplitPieces(CPolyMatch& match, const CPolyMesh& sculpt, int32_t uvFaces)
+{
+    const PolyFaceMatch* faces = match.m_faces.GetData();
+    match.m_splitFaces = 0;
+    match.m_splitPieceUsed.RemoveAll();
+    for (int32_t f = 0, count = match.m_faces.GetCount(); f < count; ++f) {
+        if (faces[f].pairing != kPairingSplit)
+            continue;
+        if (match.m_splitFaces++ == 0)
+            match.m_splitPieceUsed.SetSize(uvFaces);
+        const int32_t* pieces = match.m_splitPieces.GetData() + sculpt.FirstCorner(f);
+        for (int32_t c = 0, n = sculpt.CornerCount(f); c < n && pieces[c] >= 0; ++c)
+            match.m_splitPieceUsed[pieces[c]] = 1;
+    }
+}
+
 int32_t CountUnusedUvFaces(const CPolyMatch& match, const CPolyMesh& uv)
 {
     const PolyFaceMatch* faces = match.m_faces.GetData();

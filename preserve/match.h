@@ -87,6 +87,7 @@ public:
     {
         m_faces.RemoveAll();
         m_splitTex.RemoveAll();
+        m_splitPieces.RemoveAll();
         m_splitPieceUsed.RemoveAll();
         m_splitFaces = 0;
         m_matched = 0;
@@ -103,6 +104,9 @@ public:
     // Sized once before the first split face is set, so that a writer may read the faces
     // already settled while later ones are being matched.
     CArray<int32_t> m_splitTex;
+    // Sized with m_splitTex: for a face whose pairing is kPairingSplit, its pieces (UV
+    // faces) in its first corners' entries, -1 in the rest.
+    CArray<int32_t> m_splitPieces;
     // Empty unless some face took UVs from split faces: then per UV face whether it is a
     // piece of one, for the count of unused UV faces.
     CArray<uint8_t> m_splitPieceUsed;
@@ -128,6 +132,10 @@ int32_t MatchedTex(const CPolyMatch& match, const CPolyMesh& sculpt, const CPoly
 // references whose values differ.
 bool PairingsDiffer(const CPolyMesh& sculpt, int32_t face, const CPolyMesh& uv, int32_t uvFace,
     int32_t a, int32_t b);
+
+// m_splitFaces and m_splitPieceUsed from the faces whose pairing is kPairingSplit (the
+// latter empty when there are none), for a UV file of `uvFaces` faces.
+void MarkSplitPieces(CPolyMatch& match, const CPolyMesh& sculpt, int32_t uvFaces);
 
 // UV faces with texture references that no sculpt face took UVs from: neither as its
 // partner nor as a piece of a split face.

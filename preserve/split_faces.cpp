@@ -90,6 +90,7 @@ CSplitFaces::CSplitFaces(const SplitInputs& in, CPolyMatch& match)
 {
     assert(match.m_faces.GetCount() == in.sculpt.FaceCount());
     m_match.m_splitTex.RemoveAll();
+    m_match.m_splitPieces.RemoveAll();
     m_match.m_splitPieceUsed.RemoveAll();
     m_match.m_splitFaces = 0;
 }
@@ -100,8 +101,8 @@ void CSplitFaces::Prepare()
         const CPolyMesh& uv = m_in.uv;
         m_index.Build(uv, m_in.spotOf);
         const int32_t corners = m_in.sculpt.m_cornerVertices.GetCount();
-        m_pieceOf.SetSize(corners);
-        std::fill_n(m_pieceOf.GetData(), corners, -1);
+        m_match.m_splitPieces.SetSizeForOverwrite(corners);
+        std::fill_n(m_match.m_splitPieces.GetData(), corners, -1);
         m_match.m_splitTex.SetSize(corners);
         m_ready.store(true, std::memory_order_release);
     });
@@ -332,7 +333,7 @@ void CSplitFaces::MatchFace(int32_t face, SplitScratch& s)
     }
     const int32_t first = m_in.sculpt.FirstCorner(face);
     int32_t* splitTex = m_match.m_splitTex.GetData() + first;
-    int32_t* pieceOf = m_pieceOf.GetData() + first;
+    int32_t* pieceOf = m_match.m_splitPieces.GetData() + first;
     const int32_t k = order.Count();
     for (int32_t i = 0; i < n; ++i) {
         splitTex[i] = tex[i];
@@ -400,20 +401,9 @@ bool CSplitFaces::CoverOneWay(SplitScratch& s, int32_t n, uint8_t way)
 
 void CSplitFaces::Count()
 {
-    const PolyFaceMatch* faces = m_match.m_faces.GetData();
-    int32_t split = 0;
-    for (int32_t f = 0, count = m_match.m_faces.GetCount(); f < count; ++f)
-        split += faces[f].pairing == kPairingSplit ? 1 : 0;
-    if (split == 0)
+    MarkSplitPieces(m_match, m_in.sculpt, m_in.uv.FaceCount());
+    if (m_match.m_splitFaces == 0)
         return;
-    m_match.m_splitFaces = split;
-    m_match.m_matched += split;
-    m_match.m_splitPieceUsed.SetSize(m_in.uv.FaceCount());
-    uint8_t* used = m_match.m_splitPieceUsed.GetData();
-    const int32_t* pieceOf = m_pieceOf.GetData();
-    for (int32_t c = 0, corners = m_pieceOf.GetCount(); c < corners; ++c) {
-        if (pieceOf[c] >= 0)
-            used[pieceOf[c]] = 1;
-    }
+    m_match.m_matched += m_match.m_splitFaces;
     m_match.m_unusedUvFaces = CountUnusedUvFaces(m_match, m_in.uv);
 }

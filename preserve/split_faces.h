@@ -84,7 +84,4 @@ private:
     // Set once Prepare has run: faces no longer look for a piece on a run first.
     std::atomic<bool> m_ready { false };
     CSplitIndex m_index;
-    // Per sculpt corner, the UV face whose corner gave it its reference (for the count of
-    // used faces); sized with match.m_splitTex.
-    CArray<int32_t> m_pieceOf;
 };

@@ -4,6 +4,7 @@
 #include "preserve/face_matcher.h"
 #include "topology/similarity.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstring>
 #include <memory>
@@ -56,11 +57,27 @@ int32_t MatchUnderTransform(const CPolyMesh& sculpt, CPolyMesh& uv, double toler
         if (faces[f].pairing != kPairingNone || under[f].pairing == kPairingNone)
             continue;
         faces[f] = under[f];
-        if (under[f].pairing >= 0) {
+        if (under[f].pairing == kPairingSplit) {
+            // Its references and pieces come along; the storage is sized as the matcher
+            // sizes it, once.
+            const int32_t corners = sculpt.m_cornerVertices.GetCount();
+            if (match.m_splitTex.IsEmpty()) {
+                match.m_splitTex.SetSize(corners);
+                match.m_splitPieces.SetSizeForOverwrite(corners);
+                std::fill_n(match.m_splitPieces.GetData(), corners, -1);
+            }
+            const int32_t first = sculpt.FirstCorner(f);
+            const int32_t n = sculpt.CornerCount(f);
+            std::copy_n(moved.m_splitTex.GetData() + first, n, match.m_splitTex.GetData() + first);
+            std::copy_n(
+                moved.m_splitPieces.GetData() + first, n, match.m_splitPieces.GetData() + first);
+        }
+        if (TakesUvs(under[f])) {
             sources[f] = FaceSource::kTransform;
             ++paired;
         }
     }
+    MarkSplitPieces(match, sculpt, uv.FaceCount());
     return paired;
 }
 

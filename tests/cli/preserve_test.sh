@@ -149,6 +149,15 @@ run --preserve --topology split-sculpt.obj split-uv.obj split-out.obj
 if expect_code 0 "split --topology"; then
   if cmp "$data/preserve/triangulated/expected.obj" split-out.obj; then pass; else fail "split --topology: output differs"; fi
 fi
+# The sculpt 100 times larger: the same faces take the same UVs from the pieces under the
+# transform.
+awk '/^v /{printf "v %g %g %g\n", $2*100, $3*100, $4*100; next} {print}' split-sculpt.obj >split-s100.obj
+run --preserve --topology split-s100.obj split-uv.obj split-out.obj
+if expect_code 0 "split --topology scaled" \
+  && expect_text out.txt "3 under the transform" "split --topology scaled"; then
+  if [ "$(grep '^f' split-out.obj)" = "$(grep '^f' "$data/preserve/triangulated/expected.obj")" ]; then pass
+  else fail "split --topology scaled: faces differ"; fi
+fi
 
 # --- files that must not be one: the report or the picture over an input, two outputs in
 # one file. Told by identity, not spelling; a usage error in either mode, nothing written.
