@@ -88,6 +88,8 @@ public:
         m_faces.RemoveAll();
         m_splitTex.RemoveAll();
         m_splitPieces.RemoveAll();
+        m_splitEdge.RemoveAll();
+        m_splitOn.RemoveAll();
         m_splitPieceUsed.RemoveAll();
         m_splitFaces = 0;
         m_matched = 0;
@@ -107,6 +109,12 @@ public:
     // Sized with m_splitTex: for a face whose pairing is kPairingSplit, its pieces (UV
     // faces) in its first corners' entries, -1 in the rest.
     CArray<int32_t> m_splitPieces;
+    // Sized with m_splitTex: for a face whose pairing is kPairingSplit, per corner c the UV
+    // corner (in the UV file's corner arrays) that starts the edge of a piece standing for
+    // the face's edge from c to c + 1, and that piece's corner on c: how the walk over the
+    // mesh crosses the face's edges.
+    CArray<int32_t> m_splitEdge;
+    CArray<int32_t> m_splitOn;
     // Empty unless some face took UVs from split faces: then per UV face whether it is a
     // piece of one, for the count of unused UV faces.
     CArray<uint8_t> m_splitPieceUsed;

@@ -91,6 +91,8 @@ CSplitFaces::CSplitFaces(const SplitInputs& in, CPolyMatch& match)
     assert(match.m_faces.GetCount() == in.sculpt.FaceCount());
     m_match.m_splitTex.RemoveAll();
     m_match.m_splitPieces.RemoveAll();
+    m_match.m_splitEdge.RemoveAll();
+    m_match.m_splitOn.RemoveAll();
     m_match.m_splitPieceUsed.RemoveAll();
     m_match.m_splitFaces = 0;
 }
@@ -103,6 +105,8 @@ void CSplitFaces::Prepare()
         const int32_t corners = m_in.sculpt.m_cornerVertices.GetCount();
         m_match.m_splitPieces.SetSizeForOverwrite(corners);
         std::fill_n(m_match.m_splitPieces.GetData(), corners, -1);
+        m_match.m_splitEdge.SetSize(corners);
+        m_match.m_splitOn.SetSize(corners);
         m_match.m_splitTex.SetSize(corners);
         m_ready.store(true, std::memory_order_release);
     });
@@ -338,6 +342,26 @@ void CSplitFaces::MatchFace(int32_t face, SplitScratch& s)
     for (int32_t i = 0; i < n; ++i) {
         splitTex[i] = tex[i];
         pieceOf[i] = i < k ? s.pieces[order[i]] : -1;
+    }
+    // Each of the face's edges is an edge of one piece, run `way` round.
+    int32_t* edge = m_match.m_splitEdge.GetData() + first;
+    int32_t* on = m_match.m_splitOn.GetData() + first;
+    for (const int32_t p : order) {
+        const int32_t g = s.pieces[p];
+        const int32_t m = uv.CornerCount(g);
+        const int32_t gFirst = uv.FirstCorner(g);
+        for (int32_t j = 0; j < m; ++j) {
+            const int32_t j1 = j + 1 == m ? 0 : j + 1;
+            const int32_t a = s.pieceCorners[s.pieceStarts[p] + j];
+            const int32_t b = s.pieceCorners[s.pieceStarts[p] + j1];
+            if (way == 1 && b == (a + 1) % n) {
+                edge[a] = gFirst + j;
+                on[a] = gFirst + j;
+            } else if (way == 2 && a == (b + 1) % n) {
+                edge[b] = gFirst + j;
+                on[b] = gFirst + j1;
+            }
+        }
     }
     out = { lowestPiece, kPairingSplit };
 }

@@ -65,12 +65,17 @@ int32_t MatchUnderTransform(const CPolyMesh& sculpt, CPolyMesh& uv, double toler
                 match.m_splitTex.SetSize(corners);
                 match.m_splitPieces.SetSizeForOverwrite(corners);
                 std::fill_n(match.m_splitPieces.GetData(), corners, -1);
+                match.m_splitEdge.SetSize(corners);
+                match.m_splitOn.SetSize(corners);
             }
             const int32_t first = sculpt.FirstCorner(f);
             const int32_t n = sculpt.CornerCount(f);
             std::copy_n(moved.m_splitTex.GetData() + first, n, match.m_splitTex.GetData() + first);
             std::copy_n(
                 moved.m_splitPieces.GetData() + first, n, match.m_splitPieces.GetData() + first);
+            std::copy_n(
+                moved.m_splitEdge.GetData() + first, n, match.m_splitEdge.GetData() + first);
+            std::copy_n(moved.m_splitOn.GetData() + first, n, match.m_splitOn.GetData() + first);
         }
         if (TakesUvs(under[f])) {
             sources[f] = FaceSource::kTransform;
