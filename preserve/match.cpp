@@ -45,9 +45,12 @@ void MarkSplitPieces(CPolyMatch& match, const CPolyMesh& sculpt, int32_t uvFaces
             continue;
         if (match.m_splitFaces++ == 0)
             match.m_splitPieceUsed.SetSize(uvFaces);
+        // A face of n corners has at most n - 2 pieces, so the list ends in a -1.
         const int32_t* pieces = match.m_splitPieces.GetData() + sculpt.FirstCorner(f);
-        for (int32_t c = 0, n = sculpt.CornerCount(f); c < n && pieces[c] >= 0; ++c)
+        for (int32_t c = 0; pieces[c] >= 0; ++c) {
+            assert(c < sculpt.CornerCount(f) - 2);
             match.m_splitPieceUsed[pieces[c]] = 1;
+        }
     }
 }
 

@@ -281,7 +281,10 @@ void CSplitFaces::MatchFace(int32_t face, SplitScratch& s)
             for (int32_t k = 0; k < m; ++k) {
                 const int32_t a = s.pieceCorners[start + k];
                 const int32_t b = s.pieceCorners[start + (k + 1) % m];
-                ways |= b == (a + 1) % n ? 1 : (a == (b + 1) % n ? 2 : 0);
+                if (b == (a + 1) % n)
+                    ways |= 1;
+                else if (a == (b + 1) % n)
+                    ways |= 2;
             }
             s.pieces.Add(g);
             s.pieceRecords.Add(m_index.Around(j));

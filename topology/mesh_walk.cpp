@@ -191,14 +191,12 @@ bool CMeshWalk::SameSurroundings(int32_t face, PolyFaceMatch with) const
             = m_uvEdges.Across(uvFirst + (j1 == (j + 1 == n ? 0 : j + 1) ? j : j1));
         if (across < 0 || uvAcross < 0)
             continue;
-        // Across from a face the UV file split, the UV face across is the piece on that edge.
+        // Across from a face the UV file split, the UV face across is the piece on that
+        // edge, which has fewer corners: the face proposed it, so it is seen to already.
         const int32_t h = m_sculptEdges.FaceOf(across);
-        if (m_match.m_faces[h].pairing == kPairingSplit) {
-            if (m_uvEdges.FaceOf(uvAcross) != m_uvEdges.FaceOf(m_match.m_splitEdge[across]))
-                return false;
-        } else if (m_sculpt.CornerCount(h) != m_uv.CornerCount(m_uvEdges.FaceOf(uvAcross))) {
+        if (m_match.m_faces[h].pairing != kPairingSplit
+            && m_sculpt.CornerCount(h) != m_uv.CornerCount(m_uvEdges.FaceOf(uvAcross)))
             return false;
-        }
     }
     return true;
 }

@@ -298,6 +298,13 @@ const SmallCase kSmallCases[] = {
         kPairingNone },
     { "TwoCornersOnOneSpot", { { 0, 1, 2 }, { 0, 2, 3 }, { 0, 3, 4 } }, kPairingNone, true },
     { "LongFaceOfPiecesClosedOnThemselves", Pillows(), kPairingNone, false, 18 },
+    { "EveryPieceThreeTimes",
+        { { 0, 1, 2 }, { 0, 2, 3 }, { 0, 3, 4 }, { 0, 4, 5 }, { 0, 1, 2 }, { 0, 2, 3 }, { 0, 3, 4 },
+            { 0, 4, 5 }, { 0, 1, 2 }, { 0, 2, 3 }, { 0, 3, 4 }, { 0, 4, 5 } },
+        kPairingNone },
+    // A face written twice, front and back, cut along both diagonals: no way round is the one.
+    { "BothWaysRound", { { 0, 1, 2 }, { 0, 2, 3 }, { 3, 2, 1 }, { 0, 3, 1 } }, kPairingAmbiguous,
+        false, 4 },
 };
 
 class SplitRulesTest : public testing::TestWithParam<SmallCase> { };
