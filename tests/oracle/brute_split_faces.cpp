@@ -142,7 +142,9 @@ bool MakesUp(const Face& face, const std::vector<int32_t>& set, bool backwardsRo
             if (reached.count(g) != 0)
                 continue;
             for (const int32_t h : std::set<int32_t>(reached)) {
-                for (const auto& [a, b] : inner) {
+                for (const auto& edge : inner) {
+                    const int32_t a = edge.first;
+                    const int32_t b = edge.second;
                     const auto has = [&](int32_t piece) {
                         const int32_t m = Corners(face.uv, piece);
                         for (int32_t j = 0; j < m; ++j) {
