@@ -142,7 +142,7 @@ cp "$data/preserve/triangulated/sculpt.obj" split-sculpt.obj
 cp "$data/preserve/triangulated/uv.obj" split-uv.obj
 run --preserve --report split.json split-sculpt.obj split-uv.obj split-out.obj
 if expect_code 0 "split report" \
-  && expect_text out.txt "4 faces, 3 of them with UVs from split-uv.obj, 1 without (1 of those ambiguous)" "split summary"; then
+  && expect_text out.txt "4 faces, 3 of them with UVs from split-uv.obj (2 of those from faces it split), 1 without (1 of those ambiguous)" "split summary"; then
   if cmp "$data/report/split.json" split.json; then pass; else fail "split report differs (cmp above)"; fi
 fi
 run --preserve --topology split-sculpt.obj split-uv.obj split-out.obj
