@@ -54,6 +54,8 @@ struct SplitScratch {
     CScratchList<int32_t> tex;
     CScratchList<int32_t> cornerSpots;
     CScratchList<uint8_t> mark;
+    // Per corner, whether the faces around its spot are looked at.
+    CScratchList<uint8_t> scanned;
     CScratchList<int32_t> order;
 };
 
@@ -176,7 +178,7 @@ void CSplitFaces::MatchOpen(int32_t begin, int32_t end)
     const auto ahead = [&](int32_t g, int stage) {
         if (g >= end || faces[g].pairing != kPairingNone)
             return;
-        for (int32_t c = m_in.sculpt.FirstCorner(g), last = m_in.sculpt.FirstCorner(g + 1) - 2;
+        for (int32_t c = m_in.sculpt.FirstCorner(g), last = m_in.sculpt.FirstCorner(g + 1);
              c < last; ++c) {
             const int32_t spot = near[vertices[c]];
             if (spot < 0)
@@ -239,9 +241,24 @@ void CSplitFaces::MatchFace(int32_t face, SplitScratch& s)
     // Both ways round together need at most twice the corners of a disk on the face's.
     const int32_t cornerBudget = n - 2;
     int32_t budget = 0;
-    // Every piece is found from its lowest corner, which is at most n - 3 (it has three), and
-    // so is every face with an edge between two corners that are not neighbours.
-    for (int32_t i = 0; i + 2 < n; ++i) {
+    // The faces around every corner's spot but the longest list and the longer one beside
+    // it: a piece has three corners, so one of them is looked at, and so is an end of every
+    // edge between corners that are not neighbours. A pole on a corner (a fan of thousands
+    // of faces) then costs the faces around it nothing.
+    const auto listLength = [&](int32_t i) {
+        return m_index.End(s.cornerSpots[i]) - m_index.Begin(s.cornerSpots[i]);
+    };
+    int32_t longest = 0;
+    for (int32_t i = 1; i < n; ++i)
+        longest = listLength(i) > listLength(longest) ? i : longest;
+    const int32_t left = longest == 0 ? n - 1 : longest - 1;
+    const int32_t right = longest + 1 == n ? 0 : longest + 1;
+    s.scanned.Assign(n, 1);
+    s.scanned[longest] = 0;
+    s.scanned[listLength(left) >= listLength(right) ? left : right] = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        if (s.scanned[i] == 0)
+            continue;
         const int32_t spotEnd = m_index.End(s.cornerSpots[i]);
         for (int32_t j = m_index.Begin(s.cornerSpots[i]); j < spotEnd; ++j) {
             if (j + kRecordsAhead < spotEnd)
@@ -257,7 +274,7 @@ void CSplitFaces::MatchFace(int32_t face, SplitScratch& s)
                 const int32_t c = gs[k] >= 0 ? CornerOnSpot(s.spots, gs[k]) : -1;
                 s.pieceCorners.Add(c);
                 on = on && c >= 0;
-                lowest = c >= 0 ? std::min(lowest, c) : lowest;
+                lowest = c >= 0 && s.scanned[c] != 0 ? std::min(lowest, c) : lowest;
             }
             if (!on) {
                 // Not a piece: its edges between two of the face's corners may not be
@@ -271,7 +288,7 @@ void CSplitFaces::MatchFace(int32_t face, SplitScratch& s)
                 s.pieceCorners.Resize(start);
                 continue;
             }
-            // A piece is seen from each of its corners: it is taken from its lowest.
+            // A piece is seen from each of its corners looked at: it is taken from its lowest.
             if (lowest != i) {
                 s.pieceCorners.Resize(start);
                 continue;
