@@ -4,26 +4,35 @@
 // such pieces when
 //  - it has at least four corners, each with exactly one spot within the tolerance, no two
 //    corners on one spot;
-//  - the pieces are all the UV faces with texture references and fewer corners whose every
-//    corner stands on one of those spots, no two of a piece's corners on one;
+//  - the pieces, one way round (forwards or backwards along the face's corners), are all
+//    the UV faces with texture references and fewer corners whose every corner stands on
+//    one of those spots and that run along none of the face's edges the other way (such a
+//    face lies across that edge: a neighbour's, as where two faces share a run of edges);
 //  - together they make up the face and nothing more: each of its edges is an edge of
-//    exactly one piece, all run the same way round (either way round the face), every other
-//    edge of a piece (an inner edge) is an edge of exactly one other piece, run the other
-//    way, and of no UV face outside them, the pieces hang together across inner edges, and
-//    their corners less two each add up to the face's less two (so they make a disk with
-//    no corner inside, cut by inner edges that do not cross);
+//    exactly one piece, run that way round, every other edge of a piece (an inner edge) is
+//    an edge of exactly one other piece, run the other way, and of no other UV face with
+//    texture references, no piece has two corners on one spot, and their corners less two
+//    add up to the face's less two (so they make a disk with no corner inside, cut by inner
+//    edges that do not cross);
+//  - they do so one way round only (a face written front and back, cut both ways, takes
+//    none and is ambiguous);
 //  - and every piece on a corner gives it the same UVs (equal references or equal
 //    values); where two differ (a seam through the face), the face takes none and is
 //    ambiguous.
-// A corner takes the texture reference of the lowest-numbered piece on it. A piece may
-// also be another sculpt face's partner. Faces the ordinary match paired or found ambiguous
-// are never looked at, so every such face keeps exactly that match.
+// A corner takes the texture reference of the lowest-numbered piece on it; the face names
+// its lowest-numbered piece. A piece may also be another sculpt face's partner. Faces the
+// ordinary match paired or found ambiguous are never looked at, so every such face keeps
+// exactly that match.
 //
 // Cost: a face is looked at only when the UV file's tables by vertex sets (face_table.h)
-// hold a face on a run of its corners (every split has a piece on a run); only then, once
-// per match, are the UV faces indexed by spot (linear in the UV file's corners), and a face
-// walks the faces around the spots of its corners. Pairs with no split faces pay a few
-// table lookups per face left without a partner.
+// hold a face on a run of its corners (every split has a piece on a run) or, for faces of
+// more than 16 corners, at once; only then, once per match, are the UV faces indexed by
+// spot (split_index.h, linear in the UV file's corners). A face then walks the faces around
+// the spots of its corners but the one with the longest list and the longer one beside it
+// (which still sees every piece and every inner edge), so a pole costs nothing: the work is
+// bounded by the faces around the face's other corners. Pairs with no split faces pay a
+// few table lookups per face left without a partner. Ranges with many open faces are
+// shared with up to three more cores.
 #pragma once
 
 #include "framework/array.h"
