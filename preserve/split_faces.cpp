@@ -264,9 +264,9 @@ void CSplitFaces::MatchFace(int32_t face, SplitScratch& s)
             if (j + kRecordsAhead < spotEnd)
                 Prefetch(m_index.Record(m_index.Around(j + kRecordsAhead)));
             const int32_t* record = m_index.Record(m_index.Around(j));
-            const int32_t g = record[0];
-            const int32_t m = record[1];
-            const int32_t* gs = record + 2;
+            const int32_t g = CSplitIndex::Face(record);
+            const int32_t m = CSplitIndex::Corners(record);
+            const int32_t* gs = CSplitIndex::Spots(record);
             const int32_t start = s.pieceCorners.Count();
             int32_t lowest = n;
             bool on = m < n;
@@ -336,8 +336,8 @@ void CSplitFaces::MatchFace(int32_t face, SplitScratch& s)
     bool differ = forwards && backwards;
     for (const int32_t p : order) {
         const int32_t* record = m_index.Record(s.pieceRecords[p]);
-        const int32_t m = record[1];
-        const int32_t* gt = record + 2 + m;
+        const int32_t m = CSplitIndex::Corners(record);
+        const int32_t* gt = CSplitIndex::Tex(record);
         for (int32_t j = 0; j < m; ++j) {
             const int32_t c = s.pieceCorners[s.pieceStarts[p] + j];
             if (tex[c] < 0) {
@@ -367,9 +367,9 @@ void CSplitFaces::MatchFace(int32_t face, SplitScratch& s)
     int32_t* edge = m_match.m_splitEdge.GetData() + first;
     int32_t* on = m_match.m_splitOn.GetData() + first;
     for (const int32_t p : order) {
-        const int32_t g = s.pieces[p];
-        const int32_t m = uv.CornerCount(g);
-        const int32_t gFirst = uv.FirstCorner(g);
+        const int32_t* record = m_index.Record(s.pieceRecords[p]);
+        const int32_t m = CSplitIndex::Corners(record);
+        const int32_t gFirst = CSplitIndex::FirstCorner(record);
         for (int32_t j = 0; j < m; ++j) {
             const int32_t j1 = j + 1 == m ? 0 : j + 1;
             const int32_t a = s.pieceCorners[s.pieceStarts[p] + j];

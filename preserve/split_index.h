@@ -15,9 +15,15 @@ public:
     // `spotOf`: per UV vertex its spot (negative for none), or null when each is its own.
     void Build(const CPolyMesh& uv, const int32_t* spotOf);
 
-    // One face's record: its number, its corner count m, each corner's spot (or -1), then
-    // each corner's texture reference.
+    // One face's record: its number, its corner count m, its first corner in the UV file's
+    // corner arrays, each corner's spot (or -1), then each corner's texture reference.
     const int32_t* Record(int32_t at) const { return m_records.GetData() + at; }
+    static constexpr int32_t kHead = 3;
+    static int32_t Face(const int32_t* record) { return record[0]; }
+    static int32_t Corners(const int32_t* record) { return record[1]; }
+    static int32_t FirstCorner(const int32_t* record) { return record[2]; }
+    static const int32_t* Spots(const int32_t* record) { return record + kHead; }
+    static const int32_t* Tex(const int32_t* record) { return record + kHead + record[1]; }
     // The records of the faces around `spot`: where they start, [begin, end) of Around.
     int32_t Begin(int32_t spot) const { return m_starts.GetData()[spot]; }
     int32_t End(int32_t spot) const { return m_starts.GetData()[spot + 1]; }
