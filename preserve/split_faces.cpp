@@ -188,7 +188,10 @@ void CSplitFaces::MatchOpen(int32_t begin, int32_t end)
             } else if (stage == 1) {
                 Prefetch(m_index.AroundAddress(m_index.Begin(spot)));
             } else {
-                for (int32_t j = m_index.Begin(spot), e = m_index.End(spot); j < e; ++j)
+                // The first few of each list: the walk over it asks for the rest ahead.
+                const int32_t from = m_index.Begin(spot);
+                for (int32_t j = from, e = std::min(m_index.End(spot), from + kRecordsAhead); j < e;
+                     ++j)
                     Prefetch(m_index.Record(m_index.Around(j)));
             }
         }
