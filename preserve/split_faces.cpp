@@ -340,7 +340,7 @@ void CSplitFaces::MatchFace(int32_t face, SplitScratch& s)
     for (const int32_t p : order) {
         const int32_t* record = m_index.Record(s.pieceRecords[p]);
         const int32_t m = CSplitIndex::Corners(record);
-        const int32_t* gt = CSplitIndex::Tex(record);
+        const int32_t* gt = uv.m_cornerTex.GetData() + CSplitIndex::FirstCorner(record);
         for (int32_t j = 0; j < m; ++j) {
             const int32_t c = s.pieceCorners[s.pieceStarts[p] + j];
             if (tex[c] < 0) {

@@ -11,7 +11,7 @@ void CSplitIndex::Build(const CPolyMesh& uv, const int32_t* spotOf)
         = [&](int32_t c) { return spotOf != nullptr ? spotOf[vertices[c]] : vertices[c]; };
     int64_t recordSize = 0;
     for (int32_t f = 0; f < faces; ++f)
-        recordSize += uv.HasTexture(f) ? kHead + 2 * int64_t { uv.CornerCount(f) } : 0;
+        recordSize += uv.HasTexture(f) ? kHead + int64_t { uv.CornerCount(f) } : 0;
     if (recordSize > INT32_MAX)
         AfxThrowMemoryException();
     m_records.SetSizeForOverwrite(static_cast<int32_t>(recordSize));
@@ -36,13 +36,12 @@ void CSplitIndex::Build(const CPolyMesh& uv, const int32_t* spotOf)
         for (int32_t k = 0; k < n; ++k) {
             const int32_t spot = spotAt(first + k);
             records[at + kHead + k] = spot;
-            records[at + kHead + n + k] = uv.m_cornerTex.GetData()[first + k];
             if (spot >= 0 && last[spot] != f) {
                 last[spot] = f;
                 ++starts[spot + 1];
             }
         }
-        at += kHead + 2 * n;
+        at += kHead + n;
     }
     for (int32_t s = 0; s < spots; ++s)
         starts[s + 1] += starts[s];
@@ -55,7 +54,7 @@ void CSplitIndex::Build(const CPolyMesh& uv, const int32_t* spotOf)
     int32_t* next = fill.GetData();
     for (int32_t s = 0; s < spots; ++s)
         next[s] = starts[s];
-    for (int32_t r = 0; r < at; r += kHead + 2 * records[r + 1]) {
+    for (int32_t r = 0; r < at; r += kHead + records[r + 1]) {
         const int32_t f = records[r];
         for (int32_t k = 0, n = records[r + 1]; k < n; ++k) {
             const int32_t spot = records[r + kHead + k];
