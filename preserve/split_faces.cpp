@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cassert>
-#include <numeric>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -51,11 +50,13 @@ struct SplitScratch {
     CScratchList<std::pair<int32_t, int32_t>> outside;
     // The edges of the faces on the face's corners that run the other way round.
     CScratchList<std::pair<int32_t, int32_t>> away;
+    // Per corner: the reference it takes, its spot, whether a piece already has it (while
+    // the pieces' corners are checked), whether the faces around its spot are looked at.
     CScratchList<int32_t> tex;
     CScratchList<int32_t> cornerSpots;
     CScratchList<uint8_t> mark;
-    // Per corner, whether the faces around its spot are looked at.
     CScratchList<uint8_t> scanned;
+    // The pieces of the way round found, by face number.
     CScratchList<int32_t> order;
 };
 
