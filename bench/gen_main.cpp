@@ -1,7 +1,7 @@
 // veltrano-gen: the command line of the test-data generator.
 //
-//   veltrano-gen --quads N [--seed S] [--package] [--shape SHAPE [--spacing D]] [--move MOVE]
-//                SCULPT.obj UV.obj
+//   veltrano-gen --quads N [--seed S] [--package] [--triangulated] [--shape SHAPE [--spacing D]]
+//                [--move MOVE] SCULPT.obj UV.obj
 #include "bench/gen_obj.h"
 
 #include <cerrno>
@@ -14,21 +14,21 @@ namespace {
 
 int Usage()
 {
-    std::fputs(
-        "usage: veltrano-gen --quads N [--seed S] [--package] [--shape SHAPE [--spacing D]]\n"
-        "                    [--move MOVE] SCULPT.obj UV.obj\n"
-        "  writes a sculpt OBJ of about N quads (6 n^2, n even) and its UV-source twin;\n"
-        "  --package: the twin as other UV packages write it, both with mixed polygons;\n"
-        "  --shape: ordinary (default), or a worst case of the face matching:\n"
-        "    pole      N quads around one vertex, each written from it\n"
-        "    one-spot  the ordinary faces with every vertex on one spot (the origin)\n"
-        "    loose     the ordinary model and 10% more vertices at the origin, unused\n"
-        "    lattice   the ordinary faces on a cube, vertices D units apart (default 1)\n"
-        "    flat      a square grid of at least N quads, every z the same\n"
-        "  --move: the sculpt moved since its UV work (the UV file stays the unmoved one):\n"
-        "    whole     scaled by 2.54, turned from Y up to Z up and offset\n"
-        "    nudge     every coordinate moved by up to 0.001\n"
-        "    half      y raised by 0.003 where x > 0\n",
+    std::fputs("usage: veltrano-gen --quads N [--seed S] [--package] [--triangulated]\n"
+               "                    [--shape SHAPE [--spacing D]] [--move MOVE] SCULPT.obj UV.obj\n"
+               "  writes a sculpt OBJ of about N quads (6 n^2, n even) and its UV-source twin;\n"
+               "  --package: the twin as other UV packages write it, both with mixed polygons;\n"
+               "  --triangulated: the twin with every face cut into a fan of triangles;\n"
+               "  --shape: ordinary (default), or a worst case of the face matching:\n"
+               "    pole      N quads around one vertex, each written from it\n"
+               "    one-spot  the ordinary faces with every vertex on one spot (the origin)\n"
+               "    loose     the ordinary model and 10% more vertices at the origin, unused\n"
+               "    lattice   the ordinary faces on a cube, vertices D units apart (default 1)\n"
+               "    flat      a square grid of at least N quads, every z the same\n"
+               "  --move: the sculpt moved since its UV work (the UV file stays the unmoved one):\n"
+               "    whole     scaled by 2.54, turned from Y up to Z up and offset\n"
+               "    nudge     every coordinate moved by up to 0.001\n"
+               "    half      y raised by 0.003 where x > 0\n",
         stderr);
     return 2;
 }
@@ -121,6 +121,8 @@ int main(int argc, char** argv)
                 return Usage();
         } else if (arg == "--package") {
             options.package = true;
+        } else if (arg == "--triangulated") {
+            options.triangulated = true;
         } else if (arg.size() > 1 && arg[0] == '-') {
             return Usage();
         } else {

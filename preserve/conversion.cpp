@@ -74,10 +74,9 @@ bool NothingMatched(const CPolyMatch& match, int32_t faces)
 // Matches every face in chunks into `match`, telling `settled` (when given) as they settle;
 // false when a meter asked to stop. `follow` (when given) runs once the position match is
 // whole and fills in faces the match left without a partner, and only those: until it has
-// run, faces are settled only up to the first such face, beyond which `follow` tells
-// `settled` itself as its own faces become final.
+// run, faces are settled only up to the first such face.
 bool MatchInChunks(CPolyFaceMatching& steps, const CPolyMatch& match, int32_t faces,
-    CMatchProgress* settled, const std::function<bool(CMatchProgress*)>& follow)
+    CMatchProgress* settled, const std::function<bool()>& follow)
 {
     // Small enough that the writer seldom waits and a request to stop is soon seen, large
     // enough that the lock is taken rarely.
@@ -106,7 +105,7 @@ bool MatchInChunks(CPolyFaceMatching& steps, const CPolyMatch& match, int32_t fa
     // before the output takes its place.
     if (!steps.Finish())
         return false;
-    return !follow || follow(settled);
+    return !follow || follow();
 }
 
 class CPreserveRun {
@@ -134,7 +133,7 @@ private:
     bool Save(const PipelineMatch& match);
     // What runs after the position match: nothing, or following the mesh (false when it
     // was asked to stop).
-    std::function<bool(CMatchProgress*)> Follow();
+    std::function<bool()> Follow();
     // The match stage's meter of the position match: all of it, or its first share when the
     // mesh is followed after it.
     CStageMeter MatchMeter();
@@ -276,13 +275,13 @@ bool CPreserveRun::ReadAndMatchAgain()
     return true;
 }
 
-std::function<bool(CMatchProgress*)> CPreserveRun::Follow()
+std::function<bool()> CPreserveRun::Follow()
 {
     if (!m_job.topology)
         return {};
-    return [this](CMatchProgress* settled) {
+    return [this] {
         return FollowMesh(m_sculpt, m_uv, m_job.tolerance, m_outcome.match, m_outcome.topology,
-            Meter(ConversionStage::kMatch).Span(kFollowShare, 1.0), settled);
+            Meter(ConversionStage::kMatch).Span(kFollowShare, 1.0));
     };
 }
 
@@ -362,7 +361,7 @@ void CPreserveRun::Written()
     int32_t* unmatched = m_outcome.unmatchedFaces.GetData();
     int32_t* ambiguous = m_outcome.ambiguousFaces.GetData();
     for (int32_t f = 0; f < faceCount; ++f) {
-        if (faces[f].pairing < 0)
+        if (!TakesUvs(faces[f]))
             *unmatched++ = f;
         if (faces[f].pairing == kPairingAmbiguous)
             *ambiguous++ = f;

@@ -1,10 +1,12 @@
 // Following the mesh (--topology), once the position match is whole: faces it left without
 // a partner are looked for under the similarity transform that lays the UV file's model on
-// the sculpt (when few matched by position), then by the walk over shared edges (see
-// mesh_walk.h). Faces the position match paired or found ambiguous keep exactly that.
+// the sculpt (when few matched by position; similarity.h, with the candidates of
+// neighbourhood_anchors.h where the principal axes do not decide), then by the walk over
+// shared edges (see mesh_walk.h), and last, for pieces none of whose faces was found so,
+// by the nearest UV piece of the same connectivity (unanchored_pieces.h). Faces the
+// position match paired or found ambiguous keep exactly that.
 #pragma once
 
-#include "common/match_progress.h"
 #include "common/progress_relay.h"
 #include "framework/array.h"
 #include "preserve/match.h"
@@ -42,12 +44,9 @@ struct TopologyOutcome {
 // the counts of `match` brought up to date. `uv` must hold texture references; its
 // positions are moved while a transform is tried and put back bit for bit before it
 // returns (nothing else may read them meanwhile). `meter` hears how far it has got, once per
-// chunk of work; false, with the match unusable, when it asked to stop. `settled` (may be
-// null) hears, as the match under a transform goes on, how many leading faces are final
-// (paired or ambiguous: nothing after changes those), never all of them; the faces it
-// names are not written again, so another thread may read them meanwhile.
+// chunk of work; false, with the match unusable, when it asked to stop.
 bool FollowMesh(const CPolyMesh& sculpt, CPolyMesh& uv, double tolerance, CPolyMatch& match,
-    TopologyOutcome& outcome, const CStageMeter& meter = {}, CMatchProgress* settled = nullptr);
+    TopologyOutcome& outcome, const CStageMeter& meter = {});
 
 // When the position match counts as few and a transform is looked for: under half the faces.
 bool FewMatchedByPosition(int32_t matched, int32_t faces);
