@@ -1,7 +1,9 @@
 #include "topology/mesh_walk.h"
 
 #include "common/unused_faces.h"
+#include "framework/chunk_pool.h"
 #include "framework/side_task.h"
+#include "framework/thread_count.h"
 #include "topology/edge_table.h"
 #include "topology/spots.h"
 
@@ -242,18 +244,27 @@ bool CMeshWalk::Run()
     }
     if (!any || !open)
         return true;
-    // Each file's tables on a core of its own.
+    // The edge tables one after the other, each on every core, so that only one holds its
+    // lists at a time; the spots of both files meanwhile on a core of their own, in storage
+    // taken here, where the tables' is: memory the allocator hands another thread may stay
+    // with that thread once given back, and raise the peak.
     CArray<int32_t> sculptSpots;
     CArray<int32_t> uvSpots;
     {
-        CSideTask uvTables([&] {
-            m_uvEdges.Build(m_uv);
-            FindSpots(m_uv, uvSpots);
+        sculptSpots.SetSizeForOverwrite(m_sculpt.m_positions.GetCount());
+        uvSpots.SetSizeForOverwrite(m_uv.m_positions.GetCount());
+        CArray<int32_t> spotTable;
+        spotTable.SetSizeForOverwrite(
+            SpotTableSize(std::max(m_sculpt.m_positions.GetCount(), m_uv.m_positions.GetCount())));
+        CSideTask spots([&] {
+            FindSpots(m_sculpt, sculptSpots, &spotTable);
+            FindSpots(m_uv, uvSpots, &spotTable);
         });
-        m_sculptEdges.Build(m_sculpt);
-        FindSpots(m_sculpt, sculptSpots);
-        uvTables.Join();
-        uvTables.Rethrow();
+        CChunkPool pool(ThreadCount());
+        m_sculptEdges.Build(m_sculpt, pool);
+        m_uvEdges.Build(m_uv, pool);
+        spots.Join();
+        spots.Rethrow();
     }
     if (!m_meter.Report(kTablesShare))
         return false;
