@@ -1,8 +1,13 @@
 // Times each stage of the keep-everything conversion on one sculpt / UV pair, in one
-// process and on one core unless a stage uses two by itself, and prints Markdown rows.
+// process, on the threads VELTRANO_THREADS (or the machine) gives, and prints Markdown rows,
+// the floor first: both inputs read whole into fresh memory, and the output's bytes
+// written and synced, which no conversion can beat.
 //
 //   veltrano-preserve-stages [--reps N] SCULPT.obj UV.obj OUT.obj
 #include "bench/stage_timer.h"
+#include "framework/file.h"
+#include "framework/memory.h"
+#include "framework/thread_count.h"
 #include "preserve/face_matcher.h"
 #include "preserve/reader.h"
 #include "preserve/writer.h"
@@ -26,6 +31,37 @@ void Read(const std::string& path, CPolyMesh& mesh, bool keepTexture)
             static_cast<unsigned long long>(error.line), error.message.c_str());
         std::exit(1);
     }
+}
+
+void ReadWhole(const std::string& path)
+{
+    CFile file;
+    if (!file.Open(path, CFile::modeRead)) {
+        std::fprintf(stderr, "cannot open %s\n", path.c_str());
+        std::exit(1);
+    }
+    const auto size = static_cast<uint32_t>(file.GetLength());
+    void* buffer = AfxAlloc(size);
+    file.Read(buffer, size);
+    AfxFree(buffer);
+}
+
+std::vector<char> ReadAll(const std::string& path)
+{
+    CFile file;
+    file.Open(path, CFile::modeRead);
+    std::vector<char> bytes(static_cast<size_t>(file.GetLength()));
+    file.Read(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    return bytes;
+}
+
+void WriteSynced(const std::string& path, const std::vector<char>& bytes)
+{
+    CFile file;
+    file.Open(path, CFile::modeCreate);
+    file.Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    file.Flush();
+    file.Close();
 }
 
 } // namespace
@@ -56,13 +92,21 @@ int main(int argc, char** argv)
         if (!SavePreservedObj(paths[0], paths[1], sculpt, uv, match, paths[2]))
             std::exit(1);
     });
+    const std::vector<char> outBytes = ReadAll(paths[2]);
+    const StageTimes floorRead = MedianTimes(reps, [&] {
+        ReadWhole(paths[0]);
+        ReadWhole(paths[1]);
+    });
+    const StageTimes floorWrite = MedianTimes(reps, [&] { WriteSynced(paths[2], outBytes); });
     const int32_t faces = sculpt.FaceCount();
     const auto row = [&](const char* stage, StageTimes t) {
         std::printf("| %d faces | %s | %.3f | %.3f |\n", faces, stage, t.wall, t.cpu);
     };
+    std::printf("| %d threads | floor: read both, write and sync | %.3f | |\n", ThreadCount(),
+        floorRead.wall + floorWrite.wall);
     row("read sculpt", readSculpt);
     row("read UV file", readUv);
-    row("match (two cores)", matching);
+    row("match", matching);
     row("write, with flush", writing);
     return 0;
 }

@@ -36,10 +36,13 @@
 
 #include "common/face_pipeline.h"
 #include "common/progress_relay.h"
+#include "framework/chunk_pool.h"
 #include "framework/open_refusal.h"
 #include "framework/save_file.h"
 #include "framework/side_task.h"
+#include "framework/thread_count.h"
 #include "number/distance_text.h"
+#include "preserve/chunk_matching.h"
 #include "preserve/face_matcher.h"
 #include "preserve/reader.h"
 #include "preserve/report.h"
@@ -83,24 +86,31 @@ bool MatchInChunks(CPolyFaceMatching& steps, const CPolyMatch& match, int32_t fa
     constexpr int32_t kChunk = 1 << 14;
     // With `follow`: the first face without a partner so far (faces before it are final).
     int32_t open = 0;
-    for (int32_t begin = 0; begin < faces; begin += kChunk) {
-        const int32_t end = faces - begin > kChunk ? begin + kChunk : faces;
-        if (!steps.MatchFaces(begin, end))
-            return false;
-        if (settled == nullptr || end == faces)
-            continue;
-        if (!follow) {
-            settled->Settled(end);
-            continue;
-        }
-        const PolyFaceMatch* matched = match.m_faces.GetData();
-        if (open == begin) {
-            while (open < end && matched[open].pairing != kPairingNone)
-                ++open;
-            if (open > 0)
-                settled->Settled(open);
-        }
-    }
+    int32_t doneUpTo = 0;
+    // Beside the writer's thread, which follows the matching.
+    CChunkPool pool(ThreadCount() - 1);
+    const bool whole = MatchChunksInOrder(
+        pool, faces, kChunk,
+        [&](int32_t begin, int32_t end) { return steps.MatchFaces(begin, end); },
+        [&](int32_t end) {
+            // Ranges come here in order: this one began where the last ended.
+            const int32_t begin = std::exchange(doneUpTo, end);
+            if (settled == nullptr || end == faces)
+                return;
+            if (!follow) {
+                settled->Settled(end);
+                return;
+            }
+            const PolyFaceMatch* matched = match.m_faces.GetData();
+            if (open == begin) {
+                while (open < end && matched[open].pairing != kPairingNone)
+                    ++open;
+                if (open > 0)
+                    settled->Settled(open);
+            }
+        });
+    if (!whole)
+        return false;
     // The last faces only once the match is whole: a failure there must stop the save
     // before the output takes its place.
     if (!steps.Finish())
