@@ -102,8 +102,8 @@ int main(int argc, char** argv)
     const auto row = [&](const char* stage, StageTimes t) {
         std::printf("| %d faces | %s | %.3f | %.3f |\n", faces, stage, t.wall, t.cpu);
     };
-    std::printf("| %d threads | floor: read both, write and sync | %.3f | |\n", ThreadCount(),
-        floorRead.wall + floorWrite.wall);
+    std::printf("| %d threads | floor: read both, write and sync | %.3f (%.3f + %.3f) | |\n",
+        ThreadCount(), floorRead.wall + floorWrite.wall, floorRead.wall, floorWrite.wall);
     row("read sculpt", readSculpt);
     row("read UV file", readUv);
     row("match", matching);

@@ -2,6 +2,7 @@
 
 #include "framework/prefetch.h"
 #include "framework/side_task.h"
+#include "framework/thread_count.h"
 #include "preserve/face_fits.h"
 #include "preserve/face_table.h"
 #include "preserve/match_counts.h"
@@ -338,8 +339,8 @@ std::unique_ptr<CPolyFaceMatching> CPolyFaceMatching::Prepare(const CPolyMesh& s
     std::unique_ptr<UvSide> uvSide = PrepareUvSide(uv, tolerance, IndexMeter(stage));
     if (uvSide == nullptr)
         return nullptr;
-    std::unique_ptr<NearSpots> found
-        = SearchNearSpots(std::move(uvSide), sculpt, SearchMeter(stage), 3);
+    std::unique_ptr<NearSpots> found = SearchNearSpots(
+        std::move(uvSide), sculpt, SearchMeter(stage), std::max(3, ThreadCount()));
     if (found == nullptr)
         return nullptr;
     return Start(std::move(found), sculpt, uv, tolerance, match, stage);

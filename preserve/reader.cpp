@@ -23,8 +23,8 @@ namespace {
 
 // A part is at least this many blocks long: long enough that taking one is rare, short
 // enough that the threads of a machine with many cores finish theirs close together (a
-// 100 MB file is some fifty parts).
-constexpr uint64_t kPartBlocks = 8;
+// 100 MB file is some hundred parts).
+constexpr uint64_t kPartBlocks = 4;
 
 int32_t CheckedCount(uint64_t count)
 {
@@ -127,6 +127,9 @@ struct CPolyObjLoad::State {
             mesh.m_fileLength = size;
             mesh.m_fileSum = count.sum;
             Allocate(count.totals);
+            mesh.m_partStarts.SetSizeForOverwrite(static_cast<int32_t>(count.parts.size() + 1));
+            std::copy(count.parts.begin(), count.parts.end(), mesh.m_partStarts.GetData());
+            mesh.m_partStarts.GetData()[count.parts.size()] = { size, count.totals };
             parses = std::make_unique<CPartParses>(mesh, keepTexture, meter, read, size, blockSize,
                 count.totals, std::move(count.parts));
         } catch (...) {

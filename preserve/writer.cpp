@@ -3,18 +3,24 @@
 #include "common/block_writer.h"
 #include "common/byte_sum.h"
 #include "common/line_blocks.h"
+#include "framework/chunk_pool.h"
 #include "framework/prefetch.h"
 #include "framework/save_file.h"
+#include "framework/thread_count.h"
 #include "number/digit_run.h"
 #include "number/number_print.h"
 #include "preserve/line_source.h"
+#include "preserve/ordered_chunks.h"
 #include "preserve/statement.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -39,6 +45,39 @@ enum class LastLineEnd : uint8_t {
     kMissingAfterBackslash,
 };
 
+// Where a writer's bytes go: the output file through a block, or (a part formatted on a
+// core of its own) a buffer that is written to the file later, in order.
+class COutput {
+public:
+    explicit COutput(CFile& file) { m_file.emplace(file); }
+    explicit COutput(std::vector<char>& buffer)
+        : m_buffer(&buffer)
+    {
+    }
+
+    void Append(const char* text, std::size_t size)
+    {
+        if (m_buffer != nullptr)
+            m_buffer->insert(m_buffer->end(), text, text + size);
+        else
+            m_file->Append(text, size);
+    }
+    void Drain()
+    {
+        if (m_file)
+            m_file->Drain();
+    }
+    uint64_t Written() const { return m_buffer != nullptr ? m_buffer->size() : m_file->Written(); }
+
+private:
+    std::optional<CBlockWriter> m_file;
+    std::vector<char>* m_buffer = nullptr;
+};
+
+// The output is formatted on several cores only when the file was read in parts and has
+// at least this many of them.
+constexpr int32_t kMinParallelParts = 2;
+
 } // namespace
 
 class CPreservedObjWriter::CImpl {
@@ -56,6 +95,33 @@ public:
     {
     }
 
+    // A formatter of part `part` of the reader's parts into `buffer`, for `whole` (which
+    // has checked the file's length): everything but the UV file's "vt" lines, whose place
+    // it keeps (TexMark) when they go in this part.
+    CImpl(std::vector<char>& buffer, const CImpl& whole, int32_t part, bool texHere)
+        : m_out(buffer)
+        , m_sculptFile(whole.m_sculptFile)
+        , m_uvPath(whole.m_uvPath)
+        , m_sculpt(whole.m_sculpt)
+        , m_uv(whole.m_uv)
+        , m_match(whole.m_match)
+        , m_lineEnd(whole.m_lineEnd)
+        , m_length(whole.m_length)
+        , m_tex(texHere ? TexLines::kAhead : TexLines::kWritten)
+        , m_part(part)
+        , m_writtenBefore(part > 0)
+    {
+        const PartStart& start = m_sculpt.m_partStarts.GetData()[part];
+        const PartStart& end = m_sculpt.m_partStarts.GetData()[part + 1];
+        m_faces = static_cast<int32_t>(start.before.faces);
+        m_positions = static_cast<int32_t>(start.before.positions);
+        m_normals = static_cast<int32_t>(start.before.normals);
+        // A face beyond the part's is a change, found where the walk stops before it.
+        m_faceLimit = static_cast<int32_t>(end.before.faces);
+        m_begun = true;
+        m_source.Begin(start.offset, static_cast<uint32_t>(end.offset - start.offset));
+    }
+
     bool WriteHead()
     {
         assert(!m_begun);
@@ -63,6 +129,8 @@ public:
         m_length = m_sculptFile.GetLength();
         if (m_length != m_sculpt.m_fileLength)
             Changed();
+        if (InParts())
+            return WritePartsBefore(m_texPart) && WriteTexHead();
         m_source.Begin(0, static_cast<uint32_t>(m_length));
         // Before the first line that needs the UV file or a match.
         m_faceLimit = kHead;
@@ -72,6 +140,8 @@ public:
     bool WriteFacesBelow(int32_t end)
     {
         assert(m_begun && end <= m_sculpt.FaceCount());
+        if (m_parts > 0)
+            return WritePartsBefore(PartsBelow(end));
         assert(m_faceLimit == kNoLimit ? end == m_sculpt.FaceCount() : end >= m_faceLimit);
         // Up to the end: a face beyond the count is a change, found where it is written.
         m_faceLimit = end == m_sculpt.FaceCount() ? kNoLimit : end;
@@ -127,6 +197,146 @@ public:
     }
 
 private:
+    // What a part's formatter hands on to be written in order.
+    struct PartResult {
+        std::vector<char> bytes;
+        // Where the UV file's "vt" lines go in `bytes`, or -1.
+        int64_t texMark = -1;
+        uint64_t sum = 0;
+        LastLineEnd end = LastLineEnd::kUnknown;
+        std::string heldLineEnd;
+    };
+
+    // Whether the output is formatted in the reader's parts on every core (set up then):
+    // only where the threads and parts are there, and never where the order of the file's
+    // lines carries a state from one part to the next that the parts' counts do not tell
+    // (the runs of faces marked as without UVs), nor where the UV file's "vt" lines go at
+    // the end of the file or lines dropped from its start may leave nothing written
+    // before a line that starts with a byte-order mark's bytes.
+    bool InParts()
+    {
+        const int32_t parts = m_sculpt.m_partStarts.GetCount() - 1;
+        if (m_mark || parts < kMinParallelParts)
+            return false;
+        const PartStart* starts = m_sculpt.m_partStarts.GetData();
+        const StatementCounts& totals = starts[parts].before;
+        if (totals.faces != static_cast<uint64_t>(m_sculpt.FaceCount())
+            || (totals.faces == 0 && totals.texCoords == 0)
+            || (totals.texCoords > 0 && m_uv.m_texLineRuns.IsEmpty()))
+            return false;
+        const int threads = ThreadCount();
+        if (threads < 2)
+            return false;
+        m_texPart = 0;
+        while (
+            starts[m_texPart + 1].before.faces == 0 && starts[m_texPart + 1].before.texCoords == 0)
+            ++m_texPart;
+        m_pool = std::make_unique<CChunkPool>(threads);
+        m_parts = parts;
+        return true;
+    }
+
+    // With the head: the part the UV file's "vt" lines go in, up to their place, and those
+    // lines, which need nothing but the UV file; the part is formatted again once its faces
+    // are settled, and written from that place on.
+    bool WriteTexHead()
+    {
+        std::vector<char> bytes;
+        CImpl formatter(bytes, *this, m_texPart, true);
+        formatter.m_faceLimit = kHead;
+        formatter.Walk();
+        // It holds none of the lines its count found.
+        if (formatter.m_end != LastLineEnd::kUnknown)
+            Changed();
+        m_out.Append(bytes.data(), bytes.size());
+        WriteTexLines();
+        return !m_stopped;
+    }
+
+    // How many leading parts have all their faces below `end`.
+    int32_t PartsBelow(int32_t end) const
+    {
+        if (end == m_sculpt.FaceCount())
+            return m_parts;
+        const PartStart* starts = m_sculpt.m_partStarts.GetData();
+        int32_t parts = m_nextPart;
+        while (parts < m_parts && starts[parts + 1].before.faces <= static_cast<uint64_t>(end))
+            ++parts;
+        return parts;
+    }
+
+    // Formats the parts from m_nextPart up to `end` on every core and writes them in order
+    // (with the UV file's "vt" lines where they go); false once stopped.
+    bool WritePartsBefore(int32_t end)
+    {
+        if (end <= m_nextPart)
+            return !m_stopped;
+        const int32_t first = m_nextPart;
+        const int32_t count = end - first;
+        std::vector<PartResult> results(static_cast<std::size_t>(count));
+        std::atomic<bool> stopped { false };
+        const PartStart* starts = m_sculpt.m_partStarts.GetData();
+        // Enough parts ahead that every thread has one while the next in order is written,
+        // few enough that the buffers stay a few megabytes.
+        const int ahead = m_pool->Threads() + 2;
+        const bool whole = RunChunksInOrder(
+            *m_pool, count, ahead,
+            [&](int i) {
+                if (stopped.load(std::memory_order_relaxed))
+                    return false;
+                const int32_t part = first + i;
+                PartResult& result = results[static_cast<std::size_t>(i)];
+                {
+                    const std::lock_guard<std::mutex> hold(m_spareLock);
+                    if (!m_spare.empty()) {
+                        result.bytes = std::move(m_spare.back());
+                        m_spare.pop_back();
+                    }
+                }
+                // Rewritten faces are a little longer than they were.
+                const uint64_t size = starts[part + 1].offset - starts[part].offset;
+                result.bytes.reserve(static_cast<std::size_t>(size + size / 4 + 4096));
+                CImpl formatter(result.bytes, *this, part, part == m_texPart);
+                formatter.Walk();
+                // Stopped before a face beyond the part's count.
+                if (formatter.m_end == LastLineEnd::kUnknown)
+                    Changed();
+                result.texMark = formatter.m_texMark;
+                result.sum = formatter.m_sum;
+                result.end = formatter.m_end;
+                result.heldLineEnd = std::move(formatter.m_heldLineEnd);
+                return true;
+            },
+            [&](int i) {
+                PartResult& result = results[static_cast<std::size_t>(i)];
+                const char* bytes = result.bytes.data();
+                const std::size_t size = result.bytes.size();
+                // The bytes before the "vt" lines' place, and those lines, went with the head.
+                const auto from
+                    = static_cast<std::size_t>(result.texMark >= 0 ? result.texMark : 0);
+                m_out.Append(bytes + from, size - from);
+                result.bytes.clear();
+                {
+                    const std::lock_guard<std::mutex> hold(m_spareLock);
+                    m_spare.push_back(std::move(result.bytes));
+                }
+                m_sum += result.sum;
+                const int32_t part = first + i;
+                m_nextPart = part + 1;
+                if (m_nextPart == m_parts) {
+                    if (m_sum != m_sculpt.m_fileSum)
+                        Changed();
+                    m_end = result.end;
+                    m_heldLineEnd = std::move(result.heldLineEnd);
+                }
+                Walked(
+                    static_cast<double>(starts[part + 1].offset) / static_cast<double>(m_length));
+                if (m_stopped)
+                    stopped.store(true, std::memory_order_relaxed);
+            });
+        return whole && !m_stopped;
+    }
+
     // Whether the walk waits before a line of `kind`: at the head, before the first that
     // needs the UV file or a match; after it, before face m_faceLimit.
     bool WaitsBefore(ObjKeyword kind) const
@@ -221,9 +431,18 @@ private:
     // for byte (lines rewritten in place keep their structure, and only the sum tells).
     void EndWalk()
     {
-        if (m_source.Short() || m_sum != m_sculpt.m_fileSum || m_faces != m_sculpt.FaceCount()
-            || m_positions != m_sculpt.m_positions.GetCount())
+        if (m_part >= 0) {
+            // A part: it must hold what the reader counted in it; the sums of all parts
+            // are checked once they are written.
+            const StatementCounts& end = m_sculpt.m_partStarts.GetData()[m_part + 1].before;
+            if (m_source.Short() || static_cast<uint64_t>(m_faces) != end.faces
+                || static_cast<uint64_t>(m_positions) != end.positions
+                || static_cast<uint64_t>(m_normals) != end.normals)
+                Changed();
+        } else if (m_source.Short() || m_sum != m_sculpt.m_fileSum
+            || m_faces != m_sculpt.FaceCount() || m_positions != m_sculpt.m_positions.GetCount()) {
             Changed();
+        }
         if (m_end == LastLineEnd::kUnknown)
             m_end = m_sculpt.m_unterminated ? LastLineEnd::kMissing : LastLineEnd::kWritten;
     }
@@ -244,7 +463,7 @@ private:
             // Lines dropped from the start of the file (texture lines, where the UV file has
             // none) may leave one first that begins with the bytes of a byte-order mark,
             // which the reader would take as one there: an empty line goes before it.
-            if (m_out.Written() == 0 && m_copyFrom != m_fileStart
+            if (!m_writtenBefore && m_out.Written() == 0 && m_copyFrom != m_fileStart
                 && (StartsWithByteOrderMark(m_copyFrom, upTo)
                     || WideTextEncoding(m_copyFrom, upTo) != nullptr))
                 AppendLineEnd();
@@ -373,6 +592,12 @@ private:
     void WriteTexLines()
     {
         m_tex = TexLines::kWritten;
+        if (m_part >= 0) {
+            // A part's formatter keeps their place; they are written as it is.
+            m_texMark = static_cast<int64_t>(m_out.Written());
+            m_writtenBefore = !m_uv.m_texLineRuns.IsEmpty();
+            return;
+        }
         if (m_uv.m_texLineRuns.IsEmpty())
             return;
         const CFile& from = UvFile();
@@ -562,7 +787,7 @@ private:
         m_out.Append(line.contentEnd, static_cast<std::size_t>(line.next - line.contentEnd));
     }
 
-    CBlockWriter m_out;
+    COutput m_out;
     CStageMeter m_meter;
     bool m_begun = false;
     bool m_stopped = false;
@@ -609,6 +834,21 @@ private:
     bool m_mark = false;
     bool m_inMarkedRun = false;
     std::string m_group;
+    // In parts (InParts): the parts in all, the one the UV file's "vt" lines go in, the
+    // first not written yet, and the threads that format them. In a part's formatter: its
+    // part (-1 in the writer of the whole file), where it keeps the "vt" lines' place, and
+    // whether anything comes before its first byte in the output.
+    int32_t m_parts = 0;
+    int32_t m_texPart = 0;
+    int32_t m_nextPart = 0;
+    std::unique_ptr<CChunkPool> m_pool;
+    // Buffers of parts written already, for the parts still to format: fresh memory is
+    // dear (every page faulted in and zeroed), so no more are made than are in flight.
+    std::mutex m_spareLock;
+    std::vector<std::vector<char>> m_spare;
+    int32_t m_part = -1;
+    int64_t m_texMark = -1;
+    bool m_writtenBefore = false;
 
 public:
     void SetMark(bool on)
