@@ -24,6 +24,24 @@ void CBlockWriter::Append(const char* text, std::size_t size)
     }
 }
 
+void CBlockWriter::Pass(const char* bytes, std::size_t size)
+{
+    if (size < kBlockSize - m_used) {
+        Append(bytes, size);
+        return;
+    }
+    Drain();
+    // Drained a block at a time, so that the file is sent on and synced as Drain does it.
+    while (size > 0) {
+        const std::size_t part = std::min(size, kBlockSize);
+        m_file.Write(bytes, static_cast<uint32_t>(part));
+        m_drained += part;
+        bytes += part;
+        size -= part;
+        Drain();
+    }
+}
+
 void CBlockWriter::Drain()
 {
     if (m_used > 0)

@@ -28,6 +28,9 @@ public:
     void Commit(char* end) { m_used = static_cast<std::size_t>(end - m_block.get()); }
     // Text of any length.
     void Append(const char* text, std::size_t size);
+    // The same for bytes formatted elsewhere, a block or more of them: what the block holds
+    // goes first, then they go to the file as they stand, without a copy into the block.
+    void Pass(const char* bytes, std::size_t size);
     // Writes what the block holds. Nothing is written by the destructor: content that
     // was not drained is dropped.
     void Drain();

@@ -1,11 +1,13 @@
 #include "preserve/tolerance_grid.h"
 
-#include "common/counting_sort.h"
+#include "framework/chunk_pool.h"
+#include "preserve/pool_chunks.h"
 
 #include <algorithm>
 #include <bit>
 #include <cassert>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -32,6 +34,66 @@ bool IsFinite(const ObjPoint& p)
 bool SamePoint(const ObjPoint& a, const ObjPoint& b)
 {
     return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+
+// Items listed under their keys (`keys[i]` in [0, keyCount)), each key's list in
+// increasing point order, into `entries`; `starts` (keyCount + 1 entries, zeroed) ends with
+// key k's list at entries[starts[k] .. starts[k + 1]). Each thread takes a range of keys
+// and walks every point's key for those in its range, twice (a count, then the placing):
+// its counters and slots are its own, and the lists come out in point order whatever the
+// count of threads. False when the meter asked to stop.
+template <class Entry, class EntryOf>
+bool PlaceByKeyRanges(CChunkPool& pool, int32_t count, const uint32_t* keys, int32_t keyCount,
+    int32_t* starts, Entry* entries, EntryOf&& entryOf, const CStageMeter& meter)
+{
+    const int ranges = pool.Threads();
+    const auto rangeBegin
+        = [&](int r) { return static_cast<uint32_t>(int64_t { keyCount } * r / ranges); };
+    std::vector<int32_t> base(static_cast<std::size_t>(ranges) + 1, 0);
+    pool.Run(ranges, [&](int r) {
+        const uint32_t low = rangeBegin(r);
+        const uint32_t width = rangeBegin(r + 1) - low;
+        for (int32_t i = 0; i < count; ++i) {
+            if (keys[i] - low < width)
+                ++starts[keys[i]];
+        }
+        int32_t sum = 0;
+        for (uint32_t k = low; k < low + width; ++k) {
+            const int32_t n = starts[k];
+            starts[k] = sum;
+            sum += n;
+        }
+        base[static_cast<std::size_t>(r) + 1] = sum;
+    });
+    if (!meter.Report(0.5))
+        return false;
+    for (int r = 0; r < ranges; ++r)
+        base[static_cast<std::size_t>(r) + 1] += base[static_cast<std::size_t>(r)];
+    starts[keyCount] = base[static_cast<std::size_t>(ranges)];
+    pool.Run(ranges, [&](int r) {
+        const uint32_t low = rangeBegin(r);
+        const uint32_t width = rangeBegin(r + 1) - low;
+        const int32_t from = base[static_cast<std::size_t>(r)];
+        // The range's slots are fresh memory: touched in order first, so that points
+        // landing at random do not fault its pages in one by one.
+        auto* memory = reinterpret_cast<unsigned char*>(entries + from);
+        const auto bytes = static_cast<std::size_t>(base[static_cast<std::size_t>(r) + 1] - from)
+            * sizeof(Entry);
+        for (std::size_t at = 0; at < bytes; at += 4096)
+            memory[at] = 0;
+        for (uint32_t k = low; k < low + width; ++k)
+            starts[k] += from;
+        for (int32_t i = 0; i < count; ++i) {
+            if (keys[i] - low < width)
+                entries[starts[keys[i]]++] = entryOf(i);
+        }
+        // Each start back to its list's beginning: the end of the list before it.
+        for (uint32_t k = low + width; k-- > low + 1;)
+            starts[k] = starts[k - 1];
+        if (width > 0)
+            starts[low] = from;
+    });
+    return meter.Report(1.0);
 }
 
 } // namespace
@@ -102,26 +164,46 @@ void CPointGrid::Clear()
 }
 
 bool CPointGrid::Build(
-    const ObjPoint* points, int32_t count, double tolerance, const CStageMeter& meter)
+    const ObjPoint* points, int32_t count, double tolerance, const CStageMeter& meter, int threads)
 {
     assert(tolerance >= 0.0 && std::isfinite(tolerance));
     m_tolerance = tolerance;
     Clear();
+    CChunkPool pool(count < kMeteredChunk ? 1 : threads);
 
-    // Each half coordinate and every difference of two of them is finite.
+    // Each half coordinate and every difference of two of them is finite. Per chunk, then
+    // together: a lowest and highest value are the same whatever the order.
     constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    struct Box {
+        double low[3] = { kInfinity, kInfinity, kInfinity };
+        double high[3] = { -kInfinity, -kInfinity, -kInfinity };
+        int32_t finite = 0;
+    };
+    const int32_t boxChunks = count / kMeteredChunk + 1;
+    std::vector<Box> boxes(static_cast<std::size_t>(boxChunks));
+    pool.Run(boxChunks, [&](int chunk) {
+        Box& box = boxes[static_cast<std::size_t>(chunk)];
+        const int32_t end = std::min(count, (chunk + 1) * kMeteredChunk);
+        for (int32_t i = chunk * kMeteredChunk; i < end; ++i) {
+            if (!IsFinite(points[i]))
+                continue;
+            const double c[3] = { points[i].x * 0.5, points[i].y * 0.5, points[i].z * 0.5 };
+            for (int axis = 0; axis < 3; ++axis) {
+                box.low[axis] = std::min(box.low[axis], c[axis]);
+                box.high[axis] = std::max(box.high[axis], c[axis]);
+            }
+            ++box.finite;
+        }
+    });
     double low[3] = { kInfinity, kInfinity, kInfinity };
     double high[3] = { -kInfinity, -kInfinity, -kInfinity };
     int32_t finite = 0;
-    for (int32_t i = 0; i < count; ++i) {
-        if (!IsFinite(points[i]))
-            continue;
-        const double c[3] = { points[i].x * 0.5, points[i].y * 0.5, points[i].z * 0.5 };
+    for (const Box& box : boxes) {
         for (int axis = 0; axis < 3; ++axis) {
-            low[axis] = std::min(low[axis], c[axis]);
-            high[axis] = std::max(high[axis], c[axis]);
+            low[axis] = std::min(low[axis], box.low[axis]);
+            high[axis] = std::max(high[axis], box.high[axis]);
         }
-        ++finite;
+        finite += box.finite;
     }
     if (finite == 0)
         return meter.Report(1.0);
@@ -161,17 +243,17 @@ bool CPointGrid::Build(
                                                CellOf(Cells(p.y, 1), 1), CellOf(Cells(p.z, 2), 2));
         }
     };
-    const auto bucketOf
-        = [pointBuckets](int32_t i, auto&& visit) { visit(static_cast<int32_t>(pointBuckets[i])); };
-    const auto entryOf = [points](int32_t i) { return GridSpot { points[i], i, 0 }; };
     m_starts.SetSize(buckets + 2);
     m_entries.SetSizeForOverwrite(count);
     int32_t* starts = m_starts.GetData();
     GridSpot* entries = m_entries.GetData();
-    if (!MeteredChunks(count, meter.Span(0.0, 0.3), findBuckets)
-        || CountByKey(count, starts, buckets + 1, bucketOf, meter.Span(0.3, 0.5)) < 0
-        || !PlaceByKey(
-            count, starts, buckets + 1, entries, bucketOf, entryOf, meter.Span(0.5, 0.8))) {
+    if (!MeteredChunksOn(pool, count, meter.Span(0.0, 0.3), findBuckets)
+        || !PlaceByKeyRanges(
+            pool, count, pointBuckets, buckets + 1, starts, entries,
+            [points](int32_t i) {
+                return GridSpot { points[i], i, 0 };
+            },
+            meter.Span(0.3, 0.8))) {
         Clear();
         return false;
     }

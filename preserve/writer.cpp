@@ -11,6 +11,7 @@
 #include "number/number_print.h"
 #include "preserve/line_source.h"
 #include "preserve/ordered_chunks.h"
+#include "preserve/part_counts.h"
 #include "preserve/statement.h"
 
 #include <algorithm>
@@ -61,6 +62,14 @@ public:
             m_buffer->insert(m_buffer->end(), text, text + size);
         else
             m_file->Append(text, size);
+    }
+    // A block or more formatted elsewhere.
+    void Pass(const char* bytes, std::size_t size)
+    {
+        if (m_buffer != nullptr)
+            Append(bytes, size);
+        else
+            m_file->Pass(bytes, size);
     }
     void Drain()
     {
@@ -248,7 +257,7 @@ private:
         // It holds none of the lines its count found.
         if (formatter.m_end != LastLineEnd::kUnknown)
             Changed();
-        m_out.Append(bytes.data(), bytes.size());
+        m_out.Pass(bytes.data(), bytes.size());
         WriteTexLines();
         return !m_stopped;
     }
@@ -314,7 +323,7 @@ private:
                 // The bytes before the "vt" lines' place, and those lines, went with the head.
                 const auto from
                     = static_cast<std::size_t>(result.texMark >= 0 ? result.texMark : 0);
-                m_out.Append(bytes + from, size - from);
+                m_out.Pass(bytes + from, size - from);
                 result.bytes.clear();
                 {
                     const std::lock_guard<std::mutex> hold(m_spareLock);
@@ -601,50 +610,148 @@ private:
         if (m_uv.m_texLineRuns.IsEmpty())
             return;
         const CFile& from = UvFile();
-        const std::size_t lineEndSize = std::strlen(m_lineEnd);
+        if (m_pool != nullptr) {
+            WriteTexLinesInPieces(from);
+            return;
+        }
         // A source of its own: the sculpt's may hold a continued face line being written.
         CObjLineSource source;
         for (int32_t i = 0, n = m_uv.m_texLineRuns.GetCount(); i < n && !m_stopped; ++i) {
             const ObjLineRun run = m_uv.m_texLineRuns.GetData()[i];
             int32_t lines = 0;
             uint64_t sum = 0;
-            const bool whole = source.Walk(
-                run.begin, run.end - run.begin,
-                [&](uint64_t at, char* to, uint32_t count) {
-                    if (m_stopped)
-                        return 0u;
-                    const uint32_t got = from.ReadAt(to, count, at);
-                    sum += ByteSum(at, to, got);
-                    return got;
-                },
-                [&](const CObjRun& texRun) {
-                    texRun.ForEachLine([&](const ObjSourceLine& texLine) {
-                        const ObjLine& line = texLine.physical;
-                        const char* rest = nullptr;
-                        if (ClassifyObjStatement(texLine.text, texLine.textEnd, &rest)
-                            != ObjKeyword::kTexCoord)
-                            UvChanged();
-                        m_out.Append(
-                            line.begin, static_cast<std::size_t>(line.contentEnd - line.begin));
-                        // A continued line whose last part is empty ends in the carriage
-                        // return of the line end before that part: a line feed after it
-                        // would make the two one line end, and the next line a part.
-                        if (*m_lineEnd == '\n' && line.contentEnd[-1] == '\r')
-                            m_out.Append("\r", 1);
-                        else
-                            m_out.Append(m_lineEnd, lineEndSize);
-                        ++lines;
-                    });
-                    // Many megabytes of them at once on a big file: the walk through the
-                    // sculpt file stands still meanwhile, but a request to stop is seen.
-                    Walked(m_walked);
-                });
+            const bool whole = CopyTexLines(
+                source, from, run.begin, run.end, m_out, lines, sum, [this] { return m_stopped; },
+                // Many megabytes of them at once on a big file: the walk through the sculpt
+                // file stands still meanwhile, but a request to stop is seen.
+                [this] { Walked(m_walked); });
             if (m_stopped)
                 return;
             // Lines rewritten in place keep their structure: only the sum tells.
             if (!whole || lines != run.lines || sum != run.sum)
                 UvChanged();
         }
+    }
+
+    // The "vt" lines of the UV file in [begin, end) (whole lines) copied to `out`, each with
+    // the output's line end, counted and summed into `lines` and `sum`; each must still be
+    // one. False when the file came short or stopped() asked to stop; walked() after each
+    // run of them.
+    template <class Stopped, class Walked>
+    bool CopyTexLines(CObjLineSource& source, const CFile& from, uint64_t begin, uint64_t end,
+        COutput& out, int32_t& lines, uint64_t& sum, Stopped&& stopped, Walked&& walked) const
+    {
+        const std::size_t lineEndSize = std::strlen(m_lineEnd);
+        return source.Walk(
+            begin, static_cast<uint32_t>(end - begin),
+            [&](uint64_t at, char* to, uint32_t count) {
+                if (stopped())
+                    return 0u;
+                const uint32_t got = from.ReadAt(to, count, at);
+                sum += ByteSum(at, to, got);
+                return got;
+            },
+            [&](const CObjRun& texRun) {
+                texRun.ForEachLine([&](const ObjSourceLine& texLine) {
+                    const ObjLine& line = texLine.physical;
+                    const char* rest = nullptr;
+                    if (ClassifyObjStatement(texLine.text, texLine.textEnd, &rest)
+                        != ObjKeyword::kTexCoord)
+                        UvChanged();
+                    out.Append(line.begin, static_cast<std::size_t>(line.contentEnd - line.begin));
+                    // A continued line whose last part is empty ends in the carriage return
+                    // of the line end before that part: a line feed after it would make the
+                    // two one line end, and the next line a part.
+                    if (*m_lineEnd == '\n' && line.contentEnd[-1] == '\r')
+                        out.Append("\r", 1);
+                    else
+                        out.Append(m_lineEnd, lineEndSize);
+                    ++lines;
+                });
+                walked();
+            });
+    }
+
+    // The same in pieces of each run cut where lines start, copied on every core into
+    // buffers and written in order.
+    void WriteTexLinesInPieces(const CFile& from)
+    {
+        constexpr uint64_t kPiece = uint64_t { 1 } << 20;
+        struct Piece {
+            uint64_t begin;
+            uint64_t end;
+            int32_t run;
+            std::vector<char> bytes;
+            int32_t lines = 0;
+            uint64_t sum = 0;
+            bool whole = false;
+        };
+        const uint64_t length = from.GetLength();
+        const auto size = static_cast<uint32_t>(length < kMaxFileLength ? length : kMaxFileLength);
+        const PolyStreamRead read
+            = [&from](uint64_t at, char* to, uint32_t count) { return from.ReadAt(to, count, at); };
+        std::vector<Piece> pieces;
+        for (int32_t i = 0, n = m_uv.m_texLineRuns.GetCount(); i < n; ++i) {
+            const ObjLineRun run = m_uv.m_texLineRuns.GetData()[i];
+            for (uint64_t begin = run.begin; begin < run.end;) {
+                uint64_t end = run.end;
+                if (run.end - begin > kPiece)
+                    end = std::min<uint64_t>(
+                        run.end, LineStartAtOrAfter(read, size, begin + kPiece));
+                pieces.push_back({ begin, end, i, {} });
+                begin = end;
+            }
+        }
+        std::atomic<bool> stopped { false };
+        int32_t lines = 0;
+        uint64_t sum = 0;
+        RunChunksInOrder(
+            *m_pool, static_cast<int>(pieces.size()), m_pool->Threads() + 2,
+            [&](int i) {
+                if (stopped.load(std::memory_order_relaxed))
+                    return false;
+                Piece& piece = pieces[static_cast<std::size_t>(i)];
+                {
+                    const std::lock_guard<std::mutex> hold(m_spareLock);
+                    if (!m_spare.empty()) {
+                        piece.bytes = std::move(m_spare.back());
+                        m_spare.pop_back();
+                    }
+                }
+                piece.bytes.reserve(static_cast<std::size_t>(piece.end - piece.begin + 4096));
+                COutput out(piece.bytes);
+                CObjLineSource source;
+                piece.whole = CopyTexLines(
+                    source, from, piece.begin, piece.end, out, piece.lines, piece.sum,
+                    [&] { return stopped.load(std::memory_order_relaxed); }, [] {});
+                return !stopped.load(std::memory_order_relaxed);
+            },
+            [&](int i) {
+                Piece& piece = pieces[static_cast<std::size_t>(i)];
+                m_out.Pass(piece.bytes.data(), piece.bytes.size());
+                piece.bytes.clear();
+                {
+                    const std::lock_guard<std::mutex> hold(m_spareLock);
+                    m_spare.push_back(std::move(piece.bytes));
+                }
+                if (!piece.whole)
+                    UvChanged();
+                lines += piece.lines;
+                sum += piece.sum;
+                const bool runEnds = static_cast<std::size_t>(i) + 1 == pieces.size()
+                    || pieces[static_cast<std::size_t>(i) + 1].run != piece.run;
+                if (runEnds) {
+                    const ObjLineRun& run = m_uv.m_texLineRuns.GetData()[piece.run];
+                    // Lines rewritten in place keep their structure: only the sum tells.
+                    if (lines != run.lines || sum != run.sum)
+                        UvChanged();
+                    lines = 0;
+                    sum = 0;
+                }
+                Walked(m_walked);
+                if (m_stopped)
+                    stopped.store(true, std::memory_order_relaxed);
+            });
     }
 
     // The texture references of a batch of faces, gathered in loops of their own: partners

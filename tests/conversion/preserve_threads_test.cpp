@@ -6,26 +6,14 @@
 #include "bench/gen_obj.h"
 
 #include "support/test_support.h"
+#include "support/thread_setting.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
 #include <string>
 
 namespace {
-
-void SetThreads(const char* value)
-{
-#if defined(_WIN32)
-    _putenv_s("VELTRANO_THREADS", value == nullptr ? "" : value);
-#else
-    if (value == nullptr)
-        unsetenv("VELTRANO_THREADS");
-    else
-        setenv("VELTRANO_THREADS", value, 1);
-#endif
-}
 
 struct Outcome {
     ConversionStatus status;
@@ -38,12 +26,11 @@ struct Outcome {
 Outcome Convert(ConversionJob job, const ScratchDir& dir, const char* threads)
 {
     const std::string name = threads == nullptr ? "all" : threads;
-    SetThreads(threads);
+    const CThreadSetting setting(threads);
     job.outPath = dir.File("out-" + name + ".obj");
     job.reportPath = dir.File("report-" + name + ".json");
     CConversionResult result;
     RunConversion(job, {}, result);
-    SetThreads(nullptr);
     const bool written = result.End().status == ConversionStatus::kWritten;
     return { result.End().status, result.End().message,
         written ? ReadBytes(job.outPath) : std::string(),
