@@ -4,10 +4,15 @@
 // written and synced, which no conversion can beat.
 //
 //   veltrano-preserve-stages [--reps N] SCULPT.obj UV.obj OUT.obj
+//   veltrano-preserve-stages --floor SCULPT.obj UV.obj OUT.obj
+// With --floor it does the floor's work once and nothing else, as a whole process to time
+// beside the command-line program: both inputs read into fresh memory, then as many bytes
+// as OUT holds (of the sculpt's, repeated) written to OUT.floor and synced.
 #include "bench/stage_timer.h"
 #include "framework/file.h"
 #include "framework/memory.h"
 #include "framework/thread_count.h"
+#include "preserve/conversion.h"
 #include "preserve/face_matcher.h"
 #include "preserve/reader.h"
 #include "preserve/writer.h"
@@ -66,19 +71,49 @@ void WriteSynced(const std::string& path, const std::vector<char>& bytes)
 
 } // namespace
 
+// The floor as a whole process: see the top of the file.
+int Floor(const std::vector<std::string>& paths)
+{
+    CFile out;
+    if (!out.Open(paths[2], CFile::modeRead)) {
+        std::fprintf(stderr, "cannot open %s\n", paths[2].c_str());
+        return 1;
+    }
+    const uint64_t outSize = out.GetLength();
+    out.Close();
+    std::vector<char> sculpt = ReadAll(paths[0]);
+    ReadWhole(paths[1]);
+    std::vector<char> bytes;
+    bytes.reserve(static_cast<std::size_t>(outSize));
+    while (bytes.size() < outSize && !sculpt.empty()) {
+        const std::size_t take = std::min<std::size_t>(sculpt.size(), outSize - bytes.size());
+        bytes.insert(
+            bytes.end(), sculpt.begin(), sculpt.begin() + static_cast<std::ptrdiff_t>(take));
+    }
+    sculpt = {};
+    WriteSynced(paths[2] + ".floor", bytes);
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     int reps = 3;
+    bool floor = false;
     std::vector<std::string> paths;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--reps") == 0 && i + 1 < argc)
             reps = std::max(1, std::atoi(argv[++i]));
+        else if (std::strcmp(argv[i], "--floor") == 0)
+            floor = true;
         else
             paths.emplace_back(argv[i]);
     }
+    if (floor && paths.size() == 3)
+        return Floor(paths);
     if (paths.size() != 3) {
         std::fputs(
-            "usage: veltrano-preserve-stages [--reps N] SCULPT.obj UV.obj OUT.obj\n", stderr);
+            "usage: veltrano-preserve-stages [--reps N | --floor] SCULPT.obj UV.obj OUT.obj\n",
+            stderr);
         return 2;
     }
     CPolyMesh sculpt;
@@ -90,6 +125,16 @@ int main(int argc, char** argv)
         = MedianTimes(reps, [&] { MatchPolyFaces(sculpt, uv, kPreserveTolerance, match); });
     const StageTimes writing = MedianTimes(reps, [&] {
         if (!SavePreservedObj(paths[0], paths[1], sculpt, uv, match, paths[2]))
+            std::exit(1);
+    });
+    const StageTimes whole = MedianTimes(reps, [&] {
+        PreserveJob job;
+        job.sculptPath = paths[0];
+        job.uvPath = paths[1];
+        job.outPath = paths[2];
+        PreserveOutcome outcome;
+        RunPreserveConversion(job, {}, outcome);
+        if (outcome.end.status != ConversionStatus::kWritten)
             std::exit(1);
     });
     const std::vector<char> outBytes = ReadAll(paths[2]);
@@ -108,5 +153,6 @@ int main(int argc, char** argv)
     row("read UV file", readUv);
     row("match", matching);
     row("write, with flush", writing);
+    row("whole conversion, in process", whole);
     return 0;
 }

@@ -1,12 +1,14 @@
 // The keep-everything conversion, start to end.
 //
-// How the work is spread over cores: the UV file is read on a second core while the sculpt
-// is read on the first, which then takes a share of the UV file's parts. The output is then
-// written in step with the matching (common/face_pipeline.h): on another core the two
-// indexes of the UV file alone are built side by side, the search from the sculpt's
-// vertices follows on two, then the faces are matched in order, chunk by chunk
-// (face_matcher.h); meanwhile the first core writes everything before the first texture
-// or face line (mostly positions), then the faces already matched.
+// How the work is spread over cores (as many as ThreadCount gives): the UV file is read
+// beside the sculpt, each in parts on every core, and the sculpt's thread then takes a share
+// of the UV file's parts. The output is then written in step with the matching
+// (common/face_pipeline.h): on another thread the two indexes of the UV file alone are
+// built side by side (the grid on every core), the search from the sculpt's vertices
+// follows on every core, then the faces are matched in chunks on every core and settled in
+// order (chunk_matching.h); meanwhile the caller's thread writes everything before the
+// first face line and the UV file's texture lines, then the faces already settled, each
+// part of the file formatted on every core (writer.h).
 //
 // What is done when something goes wrong:
 //  - A sculpt that cannot be opened while the UV file is being read may be that very file

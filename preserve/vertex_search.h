@@ -26,9 +26,9 @@ struct UvSide {
 };
 
 // Builds both indexes side by side, the grid on every core but the table's, telling
-// `meter` how far the farther one has got. A fault on the second core is forgotten and its index
-// built again on the caller's, where it raises: it may have come from building both at once. Null
-// when the meter asked to stop. `uv` must outlive the result.
+// `meter` how far the farther one has got. A fault beside the caller is forgotten and its
+// index built again on the caller's threads, where it raises: it may have come from
+// building both at once. Null when the meter asked to stop. `uv` must outlive the result.
 std::unique_ptr<UvSide> PrepareUvSide(
     const CPolyMesh& uv, double tolerance, const CStageMeter& meter = {});
 
