@@ -97,6 +97,7 @@ TEST(PreserveThreadsTest, SameOutcomeForEveryThreadCount)
         std::function<std::string(const std::string&)> uv;
         bool mark;
         bool written;
+        bool topology = false;
     } cases[] = {
         { "as generated", same, same, false, true },
         { "CR LF", [](const std::string& t) { return WithLineEnds(t, "\r\n"); },
@@ -105,6 +106,12 @@ TEST(PreserveThreadsTest, SameOutcomeForEveryThreadCount)
             same, false, true },
         { "continued faces", WithContinuedFaces, WithContinuedFaces, false, true },
         { "faces without UVs marked", same, same, true, true },
+        { "the mesh followed", same, same, false, true, true },
+        { "a byte-order mark, the last line without its line end",
+            [](const std::string& t) { return "\xEF\xBB\xBF" + t.substr(0, t.size() - 1); }, same,
+            false, true },
+        { "the last line ending in a backslash",
+            [](const std::string& t) { return t + "# the end \\\n"; }, same, false, true },
         { "a bad sculpt line near the end",
             [](const std::string& t) { return WithBadLine(t, 1000, "f 1 2\n"); }, same, false,
             false },
@@ -121,6 +128,7 @@ TEST(PreserveThreadsTest, SameOutcomeForEveryThreadCount)
         job.sculptPath = dir.File("sculpt.obj");
         job.uvPath = dir.File("uv.obj");
         job.markUnmatched = c.mark;
+        job.topology = c.topology;
         WriteBytes(job.sculptPath, c.sculpt(sculpt));
         WriteBytes(job.uvPath, c.uv(uv));
         const Outcome one = Convert(job, dir, "1");
