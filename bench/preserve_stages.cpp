@@ -71,7 +71,8 @@ void WriteSynced(const std::string& path, const std::vector<char>& bytes)
 
 } // namespace
 
-// The floor as a whole process: see the top of the file.
+// The floor as a whole process: see the top of the file. Nothing is zeroed or copied that
+// the floor's work does not need.
 int Floor(const std::vector<std::string>& paths)
 {
     CFile out;
@@ -79,19 +80,30 @@ int Floor(const std::vector<std::string>& paths)
         std::fprintf(stderr, "cannot open %s\n", paths[2].c_str());
         return 1;
     }
-    const uint64_t outSize = out.GetLength();
+    const auto outSize = static_cast<uint32_t>(out.GetLength());
     out.Close();
-    std::vector<char> sculpt = ReadAll(paths[0]);
-    ReadWhole(paths[1]);
-    std::vector<char> bytes;
-    bytes.reserve(static_cast<std::size_t>(outSize));
-    while (bytes.size() < outSize && !sculpt.empty()) {
-        const std::size_t take = std::min<std::size_t>(sculpt.size(), outSize - bytes.size());
-        bytes.insert(
-            bytes.end(), sculpt.begin(), sculpt.begin() + static_cast<std::ptrdiff_t>(take));
+    CFile sculpt;
+    if (!sculpt.Open(paths[0], CFile::modeRead)) {
+        std::fprintf(stderr, "cannot open %s\n", paths[0].c_str());
+        return 1;
     }
-    sculpt = {};
-    WriteSynced(paths[2] + ".floor", bytes);
+    const auto sculptSize = static_cast<uint32_t>(sculpt.GetLength());
+    // Room for the output's bytes too: the sculpt's, repeated where the output is longer.
+    const uint32_t room = std::max(sculptSize, outSize);
+    auto* bytes = static_cast<char*>(AfxAlloc(room));
+    sculpt.Read(bytes, sculptSize);
+    for (uint32_t at = sculptSize; at < outSize && sculptSize > 0;) {
+        const uint32_t take = std::min(sculptSize, outSize - at);
+        std::memcpy(bytes + at, bytes, take);
+        at += take;
+    }
+    ReadWhole(paths[1]);
+    CFile floorOut;
+    floorOut.Open(paths[2] + ".floor", CFile::modeCreate);
+    floorOut.Write(bytes, outSize);
+    floorOut.Flush();
+    floorOut.Close();
+    AfxFree(bytes);
     return 0;
 }
 
