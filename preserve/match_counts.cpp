@@ -7,6 +7,7 @@
 #include "preserve/vertex_search.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -56,41 +57,56 @@ bool CountMatch(CPolyMatch& match, const CPolyMesh& uv, const int32_t* spotOf,
     int32_t ambiguous = 0;
     int32_t withoutTexture = 0;
     int32_t unused = 0;
-    // Four passes that need nothing of each other, each on a core of its own where there
-    // are cores: each writes only its own counts.
-    bool whole[4] = { false, false, false, false };
-    CChunkPool pool(std::min(4, ThreadCount()));
-    pool.Run(4, [&](int pass) {
-        const CStageMeter part = meter.Span(0.25 * pass, 0.25 * (pass + 1));
+    // Passes that need nothing of each other, side by side where there are cores, each
+    // writing only its own counts: the vertices, the faces, the unused UV faces, and the UV
+    // faces without texture references (the longest, in ranges of their own).
+    const int threads = ThreadCount();
+    const int ranges = std::max(1, threads - 3);
+    const int32_t uvFaces = uv.FaceCount();
+    std::vector<int32_t> rangeWithout(static_cast<std::size_t>(ranges), 0);
+    std::vector<char> whole(static_cast<std::size_t>(3 + ranges), 0);
+    CChunkPool pool(std::min(3 + ranges, threads));
+    pool.Run(3 + ranges, [&](int pass) {
+        auto& done = whole[static_cast<std::size_t>(pass)];
         switch (pass) {
         case 0:
-            whole[0] = CountVertices(vertices, uv, spotOf, nearSpots, part);
+            done = CountVertices(vertices, uv, spotOf, nearSpots, meter.Span(0.0, 0.25));
             break;
         case 1:
-            whole[1] = MeteredChunks(match.m_faces.GetCount(), part, [&](int32_t from, int32_t to) {
-                for (int32_t f = from; f < to; ++f) {
-                    matched += faces[f].pairing >= 0 ? 1 : 0;
-                    ambiguous += faces[f].pairing == kPairingAmbiguous ? 1 : 0;
-                }
-            });
+            done = MeteredChunks(
+                match.m_faces.GetCount(), meter.Span(0.25, 0.5), [&](int32_t from, int32_t to) {
+                    for (int32_t f = from; f < to; ++f) {
+                        matched += faces[f].pairing >= 0 ? 1 : 0;
+                        ambiguous += faces[f].pairing == kPairingAmbiguous ? 1 : 0;
+                    }
+                });
             break;
         case 2:
-            whole[2] = MeteredChunks(uv.FaceCount(), part, [&](int32_t from, int32_t to) {
-                for (int32_t f = from; f < to; ++f)
-                    withoutTexture += uv.HasTexture(f) ? 0 : 1;
-            });
-            break;
-        default:
             unused = CountUnusedFaces(
                 match.m_faces.GetCount(),
                 [faces](int32_t f) { return faces[f].pairing >= 0 ? faces[f].uvFace : -1; },
-                uv.FaceCount(), [&](int32_t u) { return uv.HasTexture(u); });
-            whole[3] = true;
+                uvFaces, [&](int32_t u) { return uv.HasTexture(u); });
+            done = meter.Report(0.75);
+            break;
+        default: {
+            const int range = pass - 3;
+            const auto first = static_cast<int32_t>(int64_t { uvFaces } * range / ranges);
+            const auto last = static_cast<int32_t>(int64_t { uvFaces } * (range + 1) / ranges);
+            int32_t& without = rangeWithout[static_cast<std::size_t>(range)];
+            done = MeteredChunks(last - first,
+                meter.Span(0.75 + 0.25 * range / ranges, 0.75 + 0.25 * (range + 1) / ranges),
+                [&](int32_t from, int32_t to) {
+                    for (int32_t f = first + from; f < first + to; ++f)
+                        without += uv.HasTexture(f) ? 0 : 1;
+                });
             break;
         }
+        }
     });
-    if (!whole[0] || !whole[1] || !whole[2] || !whole[3])
+    if (std::find(whole.begin(), whole.end(), 0) != whole.end())
         return false;
+    for (const int32_t without : rangeWithout)
+        withoutTexture += without;
     match.m_vertices = vertices;
     match.m_matched = matched;
     match.m_ambiguous = ambiguous;
