@@ -41,7 +41,10 @@ bool SamePoint(const ObjPoint& a, const ObjPoint& b)
 // key k's list at entries[starts[k] .. starts[k + 1]). Each thread takes a range of keys
 // and walks every point's key for those in its range, twice (a count, then the placing):
 // its counters and slots are its own, and the lists come out in point order whatever the
-// count of threads. False when the meter asked to stop.
+// count of threads. False when the meter asked to stop, which every thread looks at every
+// kStopCheck items.
+constexpr int32_t kStopCheck = 1 << 16;
+
 template <class Entry, class EntryOf>
 bool PlaceByKeyRanges(CChunkPool& pool, int32_t count, const uint32_t* keys, int32_t keyCount,
     int32_t* starts, Entry* entries, EntryOf&& entryOf, const CStageMeter& meter)
@@ -53,9 +56,12 @@ bool PlaceByKeyRanges(CChunkPool& pool, int32_t count, const uint32_t* keys, int
     pool.Run(ranges, [&](int r) {
         const uint32_t low = rangeBegin(r);
         const uint32_t width = rangeBegin(r + 1) - low;
-        for (int32_t i = 0; i < count; ++i) {
-            if (keys[i] - low < width)
-                ++starts[keys[i]];
+        for (int32_t from = 0; from < count && !meter.Stopped(); from += kStopCheck) {
+            const int32_t to = count - from > kStopCheck ? from + kStopCheck : count;
+            for (int32_t i = from; i < to; ++i) {
+                if (keys[i] - low < width)
+                    ++starts[keys[i]];
+            }
         }
         int32_t sum = 0;
         for (uint32_t k = low; k < low + width; ++k) {
@@ -65,7 +71,7 @@ bool PlaceByKeyRanges(CChunkPool& pool, int32_t count, const uint32_t* keys, int
         }
         base[static_cast<std::size_t>(r) + 1] = sum;
     });
-    if (!meter.Report(0.5))
+    if (meter.Stopped() || !meter.Report(0.5))
         return false;
     for (int r = 0; r < ranges; ++r)
         base[static_cast<std::size_t>(r) + 1] += base[static_cast<std::size_t>(r)];
@@ -73,27 +79,32 @@ bool PlaceByKeyRanges(CChunkPool& pool, int32_t count, const uint32_t* keys, int
     pool.Run(ranges, [&](int r) {
         const uint32_t low = rangeBegin(r);
         const uint32_t width = rangeBegin(r + 1) - low;
-        const int32_t from = base[static_cast<std::size_t>(r)];
+        const int32_t slot = base[static_cast<std::size_t>(r)];
         // The range's slots are fresh memory: touched in order first, so that points
         // landing at random do not fault its pages in one by one.
-        auto* memory = reinterpret_cast<unsigned char*>(entries + from);
-        const auto bytes = static_cast<std::size_t>(base[static_cast<std::size_t>(r) + 1] - from)
+        auto* memory = reinterpret_cast<unsigned char*>(entries + slot);
+        const auto bytes = static_cast<std::size_t>(base[static_cast<std::size_t>(r) + 1] - slot)
             * sizeof(Entry);
         for (std::size_t at = 0; at < bytes; at += 4096)
             memory[at] = 0;
         for (uint32_t k = low; k < low + width; ++k)
-            starts[k] += from;
-        for (int32_t i = 0; i < count; ++i) {
-            if (keys[i] - low < width)
-                entries[starts[keys[i]]++] = entryOf(i);
+            starts[k] += slot;
+        for (int32_t from = 0; from < count; from += kStopCheck) {
+            if (meter.Stopped())
+                return;
+            const int32_t to = count - from > kStopCheck ? from + kStopCheck : count;
+            for (int32_t i = from; i < to; ++i) {
+                if (keys[i] - low < width)
+                    entries[starts[keys[i]]++] = entryOf(i);
+            }
         }
         // Each start back to its list's beginning: the end of the list before it.
         for (uint32_t k = low + width; k-- > low + 1;)
             starts[k] = starts[k - 1];
         if (width > 0)
-            starts[low] = from;
+            starts[low] = slot;
     });
-    return meter.Report(1.0);
+    return !meter.Stopped() && meter.Report(1.0);
 }
 
 } // namespace
