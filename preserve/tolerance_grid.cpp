@@ -7,6 +7,7 @@
 #include <bit>
 #include <cassert>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -37,73 +38,90 @@ bool SamePoint(const ObjPoint& a, const ObjPoint& b)
 }
 
 // Items listed under their keys (`keys[i]` in [0, keyCount)), each key's list in
-// increasing point order, into `entries`; `starts` (keyCount + 1 entries, zeroed) ends with
-// key k's list at entries[starts[k] .. starts[k + 1]). Each thread takes a range of keys
-// and walks every point's key for those in its range, twice (a count, then the placing):
-// its counters and slots are its own, and the lists come out in point order whatever the
-// count of threads. False when the meter asked to stop, which every thread looks at every
-// kStopCheck items.
+// increasing item order, into `entries`; `starts` (keyCount + 1 entries, zeroed) ends with
+// key k's list at entries[starts[k] .. starts[k + 1]). The keys are split into as many
+// ranges as threads: the items' numbers are first gathered by range (chunks of items on
+// every thread, each range's in item order), then each thread lists the items of its own
+// range, reading each item once, with counters and slots of its own. The lists come out in
+// item order whatever the count of threads. False when the meter asked to stop, which
+// every thread looks at every kStopCheck items.
 constexpr int32_t kStopCheck = 1 << 16;
 
 template <class Entry, class EntryOf>
 bool PlaceByKeyRanges(CChunkPool& pool, int32_t count, const uint32_t* keys, int32_t keyCount,
     int32_t* starts, Entry* entries, EntryOf&& entryOf, const CStageMeter& meter)
 {
-    const int ranges = pool.Threads();
-    const auto rangeBegin
-        = [&](int r) { return static_cast<uint32_t>(int64_t { keyCount } * r / ranges); };
-    std::vector<int32_t> base(static_cast<std::size_t>(ranges) + 1, 0);
-    pool.Run(ranges, [&](int r) {
-        const uint32_t low = rangeBegin(r);
-        const uint32_t width = rangeBegin(r + 1) - low;
-        for (int32_t from = 0; from < count && !meter.Stopped(); from += kStopCheck) {
-            const int32_t to = count - from > kStopCheck ? from + kStopCheck : count;
-            for (int32_t i = from; i < to; ++i) {
-                if (keys[i] - low < width)
-                    ++starts[keys[i]];
-            }
-        }
-        int32_t sum = 0;
-        for (uint32_t k = low; k < low + width; ++k) {
-            const int32_t n = starts[k];
-            starts[k] = sum;
-            sum += n;
-        }
-        base[static_cast<std::size_t>(r) + 1] = sum;
+    const auto ranges = static_cast<uint32_t>(pool.Threads());
+    const uint32_t width = (static_cast<uint32_t>(keyCount) + ranges - 1) / ranges;
+    const int32_t chunks = count / kStopCheck + 1;
+    const auto chunkEnd = [&](int32_t c) {
+        return count - c * kStopCheck > kStopCheck ? (c + 1) * kStopCheck : count;
+    };
+    // Items of each chunk in each range, then where the chunk's items of the range go.
+    std::vector<int32_t> cells(static_cast<std::size_t>(chunks) * ranges, 0);
+    const auto cell = [&](int32_t c, uint32_t r) -> int32_t& {
+        return cells[static_cast<std::size_t>(c) * ranges + r];
+    };
+    pool.Run(chunks, [&](int c) {
+        if (meter.Stopped())
+            return;
+        for (int32_t i = c * kStopCheck, end = chunkEnd(c); i < end; ++i)
+            ++cell(c, keys[i] / width);
+    });
+    if (meter.Stopped())
+        return false;
+    std::vector<int32_t> rangeStart(static_cast<std::size_t>(ranges) + 1, 0);
+    int32_t at = 0;
+    for (uint32_t r = 0; r < ranges; ++r) {
+        rangeStart[r] = at;
+        for (int32_t c = 0; c < chunks; ++c)
+            at += std::exchange(cell(c, r), at);
+    }
+    rangeStart[ranges] = at;
+    CArray<int32_t> byRange;
+    byRange.SetSizeForOverwrite(count);
+    int32_t* order = byRange.GetData();
+    pool.Run(chunks, [&](int c) {
+        if (meter.Stopped())
+            return;
+        for (int32_t i = c * kStopCheck, end = chunkEnd(c); i < end; ++i)
+            order[cell(c, keys[i] / width)++] = i;
     });
     if (meter.Stopped() || !meter.Report(0.5))
         return false;
-    for (int r = 0; r < ranges; ++r)
-        base[static_cast<std::size_t>(r) + 1] += base[static_cast<std::size_t>(r)];
-    starts[keyCount] = base[static_cast<std::size_t>(ranges)];
-    pool.Run(ranges, [&](int r) {
-        const uint32_t low = rangeBegin(r);
-        const uint32_t width = rangeBegin(r + 1) - low;
-        const int32_t slot = base[static_cast<std::size_t>(r)];
-        // The range's slots are fresh memory: touched in order first, so that points
+    pool.Run(static_cast<int>(ranges), [&](int range) {
+        const auto r = static_cast<uint32_t>(range);
+        const uint32_t low = std::min(r * width, static_cast<uint32_t>(keyCount));
+        const uint32_t high = std::min(low + width, static_cast<uint32_t>(keyCount));
+        const int32_t first = rangeStart[r];
+        const int32_t last = rangeStart[r + 1];
+        for (int32_t j = first; j < last; ++j)
+            ++starts[keys[order[j]]];
+        int32_t sum = first;
+        for (uint32_t k = low; k < high; ++k)
+            sum += std::exchange(starts[k], sum);
+        // The range's slots are fresh memory: touched in order first, so that items
         // landing at random do not fault its pages in one by one.
-        auto* memory = reinterpret_cast<unsigned char*>(entries + slot);
-        const auto bytes = static_cast<std::size_t>(base[static_cast<std::size_t>(r) + 1] - slot)
-            * sizeof(Entry);
-        for (std::size_t at = 0; at < bytes; at += 4096)
-            memory[at] = 0;
-        for (uint32_t k = low; k < low + width; ++k)
-            starts[k] += slot;
-        for (int32_t from = 0; from < count; from += kStopCheck) {
+        auto* memory = reinterpret_cast<unsigned char*>(entries + first);
+        const auto bytes = static_cast<std::size_t>(last - first) * sizeof(Entry);
+        for (std::size_t byte = 0; byte < bytes; byte += 4096)
+            memory[byte] = 0;
+        for (int32_t from = first; from < last; from += kStopCheck) {
             if (meter.Stopped())
                 return;
-            const int32_t to = count - from > kStopCheck ? from + kStopCheck : count;
-            for (int32_t i = from; i < to; ++i) {
-                if (keys[i] - low < width)
-                    entries[starts[keys[i]]++] = entryOf(i);
+            const int32_t to = last - from > kStopCheck ? from + kStopCheck : last;
+            for (int32_t j = from; j < to; ++j) {
+                const int32_t i = order[j];
+                entries[starts[keys[i]]++] = entryOf(i);
             }
         }
         // Each start back to its list's beginning: the end of the list before it.
-        for (uint32_t k = low + width; k-- > low + 1;)
+        for (uint32_t k = high; k-- > low + 1;)
             starts[k] = starts[k - 1];
-        if (width > 0)
-            starts[low] = slot;
+        if (high > low)
+            starts[low] = first;
     });
+    starts[keyCount] = count;
     return !meter.Stopped() && meter.Report(1.0);
 }
 
