@@ -73,7 +73,8 @@ public:
     // False when `meter` asked to stop.
     bool IndexAroundSpots(const CStageMeter& meter)
     {
-        if (m_spotOf != nullptr && !m_spotTable.BuildBySpot(m_uv, m_spotOf, meter.Span(0.5, 0.7)))
+        if (m_spotOf != nullptr
+            && !m_spotTable.BuildBySpot(m_uv, m_spotOf, meter.Span(0.5, 0.7), ThreadCount()))
             return false;
         if (m_found->anySeveral) {
             if (!m_spotFaces.Build(

@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 template <class Listed, class Term>
-bool CUvFaceTable::BuildOf(
-    const CPolyMesh& uv, int32_t listed, Listed&& isListed, Term&& term, const CStageMeter& meter)
+bool CUvFaceTable::BuildOf(const CPolyMesh& uv, int32_t listed, Listed&& isListed, Term&& term,
+    const CStageMeter& meter, int threads)
 {
     const int32_t faces = uv.FaceCount();
     m_faces = listed;
@@ -18,9 +20,18 @@ bool CUvFaceTable::BuildOf(
         static_cast<int>(std::bit_width(static_cast<uint32_t>(std::max(listed, 1) - 1))), 1, 30);
     m_shift = 64 - bits;
     m_heads.SetSizeForOverwrite(int32_t { 1 } << bits);
+    m_links.SetSizeForOverwrite(faces);
+    if (threads > 1 && faces >= kMeteredChunk) {
+        CChunkPool pool(threads);
+        if (pool.Threads() > 1) {
+            const bool chained = ChainOnThreads(pool, uv, isListed, term, meter);
+            if (!chained)
+                Clear();
+            return chained;
+        }
+    }
     std::memset(
         m_heads.GetData(), 0xFF, sizeof(int32_t) * static_cast<std::size_t>(m_heads.GetCount()));
-    m_links.SetSizeForOverwrite(faces);
     int32_t* heads = m_heads.GetData();
     Link* links = m_links.GetData();
     const int32_t* corners = uv.m_cornerVertices.GetData();
@@ -64,6 +75,88 @@ bool CUvFaceTable::BuildOf(
     return built;
 }
 
+// The faces' keys worked out in chunks on every thread, their numbers then gathered by
+// ranges of buckets (each range's in file order), then each thread chains the faces of its
+// own range from the back, so that every chain runs in file order and every head and link
+// is written by one thread: the table BuildOf makes on one.
+template <class Listed, class Term>
+bool CUvFaceTable::ChainOnThreads(
+    CChunkPool& pool, const CPolyMesh& uv, Listed&& isListed, Term&& term, const CStageMeter& meter)
+{
+    const int32_t faces = uv.FaceCount();
+    const int32_t* corners = uv.m_cornerVertices.GetData();
+    const auto ranges = static_cast<uint32_t>(pool.Threads());
+    const auto bucketCount = static_cast<uint32_t>(m_heads.GetCount());
+    const uint32_t width = (bucketCount + ranges - 1) / ranges;
+    constexpr int32_t kChunk = kMeteredChunk;
+    const int32_t chunks = faces / kChunk + (faces % kChunk != 0 ? 1 : 0);
+    const auto chunkEnd
+        = [&](int32_t c) { return faces - c * kChunk > kChunk ? (c + 1) * kChunk : faces; };
+    // A face's key, or kUnlisted.
+    constexpr uint64_t kUnlisted = ~uint64_t { 0 };
+    CArray<uint64_t> keyOfFace;
+    keyOfFace.SetSizeForOverwrite(faces);
+    uint64_t* keys = keyOfFace.GetData();
+    std::vector<int32_t> cells(static_cast<std::size_t>(chunks) * ranges, 0);
+    const auto cell = [&](int32_t c, uint32_t r) -> int32_t& {
+        return cells[static_cast<std::size_t>(c) * ranges + r];
+    };
+    pool.Run(chunks, [&](int c) {
+        if (meter.Stopped())
+            return;
+        for (int32_t f = c * kChunk, end = chunkEnd(c); f < end; ++f) {
+            if (!isListed(f)) {
+                keys[f] = kUnlisted;
+                continue;
+            }
+            uint64_t key = KeyStart(uv.CornerCount(f));
+            for (int32_t k = uv.FirstCorner(f), last = uv.FirstCorner(f + 1); k < last; ++k)
+                key += KeyTerm(term(corners[k]));
+            // A listed face whose key happens to be the mark is told apart by asking again.
+            keys[f] = key;
+            ++cell(c, Bucket(key) / width);
+        }
+    });
+    if (meter.Stopped() || !meter.Report(0.4))
+        return false;
+    std::vector<int32_t> rangeStart(static_cast<std::size_t>(ranges) + 1, 0);
+    int32_t at = 0;
+    for (uint32_t r = 0; r < ranges; ++r) {
+        rangeStart[r] = at;
+        for (int32_t c = 0; c < chunks; ++c)
+            at += std::exchange(cell(c, r), at);
+    }
+    rangeStart[ranges] = at;
+    CArray<int32_t> byRange;
+    byRange.SetSizeForOverwrite(at);
+    int32_t* order = byRange.GetData();
+    pool.Run(chunks, [&](int c) {
+        if (meter.Stopped())
+            return;
+        for (int32_t f = c * kChunk, end = chunkEnd(c); f < end; ++f) {
+            if (keys[f] != kUnlisted || isListed(f))
+                order[cell(c, Bucket(keys[f]) / width)++] = f;
+        }
+    });
+    if (meter.Stopped() || !meter.Report(0.7))
+        return false;
+    int32_t* heads = m_heads.GetData();
+    Link* links = m_links.GetData();
+    pool.Run(static_cast<int>(ranges), [&](int range) {
+        const auto r = static_cast<uint32_t>(range);
+        const uint32_t low = std::min(r * width, bucketCount);
+        const uint32_t high = std::min(low + width, bucketCount);
+        std::memset(heads + low, 0xFF, sizeof(int32_t) * (high - low));
+        for (int32_t j = rangeStart[r + 1]; j-- > rangeStart[r];) {
+            const int32_t f = order[j];
+            const uint32_t bucket = Bucket(keys[f]);
+            links[f] = { heads[bucket], static_cast<uint32_t>(keys[f]) };
+            heads[bucket] = f;
+        }
+    });
+    return !meter.Stopped() && meter.Report(1.0);
+}
+
 void CUvFaceTable::Clear()
 {
     m_faces = 0;
@@ -72,14 +165,15 @@ void CUvFaceTable::Clear()
     m_links.RemoveAll();
 }
 
-bool CUvFaceTable::Build(const CPolyMesh& uv, const CStageMeter& meter)
+bool CUvFaceTable::Build(const CPolyMesh& uv, const CStageMeter& meter, int threads)
 {
     return BuildOf(
         uv, uv.FaceCount(), [&](int32_t f) { return uv.HasTexture(f); },
-        [](int32_t vertex) { return vertex; }, meter);
+        [](int32_t vertex) { return vertex; }, meter, threads);
 }
 
-bool CUvFaceTable::BuildBySpot(const CPolyMesh& uv, const int32_t* spotOf, const CStageMeter& meter)
+bool CUvFaceTable::BuildBySpot(
+    const CPolyMesh& uv, const int32_t* spotOf, const CStageMeter& meter, int threads)
 {
     const int32_t* corners = uv.m_cornerVertices.GetData();
     const int32_t faces = uv.FaceCount();
@@ -106,5 +200,5 @@ bool CUvFaceTable::BuildBySpot(const CPolyMesh& uv, const int32_t* spotOf, const
     }
     return BuildOf(
         uv, count, [&](int32_t f) { return listed[f] != 0; },
-        [&](int32_t vertex) { return spotOf[vertex]; }, meter.Span(0.5, 1.0));
+        [&](int32_t vertex) { return spotOf[vertex]; }, meter.Span(0.5, 1.0), threads);
 }

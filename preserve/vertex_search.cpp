@@ -52,14 +52,15 @@ std::unique_ptr<UvSide> PrepareUvSide(
 {
     auto side = std::make_unique<UvSide>();
     bool gridBuilt = false;
-    // The grid on every thread but the table's.
-    const int threads = std::max(1, ThreadCount() - 1);
+    // A third of the threads for the table, the rest for the grid, which takes longer.
+    const int tableThreads = std::max(1, ThreadCount() / 3);
+    const int threads = std::max(1, ThreadCount() - tableThreads);
     {
         CSideTask grid([&] {
             gridBuilt = side->grid.Build(
                 uv.m_positions.GetData(), uv.m_positions.GetCount(), tolerance, meter, threads);
         });
-        if (!side->table.Build(uv, meter))
+        if (!side->table.Build(uv, meter, tableThreads))
             return nullptr;
     }
     if (!gridBuilt && !meter.Stopped()

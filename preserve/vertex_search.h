@@ -25,7 +25,7 @@ struct UvSide {
     CUvFaceTable table;
 };
 
-// Builds both indexes side by side, the grid on every core but the table's, telling
+// Builds both indexes side by side, each on a share of the cores, telling
 // `meter` how far the farther one has got. A fault beside the caller is forgotten and its
 // index built again on the caller's threads, where it raises: it may have come from
 // building both at once. Null when the meter asked to stop. `uv` must outlive the result.
