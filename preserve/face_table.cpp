@@ -92,11 +92,9 @@ bool CUvFaceTable::ChainOnThreads(
     const int32_t chunks = faces / kChunk + (faces % kChunk != 0 ? 1 : 0);
     const auto chunkEnd
         = [&](int32_t c) { return faces - c * kChunk > kChunk ? (c + 1) * kChunk : faces; };
-    // A face's key, or kUnlisted.
-    constexpr uint64_t kUnlisted = ~uint64_t { 0 };
-    CArray<uint64_t> keyOfFace;
-    keyOfFace.SetSizeForOverwrite(faces);
-    uint64_t* keys = keyOfFace.GetData();
+    // Each listed face's bucket and check, kept in its link until the chains are made:
+    // no array of keys beside the table.
+    Link* links = m_links.GetData();
     std::vector<int32_t> cells(static_cast<std::size_t>(chunks) * ranges, 0);
     const auto cell = [&](int32_t c, uint32_t r) -> int32_t& {
         return cells[static_cast<std::size_t>(c) * ranges + r];
@@ -105,16 +103,14 @@ bool CUvFaceTable::ChainOnThreads(
         if (meter.Stopped())
             return;
         for (int32_t f = c * kChunk, end = chunkEnd(c); f < end; ++f) {
-            if (!isListed(f)) {
-                keys[f] = kUnlisted;
+            if (!isListed(f))
                 continue;
-            }
             uint64_t key = KeyStart(uv.CornerCount(f));
             for (int32_t k = uv.FirstCorner(f), last = uv.FirstCorner(f + 1); k < last; ++k)
                 key += KeyTerm(term(corners[k]));
-            // A listed face whose key happens to be the mark is told apart by asking again.
-            keys[f] = key;
-            ++cell(c, Bucket(key) / width);
+            const uint32_t bucket = Bucket(key);
+            links[f] = { static_cast<int32_t>(bucket), static_cast<uint32_t>(key) };
+            ++cell(c, bucket / width);
         }
     });
     if (meter.Stopped() || !meter.Report(0.4))
@@ -134,14 +130,13 @@ bool CUvFaceTable::ChainOnThreads(
         if (meter.Stopped())
             return;
         for (int32_t f = c * kChunk, end = chunkEnd(c); f < end; ++f) {
-            if (keys[f] != kUnlisted || isListed(f))
-                order[cell(c, Bucket(keys[f]) / width)++] = f;
+            if (isListed(f))
+                order[cell(c, static_cast<uint32_t>(links[f].next) / width)++] = f;
         }
     });
     if (meter.Stopped() || !meter.Report(0.7))
         return false;
     int32_t* heads = m_heads.GetData();
-    Link* links = m_links.GetData();
     pool.Run(static_cast<int>(ranges), [&](int range) {
         const auto r = static_cast<uint32_t>(range);
         const uint32_t low = std::min(r * width, bucketCount);
@@ -149,8 +144,8 @@ bool CUvFaceTable::ChainOnThreads(
         std::memset(heads + low, 0xFF, sizeof(int32_t) * (high - low));
         for (int32_t j = rangeStart[r + 1]; j-- > rangeStart[r];) {
             const int32_t f = order[j];
-            const uint32_t bucket = Bucket(keys[f]);
-            links[f] = { heads[bucket], static_cast<uint32_t>(keys[f]) };
+            const auto bucket = static_cast<uint32_t>(links[f].next);
+            links[f].next = heads[bucket];
             heads[bucket] = f;
         }
     });

@@ -285,9 +285,9 @@ private:
         std::vector<PartResult> results(static_cast<std::size_t>(count));
         std::atomic<bool> stopped { false };
         const PartStart* starts = m_sculpt.m_partStarts.GetData();
-        // Enough parts ahead that every thread has one while the next in order is written,
-        // few enough that the buffers stay a few megabytes.
-        const int ahead = m_pool->Threads() + 2;
+        // Enough parts ahead that the writing in order seldom waits (a part is formatted in
+        // about the time two are written), few enough that the buffers stay a few megabytes.
+        const int ahead = m_pool->Threads() / 2 + 2;
         const bool whole = RunChunksInOrder(
             *m_pool, count, ahead,
             [&](int i) {
@@ -706,7 +706,7 @@ private:
         int32_t lines = 0;
         uint64_t sum = 0;
         RunChunksInOrder(
-            *m_pool, static_cast<int>(pieces.size()), m_pool->Threads() + 2,
+            *m_pool, static_cast<int>(pieces.size()), m_pool->Threads() / 2 + 2,
             [&](int i) {
                 if (stopped.load(std::memory_order_relaxed))
                     return false;
