@@ -1,5 +1,6 @@
 #include "preserve/tolerance_grid.h"
 
+#include "common/counting_sort.h"
 #include "framework/chunk_pool.h"
 #include "preserve/pool_chunks.h"
 
@@ -276,13 +277,19 @@ bool CPointGrid::Build(
     m_entries.SetSizeForOverwrite(count);
     int32_t* starts = m_starts.GetData();
     GridSpot* entries = m_entries.GetData();
-    if (!MeteredChunksOn(pool, count, meter.Span(0.0, 0.3), findBuckets)
-        || !PlaceByKeyRanges(
-            pool, count, pointBuckets, buckets + 1, starts, entries,
-            [points](int32_t i) {
-                return GridSpot { points[i], i, 0 };
-            },
-            meter.Span(0.3, 0.8))) {
+    const auto entryOf = [points](int32_t i) { return GridSpot { points[i], i, 0 }; };
+    // On one thread, the plain counting sort: no list of the points by range to make.
+    const auto bucketOf
+        = [pointBuckets](int32_t i, auto&& visit) { visit(static_cast<int32_t>(pointBuckets[i])); };
+    const auto listAll = [&] {
+        if (pool.Threads() > 1)
+            return PlaceByKeyRanges(pool, count, pointBuckets, buckets + 1, starts, entries,
+                entryOf, meter.Span(0.3, 0.8));
+        return CountByKey(count, starts, buckets + 1, bucketOf, meter.Span(0.3, 0.5)) >= 0
+            && PlaceByKey(
+                count, starts, buckets + 1, entries, bucketOf, entryOf, meter.Span(0.5, 0.8));
+    };
+    if (!MeteredChunksOn(pool, count, meter.Span(0.0, 0.3), findBuckets) || !listAll()) {
         Clear();
         return false;
     }
