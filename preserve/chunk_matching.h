@@ -14,9 +14,9 @@
 // order once it and every range before it have returned: one call at a time, from
 // whichever thread finished the range last, never after this returns. False when a call
 // of `match` returned false (asked to stop): no range is begun after it, and done is not
-// called for it, for any range after it, nor (as it may happen) for some before it. Raises what
-// `match` or `done` raises (the failure of the lowest range when several do), once every call under
-// way has returned.
+// called for it, for any range after it, nor (as it may happen) for some before it.
+// Raises what `match` or `done` raises (the failure of the lowest range when several do),
+// once every call under way has returned.
 bool MatchChunksInOrder(CChunkPool& pool, int32_t faces, int32_t chunk,
     const std::function<bool(int32_t begin, int32_t end)>& match,
     const std::function<void(int32_t end)>& done);
