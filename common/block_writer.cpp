@@ -24,30 +24,27 @@ void CBlockWriter::Append(const char* text, std::size_t size)
     }
 }
 
-void CBlockWriter::Pass(const char* bytes, std::size_t size)
-{
-    if (size < kBlockSize - m_used) {
-        Append(bytes, size);
-        return;
-    }
-    Drain();
-    // Drained a block at a time, so that the file is sent on and synced as Drain does it.
-    while (size > 0) {
-        const std::size_t part = std::min(size, kBlockSize);
-        m_file.Write(bytes, static_cast<uint32_t>(part));
-        m_drained += part;
-        bytes += part;
-        size -= part;
-        Drain();
-    }
-}
-
 void CBlockWriter::Drain()
 {
     if (m_used > 0)
         m_file.Write(m_block.get(), static_cast<uint32_t>(m_used));
     m_drained += m_used;
     m_used = 0;
+    Pace();
+}
+
+void CBlockWriter::WriteThrough(const char* text, std::size_t size)
+{
+    Drain();
+    if (size == 0)
+        return;
+    m_file.Write(text, static_cast<uint32_t>(size));
+    m_drained += size;
+    Pace();
+}
+
+void CBlockWriter::Pace()
+{
     if (m_drained - m_sentOn >= kWriteBackStep) {
         m_file.StartWriteBack(m_sentOn, m_drained - m_sentOn);
         m_sentOn = m_drained;

@@ -28,16 +28,19 @@ public:
     void Commit(char* end) { m_used = static_cast<std::size_t>(end - m_block.get()); }
     // Text of any length.
     void Append(const char* text, std::size_t size);
-    // The same for bytes formatted elsewhere, a block or more of them: what the block holds
-    // goes first, then they go to the file as they stand, without a copy into the block.
-    void Pass(const char* bytes, std::size_t size);
     // Writes what the block holds. Nothing is written by the destructor: content that
     // was not drained is dropped.
     void Drain();
+    // Text formatted elsewhere, after what the block holds, written straight from where
+    // it lies (at most 4 GiB - 1 at a time).
+    void WriteThrough(const char* text, std::size_t size);
     // Bytes handed over so far, drained or not.
     uint64_t Written() const { return m_drained + m_used; }
 
 private:
+    // Sends on and flushes what was written, every so many bytes.
+    void Pace();
+
     struct Deleter {
         void operator()(char* block) const noexcept;
     };

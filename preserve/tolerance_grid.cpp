@@ -1,8 +1,8 @@
 #include "preserve/tolerance_grid.h"
 
 #include "common/counting_sort.h"
+#include "common/pooled_chunks.h"
 #include "framework/chunk_pool.h"
-#include "preserve/pool_chunks.h"
 
 #include <algorithm>
 #include <bit>
@@ -289,7 +289,7 @@ bool CPointGrid::Build(
             && PlaceByKey(
                 count, starts, buckets + 1, entries, bucketOf, entryOf, meter.Span(0.5, 0.8));
     };
-    if (!MeteredChunksOn(pool, count, meter.Span(0.0, 0.3), findBuckets) || !listAll()) {
+    if (!PooledChunks(&pool, count, meter.Span(0.0, 0.3), findBuckets) || !listAll()) {
         Clear();
         return false;
     }

@@ -69,7 +69,7 @@ public:
         if (m_buffer != nullptr)
             Append(bytes, size);
         else
-            m_file->Pass(bytes, size);
+            m_file->WriteThrough(bytes, size);
     }
     void Drain()
     {
