@@ -1,7 +1,9 @@
 #include "preserve/face_table.h"
 
+#include "common/pooled_chunks.h"
 #include "common/progress_relay.h"
 #include "framework/prefetch.h"
+#include "preserve/range_gather.h"
 
 #include <algorithm>
 #include <bit>
@@ -88,52 +90,33 @@ bool CUvFaceTable::ChainOnThreads(
     const auto ranges = static_cast<uint32_t>(pool.Threads());
     const auto bucketCount = static_cast<uint32_t>(m_heads.GetCount());
     const uint32_t width = (bucketCount + ranges - 1) / ranges;
-    constexpr int32_t kChunk = kMeteredChunk;
-    const int32_t chunks = faces / kChunk + (faces % kChunk != 0 ? 1 : 0);
-    const auto chunkEnd
-        = [&](int32_t c) { return faces - c * kChunk > kChunk ? (c + 1) * kChunk : faces; };
     // Each listed face's bucket and check, kept in its link until the chains are made:
     // no array of keys beside the table.
     Link* links = m_links.GetData();
-    std::vector<int32_t> cells(static_cast<std::size_t>(chunks) * ranges, 0);
-    const auto cell = [&](int32_t c, uint32_t r) -> int32_t& {
-        return cells[static_cast<std::size_t>(c) * ranges + r];
-    };
-    pool.Run(chunks, [&](int c) {
-        if (meter.Stopped())
-            return;
-        for (int32_t f = c * kChunk, end = chunkEnd(c); f < end; ++f) {
-            if (!isListed(f))
-                continue;
-            uint64_t key = KeyStart(uv.CornerCount(f));
-            for (int32_t k = uv.FirstCorner(f), last = uv.FirstCorner(f + 1); k < last; ++k)
-                key += KeyTerm(term(corners[k]));
-            const uint32_t bucket = Bucket(key);
-            links[f] = { static_cast<int32_t>(bucket), static_cast<uint32_t>(key) };
-            ++cell(c, bucket / width);
-        }
-    });
-    if (meter.Stopped() || !meter.Report(0.4))
-        return false;
-    std::vector<int32_t> rangeStart(static_cast<std::size_t>(ranges) + 1, 0);
-    int32_t at = 0;
-    for (uint32_t r = 0; r < ranges; ++r) {
-        rangeStart[r] = at;
-        for (int32_t c = 0; c < chunks; ++c)
-            at += std::exchange(cell(c, r), at);
-    }
-    rangeStart[ranges] = at;
+    const bool keyed
+        = PooledChunks(&pool, faces, meter.Span(0.0, 0.4), [&](int32_t from, int32_t to) {
+              for (int32_t f = from; f < to; ++f) {
+                  if (!isListed(f))
+                      continue;
+                  uint64_t key = KeyStart(uv.CornerCount(f));
+                  for (int32_t k = uv.FirstCorner(f), last = uv.FirstCorner(f + 1); k < last; ++k)
+                      key += KeyTerm(term(corners[k]));
+                  links[f] = { static_cast<int32_t>(Bucket(key)), static_cast<uint32_t>(key) };
+              }
+          });
     CArray<int32_t> byRange;
-    byRange.SetSizeForOverwrite(at);
-    int32_t* order = byRange.GetData();
-    pool.Run(chunks, [&](int c) {
-        if (meter.Stopped())
-            return;
-        for (int32_t f = c * kChunk, end = chunkEnd(c); f < end; ++f) {
-            if (isListed(f))
-                order[cell(c, static_cast<uint32_t>(links[f].next) / width)++] = f;
-        }
-    });
+    std::vector<int32_t> rangeStart;
+    if (!keyed
+        || !GatherByRanges(
+            pool, faces, ranges,
+            [&](int32_t f) {
+                return isListed(f)
+                    ? static_cast<int32_t>(static_cast<uint32_t>(links[f].next) / width)
+                    : -1;
+            },
+            meter, byRange, rangeStart))
+        return false;
+    const int32_t* order = byRange.GetData();
     if (meter.Stopped() || !meter.Report(0.7))
         return false;
     int32_t* heads = m_heads.GetData();

@@ -3,6 +3,7 @@
 #include "common/counting_sort.h"
 #include "common/pooled_chunks.h"
 #include "framework/chunk_pool.h"
+#include "preserve/range_gather.h"
 
 #include <algorithm>
 #include <bit>
@@ -54,40 +55,13 @@ bool PlaceByKeyRanges(CChunkPool& pool, int32_t count, const uint32_t* keys, int
 {
     const auto ranges = static_cast<uint32_t>(pool.Threads());
     const uint32_t width = (static_cast<uint32_t>(keyCount) + ranges - 1) / ranges;
-    const int32_t chunks = count / kStopCheck + 1;
-    const auto chunkEnd = [&](int32_t c) {
-        return count - c * kStopCheck > kStopCheck ? (c + 1) * kStopCheck : count;
-    };
-    // Items of each chunk in each range, then where the chunk's items of the range go.
-    std::vector<int32_t> cells(static_cast<std::size_t>(chunks) * ranges, 0);
-    const auto cell = [&](int32_t c, uint32_t r) -> int32_t& {
-        return cells[static_cast<std::size_t>(c) * ranges + r];
-    };
-    pool.Run(chunks, [&](int c) {
-        if (meter.Stopped())
-            return;
-        for (int32_t i = c * kStopCheck, end = chunkEnd(c); i < end; ++i)
-            ++cell(c, keys[i] / width);
-    });
-    if (meter.Stopped())
-        return false;
-    std::vector<int32_t> rangeStart(static_cast<std::size_t>(ranges) + 1, 0);
-    int32_t at = 0;
-    for (uint32_t r = 0; r < ranges; ++r) {
-        rangeStart[r] = at;
-        for (int32_t c = 0; c < chunks; ++c)
-            at += std::exchange(cell(c, r), at);
-    }
-    rangeStart[ranges] = at;
     CArray<int32_t> byRange;
-    byRange.SetSizeForOverwrite(count);
-    int32_t* order = byRange.GetData();
-    pool.Run(chunks, [&](int c) {
-        if (meter.Stopped())
-            return;
-        for (int32_t i = c * kStopCheck, end = chunkEnd(c); i < end; ++i)
-            order[cell(c, keys[i] / width)++] = i;
-    });
+    std::vector<int32_t> rangeStart;
+    if (!GatherByRanges(
+            pool, count, ranges, [&](int32_t i) { return static_cast<int32_t>(keys[i] / width); },
+            meter, byRange, rangeStart))
+        return false;
+    const int32_t* order = byRange.GetData();
     if (meter.Stopped() || !meter.Report(0.5))
         return false;
     pool.Run(static_cast<int>(ranges), [&](int range) {
