@@ -51,6 +51,7 @@ protected:
     LRESULT OnPictureReady(WPARAM wParam, LPARAM lParam);
     LRESULT OnSaveEnded(WPARAM wParam, LPARAM lParam);
     LRESULT OnSysCommand(WPARAM wParam, LPARAM lParam);
+    LRESULT OnMouseWheel(WPARAM wParam, LPARAM lParam);
 
     void OnBnClickedBrowseSculpt();
     void OnBnClickedBrowseUv();
@@ -64,6 +65,7 @@ protected:
     void OnEnChangeSculpt();
     void OnEnChangePath();
     void OnEnChangeOutput();
+    void OnLbnSelchangeFaces();
 
 private:
     enum class SaveKind { kReport, kPicture };

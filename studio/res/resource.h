@@ -31,3 +31,5 @@
 #define IDC_SAVE_REPORT 1019
 #define IDC_SAVE_PICTURE 1020
 #define IDC_SHOW_IN_FOLDER 1021
+/* The legend, a child of the picture area. */
+#define IDC_LEGEND 1040
