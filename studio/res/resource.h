@@ -31,3 +31,9 @@
 #define IDC_SAVE_REPORT 1019
 #define IDC_SAVE_PICTURE 1020
 #define IDC_SHOW_IN_FOLDER 1021
+#define IDC_CONVERT_REASON 1201 /* beside Convert, in the progress bar's place */
+#define IDC_PICTURE_HINT 1202 /* a child of the picture area */
+
+// The Help menu's items.
+#define IDM_HELP_PAGE 40001
+#define IDM_HELP_ABOUT 40002
