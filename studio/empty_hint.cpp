@@ -52,7 +52,8 @@ void CEmptyHint::Place(const CWnd& picture, HFONT font)
 
 void CEmptyHint::Show(bool shown)
 {
-    if ((IsWindowVisible() != FALSE) != shown)
+    // By its own style: the window counts as hidden while its parent's drawing is held.
+    if (((::GetWindowLongW(m_hWnd, GWL_STYLE) & WS_VISIBLE) != 0) != shown)
         ShowWindow(shown ? SW_SHOWNA : SW_HIDE);
 }
 

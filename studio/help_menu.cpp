@@ -74,15 +74,21 @@ void OpenHelpPage(CWnd& owner)
         owner.MessageBox(message.c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
         return;
     }
-    const auto result = reinterpret_cast<INT_PTR>(
-        ::ShellExecuteW(owner.m_hWnd, L"open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
-    // Values up to 32 are the system's failures.
-    if (result <= 32) {
-        const std::string message = "The help page\n" + shown
-            + "\ncannot be opened: no program is set to open text files. Open it with "
-              "Notepad.";
-        owner.MessageBox(message.c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
-    }
+    // Values up to 32 are the system's failures. Where no program is set to open text
+    // files, Notepad, which every Windows has, opens it.
+    if (reinterpret_cast<INT_PTR>(
+            ::ShellExecuteW(owner.m_hWnd, L"open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL))
+        > 32)
+        return;
+    const std::wstring quoted = L"\"" + path + L"\"";
+    if (reinterpret_cast<INT_PTR>(::ShellExecuteW(
+            owner.m_hWnd, L"open", L"notepad.exe", quoted.c_str(), nullptr, SW_SHOWNORMAL))
+        > 32)
+        return;
+    const std::string message = "The help page\n" + shown
+        + "\ncannot be opened: no program is set to open text files, and Notepad did not "
+          "start. Open the file in any text editor.";
+    owner.MessageBox(message.c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
 }
 
 void ShowAbout(CWnd& owner)

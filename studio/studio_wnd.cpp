@@ -77,9 +77,10 @@ DigitGrouping UserDigitGrouping()
     return grouping;
 }
 
+// By the control's own style: the window counts as hidden while a redraw batch lasts.
 void SetShown(CWnd& control, bool shown)
 {
-    if ((control.IsWindowVisible() != FALSE) != shown)
+    if (((::GetWindowLongW(control.m_hWnd, GWL_STYLE) & WS_VISIBLE) != 0) != shown)
         control.ShowWindow(shown ? SW_SHOWNA : SW_HIDE);
 }
 

@@ -63,6 +63,13 @@ public:
     // A control's rectangle in the window's client coordinates.
     RECT ClientRectOf(int id) const;
 
+    // The tip the window's tips give control `id`: for the control itself, or (`byArea`) for
+    // its rectangle in the window, which answers while the control is disabled. Read
+    // through the program's memory, as the tips window keeps its texts there; "" for none.
+    std::string TipOf(int id, bool byArea = false) const;
+    // The ids of the window's own controls (its direct children).
+    std::vector<int> ControlIds() const;
+
     // Screen pixels (0x00RRGGBB) of a window's client area, top row first.
     struct Shot {
         int width = 0;
@@ -76,6 +83,10 @@ private:
 
     AppDriver m_app;
 };
+
+// A visible top-level window of any process whose title holds `part`, waited for a while;
+// null when none showed.
+HWND WaitForWindowTitled(const std::string& part);
 
 // Pixels of the colour only faces without UVs are drawn in.
 int64_t CountReservedRed(const StudioDriver::Shot& shot, const RECT* leaveOut = nullptr);
