@@ -179,8 +179,9 @@ TEST_F(StudioHelp, AnOutputThatCannotBeWrittenSaysWhy)
             { "its folder\n" + Path("missing") + "\ndoes not exist" } },
         { "open in another program, keep everything", true, "package-sculpt.obj", "locked.obj",
             true,
-            { Path("locked.obj"), "open in another program", "Close it there and press Convert "
-                                                             "again" } },
+            { Path("locked.obj"), "open in another program",
+                "Close it there and press Convert "
+                "again" } },
         { "open in another program, plain", false, "sculpt.obj", "locked.obj", true,
             { Path("locked.obj"), "open in another program" } },
     };
@@ -190,8 +191,8 @@ TEST_F(StudioHelp, AnOutputThatCannotBeWrittenSaysWhy)
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const std::string package = row.sculpt == std::string("sculpt.obj") ? "uv.obj"
-                                                                            : "package-uv.obj";
+        const std::string package
+            = row.sculpt == std::string("sculpt.obj") ? "uv.obj" : "package-uv.obj";
         StudioDriver& studio = Start({ row.sculpt, package, row.output });
         if (!row.keepEverything)
             studio.Click(IDC_KEEP_EVERYTHING);

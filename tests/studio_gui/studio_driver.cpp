@@ -10,9 +10,9 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
-#include <utility>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -152,8 +152,8 @@ std::string StudioDriver::TipOf(int id, bool byArea) const
     std::string text;
     if (::WriteProcessMemory(m_app.Process(), remote, local.get(), sizeof(Remote), nullptr)) {
         Send(search.found, TTM_GETTEXTW, std::size(local->text), reinterpret_cast<LPARAM>(remote));
-        if (::ReadProcessMemory(m_app.Process(), remote->text, local->text, sizeof local->text,
-                nullptr)) {
+        if (::ReadProcessMemory(
+                m_app.Process(), remote->text, local->text, sizeof local->text, nullptr)) {
             local->text[std::size(local->text) - 1] = L'\0';
             text = Utf8(local->text);
         }
