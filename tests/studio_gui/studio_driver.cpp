@@ -61,7 +61,11 @@ BOOL CALLBACK CountVisible(HWND hwnd, LPARAM arg)
     auto* search = reinterpret_cast<WindowCount*>(arg);
     DWORD owner = 0;
     ::GetWindowThreadProcessId(hwnd, &owner);
-    if (owner == search->processId && ::IsWindowVisible(hwnd))
+    // A tip shown where the pointer rests asks nothing: not counted.
+    wchar_t name[64] = L"";
+    ::GetClassNameW(hwnd, name, 64);
+    if (owner == search->processId && ::IsWindowVisible(hwnd)
+        && ::lstrcmpiW(name, TOOLTIPS_CLASSW) != 0)
         ++search->count;
     return TRUE;
 }
@@ -172,6 +176,9 @@ std::vector<int> StudioDriver::ControlIds() const
 StudioDriver::StudioDriver(const std::vector<std::string>& paths)
     : m_app(ProgramPath(), Quoted(paths), kStudioTitle)
 {
+    // The pointer goes to the screen's far corner, off the window: resting on a control it
+    // would show that control's tip over the window, and in its screenshots.
+    ::SetCursorPos(::GetSystemMetrics(SM_CXSCREEN) - 1, ::GetSystemMetrics(SM_CYSCREEN) - 1);
 }
 
 HWND StudioDriver::Control(int id) const

@@ -50,7 +50,7 @@ public:
     bool WaitUntilIdle();
     // Waits until the picture area shows a picture drawn for its present size.
     void WaitForPicture();
-    // How many visible top-level windows the program has.
+    // How many visible top-level windows the program has, tips left out.
     std::size_t TopLevelWindows() const;
     // Lines of the list of faces without UVs.
     std::vector<std::string> FaceList() const;
