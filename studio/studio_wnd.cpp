@@ -500,9 +500,12 @@ void CStudioWnd::UpdateControls()
     // Beside Convert, in the place the progress takes while a run goes.
     SetShown(m_convertReason, !running);
     SetShown(m_stage, running);
-    if (!running)
-        m_convertReason.SetWindowTextUtf8(
-            ConvertReason(FieldText(m_sculptPath), FieldText(m_uvPath), FieldText(m_outputPath)));
+    if (!running) {
+        const std::string reason
+            = ConvertReason(FieldText(m_sculptPath), FieldText(m_uvPath), FieldText(m_outputPath));
+        if (m_convertReason.GetWindowText() != reason)
+            m_convertReason.SetWindowTextUtf8(reason);
+    }
     m_hint.Show(!running && m_result == nullptr);
     const bool keep = m_keepEverything.GetCheck() == BST_CHECKED;
     SetEnabled(m_toleranceLabel, !running && keep);
