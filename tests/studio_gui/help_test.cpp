@@ -93,6 +93,19 @@ TEST_F(StudioHelp, EveryControlHasItsTipAlsoWhereItIsDisabled)
         EXPECT_EQ(studio.TipOf(id, true), tip->text);
     }
     EXPECT_FALSE(studio.IsEnabled(IDC_CONVERT));
+
+    // Shown where the pointer rests: on a field, and on Convert while it is disabled.
+    for (const int id : { IDC_UV_PATH, IDC_CONVERT }) {
+        SCOPED_TRACE(id);
+        RECT rect;
+        ::GetWindowRect(studio.Control(id), &rect);
+        ::SetCursorPos((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+        const auto tip = std::find_if(std::begin(kControlTips), std::end(kControlTips),
+            [id](const ControlTip& t) { return t.id == id; });
+        EXPECT_EQ(studio.ShownTip(), tip->text);
+        ::SetCursorPos(::GetSystemMetrics(SM_CXSCREEN) - 1, ::GetSystemMetrics(SM_CYSCREEN) - 1);
+        ::Sleep(500);
+    }
 }
 
 TEST_F(StudioHelp, ConvertSaysWhatItNeedsAndThePictureWhatToDoFirst)

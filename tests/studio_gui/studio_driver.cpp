@@ -134,12 +134,35 @@ HWND WaitForWindowTitled(const std::string& part)
     return search.found;
 }
 
-std::string StudioDriver::TipOf(int id, bool byArea) const
+HWND StudioDriver::TipsWindow() const
 {
     TipSearch search { Main(), nullptr };
     ::EnumWindows(FindTips, reinterpret_cast<LPARAM>(&search));
     if (search.found == nullptr)
         throw std::runtime_error("the window has no tips");
+    return search.found;
+}
+
+std::string StudioDriver::TipOf(int id, bool byArea) const
+{
+    return AskTips(
+        byArea ? static_cast<UINT_PTR>(id) : reinterpret_cast<UINT_PTR>(Control(id)), TTM_GETTEXTW);
+}
+
+std::string StudioDriver::ShownTip() const
+{
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!::IsWindowVisible(TipsWindow())) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return {};
+        std::this_thread::sleep_for(kPoll);
+    }
+    return AskTips(0, TTM_GETCURRENTTOOLW);
+}
+
+std::string StudioDriver::AskTips(UINT_PTR toolId, UINT message) const
+{
+    const HWND tips = TipsWindow();
     struct Remote {
         TTTOOLINFOW info;
         wchar_t text[2048];
@@ -151,11 +174,13 @@ std::string StudioDriver::TipOf(int id, bool byArea) const
     auto local = std::make_unique<Remote>();
     local->info.cbSize = sizeof local->info;
     local->info.hwnd = Main();
-    local->info.uId = byArea ? static_cast<UINT_PTR>(id) : reinterpret_cast<UINT_PTR>(Control(id));
+    local->info.uId = toolId;
     local->info.lpszText = remote->text;
     std::string text;
     if (::WriteProcessMemory(m_app.Process(), remote, local.get(), sizeof(Remote), nullptr)) {
-        Send(search.found, TTM_GETTEXTW, std::size(local->text), reinterpret_cast<LPARAM>(remote));
+        // TTM_GETTEXTW takes the room for the text; TTM_GETCURRENTTOOLW none.
+        const WPARAM room = message == TTM_GETTEXTW ? std::size(local->text) : 0;
+        Send(tips, message, room, reinterpret_cast<LPARAM>(remote));
         if (::ReadProcessMemory(
                 m_app.Process(), remote->text, local->text, sizeof local->text, nullptr)) {
             local->text[std::size(local->text) - 1] = L'\0';

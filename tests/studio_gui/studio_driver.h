@@ -67,6 +67,8 @@ public:
     // its rectangle in the window, which answers while the control is disabled. Read
     // through the program's memory, as the tips window keeps its texts there; "" for none.
     std::string TipOf(int id, bool byArea = false) const;
+    // The tip shown now, once one shows (within a few seconds); "" when none does.
+    std::string ShownTip() const;
     // The ids of the window's own controls (its direct children).
     std::vector<int> ControlIds() const;
 
@@ -80,6 +82,10 @@ public:
 
 private:
     HWND Clickable(int id) const;
+    HWND TipsWindow() const;
+    // `message` (TTM_GETTEXTW for the tool `toolId`, or TTM_GETCURRENTTOOLW) asked of the
+    // tips, the text it fills in returned.
+    std::string AskTips(UINT_PTR toolId, UINT message) const;
 
     AppDriver m_app;
 };
