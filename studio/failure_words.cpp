@@ -108,6 +108,41 @@ std::string NothingMatched(const ConversionJob& job, const ConversionEnd& end)
     return end.path + ":\n" + Capitalized(std::string(finding)) + "\n\n" + advice;
 }
 
+// A fault on a file the run met (kRaised): the framework's words for it, and what to do
+// where there is something to do; empty for the others, which the failure box shows.
+std::string FileFault(const ConversionEnd& end)
+{
+    if (!end.failure)
+        return {};
+    try {
+        std::rethrow_exception(end.failure);
+    } catch (const CFileException& failure) {
+        const char* advice = nullptr;
+        switch (failure.GetCause()) {
+        case CFileException::diskFull:
+            advice = "Free some space on that disk, or choose another place with Browse\u2026 "
+                     "beside Output OBJ, and press Convert again.";
+            break;
+        case CFileException::changed:
+            advice = "Another program wrote it while it was read. Once that program is done, "
+                     "press Convert again.";
+            break;
+        case CFileException::sharingViolation:
+            advice = "Close it in that program and press Convert again.";
+            break;
+        default:
+            return {};
+        }
+        std::string text = failure.GetErrorMessage();
+        // The changed file's own text says so already.
+        if (failure.GetCause() != CFileException::changed)
+            text += " Nothing was written.";
+        return text + "\n\n" + advice;
+    } catch (...) {
+        return {};
+    }
+}
+
 bool IsInvalidArgument(const ConversionEnd& end)
 {
     if (!end.failure)
@@ -139,7 +174,7 @@ std::string StudioFailureText(const ConversionJob& job, const ConversionEnd& end
 {
     if (end.status == ConversionStatus::kRaised)
         return job.mode == ConversionMode::kPlain && IsInvalidArgument(end) ? Untakable(end)
-                                                                            : std::string();
+                                                                            : FileFault(end);
     if (end.status != ConversionStatus::kFailed)
         return {};
     switch (end.kind) {

@@ -9,8 +9,10 @@
 
 #include <string>
 
-// The text for `end` of a run of `job`: for kFailed, and for the plain mode's kRaised
-// invalid argument (the face it could not take, and Keep everything to tick). Empty for
-// every other end: kWritten, kCancelled, and a kRaised one that the framework's failure
-// box shows as it is (out of memory, a disk that filled up, an input changed meanwhile).
+// The text for `end` of a run of `job`: for kFailed; for the plain mode's kRaised invalid
+// argument (the face it could not take, and Keep everything to tick); for a kRaised fault
+// on a file that the user can do something about (a disk that filled up, an input changed
+// meanwhile, a file another program holds). Empty for every other end: kWritten,
+// kCancelled, and a kRaised one that the framework's failure box shows as it is (out of
+// memory, an internal error, a read that failed).
 std::string StudioFailureText(const ConversionJob& job, const ConversionEnd& end);

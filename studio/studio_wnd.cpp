@@ -755,9 +755,10 @@ LRESULT CStudioWnd::OnRunEnded(WPARAM, LPARAM)
                                               : UINT { MB_OK | MB_ICONERROR });
         break;
     case ConversionStatus::kRaised:
-        // The plain mode's files it cannot take: what to tick instead.
+        // The plain mode's face it cannot take, or a fault the user can do something about:
+        // the window's words; any other, the failure box.
         if (const std::string text = StudioFailureText(run->Job(), end); !text.empty()) {
-            MessageBox(text.c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
+            MessageBox(text.c_str(), nullptr, MB_OK | MB_ICONERROR);
         } else if (end.failure) {
             try {
                 std::rethrow_exception(end.failure);

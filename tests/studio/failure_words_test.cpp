@@ -79,6 +79,41 @@ TEST(FailureWords, EachFailureNamesItsFileAndWhatToDo)
     }
 }
 
+ConversionEnd RaisedBy(CFileException::Cause cause, const std::string& path)
+{
+    try {
+        AfxThrowFileException(cause, path);
+    } catch (...) {
+        return RaisedEnd();
+    }
+}
+
+// Faults the user can do something about: the framework's words, and what to do.
+TEST(FailureWords, FileFaultsSayWhatToDo)
+{
+    const ConversionJob job;
+    struct Row {
+        CFileException::Cause cause;
+        std::vector<std::string> parts;
+    };
+    const Row rows[] = {
+        { CFileException::diskFull,
+            { "Disk full while accessing C:\\out\\o.obj. Nothing was written.",
+                "Free some space" } },
+        { CFileException::changed,
+            { "C:\\out\\o.obj changed while it was being converted; nothing was written.",
+                "Once that program is done, press Convert again." } },
+        { CFileException::sharingViolation,
+            { "in use by another program", "Close it in that program" } },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(static_cast<int>(row.cause));
+        ExpectHolds(StudioFailureText(job, RaisedBy(row.cause, "C:\\out\\o.obj")), row.parts);
+    }
+    // The rest is the failure box's, as it was.
+    EXPECT_EQ(StudioFailureText(job, RaisedBy(CFileException::endOfFile, "C:\\x.obj")), "");
+}
+
 TEST(FailureWords, EndsWithoutAFailureOfTheirOwnHaveNoWords)
 {
     ConversionEnd written;
