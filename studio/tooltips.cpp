@@ -24,6 +24,27 @@ TTTOOLINFOW ToolInfo(HWND parent, UINT flags, UINT_PTR id)
     return info;
 }
 
+struct ToolAdding {
+    HWND tips;
+    HWND parent;
+    wchar_t* text;
+};
+
+void AddOwnTool(const ToolAdding& adding, HWND window)
+{
+    TTTOOLINFOW own
+        = ToolInfo(adding.parent, TTF_IDISHWND | TTF_SUBCLASS, reinterpret_cast<UINT_PTR>(window));
+    own.lpszText = adding.text;
+    ::SendMessageW(adding.tips, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&own));
+}
+
+// A control made of windows of its own (a drop-down's field) takes the mouse in them.
+BOOL CALLBACK AddPartTool(HWND part, LPARAM arg)
+{
+    AddOwnTool(*reinterpret_cast<const ToolAdding*>(arg), part);
+    return TRUE;
+}
+
 RECT RectInParent(HWND parent, HWND control)
 {
     RECT rect {};
@@ -48,10 +69,9 @@ void CStudioTooltips::Create(HWND parent, UINT dpi)
         if (control == nullptr)
             continue;
         std::wstring text = AfxWide(tip.text);
-        TTTOOLINFOW own
-            = ToolInfo(parent, TTF_IDISHWND | TTF_SUBCLASS, reinterpret_cast<UINT_PTR>(control));
-        own.lpszText = text.data();
-        ::SendMessageW(m_hWnd, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&own));
+        const ToolAdding adding { m_hWnd, parent, text.data() };
+        AddOwnTool(adding, control);
+        ::EnumChildWindows(control, AddPartTool, reinterpret_cast<LPARAM>(&adding));
         TTTOOLINFOW area = ToolInfo(parent, TTF_SUBCLASS, static_cast<UINT_PTR>(tip.id));
         area.lpszText = text.data();
         area.rect = RectInParent(parent, control);

@@ -1,7 +1,8 @@
 // The tips of the main window's controls (help_text.h's kControlTips), shown when the
-// pointer rests on one. Each control has two tools: one for the control itself, while it
-// is enabled and takes the mouse, and one for its rectangle in the window, which answers
-// where the window gets the mouse instead (over a disabled control, or a label).
+// pointer rests on one. Each control has two tools: one for the control itself (and each
+// window it is made of, as a drop-down's field), while it is enabled and takes the mouse,
+// and one for its rectangle in the window, which answers where the window gets the mouse
+// instead (over a disabled control, or a label).
 #pragma once
 
 #include "framework/gui/win32.h"
