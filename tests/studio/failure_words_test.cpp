@@ -4,6 +4,7 @@
 #include "studio/failure_words.h"
 
 #include "framework/exceptions.h"
+#include "preserve/nothing_matched.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -199,11 +200,8 @@ TEST(FailureWords, NothingMatchedNamesTheBoxToTick)
     // With the mesh followed, what is left to check.
     job.topology = true;
     ConversionEnd followed = result.End();
-    followed.reason = "no face of the sculpt took UVs."
-        + std::string(" Following the mesh found "
-                      "none either: the two "
-                      "files do not seem to be "
-                      "of one model.");
+    followed.reason
+        = std::string("no face of the sculpt took UVs.") + kNothingMatchedFollowedAdvice;
     const std::string followedText = StudioFailureText(job, followed);
     ExpectHolds(followedText, { "No face of the sculpt took UVs.\n\n", "this sculpt's UV work" });
     EXPECT_EQ(followedText.find("tick Follow"), std::string::npos) << followedText;
