@@ -26,7 +26,8 @@ matcher_files=(
 )
 topology_files=(
   topology/edge_table.cpp topology/mesh_walk.cpp topology/spots.cpp topology/similarity.cpp
-  topology/follow_mesh.cpp
+  topology/follow_mesh.cpp topology/piece_tables.cpp topology/correspondence_walk.cpp
+  topology/unanchored_pieces.cpp topology/neighbourhood_anchors.cpp
 )
 plain_files=(
   transfer/uv_merge.cpp transfer/face_candidates.cpp transfer/position_grid.cpp

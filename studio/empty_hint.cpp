@@ -41,12 +41,10 @@ void CEmptyHint::Create(CWnd& picture, UINT nID, const char* text)
     ::SetWindowLongPtrW(m_hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
 }
 
-void CEmptyHint::Place(const CWnd& picture, HFONT font)
+void CEmptyHint::Place(SIZE area, HFONT font)
 {
     m_hFont = font;
-    RECT area;
-    picture.GetClientRect(&area);
-    MoveWindow(0, 0, area.right, area.bottom);
+    MoveWindow(0, 0, area.cx, area.cy);
     Invalidate(FALSE);
 }
 

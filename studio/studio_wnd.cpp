@@ -23,6 +23,7 @@
 #include "studio/studio_text.h"
 
 #include <shellapi.h>
+#include <windowsx.h>
 
 #include <exception>
 #include <iterator>
@@ -146,6 +147,8 @@ std::span<const WindowMessageEntry> CStudioWnd::GetMessageMap() const
         MapCommand(EN_CHANGE, IDC_SCULPT_PATH, &CStudioWnd::OnEnChangeSculpt),
         MapCommand(EN_CHANGE, IDC_UV_PATH, &CStudioWnd::OnEnChangePath),
         MapCommand(EN_CHANGE, IDC_OUTPUT_PATH, &CStudioWnd::OnEnChangeOutput),
+        MapCommand(LBN_SELCHANGE, IDC_FACES, &CStudioWnd::OnLbnSelchangeFaces),
+        MapMessage(WM_MOUSEWHEEL, &CStudioWnd::OnMouseWheel),
     };
     return kMap;
 }
@@ -155,6 +158,7 @@ LRESULT CStudioWnd::OnCreate(WPARAM, LPARAM)
     m_dpi = AfxGetWindowDpi(m_hWnd);
     m_renderer = std::make_unique<CPictureRenderer>(m_worker, m_hWnd, WM_PICTURE_READY);
     CreateControls();
+    m_picture.SetOnViewChanged([this] { RequestPicture(); });
     ApplyFont();
     AttachHelpMenu(*this);
     m_tips.Create(m_hWnd, m_dpi);
@@ -233,8 +237,8 @@ void CStudioWnd::CreateControls()
     m_hint.Create(m_picture, IDC_PICTURE_HINT, kPictureHint);
     m_facesLabel.CreateChild(CStatic::kClassName, kFacesLabel, kLabelStyle, *this, IDC_FACES_LABEL);
     m_faces.CreateChild(CListBox::kClassName, "",
-        WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | LBS_NOINTEGRALHEIGHT | LBS_NOTIFY, *this, IDC_FACES,
-        WS_EX_CLIENTEDGE);
+        WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | LBS_NOINTEGRALHEIGHT | LBS_NOTIFY | LBS_EXTENDEDSEL,
+        *this, IDC_FACES, WS_EX_CLIENTEDGE);
 
     m_saveReport.CreateChild("Button", kSaveReport, kButtonStyle, *this, IDC_SAVE_REPORT);
     m_savePicture.CreateChild("Button", kSavePicture, kButtonStyle, *this, IDC_SAVE_PICTURE);
@@ -271,7 +275,7 @@ void CStudioWnd::Layout()
     }
     if (positions != nullptr)
         ::EndDeferWindowPos(positions);
-    m_hint.Place(m_picture, m_font.GetSafeHandle());
+    m_hint.Place(m_picture.PictureArea(), m_font.GetSafeHandle());
     m_tips.Place(m_dpi);
 }
 
@@ -794,30 +798,21 @@ void CStudioWnd::RequestPicture()
 {
     if (!m_result)
         return;
-    RECT area;
-    m_picture.GetClientRect(&area);
+    const SIZE area = m_picture.PictureArea();
     m_picture.SetStatus(kPictureDrawing);
-    m_renderer->Request(m_result, area.right, area.bottom);
+    m_renderer->Request(m_result, area.cx, area.cy, m_picture.NextRequest());
 }
 
 LRESULT CStudioWnd::OnPictureReady(WPARAM, LPARAM)
 {
     PictureBitmap bitmap;
     switch (m_renderer->Take(bitmap)) {
-    case CPictureRenderer::Ready::kDrawn: {
-        // Drawn for a size the area no longer has (resized meanwhile): shown until the
-        // drawing for the new size replaces it.
-        RECT area;
-        m_picture.GetClientRect(&area);
-        const bool fits
-            = bitmap.width == PictureSide(area.right) && bitmap.height == PictureSide(area.bottom);
-        m_picture.SetBitmap(std::move(bitmap));
-        if (!fits) {
-            m_picture.SetStatus(kPictureDrawing);
+    case CPictureRenderer::Ready::kDrawn:
+        // Drawn for a size the area no longer has (resized meanwhile), or coarse while the
+        // model turned: shown until the drawing for the area replaces it.
+        if (m_picture.SetBitmap(std::move(bitmap)))
             RequestPicture();
-        }
         break;
-    }
     case CPictureRenderer::Ready::kFailed:
         m_picture.Clear(kPictureFailed);
         break;
@@ -911,4 +906,21 @@ void CStudioWnd::OnBnClickedShowInFolder()
     const std::string parameters = "/select,\"" + AfxFullPath(m_result->Job().outPath) + "\"";
     ::ShellExecuteW(
         m_hWnd, nullptr, L"explorer.exe", AfxWide(parameters).c_str(), nullptr, SW_SHOWNORMAL);
+}
+
+void CStudioWnd::OnLbnSelchangeFaces()
+{
+    m_picture.Select(CPictureView::SelectedFaces(m_faces.m_hWnd));
+}
+
+LRESULT CStudioWnd::OnMouseWheel(WPARAM wParam, LPARAM lParam)
+{
+    // The wheel goes to the focus; over the picture it is the picture's.
+    const POINT at = { GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam) };
+    RECT area;
+    m_picture.GetWindowRect(&area);
+    if (::PtInRect(&area, at))
+        return m_picture.SendMessage(WM_MOUSEWHEEL, wParam, lParam);
+    Default();
+    return 0;
 }

@@ -56,6 +56,7 @@ protected:
     LRESULT OnHelp(WPARAM wParam, LPARAM lParam);
     void OnHelpPage();
     void OnHelpAbout();
+    LRESULT OnMouseWheel(WPARAM wParam, LPARAM lParam);
 
     void OnBnClickedBrowseSculpt();
     void OnBnClickedBrowseUv();
@@ -69,6 +70,7 @@ protected:
     void OnEnChangeSculpt();
     void OnEnChangePath();
     void OnEnChangeOutput();
+    void OnLbnSelchangeFaces();
 
 private:
     enum class SaveKind { kReport, kPicture };

@@ -2,7 +2,10 @@
 
 #include "framework/side_task.h"
 #include "preserve/face_matcher.h"
+#include "topology/neighbourhood_anchors.h"
+#include "topology/piece_tables.h"
 #include "topology/similarity.h"
+#include "topology/unanchored_pieces.h"
 
 #include <cassert>
 #include <cstring>
@@ -51,6 +54,20 @@ int32_t MatchUnderTransform(const CPolyMesh& sculpt, CPolyMesh& uv, double toler
         return -1;
     PolyFaceMatch* faces = match.m_faces.GetData();
     const PolyFaceMatch* under = moved.m_faces.GetData();
+    // Held to the faces it pairs: a transform that pairs fewer than a quarter of the faces
+    // left open has laid a small piece, or a few corners by chance (a lattice), and the
+    // piece it laid may be one of identical copies laid on another's place; pieces that
+    // moved on their own are for the search of unanchored pieces, which tells copies apart
+    // or leaves them alone. (A model turned and then sculpted further on one side is
+    // paired under it on the other.)
+    int32_t open = 0;
+    int32_t pairs = 0;
+    for (int32_t f = 0; f < sculpt.FaceCount(); ++f) {
+        open += faces[f].pairing == kPairingNone ? 1 : 0;
+        pairs += faces[f].pairing == kPairingNone && under[f].pairing >= 0 ? 1 : 0;
+    }
+    if (static_cast<int64_t>(pairs) * 4 < open)
+        return 0;
     int32_t paired = 0;
     for (int32_t f = 0; f < sculpt.FaceCount(); ++f) {
         if (faces[f].pairing != kPairingNone || under[f].pairing == kPairingNone)
@@ -85,10 +102,19 @@ bool FollowMesh(const CPolyMesh& sculpt, CPolyMesh& uv, double tolerance, CPolyM
         sources[f] = matched[f].pairing >= 0 ? FaceSource::kPosition : FaceSource::kNone;
     // The transform's search and the match under it take the first half of the meter.
     double walkFrom = 0.0;
+    // Both files' pieces, built only when a step below needs them.
+    CMeshPieces pieces(sculpt, uv);
     if (FewMatchedByPosition(match.m_matched, faces)) {
         walkFrom = 0.5;
         SimilarityTransform transform;
-        if (FindSimilarity(sculpt, uv, tolerance, transform)) {
+        SimilarityCandidates anchors;
+        anchors.more = [&](CArray<SimilarityTransform>& more) {
+            NeighbourhoodCandidates(sculpt, uv, pieces, more);
+        };
+        anchors.near = [&](const CArray<int32_t>& vertices, CArray<SimilarityTransform>& near) {
+            NeighbourhoodCandidatesAt(sculpt, uv, pieces, vertices, near);
+        };
+        if (FindSimilarity(sculpt, uv, tolerance, transform, anchors)) {
             if (!meter.Report(0.1))
                 return false;
             const int32_t paired = MatchUnderTransform(
@@ -103,7 +129,11 @@ bool FollowMesh(const CPolyMesh& sculpt, CPolyMesh& uv, double tolerance, CPolyM
         if (!meter.Report(0.5))
             return false;
     }
-    if (!WalkMesh(sculpt, uv, match, outcome.sources, meter.Span(walkFrom, 1.0)))
+    constexpr double kPiecesFrom = 0.9;
+    if (!WalkMesh(sculpt, uv, match, outcome.sources, meter.Span(walkFrom, kPiecesFrom)))
+        return false;
+    if (!MatchUnanchoredPieces(sculpt, uv, outcome.transformFound ? &outcome.transform : nullptr,
+            pieces, match, outcome.sources, meter.Span(kPiecesFrom, 1.0)))
         return false;
     for (int32_t f = 0; f < faces; ++f) {
         outcome.byPosition += sources[f] == FaceSource::kPosition ? 1 : 0;

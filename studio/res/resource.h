@@ -33,6 +33,8 @@
 #define IDC_SHOW_IN_FOLDER 1021
 #define IDC_CONVERT_REASON 1201 /* beside Convert, in the progress bar's place */
 #define IDC_PICTURE_HINT 1202 /* a child of the picture area */
+/* The legend, a child of the picture area. */
+#define IDC_LEGEND 1040
 
 // The Help menu's items.
 #define IDM_HELP_PAGE 40001

@@ -39,3 +39,14 @@ void MatchPolyFacesBrute(
 // byMesh[f] for every face the walk pairs.
 void WalkMeshBrute(
     const CPolyMesh& sculpt, const CPolyMesh& uv, CPolyMatch& match, CIndexed<bool>& byMesh);
+
+// Pieces with no anchor (topology/unanchored_pieces.h), the plain way: pieces found by
+// following every edge through a map of all edges, those whose part (faces joined through
+// shared vertices) holds no paired face looked at, the first face of each piece tried
+// against every UV face of as many corners and every pairing, each walked over the whole
+// piece with every rule checked on maps, and the nearest correspondence taken when every
+// other lies more than twice as far and no other piece takes the same UV piece. No bounds
+// on the work. Sets byPieces[f] for every face it pairs; `transform` may be null.
+struct SimilarityTransform;
+void MatchUnanchoredBrute(const CPolyMesh& sculpt, const CPolyMesh& uv,
+    const SimilarityTransform* transform, CPolyMatch& match, CIndexed<bool>& byPieces);
