@@ -22,7 +22,8 @@ build-cov/bin/topology_tests --gtest_filter="${1:-*}" --gtest_brief=1
 matcher_files=(
   preserve/match.cpp preserve/tolerance_grid.cpp preserve/tolerance_grid.h
   preserve/face_table.cpp preserve/face_table.h preserve/spot_faces.cpp
-  preserve/spot_faces.h preserve/cycle_fits.cpp preserve/cycle_fits.h
+  preserve/spot_faces.h preserve/cycle_fits.cpp preserve/cycle_fits.h preserve/split_faces.cpp
+  preserve/split_index.cpp
 )
 topology_files=(
   topology/edge_table.cpp topology/mesh_walk.cpp topology/spots.cpp topology/similarity.cpp

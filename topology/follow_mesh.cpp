@@ -7,6 +7,7 @@
 #include "topology/similarity.h"
 #include "topology/unanchored_pieces.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstring>
 #include <memory>
@@ -73,11 +74,32 @@ int32_t MatchUnderTransform(const CPolyMesh& sculpt, CPolyMesh& uv, double toler
         if (faces[f].pairing != kPairingNone || under[f].pairing == kPairingNone)
             continue;
         faces[f] = under[f];
-        if (under[f].pairing >= 0) {
+        if (under[f].pairing == kPairingSplit) {
+            // Its references and pieces come along; the storage is sized as the matcher
+            // sizes it, once.
+            const int32_t corners = sculpt.m_cornerVertices.GetCount();
+            if (match.m_splitTex.IsEmpty()) {
+                match.m_splitTex.SetSize(corners);
+                match.m_splitPieces.SetSizeForOverwrite(corners);
+                std::fill_n(match.m_splitPieces.GetData(), corners, -1);
+                match.m_splitEdge.SetSize(corners);
+                match.m_splitOn.SetSize(corners);
+            }
+            const int32_t first = sculpt.FirstCorner(f);
+            const int32_t n = sculpt.CornerCount(f);
+            std::copy_n(moved.m_splitTex.GetData() + first, n, match.m_splitTex.GetData() + first);
+            std::copy_n(
+                moved.m_splitPieces.GetData() + first, n, match.m_splitPieces.GetData() + first);
+            std::copy_n(
+                moved.m_splitEdge.GetData() + first, n, match.m_splitEdge.GetData() + first);
+            std::copy_n(moved.m_splitOn.GetData() + first, n, match.m_splitOn.GetData() + first);
+        }
+        if (TakesUvs(under[f])) {
             sources[f] = FaceSource::kTransform;
             ++paired;
         }
     }
+    MarkSplitPieces(match, sculpt, uv.FaceCount());
     return paired;
 }
 
@@ -99,7 +121,7 @@ bool FollowMesh(const CPolyMesh& sculpt, CPolyMesh& uv, double tolerance, CPolyM
     FaceSource* sources = outcome.sources.GetData();
     const PolyFaceMatch* matched = match.m_faces.GetData();
     for (int32_t f = 0; f < faces; ++f)
-        sources[f] = matched[f].pairing >= 0 ? FaceSource::kPosition : FaceSource::kNone;
+        sources[f] = TakesUvs(matched[f]) ? FaceSource::kPosition : FaceSource::kNone;
     // The transform's search and the match under it take the first half of the meter.
     double walkFrom = 0.0;
     // Both files' pieces, built only when a step below needs them.

@@ -33,6 +33,14 @@ class CPolyMatch;
 void MatchPolyFacesBrute(
     const CPolyMesh& sculpt, const CPolyMesh& uv, double tolerance, CPolyMatch& match);
 
+// Faces the UV package split (preserve/split_faces.h), the plain way: after the match
+// above, each face it left open is held to the rule by positions, every UV face's corners
+// compared with the face's, and every edge counted in a map. Sets the split faces' pairings,
+// match.m_splitTex, m_splitPieceUsed and m_splitFaces, and brings m_matched, m_ambiguous and
+// m_unusedUvFaces up to date.
+void MatchSplitFacesBrute(
+    const CPolyMesh& sculpt, const CPolyMesh& uv, double tolerance, CPolyMatch& match);
+
 // The walk over the mesh (topology/mesh_walk.h), the plain way: shared edges found by
 // looking at every edge of the mesh, rounds of a breadth-first search over whole lists of
 // faces, and each pairing found by trying every one. Fills in `match` and sets
