@@ -3,6 +3,7 @@
 #pragma once
 
 #include "framework/exceptions.h"
+#include "framework/save_problem.h"
 
 #include <atomic>
 #include <cstdint>
@@ -93,12 +94,20 @@ struct ConversionEnd {
     // ("No such file or directory"), where it gave some, for kLoadFailed and kSaveFailed.
     // For the plain mode's kRaised invalid argument: where the first face it cannot take
     // stands and what to do ("FILE:LINE: ... --preserve reads any OBJ"), a line a front
-    // end shows after the message; empty when none was found.
+    // end shows after the message; empty when none was found. Where it was found, `file`,
+    // `path` and `line` say where too, and `excerpt` and `fault` what stands there.
     FailureKind kind = FailureKind::kNone;
     ConversionFile file = ConversionFile::kNone;
     std::string path;
     uint64_t line = 0;
     std::string reason;
+    // For kSaveFailed: what stood in the way, as far as the system told.
+    SaveProblem problem = SaveProblem::kOther;
+    // For the plain mode's kRaised invalid argument: the line it could not take as written
+    // (cut at 40 bytes), and what is wrong with it in a user's words ("a face of 3
+    // corners"); both empty when none was found.
+    std::string excerpt;
+    std::string fault;
     // For kFailed, the whole text the command line prints (see the mode's entry point);
     // for kRaised, the failure's text.
     std::string message;

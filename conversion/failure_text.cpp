@@ -73,10 +73,11 @@ std::string FailureText(ConversionMode mode, const ConversionEnd& end)
     return text;
 }
 
-ConversionEnd SaveFailedEnd(
-    ConversionMode mode, ConversionFile file, const std::string& path, std::string reason)
+ConversionEnd SaveFailedEnd(ConversionMode mode, ConversionFile file, const std::string& path,
+    std::string reason, SaveProblem problem)
 {
     ConversionEnd end = FailedEnd(FailureKind::kSaveFailed, file, 0, std::move(reason));
+    end.problem = problem;
     end.path = path;
     end.message = FailureMessage(mode, end);
     return end;

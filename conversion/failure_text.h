@@ -22,5 +22,5 @@ std::string FailureText(ConversionMode mode, const ConversionEnd& end);
 
 // The kFailed end of a save of `file` at `path` that could not be made after the
 // conversion (the picture), worded as the mode words it; `reason`, the system's.
-ConversionEnd SaveFailedEnd(
-    ConversionMode mode, ConversionFile file, const std::string& path, std::string reason = {});
+ConversionEnd SaveFailedEnd(ConversionMode mode, ConversionFile file, const std::string& path,
+    std::string reason = {}, SaveProblem problem = SaveProblem::kOther);

@@ -242,3 +242,8 @@ std::string AfxSaveRefusal()
 {
     return AfxSystemErrorText(tRefusal);
 }
+
+SaveProblem AfxSaveRefusalProblem()
+{
+    return AfxSaveProblemOf(tRefusal);
+}

@@ -16,6 +16,7 @@
 #pragma once
 
 #include "framework/file.h"
+#include "framework/save_problem.h"
 
 #include <string>
 
@@ -59,6 +60,8 @@ private:
 // Why the last Open or Commit on this thread returned false, in the system's words ("No
 // such file or directory", "Permission denied"); empty when the system gave no reason.
 std::string AfxSaveRefusal();
+// The kind of that refusal; kOther when the system gave no reason.
+SaveProblem AfxSaveRefusalProblem();
 
 // Checked before any work that would be lost: when a save at `path` would create a file
 // in a folder that does not exist (following links as the save does), the system's

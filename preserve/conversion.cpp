@@ -46,6 +46,7 @@
 #include "number/distance_text.h"
 #include "preserve/chunk_matching.h"
 #include "preserve/face_matcher.h"
+#include "preserve/nothing_matched.h"
 #include "preserve/reader.h"
 #include "preserve/report.h"
 #include "preserve/typical_edge.h"
@@ -159,7 +160,8 @@ private:
         PolyRead result, ConversionFile file, const std::string& path, const PolyReadError& error);
     void Failed(ConversionEnd end, std::string message);
     // "PATH: cannot be written", with the system's reason where it gave one.
-    void CannotBeWritten(ConversionFile file, const std::string& path, std::string reason);
+    void CannotBeWritten(
+        ConversionFile file, const std::string& path, std::string reason, SaveProblem problem);
     void Cancelled();
 
     const PreserveJob& m_job;
@@ -193,7 +195,7 @@ void CPreserveRun::Run()
              std::pair { ConversionFile::kReport, &m_job.reportPath } }) {
         if (std::string reason = path->empty() ? std::string() : AfxMissingSaveFolder(*path);
             !reason.empty())
-            return CannotBeWritten(file, *path, std::move(reason));
+            return CannotBeWritten(file, *path, std::move(reason), SaveProblem::kFolderMissing);
     }
     PolyReadOptions uvOptions;
     uvOptions.meter = Meter(ConversionStage::kReadUv);
@@ -239,13 +241,15 @@ void CPreserveRun::Run()
             return Cancelled();
         if (m_nothingMatched)
             return FailedForNothingMatched();
-        return CannotBeWritten(ConversionFile::kOutput, m_job.outPath, AfxSaveRefusal());
+        return CannotBeWritten(
+            ConversionFile::kOutput, m_job.outPath, AfxSaveRefusal(), AfxSaveRefusalProblem());
     }
     // The output is in place: too late to stop.
     if (!m_job.reportPath.empty()
         && !SavePreserveReport(m_job.reportPath, m_sculpt, m_uv, m_outcome.match,
             m_job.topology ? &m_outcome.topology : nullptr))
-        return CannotBeWritten(ConversionFile::kReport, m_job.reportPath, AfxSaveRefusal());
+        return CannotBeWritten(
+            ConversionFile::kReport, m_job.reportPath, AfxSaveRefusal(), AfxSaveRefusalProblem());
     Written();
 }
 
@@ -343,12 +347,8 @@ bool CPreserveRun::ToleranceFits()
 
 void CPreserveRun::FailedForNothingMatched()
 {
-    const std::string advice = m_job.topology
-        ? " Following the mesh found none either: the two files do not seem to be of one "
-          "model."
-        : " If the sculpt was moved, scaled or turned since its UV work, follow the mesh "
-          "(--topology) rather than the positions; else check that both files are of one "
-          "model.";
+    const std::string advice
+        = m_job.topology ? kNothingMatchedFollowedAdvice : kNothingMatchedAdvice;
     const int32_t ambiguous = m_outcome.match.m_ambiguous;
     std::string reason = ambiguous > 0
         ? "no face of the sculpt took UVs from " + m_job.uvPath
@@ -405,10 +405,13 @@ void CPreserveRun::NotRead(
     }
 }
 
-void CPreserveRun::CannotBeWritten(ConversionFile file, const std::string& path, std::string reason)
+void CPreserveRun::CannotBeWritten(
+    ConversionFile file, const std::string& path, std::string reason, SaveProblem problem)
 {
     std::string message = WithReason(path + ": cannot be written", reason);
-    Failed(FailedEnd(FailureKind::kSaveFailed, file, 0, std::move(reason)), std::move(message));
+    ConversionEnd end = FailedEnd(FailureKind::kSaveFailed, file, 0, std::move(reason));
+    end.problem = problem;
+    Failed(std::move(end), std::move(message));
 }
 
 void CPreserveRun::Failed(ConversionEnd end, std::string message)

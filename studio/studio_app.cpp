@@ -2,6 +2,7 @@
 
 #include "framework/program_text.h"
 
+#include "studio/help_menu.h"
 #include "studio/res/resource.h"
 #include "studio/studio_text.h"
 #include "studio/studio_wnd.h"
@@ -24,7 +25,8 @@ BOOL CStudioApp::InitInstance()
 {
     INITCOMMONCONTROLSEX controls {};
     controls.dwSize = sizeof controls;
-    controls.dwICC = ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS;
+    // Tips come with the bar classes.
+    controls.dwICC = ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS | ICC_BAR_CLASSES;
     ::InitCommonControlsEx(&controls);
     CWinApp::InitInstance();
 
@@ -49,6 +51,13 @@ BOOL CStudioApp::InitInstance()
                            "and the output. The others were left out.",
             nullptr, MB_OK | MB_ICONEXCLAMATION);
     return TRUE;
+}
+
+BOOL CStudioApp::PreTranslateMessage(MSG* pMsg)
+{
+    if (m_pWnd != nullptr && TakeHelpKey(m_pWnd->m_hWnd, *pMsg))
+        return TRUE;
+    return CWinApp::PreTranslateMessage(pMsg);
 }
 
 int CStudioApp::ExitInstance()

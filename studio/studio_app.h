@@ -15,6 +15,8 @@ public:
     ~CStudioApp() override;
 
     BOOL InitInstance() override;
+    // F1 opens the help page, wherever the focus is in the window.
+    BOOL PreTranslateMessage(MSG* pMsg) override;
     int ExitInstance() override;
 
 private:

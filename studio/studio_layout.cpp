@@ -84,6 +84,8 @@ std::array<LayoutBox, kLayoutControls> StudioLayout(int clientWidth, int clientH
     const int progressX = fieldX + s(kButtonWidth) + gap;
     const int stageX = width - margin - s(kStageWidth);
     put(IDC_PROGRESS, progressX, y + s(3), stageX - gap - progressX, row - s(6));
+    // In the progress bar's place, which shows only while a run goes.
+    put(IDC_CONVERT_REASON, progressX, y + textDrop, width - margin - progressX, text);
     put(IDC_STAGE, stageX, y + textDrop, s(kStageWidth), text);
     y += s(kRowStep);
 

@@ -15,8 +15,9 @@ struct LayoutBox {
     int height;
 };
 
-// Every control of the window once (Convert and Cancel share one place).
-inline constexpr std::size_t kLayoutControls = 24;
+// Every control of the window once (Convert and Cancel share one place, as do the progress
+// bar and the reason Convert is not available).
+inline constexpr std::size_t kLayoutControls = 25;
 
 std::array<LayoutBox, kLayoutControls> StudioLayout(
     int clientWidth, int clientHeight, unsigned dpi);

@@ -7,8 +7,13 @@
 #include "framework/gui/failure_report.h"
 #include "framework/gui/file_dialog.h"
 #include "framework/run_files.h"
+#include "framework/save_file.h"
 #include "framework/win32_text.h"
 #include "number/distance_text.h"
+#include "studio/convert_reason.h"
+#include "studio/failure_words.h"
+#include "studio/help_menu.h"
+#include "studio/help_text.h"
 #include "studio/outcome_text.h"
 #include "studio/output_name.h"
 #include "studio/path_field.h"
@@ -73,6 +78,13 @@ DigitGrouping UserDigitGrouping()
     return grouping;
 }
 
+// By the control's own style: the window counts as hidden while a redraw batch lasts.
+void SetShown(CWnd& control, bool shown)
+{
+    if (((::GetWindowLongW(control.m_hWnd, GWL_STYLE) & WS_VISIBLE) != 0) != shown)
+        control.ShowWindow(shown ? SW_SHOWNA : SW_HIDE);
+}
+
 bool IsFocusable(HWND hWnd)
 {
     return hWnd != nullptr && ::IsWindow(hWnd) && ::IsWindowVisible(hWnd)
@@ -120,6 +132,9 @@ std::span<const WindowMessageEntry> CStudioWnd::GetMessageMap() const
         MapMessage(WM_PICTURE_READY, &CStudioWnd::OnPictureReady),
         MapMessage(WM_SAVE_ENDED, &CStudioWnd::OnSaveEnded),
         MapMessage(WM_SYSCOMMAND, &CStudioWnd::OnSysCommand),
+        MapMessage(WM_HELP, &CStudioWnd::OnHelp),
+        MapCommand(0, IDM_HELP_PAGE, &CStudioWnd::OnHelpPage),
+        MapCommand(0, IDM_HELP_ABOUT, &CStudioWnd::OnHelpAbout),
         MapButtonClicked(IDC_SCULPT_BROWSE, &CStudioWnd::OnBnClickedBrowseSculpt),
         MapButtonClicked(IDC_UV_BROWSE, &CStudioWnd::OnBnClickedBrowseUv),
         MapButtonClicked(IDC_OUTPUT_BROWSE, &CStudioWnd::OnBnClickedBrowseOutput),
@@ -145,6 +160,8 @@ LRESULT CStudioWnd::OnCreate(WPARAM, LPARAM)
     CreateControls();
     m_picture.SetOnViewChanged([this] { RequestPicture(); });
     ApplyFont();
+    AttachHelpMenu(*this);
+    m_tips.Create(m_hWnd, m_dpi);
     if (HMENU menu = ::GetSystemMenu(m_hWnd, FALSE)) {
         ::AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
         ::AppendMenuA(menu, MF_STRING, IDM_ABOUT, kAboutItem);
@@ -158,8 +175,24 @@ LRESULT CStudioWnd::OnSysCommand(WPARAM wParam, LPARAM)
         Default();
         return 0;
     }
-    MessageBox(kAboutText, kAboutTitle, MB_OK | MB_ICONINFORMATION);
+    ShowAbout(*this);
     return 0;
+}
+
+LRESULT CStudioWnd::OnHelp(WPARAM, LPARAM)
+{
+    OpenHelpPage(*this);
+    return TRUE;
+}
+
+void CStudioWnd::OnHelpPage()
+{
+    OpenHelpPage(*this);
+}
+
+void CStudioWnd::OnHelpAbout()
+{
+    ShowAbout(*this);
 }
 
 void CStudioWnd::CreateControls()
@@ -197,9 +230,11 @@ void CStudioWnd::CreateControls()
     m_progress.CreateChild(CProgressCtrl::kClassName, "", 0, *this, IDC_PROGRESS);
     m_progress.SetRange32(0, kProgressScale);
     m_stage.CreateChild(CStatic::kClassName, "", kLineStyle, *this, IDC_STAGE);
+    m_convertReason.CreateChild(CStatic::kClassName, "", kLineStyle, *this, IDC_CONVERT_REASON);
     m_summary.CreateChild(CStatic::kClassName, "", kLineStyle, *this, IDC_SUMMARY);
 
     m_picture.Create(*this, IDC_PICTURE);
+    m_hint.Create(m_picture, IDC_PICTURE_HINT, kPictureHint);
     m_facesLabel.CreateChild(CStatic::kClassName, kFacesLabel, kLabelStyle, *this, IDC_FACES_LABEL);
     m_faces.CreateChild(CListBox::kClassName, "",
         WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | LBS_NOINTEGRALHEIGHT | LBS_NOTIFY | LBS_EXTENDEDSEL,
@@ -240,6 +275,8 @@ void CStudioWnd::Layout()
     }
     if (positions != nullptr)
         ::EndDeferWindowPos(positions);
+    m_hint.Place(m_picture.PictureArea(), m_font.GetSafeHandle());
+    m_tips.Place(m_dpi);
 }
 
 void CStudioWnd::ShowAtPlacement()
@@ -258,7 +295,8 @@ void CStudioWnd::ShowAtPlacement()
         return;
     }
     RECT frame { 0, 0, StudioDefaultClientWidth(m_dpi), StudioDefaultClientHeight(m_dpi) };
-    ::AdjustWindowRectEx(&frame, WS_OVERLAPPEDWINDOW, FALSE, WS_EX_ACCEPTFILES);
+    ::AdjustWindowRectEx(
+        &frame, WS_OVERLAPPEDWINDOW, ::GetMenu(m_hWnd) != nullptr, WS_EX_ACCEPTFILES);
     ::SetWindowPos(m_hWnd, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
         SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     ShowWindow(showCommand);
@@ -280,7 +318,8 @@ LRESULT CStudioWnd::OnSize(WPARAM wParam, LPARAM)
 LRESULT CStudioWnd::OnGetMinMaxInfo(WPARAM, LPARAM lParam)
 {
     RECT frame { 0, 0, StudioMinClientWidth(m_dpi), StudioMinClientHeight(m_dpi) };
-    ::AdjustWindowRectEx(&frame, WS_OVERLAPPEDWINDOW, FALSE, WS_EX_ACCEPTFILES);
+    ::AdjustWindowRectEx(
+        &frame, WS_OVERLAPPEDWINDOW, ::GetMenu(m_hWnd) != nullptr, WS_EX_ACCEPTFILES);
     auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
     info->ptMinTrackSize.x = frame.right - frame.left;
     info->ptMinTrackSize.y = frame.bottom - frame.top;
@@ -462,6 +501,16 @@ void CStudioWnd::UpdateControls()
     const bool ready = !FieldText(m_sculptPath).empty() && !FieldText(m_uvPath).empty()
         && !FieldText(m_outputPath).empty();
     SetEnabled(m_convert, !running && ready);
+    // Beside Convert, in the place the progress takes while a run goes.
+    SetShown(m_convertReason, !running);
+    SetShown(m_stage, running);
+    if (!running) {
+        const std::string reason
+            = ConvertReason(FieldText(m_sculptPath), FieldText(m_uvPath), FieldText(m_outputPath));
+        if (m_convertReason.GetWindowText() != reason)
+            m_convertReason.SetWindowTextUtf8(reason);
+    }
+    m_hint.Show(!running && m_result == nullptr);
     const bool keep = m_keepEverything.GetCheck() == BST_CHECKED;
     SetEnabled(m_toleranceLabel, !running && keep);
     SetEnabled(m_tolerance, !running && keep);
@@ -705,12 +754,16 @@ LRESULT CStudioWnd::OnRunEnded(WPARAM, LPARAM)
         break;
     case ConversionStatus::kFailed:
         // A refused job is what was asked, not a step that failed.
-        MessageBox(FailureText(run->Job().mode, end).c_str(), nullptr,
+        MessageBox(StudioFailureText(run->Job(), end).c_str(), nullptr,
             end.kind == FailureKind::kRefused ? UINT { MB_OK | MB_ICONEXCLAMATION }
                                               : UINT { MB_OK | MB_ICONERROR });
         break;
     case ConversionStatus::kRaised:
-        if (end.failure) {
+        // The plain mode's face it cannot take, or a fault the user can do something about:
+        // the window's words; any other, the failure box.
+        if (const std::string text = StudioFailureText(run->Job(), end); !text.empty()) {
+            MessageBox(text.c_str(), nullptr, MB_OK | MB_ICONERROR);
+        } else if (end.failure) {
             try {
                 std::rethrow_exception(end.failure);
             } catch (...) {
@@ -817,7 +870,10 @@ void CStudioWnd::Save(SaveKind kind)
         try {
             const bool saved = report ? result->SaveReport(path) : result->SavePicture(path);
             if (!saved)
-                problem = path + ": cannot be written";
+                problem = StudioFailureText(result->Job(),
+                    SaveFailedEnd(result->Job().mode,
+                        report ? ConversionFile::kReport : ConversionFile::kPreview, path,
+                        AfxSaveRefusal(), AfxSaveRefusalProblem()));
         } catch (...) {
             problem = DescribeCurrentFailure().text;
         }

@@ -10,10 +10,12 @@
 #include "framework/gui/dpi.h"
 #include "framework/gui/frame_wnd.h"
 #include "framework/gui/worker_thread.h"
+#include "studio/empty_hint.h"
 #include "studio/picture_renderer.h"
 #include "studio/picture_view.h"
 #include "studio/settings.h"
 #include "studio/studio_run.h"
+#include "studio/tooltips.h"
 
 #include <memory>
 #include <mutex>
@@ -51,6 +53,9 @@ protected:
     LRESULT OnPictureReady(WPARAM wParam, LPARAM lParam);
     LRESULT OnSaveEnded(WPARAM wParam, LPARAM lParam);
     LRESULT OnSysCommand(WPARAM wParam, LPARAM lParam);
+    LRESULT OnHelp(WPARAM wParam, LPARAM lParam);
+    void OnHelpPage();
+    void OnHelpAbout();
     LRESULT OnMouseWheel(WPARAM wParam, LPARAM lParam);
 
     void OnBnClickedBrowseSculpt();
@@ -120,8 +125,10 @@ private:
     CButton m_cancel;
     CProgressCtrl m_progress;
     CStatic m_stage;
+    CStatic m_convertReason;
     CStatic m_summary;
     CPictureView m_picture;
+    CEmptyHint m_hint;
     CStatic m_facesLabel;
     CListBox m_faces;
     CButton m_saveReport;
@@ -129,6 +136,7 @@ private:
     CButton m_showInFolder;
 
     CFont m_font;
+    CStudioTooltips m_tips;
     UINT m_dpi = kBaseDpi;
     StudioSettings m_settings;
     HWND m_hWndFocus = nullptr;

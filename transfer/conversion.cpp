@@ -62,7 +62,7 @@ private:
     // A step that did not succeed: kCancelled when asked to stop, else kFailed.
     // `reason`: the system's words for why, where it gave some.
     void Failed(FailureKind kind, ConversionFile file, const char* step, const std::string& path,
-        std::string reason = {});
+        std::string reason = {}, SaveProblem problem = SaveProblem::kOther);
 
     const PlainJob& m_job;
     CProgressRelay& m_relay;
@@ -75,12 +75,12 @@ void CPlainRun::Run()
     // loads that would be lost: the same step and file, only sooner.
     if (const std::string reason = AfxMissingSaveFolder(m_job.outPath); !reason.empty())
         return Failed(FailureKind::kSaveFailed, ConversionFile::kOutput, "saving the merged mesh",
-            m_job.outPath, reason);
+            m_job.outPath, reason, SaveProblem::kFolderMissing);
     if (const std::string reason
         = m_job.reportPath.empty() ? std::string() : AfxMissingSaveFolder(m_job.reportPath);
         !reason.empty())
         return Failed(FailureKind::kSaveFailed, ConversionFile::kReport, "saving the report",
-            m_job.reportPath, reason);
+            m_job.reportPath, reason, SaveProblem::kFolderMissing);
     bool uvLoaded = false;
     bool sculptLoaded = false;
     {
@@ -122,13 +122,14 @@ void CPlainRun::Run()
     summary.partners = nullptr;
     if (!saved)
         return Failed(FailureKind::kSaveFailed, ConversionFile::kOutput, "saving the merged mesh",
-            m_job.outPath, AfxSaveRefusal());
+            m_job.outPath, AfxSaveRefusal(), AfxSaveRefusalProblem());
     // The output is in place: too late to stop.
     if (!m_job.reportPath.empty()
         && !SavePlainReport(m_job.reportPath, m_outcome.partners, summary.matchedFaces,
             m_outcome.uvSource.m_faces.GetCount(), kFaceMatchTolerance)) {
         m_outcome.end
             = FailedEnd(FailureKind::kSaveFailed, ConversionFile::kReport, 0, AfxSaveRefusal());
+        m_outcome.end.problem = AfxSaveRefusalProblem();
         m_outcome.end.message = std::string("saving the report failed: ") + m_job.reportPath;
         return;
     }
@@ -146,13 +147,14 @@ void CPlainRun::Run()
 }
 
 void CPlainRun::Failed(FailureKind kind, ConversionFile file, const char* step,
-    const std::string& path, std::string reason)
+    const std::string& path, std::string reason, SaveProblem problem)
 {
     if (m_relay.Cancelled()) {
         m_outcome.end.status = ConversionStatus::kCancelled;
         return;
     }
     m_outcome.end = FailedEnd(kind, file, 0, std::move(reason));
+    m_outcome.end.problem = problem;
     m_outcome.end.message = std::string(step) + " failed: " + path;
 }
 
@@ -161,10 +163,23 @@ void CPlainRun::Failed(FailureKind kind, ConversionFile file, const char* step,
 void ExplainInvalidArgument(const PlainJob& job, PlainOutcome& outcome) noexcept
 {
     try {
-        outcome.end.reason = DescribeUntakableFace(
-            job.sculptPath, job.uvPath, outcome.sculpt.m_vertices.GetCount());
+        const int32_t positions = outcome.sculpt.m_vertices.GetCount();
+        UntakableFace face = FindUntakableFace(job.sculptPath, job.uvPath, positions);
+        outcome.end.reason = DescribeUntakableFace(face, positions);
+        if (!face.path.empty()) {
+            outcome.end.file = face.inSculpt ? ConversionFile::kSculpt : ConversionFile::kUv;
+            outcome.end.path = std::move(face.path);
+            outcome.end.line = face.spot.line;
+            outcome.end.excerpt = std::move(face.spot.text);
+            outcome.end.fault = std::move(face.spot.fault);
+        }
     } catch (...) {
         outcome.end.reason.clear();
+        outcome.end.file = ConversionFile::kNone;
+        outcome.end.path.clear();
+        outcome.end.line = 0;
+        outcome.end.excerpt.clear();
+        outcome.end.fault.clear();
     }
 }
 

@@ -31,5 +31,11 @@
 #define IDC_SAVE_REPORT 1019
 #define IDC_SAVE_PICTURE 1020
 #define IDC_SHOW_IN_FOLDER 1021
+#define IDC_CONVERT_REASON 1201 /* beside Convert, in the progress bar's place */
+#define IDC_PICTURE_HINT 1202 /* a child of the picture area */
 /* The legend, a child of the picture area. */
 #define IDC_LEGEND 1040
+
+// The Help menu's items.
+#define IDM_HELP_PAGE 40001
+#define IDM_HELP_ABOUT 40002

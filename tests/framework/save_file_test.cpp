@@ -225,13 +225,15 @@ TEST(SaveFileTest, ARefusedSaveSaysWhy)
         const char* what;
         std::string target;
         bool folderMissing;
+        // What a front end is told stood in the way; kOther where the systems differ.
+        SaveProblem problem;
     } cases[] = {
-        { "in a missing folder", dir.File("no/such/out.obj"), true },
-        { "onto a folder", dir.File("folder"), false },
-        { "a file under a file", dir.File("held.obj/out.obj"), true },
+        { "in a missing folder", dir.File("no/such/out.obj"), true, SaveProblem::kFolderMissing },
+        { "onto a folder", dir.File("folder"), false, SaveProblem::kOther },
+        { "a file under a file", dir.File("held.obj/out.obj"), true, SaveProblem::kFolderMissing },
 #ifdef _WIN32
         // Held open by another program (here another handle, which shares nothing).
-        { "a file held open", dir.File("held.obj"), false },
+        { "a file held open", dir.File("held.obj"), false, SaveProblem::kInUse },
 #endif
     };
     for (const auto& c : cases) {
@@ -246,6 +248,9 @@ TEST(SaveFileTest, ARefusedSaveSaysWhy)
         CSaveFile save;
         EXPECT_FALSE(save.Open(c.target));
         EXPECT_FALSE(AfxSaveRefusal().empty());
+        if (c.problem != SaveProblem::kOther) {
+            EXPECT_EQ(AfxSaveRefusalProblem(), c.problem);
+        }
     }
     EXPECT_EQ(ReadBytes(dir.File("held.obj")), "old");
     EXPECT_EQ(DirEntries(dir.Path()), (std::vector<std::string> { "folder", "held.obj" }));

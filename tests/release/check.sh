@@ -66,7 +66,12 @@ mapfile -t windows_programs < <(tr -d '\r' <"$windows_build/release/programs.txt
 for program in veltrano-cli.exe Veltrano.exe; do
   check "the Windows build ships $program" grep -qx "$program" "$windows_build/release/programs.txt"
 done
-unpack "$dist/$windows_name.zip" "$windows_name" "${windows_programs[@]}" "${documents[@]}"
+# The window program comes with its help page, which it opens beside itself.
+windows_documents=("${documents[@]}")
+if printf '%s\n' "${windows_programs[@]}" | grep -qx VeltranoStudio.exe; then
+  windows_documents+=(VeltranoStudio-help.txt)
+fi
+unpack "$dist/$windows_name.zip" "$windows_name" "${windows_programs[@]}" "${windows_documents[@]}"
 windows=$unpacked
 [ -d "$linux" ] && [ -d "$windows" ] || { echo "$passed passed, $failed failed"; exit 1; }
 
@@ -84,6 +89,12 @@ for dir in "$linux" "$windows"; do
   done
   if [ -f "$dir/VeltranoStudio.exe" ]; then
     check "$what: README.txt mentions VeltranoStudio.exe" grep -qF VeltranoStudio.exe "$dir/README.txt"
+    help=$dir/VeltranoStudio-help.txt
+    for text in "Veltrano Studio $version" "Keep everything" "Tolerance" "F1"; do
+      check "$what: VeltranoStudio-help.txt mentions '$text'" grep -qF -- "$text" "$help"
+    done
+    check "$what: VeltranoStudio-help.txt has CR LF line ends" \
+      test "$(grep -c $'\r$' "$help")" = "$(wc -l <"$help")"
   fi
   for example in sculpt.obj uv.obj; do
     check "$what: examples/$example is the project's" \

@@ -3,12 +3,16 @@
 #include "studio/res/resource.h"
 #include "studio/studio_text.h"
 
+#include <commctrl.h>
 #include <shlobj.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -57,7 +61,11 @@ BOOL CALLBACK CountVisible(HWND hwnd, LPARAM arg)
     auto* search = reinterpret_cast<WindowCount*>(arg);
     DWORD owner = 0;
     ::GetWindowThreadProcessId(hwnd, &owner);
-    if (owner == search->processId && ::IsWindowVisible(hwnd))
+    // A tip shown where the pointer rests asks nothing: not counted.
+    wchar_t name[64] = L"";
+    ::GetClassNameW(hwnd, name, 64);
+    if (owner == search->processId && ::IsWindowVisible(hwnd)
+        && ::lstrcmpiW(name, TOOLTIPS_CLASSW) != 0)
         ++search->count;
     return TRUE;
 }
@@ -70,11 +78,132 @@ std::string Quoted(const std::vector<std::string>& paths)
     return line;
 }
 
+struct TipSearch {
+    HWND owner;
+    HWND found;
+};
+
+BOOL CALLBACK FindTips(HWND hwnd, LPARAM arg)
+{
+    auto* search = reinterpret_cast<TipSearch*>(arg);
+    wchar_t name[64] = L"";
+    ::GetClassNameW(hwnd, name, 64);
+    if (::GetWindow(hwnd, GW_OWNER) == search->owner && ::lstrcmpiW(name, TOOLTIPS_CLASSW) == 0) {
+        search->found = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CALLBACK CollectIds(HWND hwnd, LPARAM arg)
+{
+    auto* ids = reinterpret_cast<std::pair<HWND, std::vector<int>>*>(arg);
+    if (::GetParent(hwnd) == ids->first)
+        ids->second.push_back(::GetDlgCtrlID(hwnd));
+    return TRUE;
+}
+
+struct TitleSearch {
+    std::wstring part;
+    HWND found;
+};
+
+BOOL CALLBACK FindTitled(HWND hwnd, LPARAM arg)
+{
+    auto* search = reinterpret_cast<TitleSearch*>(arg);
+    wchar_t title[512] = L"";
+    ::GetWindowTextW(hwnd, title, 512);
+    if (::IsWindowVisible(hwnd) && std::wstring(title).find(search->part) != std::wstring::npos) {
+        search->found = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 } // namespace
+
+HWND WaitForWindowTitled(const std::string& part)
+{
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    TitleSearch search { Wide(part), nullptr };
+    while (search.found == nullptr && std::chrono::steady_clock::now() < deadline) {
+        ::EnumWindows(FindTitled, reinterpret_cast<LPARAM>(&search));
+        if (search.found == nullptr)
+            std::this_thread::sleep_for(50ms);
+    }
+    return search.found;
+}
+
+HWND StudioDriver::TipsWindow() const
+{
+    TipSearch search { Main(), nullptr };
+    ::EnumWindows(FindTips, reinterpret_cast<LPARAM>(&search));
+    if (search.found == nullptr)
+        throw std::runtime_error("the window has no tips");
+    return search.found;
+}
+
+std::string StudioDriver::TipOf(int id, bool byArea) const
+{
+    return AskTips(
+        byArea ? static_cast<UINT_PTR>(id) : reinterpret_cast<UINT_PTR>(Control(id)), TTM_GETTEXTW);
+}
+
+std::string StudioDriver::ShownTip() const
+{
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!::IsWindowVisible(TipsWindow())) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return {};
+        std::this_thread::sleep_for(kPoll);
+    }
+    return AskTips(0, TTM_GETCURRENTTOOLW);
+}
+
+std::string StudioDriver::AskTips(UINT_PTR toolId, UINT message) const
+{
+    const HWND tips = TipsWindow();
+    struct Remote {
+        TTTOOLINFOW info;
+        wchar_t text[2048];
+    };
+    auto* remote = static_cast<Remote*>(::VirtualAllocEx(
+        m_app.Process(), nullptr, sizeof(Remote), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    if (remote == nullptr)
+        throw std::runtime_error("no memory in the program for the tip");
+    auto local = std::make_unique<Remote>();
+    local->info.cbSize = sizeof local->info;
+    local->info.hwnd = Main();
+    local->info.uId = toolId;
+    local->info.lpszText = remote->text;
+    std::string text;
+    if (::WriteProcessMemory(m_app.Process(), remote, local.get(), sizeof(Remote), nullptr)) {
+        // TTM_GETTEXTW takes the room for the text; TTM_GETCURRENTTOOLW none.
+        const WPARAM room = message == TTM_GETTEXTW ? std::size(local->text) : 0;
+        Send(tips, message, room, reinterpret_cast<LPARAM>(remote));
+        if (::ReadProcessMemory(
+                m_app.Process(), remote->text, local->text, sizeof local->text, nullptr)) {
+            local->text[std::size(local->text) - 1] = L'\0';
+            text = Utf8(local->text);
+        }
+    }
+    ::VirtualFreeEx(m_app.Process(), remote, 0, MEM_RELEASE);
+    return text;
+}
+
+std::vector<int> StudioDriver::ControlIds() const
+{
+    std::pair<HWND, std::vector<int>> ids { Main(), {} };
+    ::EnumChildWindows(Main(), CollectIds, reinterpret_cast<LPARAM>(&ids));
+    return ids.second;
+}
 
 StudioDriver::StudioDriver(const std::vector<std::string>& paths)
     : m_app(ProgramPath(), Quoted(paths), kStudioTitle)
 {
+    // The pointer goes to the screen's far corner, off the window: resting on a control it
+    // would show that control's tip over the window, and in its screenshots.
+    ::SetCursorPos(::GetSystemMetrics(SM_CXSCREEN) - 1, ::GetSystemMetrics(SM_CYSCREEN) - 1);
 }
 
 HWND StudioDriver::Control(int id) const

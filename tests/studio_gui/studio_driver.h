@@ -50,7 +50,7 @@ public:
     bool WaitUntilIdle();
     // Waits until the picture area shows a picture drawn for its present size.
     void WaitForPicture();
-    // How many visible top-level windows the program has.
+    // How many visible top-level windows the program has, tips left out.
     std::size_t TopLevelWindows() const;
     // Lines of the list of faces without UVs.
     std::vector<std::string> FaceList() const;
@@ -63,6 +63,14 @@ public:
     // A control's rectangle in the window's client coordinates.
     RECT ClientRectOf(int id) const;
 
+    // The tip the window's tips give control `id`: for the control itself, or (`byArea`) for
+    // its rectangle in the window, which answers while the control is disabled. Read
+    // through the program's memory, as the tips window keeps its texts there; "" for none.
+    std::string TipOf(int id, bool byArea = false) const;
+    // The tip shown now, once one shows (within a few seconds); "" when none does.
+    std::string ShownTip() const;
+    // The ids of the window's own controls (its direct children).
+    std::vector<int> ControlIds() const;
     // The legend under the picture (a child of the picture area).
     HWND Legend() const;
     // The part of the picture area above the legend, in the area's client coordinates.
@@ -88,9 +96,17 @@ public:
 
 private:
     HWND Clickable(int id) const;
+    HWND TipsWindow() const;
+    // `message` (TTM_GETTEXTW for the tool `toolId`, or TTM_GETCURRENTTOOLW) asked of the
+    // tips, the text it fills in returned.
+    std::string AskTips(UINT_PTR toolId, UINT message) const;
 
     AppDriver m_app;
 };
+
+// A visible top-level window of any process whose title holds `part`, waited for a while;
+// null when none showed.
+HWND WaitForWindowTitled(const std::string& part);
 
 // Pixels of the colour only faces without UVs are drawn in.
 int64_t CountReservedRed(const StudioDriver::Shot& shot, const RECT* leaveOut = nullptr);

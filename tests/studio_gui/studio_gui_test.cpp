@@ -593,18 +593,23 @@ TEST_F(StudioGui, CancelAndClosingDuringARunLeaveTheOutputAsItWas)
     }
 }
 
-TEST_F(StudioGui, BadInputShowsTheCommandLinesTextAndWritesNothing)
+// The window's words name the file (and the line) as the command line's do, and say what
+// to do in the window's terms.
+TEST_F(StudioGui, BadInputNamesTheFileAndWhatToDoAndWritesNothing)
 {
     struct Row {
         const char* name;
         bool keepEverything;
         const char* sculpt;
+        const char* advice;
     };
     WriteBytes(Path("bad-index.obj"), "v 0 0 0\nv 1 0 0\nv 1 1 0\n\nf 1 2 9\n");
     WriteBytes(Path("empty.obj"), "");
     const Row rows[] = {
-        { "keep everything: a face index out of range", true, "bad-index.obj" },
-        { "plain: a sculpt without faces", false, "empty.obj" },
+        { "keep everything: a face index out of range", true, "bad-index.obj",
+            "Export it again from the sculpting program, or correct that line" },
+        { "plain: a sculpt without faces", false, "empty.obj",
+            "Check the path in the Sculpt OBJ field" },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -619,8 +624,12 @@ TEST_F(StudioGui, BadInputShowsTheCommandLinesTextAndWritesNothing)
         while (!expected.empty() && (expected.back() == '\n' || expected.back() == '\r'))
             expected.pop_back();
         expected.erase(std::remove(expected.begin(), expected.end(), '\r'), expected.end());
+        std::vector<std::string> parts = { Path(row.sculpt), row.advice };
         if (row.keepEverything) {
-            EXPECT_NE(expected.find(":5: "), std::string::npos) << "FILE:LINE: " << expected;
+            const std::string where = Path(row.sculpt) + ":5: ";
+            ASSERT_EQ(expected.rfind(where, 0), 0u) << "FILE:LINE: " << expected;
+            // The window's: the line, and the reason as the command line gives it.
+            parts.push_back("cannot be read at line 5: " + expected.substr(where.size()));
         }
 
         const std::vector<std::string> before = FolderListing(m_dir);
@@ -630,7 +639,8 @@ TEST_F(StudioGui, BadInputShowsTheCommandLinesTextAndWritesNothing)
         studio.Click(IDC_CONVERT);
         ASSERT_FALSE(studio.WaitUntilIdle()) << "a box tells what is wrong";
         const BoxContents box = studio.App().AnswerBox();
-        EXPECT_EQ(box.text, expected);
+        for (const std::string& part : parts)
+            EXPECT_NE(box.text.find(part), std::string::npos) << part << " in:\n" << box.text;
         EXPECT_EQ(box.caption, kStudioTitle);
         EXPECT_EQ(box.owner, studio.Main());
         EXPECT_EQ(FolderListing(m_dir), before) << "nothing written";
@@ -640,7 +650,7 @@ TEST_F(StudioGui, BadInputShowsTheCommandLinesTextAndWritesNothing)
 }
 
 // Every vertex nudged: no face matches by position. The box found them under the transform;
-// without it the run ends as the command line's does, pointing to the box's way, and
+// without it the run ends as the command line's does, pointing to the box by its name, and
 // nothing is written.
 TEST_F(StudioGui, ANudgedSculptConvertsOnlyWithTheMeshFollowed)
 {
@@ -668,7 +678,16 @@ TEST_F(StudioGui, ANudgedSculptConvertsOnlyWithTheMeshFollowed)
     studio.Click(IDC_CONVERT);
     ASSERT_FALSE(studio.WaitUntilIdle()) << "a box tells that nothing matched";
     const BoxContents box = studio.App().AnswerBox();
-    EXPECT_EQ(box.text, message);
+    // What was found, as the command line says it; the box to tick, as the window names it.
+    const std::string finding = message.substr(0, message.find(" If the sculpt was moved"));
+    ASSERT_NE(finding, message);
+    EXPECT_EQ(box.text.rfind(Path("package-nudged.obj") + ":\nN", 0), 0u) << box.text;
+    // From "o face of the sculpt": the box starts the sentence with a capital.
+    EXPECT_NE(box.text.find(finding.substr(finding.find(": no face") + 3)), std::string::npos)
+        << box.text;
+    EXPECT_NE(box.text.find("tick Follow the mesh where the sculpt moved"), std::string::npos)
+        << box.text;
+    EXPECT_EQ(box.text.find("--topology"), std::string::npos) << box.text;
     EXPECT_EQ(box.caption, kStudioTitle);
     EXPECT_EQ(FolderListing(m_dir), before) << "nothing written";
     EXPECT_EQ(studio.Text(IDC_SUMMARY), kNotConvertedText);

@@ -28,15 +28,22 @@ TEST(PlainFaceScanTest, FindsTheFirstFaceTheMatchingCannotLookUp)
         std::string bytes;
         uint64_t line;
         const char* text;
+        const char* fault;
     } cases[] = {
-        { "every face taken", quad + good + good, 0, "" },
-        { "a triangle", quad + good + "f 1/1 2/1 3/1\n" + good, 7, "f 1/1 2/1 3/1" },
-        { "a v//vn corner", quad + "f 1//1 2//1 3//1 4//1\n", 6, "f 1//1 2//1 3//1 4//1" },
-        { "an index beyond the positions", quad + "f 1/1 2/1 3/1 5/1", 6, "f 1/1 2/1 3/1 5/1" },
+        { "every face taken", quad + good + good, 0, "", "" },
+        { "a triangle", quad + good + "f 1/1 2/1 3/1\n" + good, 7, "f 1/1 2/1 3/1",
+            "a face of 3 corners" },
+        { "a v//vn corner", quad + "f 1//1 2//1 3//1 4//1\n", 6, "f 1//1 2//1 3//1 4//1",
+            "a face without UVs" },
+        { "an index beyond the positions", quad + "f 1/1 2/1 3/1 5/1", 6, "f 1/1 2/1 3/1 5/1",
+            "a face naming vertex 5, which the sculpt (with its 4 vertices) does not have" },
+        { "a longer face, beyond by its first four corners", quad + "f 1/1 2/1 3/1 7/1 1/1\n", 6,
+            "f 1/1 2/1 3/1 7/1 1/1",
+            "a face naming vertex 7, which the sculpt (with its 4 vertices) does not have" },
         { "CR LF lines and a byte-order mark", "\xEF\xBB\xBFv 0 0 0\r\nf 1/1 1/1 1/1\r\n", 2,
-            "f 1/1 1/1 1/1?" },
-        { "cut by the end of a block", quad + filler + "f 1 2 3 4\n", 6 + fillerLines,
-            "f 1 2 3 4" },
+            "f 1/1 1/1 1/1?", "a face of 3 corners" },
+        { "cut by the end of a block", quad + filler + "f 1 2 3 4\n", 6 + fillerLines, "f 1 2 3 4",
+            "a face without UVs" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -50,6 +57,7 @@ TEST(PlainFaceScanTest, FindsTheFirstFaceTheMatchingCannotLookUp)
         }
         EXPECT_EQ(spot.text, c.text);
         EXPECT_EQ(spot.line, c.line);
+        EXPECT_EQ(spot.fault, c.fault);
     }
 }
 
