@@ -4,22 +4,31 @@
 
 namespace {
 
-// Shares of a conversion's time, from the benchmarks' stage timings: the two reads take
-// most of it, the matching least.
-constexpr double kStageWeights[] = { 0.35, 0.30, 0.10, 0.25 };
+// Shares of a conversion's time from the first report of each stage to the next stage's
+// (read sculpt, read UV file, match, write), as the window receives the reports: medians of
+// `veltrano-progress --calls-only` on the benchmarks' 1M pairs (docs/benchmarks.md). The
+// UV file is read beside the sculpt, so its reports mostly arrive at once; with the mesh
+// followed the writing waits for the walk and its reports come with the matching's.
+constexpr double kPlainWeights[] = { 0.28, 0.08, 0.61, 0.03 };
+constexpr double kPreserveWeights[] = { 0.36, 0.10, 0.45, 0.09 };
+constexpr double kFollowMeshWeights[] = { 0.25, 0.06, 0.59, 0.10 };
 
 } // namespace
 
-int OverallProgress(const StudioProgress& progress, int scale)
+int OverallProgress(const StudioProgress& progress, const ConversionJob& job, int scale)
 {
     if (!progress.started)
         return 0;
+    const double* weights = job.mode == ConversionMode::kPlain ? kPlainWeights
+        : job.topology                                         ? kFollowMeshWeights
+                                                               : kPreserveWeights;
     const auto stage = static_cast<std::size_t>(progress.stage);
+    constexpr std::size_t kStages = std::size(kPlainWeights);
     double done = 0.0;
-    for (std::size_t i = 0; i < stage && i < std::size(kStageWeights); ++i)
-        done += kStageWeights[i];
-    if (stage < std::size(kStageWeights))
-        done += kStageWeights[stage] * progress.fraction;
+    for (std::size_t i = 0; i < stage && i < kStages; ++i)
+        done += weights[i];
+    if (stage < kStages)
+        done += weights[stage] * progress.fraction;
     const int position = static_cast<int>(done * scale + 0.5);
     return position > scale ? scale : position;
 }

@@ -16,7 +16,7 @@ struct LayoutBox {
 };
 
 // Every control of the window once (Convert and Cancel share one place).
-inline constexpr std::size_t kLayoutControls = 24;
+inline constexpr std::size_t kLayoutControls = 26;
 
 std::array<LayoutBox, kLayoutControls> StudioLayout(
     int clientWidth, int clientHeight, unsigned dpi);
