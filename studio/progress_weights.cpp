@@ -6,12 +6,13 @@ namespace {
 
 // Shares of a conversion's time from the first report of each stage to the next stage's
 // (read sculpt, read UV file, match, write), as the window receives the reports: medians of
-// `veltrano-progress --calls-only` on the benchmarks' 1M pairs (docs/benchmarks.md). The
+// `veltrano-progress --calls-only` on the benchmarks' 1M pairs, on all cores and on two,
+// averaged (docs/benchmarks.md; the reads weigh more on fewer cores). The
 // UV file is read beside the sculpt, so its reports mostly arrive at once; with the mesh
 // followed the writing waits for the walk and its reports come with the matching's.
-constexpr double kPlainWeights[] = { 0.28, 0.08, 0.61, 0.03 };
-constexpr double kPreserveWeights[] = { 0.36, 0.10, 0.45, 0.09 };
-constexpr double kFollowMeshWeights[] = { 0.25, 0.06, 0.59, 0.10 };
+constexpr double kPlainWeights[] = { 0.38, 0.06, 0.53, 0.03 };
+constexpr double kPreserveWeights[] = { 0.34, 0.09, 0.45, 0.12 };
+constexpr double kFollowMeshWeights[] = { 0.24, 0.06, 0.60, 0.10 };
 
 } // namespace
 
