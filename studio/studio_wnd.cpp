@@ -9,9 +9,11 @@
 #include "framework/run_files.h"
 #include "framework/win32_text.h"
 #include "number/distance_text.h"
+#include "studio/clipboard.h"
 #include "studio/face_list_copy.h"
 #include "studio/outcome_text.h"
 #include "studio/output_name.h"
+#include "studio/path_box.h"
 #include "studio/path_field.h"
 #include "studio/progress_weights.h"
 #include "studio/recent_files.h"
@@ -21,7 +23,6 @@
 
 #include <shellapi.h>
 
-#include <cstring>
 #include <exception>
 #include <iterator>
 #include <utility>
@@ -86,54 +87,6 @@ std::string UserDecimalSeparator()
     if (::GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SDECIMAL, text, 8) <= 0)
         return ".";
     return AfxFromWide(text);
-}
-
-std::string ItemText(const CComboBox& box, int index)
-{
-    const LRESULT length
-        = ::SendMessageW(box.m_hWnd, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
-    if (length == CB_ERR)
-        return {};
-    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-    ::SendMessageW(box.m_hWnd, CB_GETLBTEXT, static_cast<WPARAM>(index),
-        reinterpret_cast<LPARAM>(text.data()));
-    text.resize(static_cast<std::size_t>(length));
-    return AfxFromWide(text);
-}
-
-// A long path shows its end, where the file's name is, rather than its drive.
-void ShowPathEnd(const CComboBox& field)
-{
-    const HWND edit = field.GetEditHandle();
-    if (edit == nullptr || ::GetFocus() == edit)
-        return;
-    const int length = ::GetWindowTextLengthW(edit);
-    ::SendMessageW(edit, EM_SETSEL, static_cast<WPARAM>(length), length);
-    ::SendMessageW(edit, EM_SCROLLCARET, 0, 0);
-}
-
-// `text` (UTF-8) as the clipboard's text; false when the clipboard could not be had.
-bool CopyText(HWND owner, const std::string& text)
-{
-    const std::wstring wide = AfxWide(text);
-    const std::size_t bytes = (wide.size() + 1) * sizeof(wchar_t);
-    if (!::OpenClipboard(owner))
-        return false;
-    bool copied = false;
-    if (::EmptyClipboard()) {
-        if (HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, bytes)) {
-            if (void* data = ::GlobalLock(memory)) {
-                std::memcpy(data, wide.c_str(), bytes);
-                ::GlobalUnlock(memory);
-                // The clipboard owns the memory once it has taken it.
-                copied = ::SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
-            }
-            if (!copied)
-                ::GlobalFree(memory);
-        }
-    }
-    ::CloseClipboard();
-    return copied;
 }
 
 bool IsFocusable(HWND hWnd)
@@ -310,7 +263,7 @@ void CStudioWnd::Layout()
         ::EndDeferWindowPos(positions);
     // A field of a new width scrolls afresh.
     for (const CComboBox* field : { &m_sculptPath, &m_uvPath, &m_outputPath })
-        ShowPathEnd(*field);
+        ShowPathBoxEnd(*field);
 }
 
 void CStudioWnd::ShowAtPlacement()
@@ -513,17 +466,20 @@ void CStudioWnd::SetPath(CComboBox& field, const std::string& path)
     const bool outer = std::exchange(m_bSettingText, true);
     field.SetWindowText(path);
     m_bSettingText = outer;
-    ShowPathEnd(field);
+    ShowPathBoxEnd(field);
 }
 
 void CStudioWnd::FillRecent(CComboBox& field, const std::vector<std::string>& files)
 {
-    // Emptying the list empties the field too.
+    // Emptying the list empties the field too, which then gets its text back: no change.
     const std::string text = field.GetWindowText();
     field.ResetContent();
     for (const std::string& file : files)
         field.AddString(file);
-    SetPath(field, text);
+    const bool outer = std::exchange(m_bSettingText, true);
+    field.SetWindowText(text);
+    m_bSettingText = outer;
+    ShowPathBoxEnd(field);
 }
 
 void CStudioWnd::ApplySettings(const StudioPaths& paths)
@@ -607,7 +563,7 @@ void CStudioWnd::OnCbnSelChangeSculpt()
     const int chosen = m_sculptPath.GetCurSel();
     if (chosen < 0)
         return;
-    SetPath(m_sculptPath, ItemText(m_sculptPath, chosen));
+    SetPath(m_sculptPath, PathBoxItem(m_sculptPath, chosen));
     ProposeOutput();
     OnFieldChanged();
 }
@@ -617,7 +573,7 @@ void CStudioWnd::OnCbnSelChangeUv()
     const int chosen = m_uvPath.GetCurSel();
     if (chosen < 0)
         return;
-    SetPath(m_uvPath, ItemText(m_uvPath, chosen));
+    SetPath(m_uvPath, PathBoxItem(m_uvPath, chosen));
     OnFieldChanged();
 }
 
@@ -626,7 +582,7 @@ void CStudioWnd::OnCbnSelChangeOutput()
     const int chosen = m_outputPath.GetCurSel();
     if (chosen < 0)
         return;
-    SetPath(m_outputPath, ItemText(m_outputPath, chosen));
+    SetPath(m_outputPath, PathBoxItem(m_outputPath, chosen));
     m_bOutputProposed = false;
     OnFieldChanged();
 }
@@ -634,7 +590,7 @@ void CStudioWnd::OnCbnSelChangeOutput()
 void CStudioWnd::OnCbnKillFocusPath()
 {
     for (const CComboBox* field : { &m_sculptPath, &m_uvPath, &m_outputPath })
-        ShowPathEnd(*field);
+        ShowPathBoxEnd(*field);
 }
 
 void CStudioWnd::UpdateControls()
@@ -1057,7 +1013,7 @@ void CStudioWnd::OnBnClickedCopyFaces()
     if (!m_result || m_run)
         return;
     const std::string text = FaceListClipboardText(m_result->Result().UnmatchedFaces());
-    if (!text.empty() && !CopyText(m_hWnd, text))
+    if (!text.empty() && !CopyTextToClipboard(m_hWnd, text))
         MessageBox("The list could not be copied: another program holds the clipboard. Try again.",
             nullptr, MB_OK | MB_ICONEXCLAMATION);
 }

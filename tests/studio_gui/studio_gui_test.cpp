@@ -203,8 +203,15 @@ protected:
 
     std::string Path(const std::string& name) const { return m_dir + "\\" + name; }
 
-    StudioDriver& Start(const std::vector<std::string>& names)
+    // Whether a window started again finds what the one before remembered.
+    enum class Settings { kFresh, kKept };
+
+    StudioDriver& Start(const std::vector<std::string>& names, Settings settings = Settings::kFresh)
     {
+        // The window before goes first, and with it, unless kept, what it remembered.
+        m_studio.reset();
+        if (settings == Settings::kFresh)
+            ::DeleteFileA(SettingsFile().c_str());
         std::vector<std::string> paths;
         for (const std::string& name : names)
             paths.push_back(Path(name));
@@ -834,7 +841,7 @@ TEST_F(StudioGui, SettingsAreKeptAndADamagedFileGivesTheDefaults)
     ::CreateDirectoryA(folder.c_str(), nullptr);
     WriteBytes(ini, "[Window]\nLeft=x\nTop=\nRight=-99999999999\n[Folders\nSculpt=");
     {
-        StudioDriver& studio = Start({ "sculpt.obj" });
+        StudioDriver& studio = Start({ "sculpt.obj" }, Settings::kKept);
         EXPECT_TRUE(studio.App().NoBoxShown()) << "a damaged file is no error";
         ::SetWindowPos(studio.Main(), nullptr, 40, 50, 700, 520, SWP_NOZORDER | SWP_NOACTIVATE);
         EXPECT_EQ(studio.App().Close(), 0u);
@@ -851,7 +858,7 @@ TEST_F(StudioGui, SettingsAreKeptAndADamagedFileGivesTheDefaults)
     RECT first {};
     RECT second {};
     {
-        StudioDriver& studio = Start({});
+        StudioDriver& studio = Start({}, Settings::kKept);
         ::GetWindowRect(studio.Main(), &second);
         first = { 40, 50, 740, 570 };
         EXPECT_EQ(studio.App().Close(), 0u);
@@ -1009,7 +1016,8 @@ TEST_F(StudioGui, TheLastFilesAndTheOptionsComeBackAfterARestart)
 {
     for (const char* output : { "out1.obj", "out2.obj", "out3.obj", "out4.obj" }) {
         SCOPED_TRACE(output);
-        StudioDriver& studio = Start({ "package-sculpt.obj", "package-uv.obj", output });
+        StudioDriver& studio
+            = Start({ "package-sculpt.obj", "package-uv.obj", output }, Settings::kKept);
         if (std::string(output) == "out4.obj") {
             // The last run's options, each other than the default.
             studio.Click(IDC_FOLLOW_MESH);
@@ -1021,7 +1029,7 @@ TEST_F(StudioGui, TheLastFilesAndTheOptionsComeBackAfterARestart)
         EXPECT_EQ(studio.App().Close(), 0u);
         m_studio.reset();
     }
-    StudioDriver& studio = Start({});
+    StudioDriver& studio = Start({}, Settings::kKept);
     EXPECT_EQ(studio.Items(IDC_OUTPUT_PATH),
         (std::vector<std::string> { Path("out4.obj"), Path("out3.obj"), Path("out2.obj") }));
     EXPECT_EQ(
@@ -1035,10 +1043,22 @@ TEST_F(StudioGui, TheLastFilesAndTheOptionsComeBackAfterARestart)
     EXPECT_FALSE(studio.IsChecked(IDC_FOLLOW_MESH));
     EXPECT_TRUE(studio.IsChecked(IDC_MARK_UNMATCHED));
     EXPECT_EQ(studio.Text(IDC_TOLERANCE), "0.0002");
+    // A file taken from the drop-down by the keyboard is the field's, as if typed.
+    ::DeleteFileA(Path("out4.obj").c_str());
+    Convert();
+    studio.PressAlt('o');
+    ASSERT_EQ(
+        studio.WaitForFocus(studio.FocusOf(IDC_OUTPUT_PATH)), studio.FocusOf(IDC_OUTPUT_PATH));
+    for (int press = 0; press < 4 && studio.Text(IDC_OUTPUT_PATH) != Path("out2.obj"); ++press) {
+        studio.PressKey(VK_DOWN);
+        ::Sleep(200);
+    }
+    EXPECT_EQ(studio.Text(IDC_OUTPUT_PATH), Path("out2.obj"));
+    EXPECT_EQ(studio.Text(IDC_SUMMARY).rfind(kStaleSummary, 0), 0u) << studio.Text(IDC_SUMMARY);
     // Paths given on the command line win over the remembered ones.
     EXPECT_EQ(studio.App().Close(), 0u);
     m_studio.reset();
-    StudioDriver& given = Start({ "sculpt.obj" });
+    StudioDriver& given = Start({ "sculpt.obj" }, Settings::kKept);
     EXPECT_EQ(given.Text(IDC_SCULPT_PATH), Path("sculpt.obj"));
     EXPECT_EQ(given.Text(IDC_UV_PATH), "");
     EXPECT_EQ(given.Text(IDC_OUTPUT_PATH), Path("sculpt-uv.obj"));
