@@ -510,7 +510,8 @@ void CStudioWnd::ApplySettings(const StudioPaths& paths)
     if (!uv.empty())
         SetPath(m_uvPath, uv);
     ProposeOutput();
-    if (!output.empty() && output != FieldText(m_outputPath)) {
+    // A remembered output that is only the proposal stays one; a given one is chosen.
+    if (!output.empty() && (!paths.output.empty() || output != FieldText(m_outputPath))) {
         SetPath(m_outputPath, output);
         m_bOutputProposed = false;
     }
