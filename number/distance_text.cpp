@@ -67,6 +67,14 @@ DistanceParse ParseLocalDistance(
     return ParseDistance(pointed, value);
 }
 
+std::string WithDecimalSeparator(const std::string& text, const std::string& decimalSeparator)
+{
+    const std::size_t at = text.find('.');
+    if (at == std::string::npos || decimalSeparator.empty())
+        return text;
+    return text.substr(0, at) + decimalSeparator + text.substr(at + 1);
+}
+
 std::string DistanceText(double value)
 {
     // The digits of the shortest text that reads back, laid out as printf's %g lays them

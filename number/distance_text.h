@@ -30,6 +30,10 @@ inline DistanceParse ParseDistance(const std::string& text, double& value)
 DistanceParse ParseLocalDistance(
     const std::string& text, const std::string& decimalSeparator, double& value);
 
+// `text` (a number as DistanceText writes it) with its point written as `decimalSeparator`,
+// which ParseLocalDistance takes back; unchanged for an empty separator.
+std::string WithDecimalSeparator(const std::string& text, const std::string& decimalSeparator);
+
 // The shortest text that reads back as `value` ("0.0001", "1.7976931348623157e+308").
 std::string DistanceText(double value);
 // `value` to `digits` significant digits (1 to 17), without trailing zeros ("0.00364",

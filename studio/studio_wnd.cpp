@@ -490,10 +490,13 @@ void CStudioWnd::ApplySettings(const StudioPaths& paths)
     m_keepEverything.SetCheck(m_settings.keepEverything ? BST_CHECKED : BST_UNCHECKED);
     m_followMesh.SetCheck(m_settings.followMesh ? BST_CHECKED : BST_UNCHECKED);
     m_markUnmatched.SetCheck(m_settings.markUnmatched ? BST_CHECKED : BST_UNCHECKED);
+    // The tolerance in the user's decimal form, the default where none was kept.
+    const std::string separator = UserDecimalSeparator();
     double tolerance = 0.0;
-    if (ParseLocalDistance(m_settings.tolerance, UserDecimalSeparator(), tolerance)
-        == DistanceParse::kDistance)
-        m_tolerance.SetWindowText(m_settings.tolerance);
+    m_tolerance.SetWindowText(
+        ParseLocalDistance(m_settings.tolerance, separator, tolerance) == DistanceParse::kDistance
+            ? m_settings.tolerance
+            : WithDecimalSeparator(ToleranceText(kPreserveTolerance), separator));
 
     // Started without files, the window takes up the last run's where it left them.
     const bool noPaths = paths.sculpt.empty() && paths.uv.empty() && paths.output.empty();
@@ -693,7 +696,9 @@ void CStudioWnd::OnBnClickedConvert()
             const std::string message = std::string("Tolerance: \"") + text
                 + (parse == DistanceParse::kTooLarge ? "\" is too large."
                                                      : "\" is not a number of 0 or more.")
-                + "\nType a distance such as " + ToleranceText(kPreserveTolerance) + ".";
+                + "\nType a distance such as "
+                + WithDecimalSeparator(ToleranceText(kPreserveTolerance), UserDecimalSeparator())
+                + ".";
             MessageBox(message.c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
             m_tolerance.SetFocus();
             m_tolerance.SetSel(0, -1);

@@ -86,6 +86,17 @@ TEST(DistanceText, TakesTheLocalesDecimalSeparator)
         EXPECT_EQ(ParseLocalDistance(row.text, row.separator, value), row.parse);
         EXPECT_EQ(value, row.parse == DistanceParse::kDistance ? row.value : -1.0);
     }
+    // Written back in the locale's form, what is written reads back as the same value.
+    for (const double value : { 1e-4, 0.5, 1.5e-7, 3.0, 1e22 }) {
+        for (const char* separator : { ",", ".", "\u066b", "" }) {
+            SCOPED_TRACE(separator);
+            const std::string text = WithDecimalSeparator(DistanceText(value), separator);
+            double back = -1.0;
+            EXPECT_EQ(ParseLocalDistance(text, separator, back), DistanceParse::kDistance) << text;
+            EXPECT_EQ(back, value);
+        }
+    }
+    EXPECT_EQ(WithDecimalSeparator("0.0001", ","), "0,0001");
 }
 
 TEST(DistanceText, PrintsShortestOrToSignificantDigits)

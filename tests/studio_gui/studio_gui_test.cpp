@@ -1140,7 +1140,12 @@ TEST_F(StudioGui, ADecimalCommaIsTakenWhereTheLocaleWritesOne)
     ASSERT_TRUE(comma.IsSet());
     const CliFiles expected = CliConversion("package-sculpt.obj", "package-uv.obj", true, false);
     StudioDriver& studio = Start({ "package-sculpt.obj", "package-uv.obj", "out.obj" });
+    EXPECT_EQ(studio.Text(IDC_TOLERANCE), "0,0001") << "the default in the locale's form";
     studio.Click(IDC_FOLLOW_MESH);
+    studio.SetText(IDC_TOLERANCE, "x");
+    studio.ClickOpening(IDC_CONVERT);
+    const BoxContents box = studio.App().AnswerBox();
+    EXPECT_NE(box.text.find("such as 0,0001."), std::string::npos) << box.text;
     studio.SetText(IDC_TOLERANCE, "0,0001");
     Convert();
     EXPECT_TRUE(ReadBytes(Path("out.obj")) == expected.output) << "the command line's bytes";
