@@ -3,8 +3,10 @@
 // moving the bytes) and against the straightforward implementations in tests/oracle.
 //
 //   veltrano-stages [--reps N] [--literal-max FACES] SCULPT.obj UV.obj OUT.obj
+#include "framework/chunk_pool.h"
 #include "framework/file.h"
 #include "framework/memory.h"
+#include "framework/thread_count.h"
 #include "mesh/obj_mesh.h"
 #include "oracle/oracle.h"
 #include "transfer/merged_save.h"
@@ -165,6 +167,13 @@ int main(int argc, char** argv)
         merged.Clear();
         MergeUVs(sculpt, uvSource, merged, kFaceMatchTolerance);
     });
+    // The matching alone, on every thread the program would give it.
+    CChunkPool pool(ThreadCount());
+    CArray<int32_t> partners;
+    const double matchOnPool = Median(reps, [&] {
+        MatchFaces(sculpt.m_vertices, sculpt.m_faces, uvSource.m_faces, partners,
+            kFaceMatchTolerance, &pool);
+    });
     double oracleMatch = 0;
     if (faces <= literalMax) {
         oracleMatch = Seconds([&] {
@@ -199,6 +208,8 @@ int main(int argc, char** argv)
     Print(size,
         { "load sculpt + UV source", loadSculpt + loadUV, sculptMB + uvMB, floorRead, oracleLoad });
     Print(size, { "match", match, 0, 0, oracleMatch });
+    const std::string onPool = "match on " + std::to_string(pool.Threads()) + " threads";
+    Print(size, { onPool.c_str(), matchOnPool, 0, 0, 0 });
     Print(size, { "write merged OBJ", write, outMB, floorWrite, oracleWrite });
     Print(size, { "write output, no flush to disk (floor)", floorWriteNoFlush, outMB, 0, 0 });
     Print(

@@ -30,6 +30,21 @@ void CBlockWriter::Drain()
         m_file.Write(m_block.get(), static_cast<uint32_t>(m_used));
     m_drained += m_used;
     m_used = 0;
+    Pace();
+}
+
+void CBlockWriter::WriteThrough(const char* text, std::size_t size)
+{
+    Drain();
+    if (size == 0)
+        return;
+    m_file.Write(text, static_cast<uint32_t>(size));
+    m_drained += size;
+    Pace();
+}
+
+void CBlockWriter::Pace()
+{
     if (m_drained - m_sentOn >= kWriteBackStep) {
         m_file.StartWriteBack(m_sentOn, m_drained - m_sentOn);
         m_sentOn = m_drained;

@@ -31,10 +31,16 @@ public:
     // Writes what the block holds. Nothing is written by the destructor: content that
     // was not drained is dropped.
     void Drain();
+    // Text formatted elsewhere, after what the block holds, written straight from where
+    // it lies (at most 4 GiB - 1 at a time).
+    void WriteThrough(const char* text, std::size_t size);
     // Bytes handed over so far, drained or not.
     uint64_t Written() const { return m_drained + m_used; }
 
 private:
+    // Sends on and flushes what was written, every so many bytes.
+    void Pace();
+
     struct Deleter {
         void operator()(char* block) const noexcept;
     };

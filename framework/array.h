@@ -98,6 +98,16 @@ public:
         m_nSize = m_nMaxSize = newSize;
     }
 
+    // Count `newSize`, at most the capacity and not below the count, without the zero fill
+    // of the new elements, for callers that write each of them straight away (on several
+    // threads, so that the first touch of fresh pages is spread too). The capacity stays.
+    void GrowForOverwrite(int32_t newSize)
+    {
+        if (newSize < m_nSize || newSize > m_nMaxSize)
+            AfxThrowInvalidArgException();
+        m_nSize = newSize;
+    }
+
     void SetSize(int32_t newSize)
     {
         if (newSize < 0)

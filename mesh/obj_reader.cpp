@@ -312,7 +312,8 @@ public:
         const int32_t vertexBase = mesh.m_vertices.GetCount();
         const int32_t texBase = mesh.m_texCoords.GetCount();
         const int32_t faceBase = mesh.m_faces.GetCount();
-        // Within the capacity: no reallocation, only the zero fill of the new elements.
+        // Within the capacity: no reallocation and no zero fill; each run writes its own
+        // elements, so their pages are first touched on every thread.
         Grow(mesh.m_vertices, sum.vertices);
         Grow(mesh.m_texCoords, sum.texCoords);
         Grow(mesh.m_faces, sum.faces);
@@ -349,7 +350,7 @@ private:
     template <class T> static void Grow(CArray<T>& array, uint64_t more)
     {
         if (more > 0)
-            array.SetSize(array.GetCount() + static_cast<int32_t>(more));
+            array.GrowForOverwrite(array.GetCount() + static_cast<int32_t>(more));
     }
     template <class T> static bool Fits(const CArray<T>& array, uint64_t more)
     {
@@ -455,6 +456,264 @@ bool LoadObjStream(CObjMesh& mesh, uint32_t size, const ObjStreamRead& read,
     }
 }
 
+namespace {
+
+// The lines of a file that start in one region of it, [from, to), handed over in runs of
+// whole lines read with CFile::ReadAt through a buffer of the region's own: the line that
+// starts before `to` and ends after it is the region's, the one that starts at `to` the
+// next region's. Lines end after their line feed, as everywhere in the plain reader (a
+// carriage return or a zero byte is line-local), and the last one at the file's end.
+class CRegionLines {
+public:
+    CRegionLines(const CFile& file, uint64_t size, uint32_t blockSize)
+        : m_file(file)
+        , m_size(size)
+        , m_blockSize(blockSize < 1 ? 1 : blockSize)
+    {
+    }
+
+    // Calls visit(p, end) for the runs; false, after whole lines only, when the file
+    // delivered fewer bytes than its length said, or when visit returned false.
+    template <class Visit> bool Walk(uint64_t from, uint64_t to, Visit&& visit)
+    {
+        uint64_t at = 0;
+        if (from > 0) {
+            // The first line that starts at or after `from`: after the line feed at or
+            // after from - 1.
+            const int64_t start = FirstLineStart(from);
+            if (start < 0)
+                return start == -1;
+            at = static_cast<uint64_t>(start);
+        }
+        while (at < to && at < m_size) {
+            const uint64_t left = m_size - at;
+            const auto want = static_cast<uint32_t>(left < m_blockSize ? left : m_blockSize);
+            if (m_buffer.size() < want)
+                m_buffer.resize(want);
+            const uint32_t got = m_file.ReadAt(m_buffer.data(), want, at);
+            if (got < want)
+                return false;
+            char* const p = m_buffer.data();
+            const bool atEnd = at + got == m_size;
+            // The run ends after the line feed that ends the region's last line, when the
+            // buffer holds it, or else after the buffer's last line feed.
+            std::size_t cut = 0;
+            bool last = false;
+            const char* lastFeed = LastFeed(p, got);
+            if (to - at <= got) {
+                const std::size_t lastByte = static_cast<std::size_t>(to - at) - 1;
+                const char* feed
+                    = static_cast<const char*>(std::memchr(p + lastByte, '\n', got - lastByte));
+                if (feed != nullptr) {
+                    cut = static_cast<std::size_t>(feed - p) + 1;
+                    last = true;
+                }
+            }
+            if (cut == 0) {
+                if (atEnd) {
+                    cut = got;
+                    last = true;
+                } else if (lastFeed != nullptr) {
+                    cut = static_cast<std::size_t>(lastFeed - p) + 1;
+                } else {
+                    // A line longer than the buffer: a larger one, from the same place.
+                    m_blockSize = m_blockSize > 0x7FFFFFFFu ? 0xFFFFFFFFu : 2 * m_blockSize;
+                    continue;
+                }
+            }
+            if (!visit(p, p + cut, at))
+                return false;
+            at += cut;
+            if (last)
+                break;
+        }
+        return true;
+    }
+
+private:
+    static const char* LastFeed(const char* p, std::size_t size)
+    {
+        for (std::size_t i = size; i > 0; --i) {
+            if (p[i - 1] == '\n')
+                return p + i - 1;
+        }
+        return nullptr;
+    }
+
+    // The offset after the first line feed at or after from - 1; -1 when there is none
+    // (no line starts in the rest of the file), -2 when the file came up short.
+    int64_t FirstLineStart(uint64_t from)
+    {
+        for (uint64_t at = from - 1; at < m_size;) {
+            const uint64_t left = m_size - at;
+            const auto want = static_cast<uint32_t>(left < m_blockSize ? left : m_blockSize);
+            if (m_buffer.size() < want)
+                m_buffer.resize(want);
+            const uint32_t got = m_file.ReadAt(m_buffer.data(), want, at);
+            if (got < want)
+                return -2;
+            const char* feed = static_cast<const char*>(std::memchr(m_buffer.data(), '\n', got));
+            if (feed != nullptr)
+                return static_cast<int64_t>(at + static_cast<uint64_t>(feed - m_buffer.data()) + 1);
+            at += got;
+        }
+        return -1;
+    }
+
+    const CFile& m_file;
+    uint64_t m_size;
+    uint32_t m_blockSize;
+    std::vector<char> m_buffer;
+};
+
+} // namespace
+
+std::optional<bool> LoadObjFileInRegions(CObjMesh& mesh, const CFile& file, uint32_t size,
+    ObjLoadParts parts, const CStageMeter& meter, int threads, uint32_t blockSize)
+{
+    mesh.Clear();
+    CChunkPool pool(threads);
+    const int regions = pool.Threads();
+    std::vector<uint64_t> bounds(static_cast<std::size_t>(regions) + 1);
+    for (int r = 0; r <= regions; ++r)
+        bounds[static_cast<std::size_t>(r)] = static_cast<uint64_t>(size) * static_cast<uint64_t>(r)
+            / static_cast<uint64_t>(regions);
+    // Per region, the elements its lines hold, and the quick count of its lines that the
+    // ordinary load reserves room by.
+    std::vector<LineKindCounts> counts(static_cast<std::size_t>(regions));
+    std::vector<LineKindCounts> quick(static_cast<std::size_t>(regions));
+    // Per region: 0 read whole, 1 came up short or asked to stop, 2 found other lines in
+    // the second pass than in the first.
+    std::vector<int> ends(static_cast<std::size_t>(regions), 0);
+    std::atomic<uint64_t> walked { 0 };
+    std::atomic<bool> stopped { false };
+    const double total = 5.0 * static_cast<double>(size);
+    const auto advance = [&](uint64_t bytes, uint64_t weight) {
+        const uint64_t now = walked.fetch_add(weight * bytes) + weight * bytes;
+        if (!meter.Report(static_cast<double>(now) / total))
+            stopped.store(true);
+        return !stopped.load();
+    };
+    // The byte-order mark is passed over at the very start only.
+    const auto lines
+        = [](char* p, char* end, uint64_t at) { return at == 0 ? SkipByteOrderMark(p, end) : p; };
+    try {
+        pool.Run(regions, [&](int r) {
+            const auto i = static_cast<std::size_t>(r);
+            CRegionLines region(file, size, blockSize);
+            LineKindCounts sum;
+            LineKindCounts quickSum;
+            const bool whole
+                = region.Walk(bounds[i], bounds[i + 1], [&](char* p, char* end, uint64_t at) {
+                      char* const from = lines(p, end, at);
+                      Add(quickSum, CountLineKinds(from, end));
+                      Add(sum, CountElements(from, end, parts));
+                      return advance(static_cast<uint64_t>(end - p), 1);
+                  });
+            counts[i] = sum;
+            quick[i] = quickSum;
+            ends[i] = whole ? 0 : 1;
+        });
+        for (const int end : ends) {
+            if (end != 0) {
+                mesh.Clear();
+                return false;
+            }
+        }
+        LineKindCounts sum;
+        LineKindCounts quickSum;
+        for (std::size_t i = 0; i < counts.size(); ++i) {
+            Add(sum, counts[i]);
+            Add(quickSum, quick[i]);
+        }
+        // The room the ordinary load reserves, so that the capacities are its own; where
+        // the quick count falls short (lines that only become elements once their carriage
+        // returns are dropped), the ordinary load grows its arrays step by step instead.
+        ReserveFor(mesh, quickSum, parts);
+        const auto fits = [](const auto& array, uint64_t more) {
+            return more <= static_cast<uint64_t>(array.GetCapacity() - array.GetCount());
+        };
+        if (!fits(mesh.m_vertices, sum.vertices) || !fits(mesh.m_texCoords, sum.texCoords)
+            || !fits(mesh.m_faces, sum.faces)) {
+            mesh.Clear();
+            return std::nullopt;
+        }
+        const auto grow = [](auto& array, uint64_t more) {
+            if (more > 0)
+                array.GrowForOverwrite(array.GetCount() + static_cast<int32_t>(more));
+        };
+        grow(mesh.m_vertices, sum.vertices);
+        grow(mesh.m_texCoords, sum.texCoords);
+        grow(mesh.m_faces, sum.faces);
+        std::vector<CPlacedWrite> places(static_cast<std::size_t>(regions) + 1);
+        CPlacedWrite next { mesh.m_vertices.GetData(), mesh.m_texCoords.GetData(),
+            mesh.m_faces.GetData() };
+        for (std::size_t i = 0; i < counts.size(); ++i) {
+            places[i] = next;
+            next.vertices += counts[i].vertices;
+            next.texCoords += counts[i].texCoords;
+            next.faces += counts[i].faces;
+        }
+        places.back() = next;
+        pool.Run(regions, [&](int r) {
+            const auto i = static_cast<std::size_t>(r);
+            CRegionLines region(file, size, blockSize);
+            CPlacedWrite out = places[i];
+            LineKindCounts left = counts[i];
+            bool same = true;
+            const bool whole
+                = region.Walk(bounds[i], bounds[i + 1], [&](char* p, char* end, uint64_t at) {
+                      char* const from = lines(p, end, at);
+                      // A file changed since the count must not write past the region's place.
+                      const LineKindCounts run = CountElements(from, end, parts);
+                      if (run.vertices > left.vertices || run.texCoords > left.texCoords
+                          || run.faces > left.faces) {
+                          same = false;
+                          return false;
+                      }
+                      left.vertices -= run.vertices;
+                      left.texCoords -= run.texCoords;
+                      left.faces -= run.faces;
+                      ParseObjLines(out, from, end, parts);
+                      return advance(static_cast<uint64_t>(end - p), 4);
+                  });
+            same = same && out.vertices == places[i + 1].vertices
+                && out.texCoords == places[i + 1].texCoords && out.faces == places[i + 1].faces;
+            ends[i] = !same ? 2 : (whole ? 0 : 1);
+        });
+    } catch (...) {
+        // No half-loaded mesh, whatever went wrong.
+        mesh.Clear();
+        throw;
+    }
+    bool changed = false;
+    for (const int end : ends) {
+        if (end == 1) {
+            mesh.Clear();
+            return false;
+        }
+        changed = changed || end == 2;
+    }
+    if (changed) {
+        mesh.Clear();
+        return std::nullopt;
+    }
+    return true;
+}
+
+namespace {
+
+// The bytes of a block per thread: every block costs each thread a wake-up and a wait for
+// the slowest run, and the file's read into the block is done by one thread while the
+// others wait, so blocks of 1 MiB a run load faster on 8 cores than blocks of 256 KiB
+// (a fifth less time for the 1M-quad pair). A thread reading alone keeps the block that
+// stays in its core's cache.
+constexpr uint32_t kRunBlockSize = 4 * CLineBlocks::kDefaultBlockSize;
+// Files from this size on are read in regions, one a thread.
+constexpr uint64_t kRegionsFrom = uint64_t { 1 } << 20;
+
+} // namespace
+
 bool CObjMesh::LoadObjFile(std::string path, ObjLoadParts parts)
 {
     return LoadObjFile(std::move(path), parts, CStageMeter());
@@ -474,10 +733,22 @@ bool CObjMesh::LoadObjFile(
         file.Close();
         return false;
     }
+    // A file of some size, on several threads: each reads its own part of the file, so
+    // that no thread waits while another reads. Changed between the two passes, it is
+    // read again the ordinary way, as it then stands.
+    if (threads > 1 && length >= kRegionsFrom) {
+        const std::optional<bool> loaded = LoadObjFileInRegions(*this, file,
+            static_cast<uint32_t>(length), parts, meter, threads, CLineBlocks::kDefaultBlockSize);
+        if (loaded.has_value()) {
+            file.Close();
+            return *loaded;
+        }
+        file.SeekToBegin();
+    }
     const bool loaded = LoadObjStream(
         *this, static_cast<uint32_t>(length),
         [&](char* to, uint32_t count) { return file.Read(to, count); }, [&] { file.SeekToBegin(); },
-        CLineBlocks::kDefaultBlockSize, parts, meter, threads);
+        threads > 1 ? kRunBlockSize : CLineBlocks::kDefaultBlockSize, parts, meter, threads);
     file.Close();
     return loaded;
 }

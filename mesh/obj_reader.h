@@ -3,11 +3,13 @@
 #pragma once
 
 #include "common/progress_relay.h"
+#include "framework/file.h"
 #include "mesh/obj_mesh.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 // Appends the elements of every line of `data` to `mesh` (without clearing it first).
 // Lines end at line feeds; carriage returns are dropped wherever they stand; a zero byte
@@ -36,3 +38,16 @@ using ObjStreamRewind = std::function<void()>;
 bool LoadObjStream(CObjMesh& mesh, uint32_t size, const ObjStreamRead& read,
     const ObjStreamRewind& rewind, uint32_t blockSize,
     ObjLoadParts parts = ObjLoadParts::kEverything, const CStageMeter& meter = {}, int threads = 0);
+
+// The same load from an open file of `size` bytes on `threads` threads (at least 1), each
+// reading the lines that start in its share of the file with CFile::ReadAt through a
+// buffer of about `blockSize` bytes, counting them and then parsing them straight into
+// their place: the mesh and its capacities are LoadObjStream's for the same bytes. False,
+// with the mesh emptied, when the file came up short or the meter asked to stop; no
+// value, with the mesh emptied, when the file held other lines in the second pass than in
+// the first (it changed meanwhile), or more elements than the quick count reserves room
+// for (which the ordinary load grows into step by step), for the caller to load it
+// again the ordinary way. The meter hears from every thread. Raises CFileException /
+// CMemoryException on deeper faults.
+std::optional<bool> LoadObjFileInRegions(CObjMesh& mesh, const CFile& file, uint32_t size,
+    ObjLoadParts parts, const CStageMeter& meter, int threads, uint32_t blockSize);

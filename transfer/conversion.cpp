@@ -1,11 +1,11 @@
 // The plain conversion, start to end: the dialog's three steps.
 //
-// How the work is spread over two cores: the two files are independent until the merge,
-// so the UV source loads on the second core while the sculpt loads on the first. The save
-// then matches on a core of its own, building the matcher's index while the first writes
-// positions and texture coordinates, and the first writes each face as soon as the
-// matching has settled it (SaveMergedObj, through the face pipeline). A merge that raises
-// wins over a write that failed.
+// How the work is spread over the cores: the two files are independent until the merge,
+// so the UV source loads beside the sculpt, each on half the threads. The save then
+// matches on a pool of threads while a writer thread writes the positions and texture
+// coordinates, and then each chunk of faces once the matching has settled it, the chunks
+// formatted on every thread and written in order (SaveMergedObj). A merge that raises
+// wins over a write that failed. The bytes are the same whatever the thread count.
 //
 // What is done when something goes wrong: a UV-source load that failed or raised on the
 // second core is not reported; it is simply done again after the sculpt load, in the

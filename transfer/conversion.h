@@ -1,8 +1,8 @@
 // The plain conversion in one call, for every front end: the dialog's three steps (load the
 // sculpt mesh, load the UV-source mesh, save the merged mesh with kFaceMatchTolerance),
 // byte for byte, with the report when asked for, reporting progress and stopping on
-// request. The loads overlap on two cores; when they collided on a file opened
-// exclusively, or one failed, they are done again in the dialog's order (see
+// request. The loads overlap, each on half the threads; when they collided on a file
+// opened exclusively, or one failed, they are done again in the dialog's order (see
 // conversion.cpp).
 #pragma once
 

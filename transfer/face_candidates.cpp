@@ -1,12 +1,16 @@
 #include "transfer/face_candidates.h"
 
+#include "common/pooled_chunks.h"
 #include "framework/prefetch.h"
+#include "framework/side_task.h"
 #include "transfer/vertex_distance.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cassert>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -60,7 +64,7 @@ int SlotBits(int32_t count)
 } // namespace
 
 bool CFaceCandidates::Build(const ObjVec3* positions, int32_t positionCount, const ObjQuad* faces,
-    int32_t faceCount, float tolerance, const CStageMeter& meter)
+    int32_t faceCount, float tolerance, const CStageMeter& meter, CChunkPool* pool)
 {
     m_positions = positions;
     m_positionCount = positionCount;
@@ -71,15 +75,52 @@ bool CFaceCandidates::Build(const ObjVec3* positions, int32_t positionCount, con
     m_crowdKey.RemoveAll();
     if (positionCount > 0)
         m_kind.SetSizeForOverwrite(positionCount);
+    // The face lists by vertex are what the lists by key come to whenever each vertex is
+    // its own key, which is the rule for a sculpt without two vertices on one spot: with
+    // threads to spare they are built on a thread of their own beside the grouping below,
+    // and built again by key only when some vertex shares its key. They tell no progress
+    // of their own, but stop when asked.
+    bool earlyBuilt = false;
+    std::optional<CSideTask> early;
+    if (Spreads(pool)) {
+        early.emplace([&] {
+            earlyBuilt
+                = m_facesOf.Build(faces, faceCount, positionCount, nullptr, meter.Span(0.0, 0.0));
+        });
+    }
     // Most vertices stand alone: settled once for all of them, their own face list is the
     // whole answer, and only the others need grouping.
     const int32_t crowdedCount = m_crowdGrid.MarkAlone(
-        positions, positionCount, tolerance, m_kind.GetData(), meter.Span(0.0, 0.3));
+        positions, positionCount, tolerance, m_kind.GetData(), meter.Span(0.0, 0.3), pool);
     if (crowdedCount < 0)
         return false;
     if (crowdedCount > 0 && !GroupCrowdedVertices(crowdedCount, tolerance, meter.Span(0.3, 0.5)))
         return false;
-    return m_facesOf.Build(faces, faceCount, positionCount, Keys(), meter.Span(0.5, 1.0));
+    if (early) {
+        early->Rethrow();
+        if (EveryVertexItsOwnKey(pool))
+            return earlyBuilt && meter.Report(1.0);
+        if (meter.Stopped())
+            return false;
+    }
+    return m_facesOf.Build(faces, faceCount, positionCount, Keys(), meter.Span(0.5, 1.0), pool);
+}
+
+bool CFaceCandidates::EveryVertexItsOwnKey(CChunkPool* pool) const
+{
+    if (m_keys.GetCount() == 0)
+        return true;
+    const int32_t* key = m_keys.GetData();
+    std::atomic<bool> own { true };
+    PooledChunks(pool, m_positionCount, {}, [&](int32_t first, int32_t last) {
+        for (int32_t v = first; v < last; ++v) {
+            if (key[v] != v) {
+                own.store(false, std::memory_order_relaxed);
+                return;
+            }
+        }
+    });
+    return own.load();
 }
 
 bool CFaceCandidates::GroupCrowdedVertices(
@@ -202,7 +243,7 @@ bool CFaceCandidates::GroupCrowdedVertices(
     return meter.Report(1.0);
 }
 
-CFaceCandidates::Near CFaceCandidates::LookAround(int32_t vertex, int slot)
+CFaceCandidates::Near CFaceCandidates::LookAround(int32_t vertex, int slot, CWalk& walk) const
 {
     switch (m_kind.GetData()[vertex]) {
     case kOnSpot: {
@@ -210,7 +251,7 @@ CFaceCandidates::Near CFaceCandidates::LookAround(int32_t vertex, int slot)
         return { m_facesOf.Count(key), key };
     }
     case kInCrowd: {
-        CScratch& keys = m_nearKeys[slot];
+        CWalk::CScratch& keys = walk.m_nearKeys[slot];
         keys.Clear();
         const ObjVec3& p = m_positions[vertex];
         int32_t count = 0;
@@ -232,50 +273,50 @@ CFaceCandidates::Near CFaceCandidates::LookAround(int32_t vertex, int slot)
 // The walk's heap keeps its smallest face on top.
 constexpr auto kLaterFace = [](const auto& a, const auto& b) { return a.face > b.face; };
 
-void CFaceCandidates::StartUnion(int slot)
+void CFaceCandidates::StartUnion(int slot, CWalk& walk) const
 {
     assert(slot >= 0 && slot < 4);
-    CScratch& keys = m_nearKeys[slot];
+    CWalk::CScratch& keys = walk.m_nearKeys[slot];
     const int32_t listCount = keys.Count();
-    if (m_heads.GetCount() < listCount) {
-        m_heads.SetSizeForOverwrite(listCount);
-        m_listAt.SetSizeForOverwrite(listCount);
-        m_listEnd.SetSizeForOverwrite(listCount);
+    if (walk.m_heads.GetCount() < listCount) {
+        walk.m_heads.SetSizeForOverwrite(listCount);
+        walk.m_listAt.SetSizeForOverwrite(listCount);
+        walk.m_listEnd.SetSizeForOverwrite(listCount);
     }
-    Head* heads = m_heads.GetData();
-    m_headCount = 0;
-    m_lastGiven = -1;
+    CWalk::Head* heads = walk.m_heads.GetData();
+    walk.m_headCount = 0;
+    walk.m_lastGiven = -1;
     for (int32_t l = 0; l < listCount; ++l) {
         const int32_t key = keys.begin()[l];
         const int32_t* at = m_facesOf.Begin(key);
         const int32_t* end = m_facesOf.End(key);
         if (at == end)
             continue;
-        heads[m_headCount++] = { *at, l };
-        m_listAt.GetData()[l] = at + 1;
-        m_listEnd.GetData()[l] = end;
+        heads[walk.m_headCount++] = { *at, l };
+        walk.m_listAt.GetData()[l] = at + 1;
+        walk.m_listEnd.GetData()[l] = end;
     }
-    std::make_heap(heads, heads + m_headCount, kLaterFace);
+    std::make_heap(heads, heads + walk.m_headCount, kLaterFace);
 }
 
-bool CFaceCandidates::NextInUnion(int32_t& face)
+bool CFaceCandidates::NextInUnion(CWalk& walk, int32_t& face)
 {
-    Head* heads = m_heads.GetData();
-    const int32_t** at = m_listAt.GetData();
-    const int32_t* const* end = m_listEnd.GetData();
-    while (m_headCount > 0) {
-        std::pop_heap(heads, heads + m_headCount, kLaterFace);
-        const Head top = heads[m_headCount - 1];
+    CWalk::Head* heads = walk.m_heads.GetData();
+    const int32_t** at = walk.m_listAt.GetData();
+    const int32_t* const* end = walk.m_listEnd.GetData();
+    while (walk.m_headCount > 0) {
+        std::pop_heap(heads, heads + walk.m_headCount, kLaterFace);
+        const CWalk::Head top = heads[walk.m_headCount - 1];
         if (at[top.list] != end[top.list]) {
-            heads[m_headCount - 1] = { *at[top.list]++, top.list };
-            std::push_heap(heads, heads + m_headCount, kLaterFace);
+            heads[walk.m_headCount - 1] = { *at[top.list]++, top.list };
+            std::push_heap(heads, heads + walk.m_headCount, kLaterFace);
         } else {
-            --m_headCount;
+            --walk.m_headCount;
         }
         // A face on several of the spots comes once from each of their lists, one after
         // the other.
-        if (top.face != m_lastGiven) {
-            m_lastGiven = top.face;
+        if (top.face != walk.m_lastGiven) {
+            walk.m_lastGiven = top.face;
             face = top.face;
             return true;
         }

@@ -13,6 +13,7 @@
 
 #include "common/progress_relay.h"
 #include "framework/array.h"
+#include "framework/chunk_pool.h"
 #include "mesh/obj_mesh.h"
 #include "transfer/position_grid.h"
 #include "transfer/vertex_faces.h"
@@ -24,9 +25,15 @@ class CFaceCandidates {
 public:
     // Every vertex index of faces[0 .. faceCount) must lie in [0, positionCount). The
     // positions must outlive this object. Tells `meter` how far the build has got, once
-    // per chunk; false, with the index unusable, when it asks to stop.
+    // per chunk; false, with the index unusable, when it asks to stop. With `pool` (may be
+    // null), on its threads, with the same answers.
     bool Build(const ObjVec3* positions, int32_t positionCount, const ObjQuad* faces,
-        int32_t faceCount, float tolerance, const CStageMeter& meter = {});
+        int32_t faceCount, float tolerance, const CStageMeter& meter = {},
+        CChunkPool* pool = nullptr);
+
+    // A searcher's own scratch for Look and the union walk, so that several threads can
+    // search one index at once, each through a walk of its own.
+    class CWalk;
 
     // What lies near one corner.
     struct Near {
@@ -40,23 +47,25 @@ public:
     };
 
     // The faces near a corner on `vertex` (in range). `slot` (0 to 3) keeps the spots of
-    // a corner near several of them for StartUnion, until the next Look with that slot.
-    Near Look(int32_t vertex, int slot)
+    // a corner near several of them in `walk` for StartUnion, until the next Look with
+    // that slot.
+    Near Look(int32_t vertex, int slot, CWalk& walk) const
     {
         assert(vertex >= 0 && vertex < m_positionCount && slot >= 0 && slot < 4);
         // Most vertices stand alone: answered here, in the matching loop.
         if (m_kind.GetData()[vertex] == kAlone)
             return { m_facesOf.Count(vertex), vertex };
-        return LookAround(vertex, slot);
+        return LookAround(vertex, slot, walk);
     }
 
     const int32_t* Begin(int32_t key) const { return m_facesOf.Begin(key); }
     const int32_t* End(int32_t key) const { return m_facesOf.End(key); }
 
-    // Walks the faces of the last Look through `slot` that answered key -1, in increasing
-    // order, each once: NextInUnion gives the next one, false once there are no more.
-    void StartUnion(int slot);
-    bool NextInUnion(int32_t& face);
+    // Walks the faces of the last Look through `slot` of `walk` that answered key -1, in
+    // increasing order, each once: NextInUnion gives the next one, false once there are no
+    // more.
+    void StartUnion(int slot, CWalk& walk) const;
+    static bool NextInUnion(CWalk& walk, int32_t& face);
 
     // The key of every vertex, or null when each vertex is its own key: a UV-source face
     // lies near a corner whose Look answered key k exactly when one of its corners has key k.
@@ -86,9 +95,28 @@ private:
         kInCrowd = 3,
     };
 
-    Near LookAround(int32_t vertex, int slot);
+    Near LookAround(int32_t vertex, int slot, CWalk& walk) const;
+    // Whether each vertex is its own key, so that face lists by vertex are lists by key.
+    bool EveryVertexItsOwnKey(CChunkPool* pool) const;
     // False when `meter` asked to stop.
     bool GroupCrowdedVertices(int32_t crowdedCount, float tolerance, const CStageMeter& meter);
+
+    const ObjVec3* m_positions = nullptr;
+    int32_t m_positionCount = 0;
+    const ObjQuad* m_faces = nullptr;
+    double m_limit = 0.0;
+    // Per vertex: kNothingNear, kAlone, kOnSpot or kInCrowd.
+    CArray<uint8_t> m_kind;
+    // Per vertex, its key; empty while every vertex is its own key.
+    CArray<int32_t> m_keys;
+    CVertexFaces m_facesOf;
+    // The distinct positions of the vertices in a crowd, with their keys, for Look.
+    CPositionGrid m_crowdGrid;
+    CArray<int32_t> m_crowdKey;
+};
+
+class CFaceCandidates::CWalk {
+    friend class CFaceCandidates;
 
     // Scratch list of int32 that keeps its storage between uses.
     class CScratch {
@@ -109,18 +137,6 @@ private:
         int32_t m_count = 0;
     };
 
-    const ObjVec3* m_positions = nullptr;
-    int32_t m_positionCount = 0;
-    const ObjQuad* m_faces = nullptr;
-    double m_limit = 0.0;
-    // Per vertex: kNothingNear, kAlone, kOnSpot or kInCrowd.
-    CArray<uint8_t> m_kind;
-    // Per vertex, its key; empty while every vertex is its own key.
-    CArray<int32_t> m_keys;
-    CVertexFaces m_facesOf;
-    // The distinct positions of the vertices in a crowd, with their keys, for Look.
-    CPositionGrid m_crowdGrid;
-    CArray<int32_t> m_crowdKey;
     CScratch m_nearKeys[4];
     // The union walk: one (next face, list) entry per list not yet used up, as a heap.
     struct Head {

@@ -10,8 +10,7 @@
 
 namespace {
 
-// Longest line: "v " and three numbers of kMaxFixed6Chars with blanks and a line feed.
-constexpr std::size_t kMaxLine = 3 * (kMaxFixed6Chars + 1) + 4;
+constexpr std::size_t kMaxLine = kMaxMergedLine;
 
 // Indices are written one-based; the sum wraps like the 32-bit arithmetic it stands for.
 char* PutIndex(int32_t index, char* out)
@@ -37,7 +36,8 @@ void WriteHead(CBlockWriter& out, int32_t vertexCount, int32_t faceCount)
     out.Commit(line);
 }
 
-void WritePositions(CBlockWriter& out, const ObjVec3* positions, int32_t first, int32_t last)
+template <class Out>
+void WritePositions(Out& out, const ObjVec3* positions, int32_t first, int32_t last)
 {
     for (int32_t i = first; i < last; ++i) {
         char* line = out.Reserve(kMaxLine);
@@ -53,7 +53,8 @@ void WritePositions(CBlockWriter& out, const ObjVec3* positions, int32_t first, 
     }
 }
 
-void WriteTexCoords(CBlockWriter& out, const ObjVec3* texCoords, int32_t first, int32_t last)
+template <class Out>
+void WriteTexCoords(Out& out, const ObjVec3* texCoords, int32_t first, int32_t last)
 {
     for (int32_t i = first; i < last; ++i) {
         char* line = out.Reserve(kMaxLine);
@@ -66,8 +67,9 @@ void WriteTexCoords(CBlockWriter& out, const ObjVec3* texCoords, int32_t first, 
     }
 }
 
-void WriteFaces(CBlockWriter& out, const ObjQuad* faces, int32_t first, int32_t last,
-    const int32_t* partner, const ObjQuad* uvFaces)
+template <class Out>
+void WriteFaces(Out& out, const ObjQuad* faces, int32_t first, int32_t last, const int32_t* partner,
+    const ObjQuad* uvFaces)
 {
     for (int32_t i = first; i < last; ++i) {
         ObjQuad face = faces[i];
@@ -96,6 +98,15 @@ void WriteFaces(CBlockWriter& out, const ObjQuad* faces, int32_t first, int32_t 
         out.Commit(line);
     }
 }
+
+template void WritePositions(CBlockWriter&, const ObjVec3*, int32_t, int32_t);
+template void WritePositions(CTextChunk&, const ObjVec3*, int32_t, int32_t);
+template void WriteTexCoords(CBlockWriter&, const ObjVec3*, int32_t, int32_t);
+template void WriteTexCoords(CTextChunk&, const ObjVec3*, int32_t, int32_t);
+template void WriteFaces(
+    CBlockWriter&, const ObjQuad*, int32_t, int32_t, const int32_t*, const ObjQuad*);
+template void WriteFaces(
+    CTextChunk&, const ObjQuad*, int32_t, int32_t, const int32_t*, const ObjQuad*);
 
 void WriteEnd(CBlockWriter& out)
 {

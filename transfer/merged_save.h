@@ -1,5 +1,6 @@
 // The plain mode's save: the faces matched and the merged OBJ file written (obj_writer.h)
-// in step, through the framework's save piece.
+// in step, on every thread VELTRANO_THREADS or the machine gives (framework/thread_count.h),
+// through the framework's save piece; the same bytes whatever the thread count.
 #pragma once
 
 #include "common/progress_relay.h"

@@ -2,82 +2,54 @@
 
 #include "transfer/merged_obj_lines.h"
 
-namespace {
+#include <algorithm>
 
-// Lines between two reports of the write: half a megabyte or so, well under a
-// millisecond's work.
-constexpr int32_t kLinesPerReport = 1 << 14;
-
-// write(from, to) over [first, last) in chunks, each followed by report(to); false as soon
-// as a report says to stop.
-template <class Write, class Report>
-bool WriteInChunks(int32_t first, int32_t last, Write&& write, Report&& report)
+std::size_t CMergedObjChunks::ChunkBytes()
 {
-    for (int32_t from = first; from < last;) {
-        const int32_t to = last - from > kLinesPerReport ? from + kLinesPerReport : last;
-        write(from, to);
-        from = to;
-        if (!report(to))
-            return false;
-    }
-    return true;
+    return static_cast<std::size_t>(kLines) * kMaxMergedLine;
 }
 
-} // namespace
-
-// How far the write has got is counted in lines weighed by their usual length: a face line
-// is about twice a coordinate line.
-CMergedObjWriter::CMergedObjWriter(CBlockWriter& out, const CObjMesh& sculpt,
-    const CObjMesh& uvSource, const CArray<int32_t>& partners, const CStageMeter& meter)
-    : m_out(out)
-    , m_sculpt(sculpt)
+CMergedObjChunks::CMergedObjChunks(
+    const CObjMesh& sculpt, const CObjMesh& uvSource, const CArray<int32_t>& partners)
+    : m_sculpt(sculpt)
     , m_uvSource(uvSource)
     , m_partners(partners)
-    , m_meter(meter)
+    , m_texChunk(Chunks(sculpt.m_vertices.GetCount()))
+    , m_faceChunk(m_texChunk + Chunks(uvSource.m_texCoords.GetCount()))
     , m_total(static_cast<double>(sculpt.m_vertices.GetCount())
           + static_cast<double>(uvSource.m_texCoords.GetCount())
           + 2.0 * static_cast<double>(sculpt.m_faces.GetCount()) + 1.0)
 {
 }
 
-bool CMergedObjWriter::Report(int32_t coordinates, int32_t faces) const
+void CMergedObjChunks::Format(int32_t chunk, CTextChunk& text) const
 {
-    const double done = static_cast<double>(coordinates) + 2.0 * static_cast<double>(faces);
-    return m_meter.Report(done / m_total);
+    if (chunk < m_texChunk) {
+        const int32_t first = chunk * kLines;
+        WritePositions(text, m_sculpt.m_vertices.GetData(), first,
+            std::min(m_sculpt.m_vertices.GetCount(), first + kLines));
+    } else if (chunk < m_faceChunk) {
+        const int32_t first = (chunk - m_texChunk) * kLines;
+        WriteTexCoords(text, m_uvSource.m_texCoords.GetData(), first,
+            std::min(m_uvSource.m_texCoords.GetCount(), first + kLines));
+    } else {
+        const int32_t first = (chunk - m_faceChunk) * kLines;
+        WriteFaces(text, m_sculpt.m_faces.GetData(), first,
+            std::min(m_sculpt.m_faces.GetCount(), first + kLines), m_partners.GetData(),
+            m_uvSource.m_faces.GetData());
+    }
 }
 
-bool CMergedObjWriter::WriteHead()
+double CMergedObjChunks::Done(int32_t chunk) const
 {
-    const int32_t positionCount = m_sculpt.m_vertices.GetCount();
-    const int32_t texCoordCount = m_uvSource.m_texCoords.GetCount();
-    ::WriteHead(m_out, positionCount, m_sculpt.m_faces.GetCount());
-    const ObjVec3* positions = m_sculpt.m_vertices.GetData();
-    const ObjVec3* texCoords = m_uvSource.m_texCoords.GetData();
-    return WriteInChunks(
-               0, positionCount,
-               [&](int32_t from, int32_t to) { WritePositions(m_out, positions, from, to); },
-               [&](int32_t to) { return Report(to, 0); })
-        && WriteInChunks(
-            0, texCoordCount,
-            [&](int32_t from, int32_t to) { WriteTexCoords(m_out, texCoords, from, to); },
-            [&](int32_t to) { return Report(positionCount + to, 0); });
-}
-
-bool CMergedObjWriter::WriteFaces(int32_t begin, int32_t end)
-{
-    const int32_t coordinates = m_sculpt.m_vertices.GetCount() + m_uvSource.m_texCoords.GetCount();
-    return WriteInChunks(
-        begin, end,
-        [&](int32_t from, int32_t to) {
-            ::WriteFaces(m_out, m_sculpt.m_faces.GetData(), from, to, m_partners.GetData(),
-                m_uvSource.m_faces.GetData());
-        },
-        [&](int32_t to) { return Report(coordinates, to); });
-}
-
-void CMergedObjWriter::WriteEnd()
-{
-    ::WriteEnd(m_out);
+    const auto linesTo = [&](int64_t end, int32_t count) {
+        return static_cast<double>(std::min<int64_t>(count, std::max<int64_t>(0, end) * kLines));
+    };
+    const int64_t end = int64_t { chunk } + 1;
+    const double done = linesTo(end, m_sculpt.m_vertices.GetCount())
+        + linesTo(end - m_texChunk, m_uvSource.m_texCoords.GetCount())
+        + 2.0 * linesTo(end - m_faceChunk, m_sculpt.m_faces.GetCount());
+    return done / m_total;
 }
 
 void WriteMergedObj(CFile& file, const CObjMesh& merged)

@@ -3,40 +3,50 @@
 #pragma once
 
 #include "common/block_writer.h"
-#include "common/progress_relay.h"
+#include "common/ordered_output.h"
 #include "framework/file.h"
 #include "mesh/obj_mesh.h"
 
+#include <cstddef>
 #include <cstdint>
 
-// The merged file written in steps, straight from the inputs (the merged mesh is never
-// built: its positions and texture coordinates are the inputs' own, and each face takes
-// its partner's texture indices as it is written). It knows nothing of how the partners
-// are found: a caller that matches later faces while the first are written hands it the
-// faces as they are settled. `meter` is told how far the write has got once per chunk of
-// lines, weighed by their usual length. The arguments must outlive the writer.
-class CMergedObjWriter {
+// The merged file's lines between the count comments and the closing bytes, cut into
+// chunks that can be formatted apart and written in order (COrderedOutput), straight from
+// the inputs (the merged mesh is never built: its positions and texture coordinates are
+// the inputs' own, and each face takes its partner's texture indices as it is written).
+// The position and texture coordinate chunks come first and need no partner; the face
+// chunks read the partners of their faces. The arguments must outlive this object.
+class CMergedObjChunks {
 public:
-    CMergedObjWriter(CBlockWriter& out, const CObjMesh& sculpt, const CObjMesh& uvSource,
-        const CArray<int32_t>& partners, const CStageMeter& meter);
+    CMergedObjChunks(
+        const CObjMesh& sculpt, const CObjMesh& uvSource, const CArray<int32_t>& partners);
 
-    // First: everything before the faces (none of it needs a partner). False when the
-    // meter asked to stop.
-    bool WriteHead();
-    // Faces [begin, end), whose partners (one per sculpt face, -1 for none) are in; ranges
-    // follow one another. False when the meter asked to stop.
-    bool WriteFaces(int32_t begin, int32_t end);
-    // After the last face: the closing bytes, and everything goes to the file.
-    void WriteEnd();
+    // All chunks, and the leading ones that need no partner.
+    int32_t Count() const { return m_faceChunk + Chunks(m_sculpt.m_faces.GetCount()); }
+    int32_t CoordinateChunks() const { return m_faceChunk; }
+    // The most bytes one chunk takes.
+    static std::size_t ChunkBytes();
+
+    // The chunks that can be formatted once faces [0, faces) have their partners.
+    int32_t ChunksSettledBy(int32_t faces) const
+    {
+        return faces >= m_sculpt.m_faces.GetCount() ? Count() : m_faceChunk + faces / kLines;
+    }
+    // The lines of chunk `chunk`; the face chunks once the partners of their faces are in.
+    void Format(int32_t chunk, CTextChunk& text) const;
+    // How far the file is written once chunks [0, chunk] are, from 0 to below 1: lines
+    // weighed by their usual length (a face line is about twice a coordinate line).
+    double Done(int32_t chunk) const;
 
 private:
-    bool Report(int32_t coordinates, int32_t faces) const;
+    static constexpr int32_t kLines = 1 << 13;
+    static int32_t Chunks(int32_t lines) { return (lines + kLines - 1) / kLines; }
 
-    CBlockWriter& m_out;
     const CObjMesh& m_sculpt;
     const CObjMesh& m_uvSource;
     const CArray<int32_t>& m_partners;
-    const CStageMeter& m_meter;
+    int32_t m_texChunk;
+    int32_t m_faceChunk;
     double m_total;
 };
 

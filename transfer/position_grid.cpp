@@ -1,9 +1,12 @@
 #include "transfer/position_grid.h"
 
 #include "common/counting_sort.h"
+#include "common/pooled_chunks.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <vector>
 
 bool CPositionGrid::SetCells(float tolerance)
 {
@@ -104,22 +107,27 @@ uint32_t Fingerprint(uint64_t mixed)
 } // namespace
 
 int32_t CPositionGrid::MarkAlone(const ObjVec3* positions, int32_t count, float tolerance,
-    uint8_t* alone, const CStageMeter& meter)
+    uint8_t* alone, const CStageMeter& meter, CChunkPool* pool)
 {
     Clear();
-    if (count > 0)
-        std::memset(alone, 0, static_cast<std::size_t>(count));
+    PooledChunks(pool, count, {}, [alone](int32_t first, int32_t last) {
+        std::memset(alone + first, 0, static_cast<std::size_t>(last - first));
+    });
     if (!SetCells(tolerance))
         return meter.Report(1.0) ? 0 : -1;
-    int32_t finiteCount = 0;
-    for (int32_t v = 0; v < count; ++v)
-        finiteCount += IsFinite(positions[v]) ? 1 : 0;
-    if (finiteCount == 0)
+    std::atomic<int32_t> finiteCount { 0 };
+    PooledChunks(pool, count, {}, [&](int32_t first, int32_t last) {
+        int32_t finite = 0;
+        for (int32_t v = first; v < last; ++v)
+            finite += IsFinite(positions[v]) ? 1 : 0;
+        finiteCount.fetch_add(finite, std::memory_order_relaxed);
+    });
+    if (finiteCount.load() == 0)
         return meter.Report(1.0) ? 0 : -1;
 
     // At least twice as many slots as positions, a power of two, keeps probing short.
     int bits = 1;
-    while ((uint64_t { 1 } << bits) < 2 * static_cast<uint64_t>(finiteCount))
+    while ((uint64_t { 1 } << bits) < 2 * static_cast<uint64_t>(finiteCount.load()))
         ++bits;
     if (bits > 30)
         AfxThrowMemoryException();
@@ -129,7 +137,7 @@ int32_t CPositionGrid::MarkAlone(const ObjVec3* positions, int32_t count, float 
     uint32_t* table = cells.GetData();
     // Tens of megabytes of fresh memory at 4M positions: cleared in chunks, so that a
     // request to stop is seen meanwhile.
-    if (!MeteredChunks(static_cast<int32_t>(mask + 1), meter.Span(0.0, 0.1),
+    if (!PooledChunks(pool, static_cast<int32_t>(mask + 1), meter.Span(0.0, 0.1),
             [&](int32_t first, int32_t last) { std::fill(table + first, table + last, 0u); }))
         return -1;
     // The slot of a cell's entry, or of the empty slot where it would go.
@@ -155,15 +163,80 @@ int32_t CPositionGrid::MarkAlone(const ObjVec3* positions, int32_t count, float 
             entry = entry == 0 ? Fingerprint(mixed) : entry | kShared;
         }
     };
-    if (!MeteredChunks(count, meter.Span(0.1, 0.55), occupy))
+    // The same on several threads: each owns a range of slots and takes, in position
+    // order, the positions whose probe starts and ends in its range; a probe that would
+    // run past the range's end is left over, and the leftovers are taken afterwards, in
+    // order, on one thread. No slot is written by two threads, and no atomic operation is
+    // needed (whose cache misses cannot overlap as plain ones do). Where the positions of
+    // one range are taken in another order than on one thread can only matter where two
+    // cells of one fingerprint meet in a probe sequence: which of them came first decides
+    // where the other lands, and so, at worst, whether a position looks crowded. A crowded
+    // position is merely grouped exactly later on, so no match can change.
+    const auto occupyInRanges = [&]() {
+        CArray<uint64_t> mixedList;
+        mixedList.SetSizeForOverwrite(count);
+        uint64_t* mixedOfVertex = mixedList.GetData();
+        PooledChunks(pool, count, {}, [&](int32_t first, int32_t last) {
+            for (int32_t v = first; v < last; ++v) {
+                const ObjVec3& p = positions[v];
+                mixedOfVertex[v] = IsFinite(p) ? mixedOf(p) : 0;
+            }
+        });
+        const int32_t ranges = pool->Threads();
+        const uint64_t width
+            = (mask + 1 + static_cast<uint64_t>(ranges) - 1) / static_cast<uint64_t>(ranges);
+        std::vector<std::vector<int32_t>> leftOver(static_cast<std::size_t>(ranges));
+        // Each range walks every position: told once per chunk of them, from every thread.
+        const CStageMeter occupyMeter = meter.Span(0.1, 0.55);
+        const double walks = static_cast<double>(count) * ranges;
+        std::atomic<int64_t> walked { 0 };
+        std::atomic<bool> stopped { false };
+        pool->Run(ranges, [&](int range) {
+            const uint64_t low = width * static_cast<uint64_t>(range);
+            const uint64_t high = std::min(mask + 1, low + width);
+            std::vector<int32_t>& left = leftOver[static_cast<std::size_t>(range)];
+            for (int32_t v = 0; v < count; ++v) {
+                if (v % kMeteredChunk == kMeteredChunk - 1) {
+                    const int64_t now = walked.fetch_add(kMeteredChunk) + kMeteredChunk;
+                    if (stopped.load(std::memory_order_relaxed)
+                        || !occupyMeter.Report(std::min(1.0, static_cast<double>(now) / walks))) {
+                        stopped.store(true, std::memory_order_relaxed);
+                        return;
+                    }
+                }
+                const uint64_t mixed = mixedOfVertex[v];
+                uint64_t slot = mixed >> (64 - bits);
+                if (slot < low || slot >= high || !IsFinite(positions[v]))
+                    continue;
+                const uint32_t print = Fingerprint(mixed);
+                while (slot < high && table[slot] != 0 && (table[slot] & ~kShared) != print)
+                    ++slot;
+                if (slot == high) {
+                    left.push_back(v);
+                    continue;
+                }
+                uint32_t& entry = table[slot];
+                entry = entry == 0 ? print : entry | kShared;
+            }
+        });
+        if (stopped.load())
+            return false;
+        for (const std::vector<int32_t>& left : leftOver) {
+            for (const int32_t v : left)
+                occupy(v, v + 1);
+        }
+        return occupyMeter.Report(1.0);
+    };
+    if (!(Spreads(pool) ? occupyInRanges() : MeteredChunks(count, meter.Span(0.1, 0.55), occupy)))
         return -1;
 
     // A position is alone when its own cell holds it alone and no other cell within its
     // reach is occupied: its own entry is met, so more than one occupant means company.
     // Another position closer than the tolerance lies in a cell within this one's reach,
     // and this one in a cell within its reach: neither is then alone.
-    int32_t crowdedCount = 0;
+    std::atomic<int32_t> crowdedCount { 0 };
     const auto settle = [&](int32_t first, int32_t last) {
+        int32_t crowded = 0;
         for (int32_t v = first; v < last; ++v) {
             const ObjVec3& p = positions[v];
             if (!IsFinite(p))
@@ -175,8 +248,9 @@ int32_t CPositionGrid::MarkAlone(const ObjVec3* positions, int32_t count, float 
                 return occupants < 2;
             });
             alone[v] = occupants < 2 ? 1 : 0;
-            crowdedCount += occupants < 2 ? 0 : 1;
+            crowded += occupants < 2 ? 0 : 1;
         }
+        crowdedCount.fetch_add(crowded, std::memory_order_relaxed);
     };
-    return MeteredChunks(count, meter.Span(0.55, 1.0), settle) ? crowdedCount : -1;
+    return PooledChunks(pool, count, meter.Span(0.55, 1.0), settle) ? crowdedCount.load() : -1;
 }

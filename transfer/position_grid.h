@@ -7,6 +7,7 @@
 #include "common/grid_cells.h"
 #include "common/progress_relay.h"
 #include "framework/array.h"
+#include "framework/chunk_pool.h"
 #include "mesh/obj_mesh.h"
 
 #include <cmath>
@@ -37,9 +38,11 @@ public:
     // through a table of the occupied cells, which is far smaller than a grid: most of a
     // real mesh stands alone in its cell with no neighbouring cell occupied and never needs
     // indexing. Leaves the grid empty. `meter` hears how far it has got, once per chunk of
-    // positions; when it asks to stop, returns -1 with `alone` unusable.
+    // positions; when it asks to stop, returns -1 with `alone` unusable. With `pool` (may
+    // be null), on its threads, with the same answer save where two cells of one
+    // fingerprint meet (see the source): a position may then look crowded either way.
     int32_t MarkAlone(const ObjVec3* positions, int32_t count, float tolerance, uint8_t* alone,
-        const CStageMeter& meter = {});
+        const CStageMeter& meter = {}, CChunkPool* pool = nullptr);
 
     // Calls visit(entry), at most once per entry, for every indexed position that could be
     // closer than the tolerance to p, and possibly for some that are not; stops early when

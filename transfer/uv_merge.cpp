@@ -1,14 +1,19 @@
 #include "transfer/uv_merge.h"
 
+#include "common/pooled_chunks.h"
 #include "framework/prefetch.h"
 #include "transfer/face_candidates.h"
 #include "transfer/first_holding_face.h"
 #include "transfer/vertex_distance.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 bool FacesCoincide(
     const ObjQuad& a, const ObjQuad& b, const CArray<ObjVec3>& positions, float tolerance)
@@ -66,15 +71,24 @@ bool IndexInRange(int32_t index, int32_t count)
 // look-up once it is tested at all: all four of its corners are looked up for the sculpt
 // face's first corner. Faces from here on are never reached by a sculpt face that is not
 // already settled.
-int32_t FirstFaceWithBadIndex(const ObjQuad* faces, int32_t faceCount, int32_t vertexCount)
+int32_t FirstFaceWithBadIndex(
+    const ObjQuad* faces, int32_t faceCount, int32_t vertexCount, CChunkPool* pool)
 {
-    for (int32_t j = 0; j < faceCount; ++j) {
-        for (int corner = 0; corner < 4; ++corner) {
-            if (!IndexInRange(faces[j].Vertex(corner), vertexCount))
-                return j;
+    std::atomic<int32_t> firstBad { faceCount };
+    PooledChunks(pool, faceCount, {}, [&](int32_t first, int32_t last) {
+        if (first > firstBad.load(std::memory_order_relaxed))
+            return;
+        for (int32_t j = first; j < last; ++j) {
+            for (int corner = 0; corner < 4; ++corner) {
+                if (!IndexInRange(faces[j].Vertex(corner), vertexCount)) {
+                    int32_t known = firstBad.load(std::memory_order_relaxed);
+                    while (j < known && !firstBad.compare_exchange_weak(known, j)) { }
+                    return;
+                }
+            }
         }
-    }
-    return faceCount;
+    });
+    return firstBad.load();
 }
 
 // Runs the test the double loop runs at the point where it raises, so that the failure is
@@ -125,7 +139,9 @@ private:
 
 enum class TestResult { kDiffer, kCoincide, kRaises };
 
-constexpr int32_t kProgressStep = 4096;
+// Sculpt faces per chunk of the search: a millisecond or two of work, so that a request
+// to stop is soon seen and the chunks spread evenly over the threads.
+constexpr int32_t kSearchChunk = 1 << 14;
 // A first corner with no more candidates than this is searched from at once; past it, the
 // other corners are looked at too and the shortest list is walked.
 constexpr int32_t kShortList = 8;
@@ -182,7 +198,7 @@ int CornersInRange(const ObjQuad& a, int32_t positionCount)
 
 class CFaceSearch {
 public:
-    CFaceSearch(CFaceCandidates& candidates, const ObjQuad* uvFaces, const ObjVec3* positions,
+    CFaceSearch(const CFaceCandidates& candidates, const ObjQuad* uvFaces, const ObjVec3* positions,
         int32_t positionCount, const CDistanceTest& test)
         : m_candidates(candidates)
         , m_uvFaces(uvFaces)
@@ -200,7 +216,7 @@ public:
     Decision Search(const ObjQuad& a)
     {
         Decision decision = { Stop::kNone, -1 };
-        CFaceCandidates::Near best = m_candidates.Look(a.Vertex(0), 0);
+        CFaceCandidates::Near best = m_candidates.Look(a.Vertex(0), 0, m_walk);
         // Most faces: corner 0 stands alone on a handful of faces.
         if (best.key >= 0 && best.count <= kShortList) {
             const int32_t* end = m_candidates.End(best.key);
@@ -253,7 +269,7 @@ private:
         int bestCorner = 0;
         bool onSpots = best.key >= 0;
         for (int k = 1; k < corners && best.count > 0; ++k) {
-            const CFaceCandidates::Near near = m_candidates.Look(a.Vertex(k), k);
+            const CFaceCandidates::Near near = m_candidates.Look(a.Vertex(k), k, m_walk);
             onSpots = onSpots && near.key >= 0;
             if (near.count < best.count) {
                 best = near;
@@ -279,9 +295,9 @@ private:
             const int32_t* end = m_candidates.End(best.key);
             for (const int32_t* j = m_candidates.Begin(best.key); j != end && !tried(*j); ++j) { }
         } else {
-            m_candidates.StartUnion(bestCorner);
+            m_candidates.StartUnion(bestCorner, m_walk);
             int32_t j = 0;
-            while (m_candidates.NextInUnion(j) && !tried(j)) { }
+            while (CFaceCandidates::NextInUnion(m_walk, j) && !tried(j)) { }
         }
         return decision;
     }
@@ -302,11 +318,55 @@ private:
         return false;
     }
 
-    CFaceCandidates& m_candidates;
+    const CFaceCandidates& m_candidates;
+    CFaceCandidates::CWalk m_walk;
     const ObjQuad* m_uvFaces;
     const ObjVec3* m_positions;
     int32_t m_positionCount;
     const CDistanceTest& m_test;
+};
+
+// Which chunks of the search are done, for a caller that follows the matching: faces are
+// settled up to the first chunk not done, or done with faces set aside or a face that
+// raises (what comes after those is decided only at the end).
+class CSettledChunks {
+public:
+    CSettledChunks(CMatchProgress* progress, std::size_t chunks, int32_t chunkFaces, int32_t faces)
+        : m_progress(progress)
+        , m_done(progress != nullptr ? chunks : 0, kOpen)
+        , m_chunkFaces(chunkFaces)
+        , m_faces(faces)
+    {
+    }
+
+    // Chunk `chunk` is searched; `whole`: every face of it has its partner for good.
+    void Done(int32_t chunk, bool whole)
+    {
+        int32_t settledFaces = -1;
+        {
+            const std::lock_guard<std::mutex> hold(m_lock);
+            m_done[static_cast<std::size_t>(chunk)] = whole ? kWhole : kBlocked;
+            const std::size_t before = m_settled;
+            while (m_settled < m_done.size() && m_done[m_settled] == kWhole)
+                ++m_settled;
+            if (m_settled > before) {
+                const int64_t faces = static_cast<int64_t>(m_settled) * m_chunkFaces;
+                settledFaces = faces < m_faces ? static_cast<int32_t>(faces) : m_faces;
+            }
+        }
+        if (settledFaces > 0)
+            m_progress->Settled(settledFaces);
+    }
+
+private:
+    enum : uint8_t { kOpen, kWhole, kBlocked };
+
+    CMatchProgress* m_progress;
+    std::mutex m_lock;
+    std::vector<uint8_t> m_done;
+    std::size_t m_settled = 0;
+    int32_t m_chunkFaces;
+    int32_t m_faces;
 };
 
 } // namespace
@@ -327,13 +387,16 @@ private:
 // outcome is the double loop's, only found in another order.
 int32_t MatchFaces(const CArray<ObjVec3>& positions, const CArray<ObjQuad>& sculptFaceList,
     const CArray<ObjQuad>& uvFaceList, CArray<int32_t>& partnerList, float tolerance,
-    CMatchProgress* progress, const CStageMeter& meter)
+    CChunkPool* pool, const CStageMeter& meter, CMatchProgress* progress)
 {
     const int32_t faceCount = sculptFaceList.GetCount();
     const int32_t uvFaceCount = uvFaceList.GetCount();
     partnerList.SetSizeForOverwrite(faceCount);
     int32_t* partner = partnerList.GetData();
-    std::fill(partner, partner + faceCount, -1);
+    // Every partner is valid from here on, whatever raises on the way (a caller applies
+    // the ones settled before a failure).
+    PooledChunks(pool, faceCount, {},
+        [partner](int32_t first, int32_t last) { std::fill(partner + first, partner + last, -1); });
     if (faceCount == 0 || uvFaceCount == 0)
         return meter.Report(1.0) ? 0 : -1;
 
@@ -341,63 +404,110 @@ int32_t MatchFaces(const CArray<ObjVec3>& positions, const CArray<ObjQuad>& scul
     const ObjVec3* position = positions.GetData();
     const ObjQuad* sculptFaces = sculptFaceList.GetData();
     const ObjQuad* uvFaces = uvFaceList.GetData();
-    // The fill above and the pass below take tens of milliseconds each at 4M faces, before
-    // the index build first reports: a request to stop is looked for after each.
+    // The pass below takes tens of milliseconds on one thread at 4M faces, before the
+    // index build first reports: a request to stop is looked for after it.
     if (meter.Stopped())
         return -1;
-    const int32_t firstBad = FirstFaceWithBadIndex(uvFaces, uvFaceCount, positionCount);
+    const int32_t firstBad = FirstFaceWithBadIndex(uvFaces, uvFaceCount, positionCount, pool);
     if (meter.Stopped())
         return -1;
 
     CFaceCandidates candidates;
     if (!candidates.Build(
-            position, positionCount, uvFaces, firstBad, tolerance, meter.Span(0.0, 0.5)))
+            position, positionCount, uvFaces, firstBad, tolerance, meter.Span(0.0, 0.5), pool))
         return -1;
 
     const CDistanceTest test(static_cast<double>(tolerance));
-    CFaceSearch search(candidates, uvFaces, position, positionCount, test);
-    // The face the loop raises at (faceCount: none found yet) and the UV-source face it
-    // raises against.
-    int32_t raisingFace = faceCount;
-    int32_t raisingWith = -1;
     // Where a decision's failure lies, or -1 when it is none.
     auto failureOf = [&](const Decision& d) {
         if (d.stop == Stop::kRaises)
             return d.uvFace;
         return d.stop == Stop::kNone && firstBad < uvFaceCount ? firstBad : -1;
     };
-    CArray<int32_t> setAside;
+    // The sculpt faces are searched in chunks, each on whichever thread takes it, each
+    // with a search of its own over the one index. A chunk stops at its first face that
+    // raises; the double loop stops at the first of those over all chunks, so what the
+    // chunks after it decided is undone below.
+    struct ChunkOutcome {
+        int32_t matched = 0;
+        // The face the loop raises at (faceCount: none) and the UV-source face it raises
+        // against.
+        int32_t raisingFace = 0;
+        int32_t raisingWith = -1;
+        CArray<int32_t> setAside;
+    };
+    const int32_t chunkFaces = kSearchChunk;
+    const auto chunks
+        = static_cast<std::size_t>((int64_t { faceCount } + chunkFaces - 1) / chunkFaces);
+    std::vector<ChunkOutcome> outcomes(chunks);
+    CSettledChunks settled(progress, chunks, chunkFaces, faceCount);
+    // The lowest face known to raise: chunks wholly past it need not be searched.
+    std::atomic<int32_t> firstRaising { faceCount };
+    const CStageMeter searchMeter = meter.Span(0.5, 1.0);
+    const bool searched = PooledChunks(
+        pool, faceCount, searchMeter,
+        [&](int32_t first, int32_t last) {
+            ChunkOutcome& outcome = outcomes[static_cast<std::size_t>(first / chunkFaces)];
+            outcome.raisingFace = faceCount;
+            if (first > firstRaising.load(std::memory_order_relaxed))
+                return;
+            CFaceSearch search(candidates, uvFaces, position, positionCount, test);
+            for (int32_t i = first; i < last; ++i) {
+                // UV-source faces come in another order, so each face's candidates sit
+                // somewhere random in memory; asking for them a few faces ahead lets those
+                // loads overlap.
+                if (i + kLookAhead < last)
+                    candidates.Prefetch(sculptFaces[i + kLookAhead].Vertex(0));
+                const ObjQuad& a = sculptFaces[i];
+                const Decision d = IndexInRange(a.Vertex(0), positionCount)
+                    ? search.Search(a)
+                    : Decision { Stop::kRaises, 0 };
+                if (d.stop == Stop::kPartner) {
+                    partner[i] = d.uvFace;
+                    ++outcome.matched;
+                } else if (d.stop == Stop::kSetAside) {
+                    outcome.setAside.Add(i);
+                } else if (failureOf(d) >= 0) {
+                    outcome.raisingFace = i;
+                    outcome.raisingWith = failureOf(d);
+                    int32_t known = firstRaising.load(std::memory_order_relaxed);
+                    while (i < known && !firstRaising.compare_exchange_weak(known, i)) { }
+                    break;
+                }
+            }
+            if (progress != nullptr)
+                settled.Done(first / chunkFaces,
+                    outcome.setAside.GetCount() == 0 && outcome.raisingFace == faceCount);
+        },
+        chunkFaces);
+    if (!searched)
+        return -1;
+
+    // The chunks up to the first that raised, in face order, as the double loop saw them.
+    int32_t raisingFace = faceCount;
+    int32_t raisingWith = -1;
     int32_t matched = 0;
-    for (int32_t i = 0; i < faceCount; ++i) {
-        // UV-source faces come in another order, so each face's candidates sit somewhere
-        // random in memory; asking for them a few faces ahead lets those loads overlap.
-        if (i + kLookAhead < faceCount)
-            candidates.Prefetch(sculptFaces[i + kLookAhead].Vertex(0));
-        const ObjQuad& a = sculptFaces[i];
-        const Decision d = IndexInRange(a.Vertex(0), positionCount) ? search.Search(a)
-                                                                    : Decision { Stop::kRaises, 0 };
-        if (d.stop == Stop::kPartner) {
-            partner[i] = d.uvFace;
-            ++matched;
-        } else if (d.stop == Stop::kSetAside) {
-            setAside.Add(i);
-        } else if (failureOf(d) >= 0) {
-            raisingFace = i;
-            raisingWith = failureOf(d);
+    CArray<int32_t> setAside;
+    for (ChunkOutcome& outcome : outcomes) {
+        matched += outcome.matched;
+        for (int32_t n = 0; n < outcome.setAside.GetCount(); ++n)
+            setAside.AddDoubling(outcome.setAside.GetData()[n]);
+        if (outcome.raisingFace < faceCount) {
+            raisingFace = outcome.raisingFace;
+            raisingWith = outcome.raisingWith;
             break;
         }
-        // Often enough that a writer following on another core seldom waits and a request
-        // to stop is soon seen, seldom enough that telling costs nothing. Nothing settles
-        // from a face set aside on.
-        if ((i + 1) % kProgressStep == 0) {
-            if (progress != nullptr)
-                progress->Settled(setAside.GetCount() > 0 ? setAside[0] : i + 1);
-            if (!meter.Report(0.5 + 0.5 * static_cast<double>(i + 1) / faceCount))
-                return -1;
-        }
+    }
+    if (raisingFace < faceCount) {
+        // The loop never gets past this face: what was decided beyond it is undone.
+        PooledChunks(pool, faceCount - raisingFace - 1, {},
+            [partner, from = raisingFace + 1](int32_t first, int32_t last) {
+                std::fill(partner + from + first, partner + from + last, -1);
+            });
     }
 
     if (setAside.GetCount() > 0) {
+        CFaceSearch search(candidates, uvFaces, position, positionCount, test);
         const int32_t asideCount = setAside.GetCount();
         CArray<KeySet> sets;
         sets.SetSizeForOverwrite(asideCount);

@@ -9,6 +9,7 @@
 
 #include "common/match_progress.h"
 #include "common/progress_relay.h"
+#include "framework/chunk_pool.h"
 #include "mesh/obj_mesh.h"
 
 #include <bit>
@@ -26,13 +27,16 @@ int32_t MergeUVs(
 // MergeUVs's matching alone, through `positions`: `partner` gets one entry per sculpt
 // face, the index of the UV-source face it takes its texture indices from, or -1. Raises
 // where MergeUVs raises, with the faces before the raising one already settled. With
-// `progress`, reports settled faces every so many faces (not necessarily the last ones:
-// once it returns, all are). `meter` hears how far the matching has got (the index is the
-// first half of the way) at the same points, and 1 at the end; when it asks to stop,
-// MatchFaces returns -1 with only some partners settled.
+// `pool` (may be null: the calling thread alone), the index build and the search run on
+// its threads, with the same outcome. `meter` hears how far the matching has got (the
+// index is the first half of the way), once per chunk, and 1 at the end; when it asks to
+// stop, MatchFaces returns -1 with only some partners settled. With `progress`, tells
+// how many leading faces have their partners for good as chunks of the search end (from
+// any of the pool's threads; not necessarily up to the last face: once it returns, all
+// are).
 int32_t MatchFaces(const CArray<ObjVec3>& positions, const CArray<ObjQuad>& sculptFaces,
     const CArray<ObjQuad>& uvFaces, CArray<int32_t>& partner, float tolerance,
-    CMatchProgress* progress = nullptr, const CStageMeter& meter = {});
+    CChunkPool* pool = nullptr, const CStageMeter& meter = {}, CMatchProgress* progress = nullptr);
 
 // True when every corner of `a` lies within the tolerance of some corner of `b`
 // (VertexDistance strictly below it). Vertex indices of both are looked up, checked, in

@@ -1,6 +1,9 @@
 #include "transfer/vertex_faces.h"
 
 #include "common/counting_sort.h"
+#include "common/pooled_chunks.h"
+
+#include <algorithm>
 
 #include <limits>
 
@@ -21,15 +24,33 @@ template <class KeyOf> void VisitKeysOnce(const ObjQuad& face, KeyOf&& keyOf, au
 
 template <class KeyOf>
 bool BuildLists(CArray<int32_t>& startList, CArray<int32_t>& faceList, const ObjQuad* faces,
-    int32_t faceCount, int32_t keyCount, KeyOf&& keyOf, const CStageMeter& meter)
+    int32_t faceCount, int32_t keyCount, KeyOf&& keyOf, const CStageMeter& meter, CChunkPool* pool)
 {
-    startList.SetSize(keyCount + 1);
+    // Zeroed on every thread: fresh pages cost most where they are first touched.
+    startList.SetSizeForOverwrite(keyCount + 1);
     int32_t* start = startList.GetData();
+    PooledChunks(pool, keyCount + 1, {},
+        [start](int32_t first, int32_t last) { std::fill(start + first, start + last, 0); });
     auto keysOf = [&](int32_t j, auto&& visit) { VisitKeysOnce(faces[j], keyOf, visit); };
+    // The sort itself stays on one thread. Shared out by items, its scattered counters
+    // need atomic additions, whose cache misses cannot overlap as plain ones do: slower on
+    // 2 to 8 threads than on one (40 ms against 10 ms on 2 threads for the 1M-quad pair).
+    // Shared out by keys, every thread reads every face, which costs as much as the sort.
     const int32_t total = CountByKey(faceCount, start, keyCount, keysOf, meter.Span(0.0, 0.5));
     if (total <= 0)
         return total == 0 && meter.Report(1.0);
     faceList.SetSizeForOverwrite(total);
+    // Its fresh pages first touched on every thread: the placing below then finds them
+    // faulted in, which on one thread took as long as the placing itself.
+    int32_t* placed = faceList.GetData();
+    constexpr int32_t kPageItems = 4096 / sizeof(int32_t);
+    PooledChunks(
+        pool, (total + kPageItems - 1) / kPageItems, {},
+        [placed](int32_t first, int32_t last) {
+            for (int32_t page = first; page < last; ++page)
+                placed[static_cast<std::size_t>(page) * kPageItems] = 0;
+        },
+        256);
     return PlaceByKey(
         faceCount, start, keyCount, faceList.GetData(), keysOf, [](int32_t j) { return j; },
         meter.Span(0.5, 1.0));
@@ -38,7 +59,7 @@ bool BuildLists(CArray<int32_t>& startList, CArray<int32_t>& faceList, const Obj
 } // namespace
 
 bool CVertexFaces::Build(const ObjQuad* faces, int32_t faceCount, int32_t vertexCount,
-    const int32_t* keyOf, const CStageMeter& meter)
+    const int32_t* keyOf, const CStageMeter& meter, CChunkPool* pool)
 {
     m_start.RemoveAll();
     m_faces.RemoveAll();
@@ -49,12 +70,12 @@ bool CVertexFaces::Build(const ObjQuad* faces, int32_t faceCount, int32_t vertex
         AfxThrowMemoryException();
 
     // The common case, no spot shared, reads no key table.
-    const bool built = keyOf == nullptr
-        ? BuildLists(
-            m_start, m_faces, faces, faceCount, vertexCount, [](int32_t v) { return v; }, meter)
-        : BuildLists(
-            m_start, m_faces, faces, faceCount, vertexCount,
-            [keyOf](int32_t v) { return keyOf[v]; }, meter);
+    const bool built = keyOf == nullptr ? BuildLists(
+                           m_start, m_faces, faces, faceCount, vertexCount,
+                           [](int32_t v) { return v; }, meter, pool)
+                                        : BuildLists(
+                                            m_start, m_faces, faces, faceCount, vertexCount,
+                                            [keyOf](int32_t v) { return keyOf[v]; }, meter, pool);
     if (!built) {
         m_start.RemoveAll();
         m_faces.RemoveAll();

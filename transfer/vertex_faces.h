@@ -6,6 +6,7 @@
 
 #include "common/progress_relay.h"
 #include "framework/array.h"
+#include "framework/chunk_pool.h"
 #include "mesh/obj_mesh.h"
 
 #include <cstdint>
@@ -16,9 +17,10 @@ public:
     // is listed under keyOf[v] for its corner vertices v (under v itself when keyOf is
     // null), once under a key however many of its corners have it. Keys lie in
     // [0, vertexCount). `meter` hears how far the build has got, once per chunk of faces;
-    // when it asks to stop, returns false with nothing listed.
+    // when it asks to stop, returns false with nothing listed. With `pool` (may be null),
+    // its fresh offsets are cleared on the pool's threads.
     bool Build(const ObjQuad* faces, int32_t faceCount, int32_t vertexCount,
-        const int32_t* keyOf = nullptr, const CStageMeter& meter = {});
+        const int32_t* keyOf = nullptr, const CStageMeter& meter = {}, CChunkPool* pool = nullptr);
 
     int32_t Count(int32_t key) const { return m_start.GetData()[key + 1] - m_start.GetData()[key]; }
 

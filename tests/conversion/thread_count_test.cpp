@@ -1,4 +1,5 @@
-// Whatever the thread count, a conversion writes the same output and report bytes.
+// Whatever the thread count (1, a few, as many as the machine gives), a conversion writes
+// the same output and report bytes, and a plain run that raises raises the same.
 #include "conversion/conversion.h"
 
 #include "bench/gen_obj.h"
@@ -29,11 +30,19 @@ struct Written {
     std::string report;
 };
 
+// The machine's own count: VELTRANO_THREADS unset.
+constexpr const char* kAll = nullptr;
+
+std::string Named(const char* threads)
+{
+    return threads == kAll ? "all" : threads;
+}
+
 Written Convert(ConversionJob job, const ScratchDir& out, const char* threads)
 {
     SetThreads(threads);
-    job.outPath = out.File(std::string("out-") + threads + ".obj");
-    job.reportPath = out.File(std::string("report-") + threads + ".json");
+    job.outPath = out.File("out-" + Named(threads) + ".obj");
+    job.reportPath = out.File("report-" + Named(threads) + ".json");
     CConversionResult result;
     RunConversion(job, {}, result);
     SetThreads(nullptr);
@@ -60,13 +69,45 @@ TEST(ConversionThreadsTest, SameBytesForEveryThreadCount)
                 GenerateObjPair(quads, 5, job.sculptPath.c_str(), job.uvPath.c_str(), options));
             const Written one = Convert(job, dir, "1");
             ASSERT_FALSE(one.output.empty());
-            for (const char* threads : { "2", "3", "8" }) {
-                SCOPED_TRACE(threads);
+            for (const char* threads : { "2", "3", "8", kAll }) {
+                SCOPED_TRACE(Named(threads));
                 const Written many = Convert(job, dir, threads);
                 EXPECT_TRUE(BytesEqual(one.output, many.output));
                 EXPECT_TRUE(BytesEqual(one.report, many.report));
             }
         }
+    }
+}
+
+TEST(ConversionThreadsTest, SameFailureForEveryThreadCount)
+{
+    // Spread over several chunks of the matching: a sculpt face that cannot be taken, after
+    // every other, raises once all the chunks before it are matched.
+    ScratchDir dir;
+    ConversionJob job;
+    job.mode = ConversionMode::kPlain;
+    job.sculptPath = dir.File("sculpt.obj");
+    job.uvPath = dir.File("uv.obj");
+    ASSERT_TRUE(GenerateObjPair(40000, 5, job.sculptPath.c_str(), job.uvPath.c_str(), {}));
+    WriteBytes(job.sculptPath, ReadBytes(job.sculptPath) + "f 999999999/1 1/1 2/2 3/3\n");
+    std::string message;
+    std::string reason;
+    for (const char* threads : { "1", "2", "3", "8", kAll }) {
+        SCOPED_TRACE(Named(threads));
+        SetThreads(threads);
+        job.outPath = dir.File("out.obj");
+        CConversionResult result;
+        RunConversion(job, {}, result);
+        SetThreads(nullptr);
+        ASSERT_EQ(result.End().status, ConversionStatus::kRaised);
+        EXPECT_FALSE(FileExists(job.outPath));
+        if (message.empty()) {
+            message = result.End().message;
+            reason = result.End().reason;
+            EXPECT_FALSE(reason.empty());
+        }
+        EXPECT_EQ(result.End().message, message);
+        EXPECT_EQ(result.End().reason, reason);
     }
 }
 

@@ -2,6 +2,7 @@
 // bit, in the same arrays of the same capacities, for any block size and line layout.
 #include "bench/gen_obj.h"
 #include "common/progress_relay.h"
+#include "framework/file.h"
 #include "mesh/obj_mesh.h"
 #include "mesh/obj_reader.h"
 
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <optional>
 #include <string>
 
 namespace {
@@ -42,8 +44,44 @@ template <class T> void ExpectSameArray(const CArray<T>& expected, const CArray<
     }
 }
 
+// The same bytes read from a file in regions, one a thread, through buffers of every
+// size: the ordinary load's mesh, or no value only where the ordinary load grows its
+// arrays step by step (carriage returns or zero bytes the quick count misreads).
+void ExpectRegionsAlike(const std::string& bytes, const CObjMesh& one, ObjLoadParts parts,
+    const std::string& path, uint32_t blockSize)
+{
+    CFile file;
+    ASSERT_TRUE(file.Open(path, CFile::modeRead));
+    const bool plainLines
+        = bytes.find('\r') == std::string::npos && bytes.find('\0') == std::string::npos;
+    for (const int threads : { 2, 3, 8 }) {
+        SCOPED_TRACE(
+            testing::Message() << "regions, block " << blockSize << ", threads " << threads);
+        CObjMesh many;
+        const std::optional<bool> loaded = LoadObjFileInRegions(
+            many, file, static_cast<uint32_t>(bytes.size()), parts, {}, threads, blockSize);
+        if (!loaded.has_value()) {
+            EXPECT_FALSE(plainLines);
+            continue;
+        }
+        ASSERT_TRUE(*loaded);
+        ExpectSameArray(one.m_vertices, many.m_vertices);
+        ExpectSameArray(one.m_texCoords, many.m_texCoords);
+        ExpectSameArray(one.m_faces, many.m_faces);
+    }
+    // A file shorter than its length says is not loaded.
+    CObjMesh shortRead;
+    EXPECT_EQ(LoadObjFileInRegions(shortRead, file, static_cast<uint32_t>(bytes.size()) + 1, parts,
+                  {}, 3, blockSize),
+        std::optional<bool>(false));
+    EXPECT_EQ(shortRead.m_vertices.GetCount() + shortRead.m_faces.GetCount(), 0);
+}
+
 void ExpectEveryThreadCountAlike(const std::string& bytes, std::initializer_list<uint32_t> blocks)
 {
+    ScratchDir dir;
+    const std::string path = dir.File("layout.obj");
+    WriteBytes(path, bytes);
     for (const ObjLoadParts parts : { ObjLoadParts::kEverything, ObjLoadParts::kWithoutPositions,
              ObjLoadParts::kWithoutTexCoords }) {
         for (const uint32_t blockSize : blocks) {
@@ -58,6 +96,7 @@ void ExpectEveryThreadCountAlike(const std::string& bytes, std::initializer_list
                 ExpectSameArray(one.m_texCoords, many.m_texCoords);
                 ExpectSameArray(one.m_faces, many.m_faces);
             }
+            ExpectRegionsAlike(bytes, one, parts, path, blockSize);
         }
     }
 }

@@ -1,5 +1,7 @@
 #include "transfer/position_grid.h"
 
+#include "framework/chunk_pool.h"
+
 #include "support/lehmer.h"
 #include "transfer/vertex_distance.h"
 
@@ -60,7 +62,16 @@ void ExpectAsLiteral(const std::vector<ObjVec3>& positions, float tolerance)
     ASSERT_TRUE(grid.Build(positions.data(), ids.data(), count, tolerance));
     std::vector<uint8_t> alone(positions.size());
     CPositionGrid marker;
-    marker.MarkAlone(positions.data(), count, tolerance, alone.data());
+    const int32_t crowded = marker.MarkAlone(positions.data(), count, tolerance, alone.data());
+    // On threads, each owning a range of the table: the same marks.
+    for (const int threads : { 2, 3, 8 }) {
+        CChunkPool pool(threads);
+        std::vector<uint8_t> aloneOnPool(positions.size());
+        EXPECT_EQ(
+            marker.MarkAlone(positions.data(), count, tolerance, aloneOnPool.data(), {}, &pool),
+            crowded);
+        ASSERT_TRUE(aloneOnPool == alone) << threads << " threads";
+    }
     for (int32_t i = 0; i < count; ++i) {
         const ObjVec3& p = positions[static_cast<std::size_t>(i)];
         const std::vector<int32_t> want = NearLiteral(positions, p, tolerance);

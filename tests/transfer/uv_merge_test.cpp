@@ -1,5 +1,6 @@
 #include "transfer/uv_merge.h"
 
+#include "framework/chunk_pool.h"
 #include "oracle/oracle.h"
 #include "support/fault_support.h"
 #include "support/lehmer.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -871,6 +873,92 @@ TEST(UvMergeTest, WorstCaseLayoutsEqualTheLiteralLoop)
         ASSERT_EQ(indexed.matched, literal.matched);
         ASSERT_TRUE(SameItems(actual.m_faces, expected.m_faces));
         ExpectSaveEqualsReference(pair, expected, literal, dir);
+    }
+}
+
+// The matching on a pool holds to the matching on one thread: the same partners, the same
+// count, the same failure, on pairs whose faces span many chunks of the search, with
+// faces set aside in several of them and raising faces in later chunks than the first.
+TEST(UvMergeTest, MatchingOnEveryThreadCountEqualsOneThread)
+{
+    struct Row {
+        const char* name;
+        Failure failure;
+        PairData (*make)(Lehmer& rng);
+    };
+    const Row rows[] = {
+        { "a grid, every face found", Failure::kNone,
+            [](Lehmer& rng) {
+                return Grid(rng, 300, 200, [](int32_t i, int32_t j) {
+                    return ObjVec3 { 0.01f * static_cast<float>(i), 0.01f * static_cast<float>(j),
+                        0 };
+                });
+            } },
+        { "a grid whose sculpt faces raise in two chunks, the earlier one first",
+            Failure::kInvalidArg,
+            [](Lehmer& rng) {
+                PairData pair = Grid(rng, 300, 200, [](int32_t i, int32_t j) {
+                    return ObjVec3 { 0.01f * static_cast<float>(i), 0.01f * static_cast<float>(j),
+                        0 };
+                });
+                pair.sculpt.faces[51000].Vertex(2) = 1 << 30;
+                pair.sculpt.faces[38000].Vertex(0) = -1;
+                return pair;
+            } },
+        { "a grid whose UV source has a triangle, and a sculpt face no UV face fits",
+            Failure::kInvalidArg,
+            [](Lehmer& rng) {
+                PairData pair = Grid(rng, 300, 200, [](int32_t i, int32_t j) {
+                    return ObjVec3 { 0.01f * static_cast<float>(i), 0.01f * static_cast<float>(j),
+                        0 };
+                });
+                pair.uv.faces[45000].Vertex(3) = -1;
+                pair.sculpt.faces[47000] = Quad(0, 0, 1, 0, 302, 0, 600, 0);
+                return pair;
+            } },
+        { "four poles in every chunk, set aside, the last UV face holding all four", Failure::kNone,
+            [](Lehmer&) {
+                PairData pair = FourPoles(70000, 400);
+                pair.uv.faces.push_back(Quad(2, 5, 3, 6, 0, 7, 1, 8));
+                return pair;
+            } },
+        { "four poles set aside, a sculpt triangle raising among them", Failure::kInvalidArg,
+            [](Lehmer&) {
+                PairData pair = FourPoles(70000, 400);
+                pair.uv.faces[350] = Quad(2, 5, 1, 6, 0, 7, 4, 8);
+                pair.uv.faces.push_back(Quad(2, 5, 3, 6, 0, 7, 1, 8));
+                pair.sculpt.faces[60000] = Triangle(0, 0, 1, 0, 2, 0);
+                return pair;
+            } },
+    };
+    CChunkPool pools[] = { CChunkPool(2), CChunkPool(3), CChunkPool(8) };
+    Lehmer rng(30);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        NastyPair pair;
+        const PairData data = row.make(rng);
+        Fill(pair.sculpt, data.sculpt);
+        Fill(pair.uv, data.uv);
+        const auto match = [&](CChunkPool* pool, CArray<int32_t>& partners) {
+            return Capture([&] {
+                return MatchFaces(pair.sculpt.m_vertices, pair.sculpt.m_faces, pair.uv.m_faces,
+                    partners, kFaceMatchTolerance, pool);
+            });
+        };
+        CArray<int32_t> alone;
+        const Outcome one = match(nullptr, alone);
+        ASSERT_EQ(one.failure, row.failure);
+        if (row.failure == Failure::kNone) {
+            EXPECT_GT(one.matched, 30000);
+        }
+        for (CChunkPool& pool : pools) {
+            SCOPED_TRACE(pool.Threads());
+            CArray<int32_t> partners;
+            const Outcome many = match(&pool, partners);
+            EXPECT_EQ(many.failure, one.failure);
+            EXPECT_EQ(many.matched, one.matched);
+            EXPECT_TRUE(SameItems(partners, alone));
+        }
     }
 }
 
