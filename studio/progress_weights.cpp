@@ -10,9 +10,9 @@ namespace {
 // averaged (docs/benchmarks.md; the reads weigh more on fewer cores). The
 // UV file is read beside the sculpt, so its reports mostly arrive at once; with the mesh
 // followed the writing waits for the walk and its reports come with the matching's.
-constexpr double kPlainWeights[] = { 0.38, 0.06, 0.53, 0.03 };
-constexpr double kPreserveWeights[] = { 0.34, 0.09, 0.45, 0.12 };
-constexpr double kFollowMeshWeights[] = { 0.24, 0.06, 0.60, 0.10 };
+constexpr double kPlainWeights[] = { 0.40, 0.08, 0.38, 0.14 };
+constexpr double kPreserveWeights[] = { 0.37, 0.09, 0.44, 0.10 };
+constexpr double kFollowMeshWeights[] = { 0.29, 0.06, 0.58, 0.07 };
 
 } // namespace
 
