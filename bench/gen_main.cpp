@@ -1,6 +1,7 @@
 // veltrano-gen: the command line of the test-data generator.
 //
-//   veltrano-gen --quads N [--seed S] [--package] [--shape SHAPE [--spacing D]] SCULPT.obj UV.obj
+//   veltrano-gen --quads N [--seed S] [--package] [--triangulated] [--shape SHAPE [--spacing D]]
+//                SCULPT.obj UV.obj
 #include "bench/gen_obj.h"
 
 #include <cerrno>
@@ -13,17 +14,17 @@ namespace {
 
 int Usage()
 {
-    std::fputs(
-        "usage: veltrano-gen --quads N [--seed S] [--package] [--shape SHAPE [--spacing D]]\n"
-        "                    SCULPT.obj UV.obj\n"
-        "  writes a sculpt OBJ of about N quads (6 n^2, n even) and its UV-source twin;\n"
-        "  --package: the twin as other UV packages write it, both with mixed polygons;\n"
-        "  --shape: ordinary (default), or a worst case of the face matching:\n"
-        "    pole      N quads around one vertex, each written from it\n"
-        "    one-spot  the ordinary faces with every vertex on one spot (the origin)\n"
-        "    loose     the ordinary model and 10% more vertices at the origin, unused\n"
-        "    lattice   the ordinary faces on a cube, vertices D units apart (default 1)\n"
-        "    flat      a square grid of at least N quads, every z the same\n",
+    std::fputs("usage: veltrano-gen --quads N [--seed S] [--package] [--triangulated]\n"
+               "                    [--shape SHAPE [--spacing D]] SCULPT.obj UV.obj\n"
+               "  writes a sculpt OBJ of about N quads (6 n^2, n even) and its UV-source twin;\n"
+               "  --package: the twin as other UV packages write it, both with mixed polygons;\n"
+               "  --triangulated: the twin with every face cut into a fan of triangles;\n"
+               "  --shape: ordinary (default), or a worst case of the face matching:\n"
+               "    pole      N quads around one vertex, each written from it\n"
+               "    one-spot  the ordinary faces with every vertex on one spot (the origin)\n"
+               "    loose     the ordinary model and 10% more vertices at the origin, unused\n"
+               "    lattice   the ordinary faces on a cube, vertices D units apart (default 1)\n"
+               "    flat      a square grid of at least N quads, every z the same\n",
         stderr);
     return 2;
 }
@@ -102,6 +103,8 @@ int main(int argc, char** argv)
                 return Usage();
         } else if (arg == "--package") {
             options.package = true;
+        } else if (arg == "--triangulated") {
+            options.triangulated = true;
         } else if (arg.size() > 1 && arg[0] == '-') {
             return Usage();
         } else {

@@ -118,7 +118,7 @@ bool GenerateObjPair(uint64_t quads, uint64_t seed, const char* sculptPath, cons
         std::fprintf(stderr, "veltrano-gen: cannot write %s\n", sculptPath);
         return false;
     }
-    if (!WriteSource(uvPath, mesh, seed, rng, options.package, packageRng)) {
+    if (!WriteSource(uvPath, mesh, seed, rng, options.package, packageRng, options.triangulated)) {
         std::fprintf(stderr, "veltrano-gen: cannot write %s\n", uvPath);
         return false;
     }

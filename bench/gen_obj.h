@@ -13,6 +13,9 @@ struct GenOptions {
     // faces reversed or left out) and triangles and hexagons among the quads of both.
     bool package = false;
     GenShape shape = GenShape::kOrdinary;
+    // The UV file with every face cut into triangles, as a package that triangulates on
+    // export writes it.
+    bool triangulated = false;
     // For the lattice: how far apart neighbouring vertices lie, in millionths of a unit.
     int64_t spacing = 1000000;
 };

@@ -150,7 +150,7 @@ bool WriteSculpt(const char* path, const GenMesh& mesh, uint64_t seed)
 }
 
 bool WriteSource(const char* path, const GenMesh& mesh, uint64_t seed, SplitMix64& rng,
-    bool package, SplitMix64& packageRng)
+    bool package, SplitMix64& packageRng, bool triangulated)
 {
     Output out(path);
     if (!out.IsOpen())
@@ -261,8 +261,7 @@ bool WriteSource(const char* path, const GenMesh& mesh, uint64_t seed, SplitMix6
             const int cornerCount = cornerCounts[static_cast<std::size_t>(k)];
             if (cornerCount == 0)
                 continue;
-            *p++ = 'f';
-            for (int r = 0; r < cornerCount; ++r) {
+            const auto putCorner = [&](int r) {
                 const Corner& corner
                     = corners[6 * static_cast<std::size_t>(k) + static_cast<std::size_t>(r)];
                 *p++ = ' ';
@@ -273,7 +272,21 @@ bool WriteSource(const char* path, const GenMesh& mesh, uint64_t seed, SplitMix6
                     *p++ = '/';
                     p = FormatUnsigned(static_cast<uint32_t>(corner.vertex) + 1, p);
                 }
+            };
+            if (triangulated) {
+                for (int t = 1; t + 1 < cornerCount; ++t) {
+                    p = out.Room(p);
+                    *p++ = 'f';
+                    putCorner(0);
+                    putCorner(t);
+                    putCorner(t + 1);
+                    p = PutText("\r\n", p);
+                }
+                continue;
             }
+            *p++ = 'f';
+            for (int r = 0; r < cornerCount; ++r)
+                putCorner(r);
             p = PutText("\r\n", p);
         }
     }

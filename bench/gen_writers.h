@@ -21,6 +21,7 @@ struct GenMesh {
 bool WriteSculpt(const char* path, const GenMesh& mesh, uint64_t seed);
 // Draws the UV and face order and each face's rotation from `rng`; in the package form
 // (`package`, see GenOptions) also the vertex order and each face's reversal and omission
-// from `packageRng`.
+// from `packageRng`. `triangulated` writes each face as the fan of triangles from its first
+// corner as written (so its rotation chooses the diagonals), drawing nothing more.
 bool WriteSource(const char* path, const GenMesh& mesh, uint64_t seed, SplitMix64& rng,
-    bool package, SplitMix64& packageRng);
+    bool package, SplitMix64& packageRng, bool triangulated = false);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # What --preview adds to a conversion: the command-line program with and without it
 # (runs alternating, so that both see the same machine), and the preview's stages in
-# process, written as tables into their part of docs/benchmarks.md.
+# process, with the window's redraw of the model turned in a 1200x560 picture, written as
+# tables into their part of docs/benchmarks.md.
 #   bench/preview.sh [QUADS...]      default: 100000 1000000 4000000
 # Environment: REPS (runs per figure, default 5).
 set -euo pipefail
@@ -37,7 +38,7 @@ for quads in "$@"; do
   a=$(printf '%s\n' "${plain[@]}" | median)
   b=$(printf '%s\n' "${with[@]}" | median)
   echo "| $quads | $a s | $b s | $(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.2f", b - a }') s |" | tee -a "$cli" >&2
-  build-bench/bin/veltrano-preview-stages --reps "$reps" "$sculpt" "$uv" "$out/m.obj" "$out/p.png" \
+  build-bench/bin/veltrano-preview-stages --reps "$reps" --view 1200x560 "$sculpt" "$uv" "$out/m.obj" "$out/p.png" \
     | tee -a "$stages" >&2
 done
 

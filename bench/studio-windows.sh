@@ -12,9 +12,7 @@
 #    about 20M), once each, with the peak memory (LIMITS= leaves them out).
 # Writes the tables into their part of docs/benchmarks-windows.md.
 #   bench/studio-windows.sh [QUADS...]
-# For the screenshot in the README (docs/studio.png): on a display of its own, start the
-# window with VELTRANO_SCALE_HOLD=20 (it stays open that long after the picture shows) and
-# take "import -window root" meanwhile, then crop to the window.
+# The README's screenshots come from scripts/studio-shots.sh.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"

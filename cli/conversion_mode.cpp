@@ -32,8 +32,11 @@ void PrintSummary(
             job.uvPath.c_str());
         return;
     }
-    AfxPrintf(summary, "%s: %d faces, %d of them with UVs from %s, %d without", job.outPath.c_str(),
-        counts.faces, counts.matched, job.uvPath.c_str(), counts.unmatched);
+    AfxPrintf(summary, "%s: %d faces, %d of them with UVs from %s", job.outPath.c_str(),
+        counts.faces, counts.matched, job.uvPath.c_str());
+    if (counts.split > 0)
+        AfxPrintf(summary, " (%d of those from faces it split)", counts.split);
+    AfxPrintf(summary, ", %d without", counts.unmatched);
     if (counts.ambiguous > 0)
         AfxPrintf(summary, " (%d of those ambiguous)", counts.ambiguous);
     if (counts.followed) {

@@ -39,6 +39,7 @@ ConversionCounts CConversionResult::Counts() const
         counts.faces = m_preserve->sculpt.FaceCount();
         counts.matched = m_preserve->match.m_matched;
         counts.ambiguous = m_preserve->match.m_ambiguous;
+        counts.split = m_preserve->match.m_splitFaces;
         const TopologyOutcome& topology = m_preserve->topology;
         counts.followed = topology.followed;
         counts.byPosition = topology.byPosition;

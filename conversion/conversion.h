@@ -47,6 +47,9 @@ struct ConversionCounts {
     int32_t matched = 0;
     int32_t unmatched = 0;
     int32_t ambiguous = 0;
+    // Of the matched faces, those that took their UVs from faces the UV file split (0 in
+    // the plain mode).
+    int32_t split = 0;
     // With the mesh followed: how the matched faces were found (by position, under the
     // transform, through the mesh); all 0 otherwise.
     bool followed = false;

@@ -361,7 +361,7 @@ void CPreserveRun::Written()
     int32_t* unmatched = m_outcome.unmatchedFaces.GetData();
     int32_t* ambiguous = m_outcome.ambiguousFaces.GetData();
     for (int32_t f = 0; f < faceCount; ++f) {
-        if (faces[f].pairing < 0)
+        if (!TakesUvs(faces[f]))
             *unmatched++ = f;
         if (faces[f].pairing == kPairingAmbiguous)
             *ambiguous++ = f;

@@ -5,6 +5,7 @@
 #include "preserve/face_fits.h"
 #include "preserve/face_table.h"
 #include "preserve/match_counts.h"
+#include "preserve/split_faces.h"
 #include "preserve/spot_faces.h"
 #include "preserve/tolerance_grid.h"
 
@@ -119,6 +120,11 @@ public:
             }
             out[f] = MatchFace(f, keyed[f % kAheadRing], keys[f % kAheadRing], scratch);
         });
+    }
+
+    SplitInputs SplitSide() const
+    {
+        return { m_sculpt, m_uv, m_fit.near, m_spotOf, m_table, m_spotTable };
     }
 
     bool Count(CPolyMatch& match, const CStageMeter& meter) const
@@ -309,6 +315,7 @@ private:
 CPolyFaceMatching::CPolyFaceMatching(
     std::unique_ptr<CMatcher> matcher, CPolyMatch& match, const CStageMeter& stage)
     : m_matcher(std::move(matcher))
+    , m_split(std::make_unique<CSplitFaces>(m_matcher->SplitSide(), match))
     , m_match(match)
     , m_stage(stage)
 {
@@ -348,6 +355,7 @@ std::unique_ptr<CPolyFaceMatching> CPolyFaceMatching::Prepare(const CPolyMesh& s
 bool CPolyFaceMatching::MatchFaces(int32_t begin, int32_t end)
 {
     m_matcher->MatchRange(m_match.m_faces.GetData(), begin, end);
+    m_split->MatchRange(begin, end);
     const int32_t faces = m_match.m_faces.GetCount();
     return m_stage.Span(kPreparedShare, kMatchedShare)
         .Report(faces > 0 ? static_cast<double>(end) / faces : 1.0);
@@ -360,8 +368,10 @@ bool CPolyFaceMatching::Finish()
     // once more.
     if (!m_matcher->Count(m_match, m_stage.Span(kMatchedShare, 1.0)) || !m_stage.Report(1.0))
         return false;
+    m_split->Count();
     // The indexes' pages go back now, while the output is still being written, rather than
     // at the end.
+    m_split.reset();
     m_matcher.reset();
     return true;
 }

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <memory>
 
+class CSplitFaces;
+
 // Fills `match` for every face of `sculpt`. `uv` must hold texture references (read with
 // them kept: one per corner, -1 where a corner has none).
 void MatchPolyFaces(
@@ -54,7 +56,9 @@ public:
     CPolyFaceMatching(const CPolyFaceMatching&) = delete;
     CPolyFaceMatching& operator=(const CPolyFaceMatching&) = delete;
 
-    // Faces [begin, end); ranges that together cover every face once, from any threads.
+    // Faces [begin, end), and among them those left without a partner from the faces the
+    // UV file split them into (split_faces.h); ranges that together cover every face
+    // once, from any threads.
     bool MatchFaces(int32_t begin, int32_t end);
     // Once every range has returned: the counts; then the indexes are given back.
     bool Finish();
@@ -65,6 +69,7 @@ private:
         std::unique_ptr<CMatcher> matcher, CPolyMatch& match, const CStageMeter& stage);
 
     std::unique_ptr<CMatcher> m_matcher;
+    std::unique_ptr<CSplitFaces> m_split;
     CPolyMatch& m_match;
     CStageMeter m_stage;
 };

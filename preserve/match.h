@@ -35,14 +35,24 @@ inline constexpr double kPreserveTolerance = 1e-4;
 
 inline constexpr int32_t kPairingNone = -1;
 inline constexpr int32_t kPairingAmbiguous = -2;
+// The face takes its UVs corner by corner from the UV faces its package split it into (see
+// split_faces.h): CPolyMatch::m_splitTex holds them. Negative, so that code which knows
+// only whole UV faces passes such a face over as one without a partner.
+inline constexpr int32_t kPairingSplit = -3;
 
 struct PolyFaceMatch {
     // The winning UV face, or -1 when no UV face lies on this one.
     int32_t uvFace;
     // How its corners pair with this face's (see PairedCorner), or kPairingNone /
-    // kPairingAmbiguous; the face takes UVs only when this is not negative.
+    // kPairingAmbiguous / kPairingSplit; the face takes UVs when this is not negative or
+    // is kPairingSplit (TakesUvs). A split face names its lowest-numbered piece.
     int32_t pairing;
 };
+
+inline bool TakesUvs(const PolyFaceMatch& match)
+{
+    return match.pairing >= 0 || match.pairing == kPairingSplit;
+}
 
 // Which corner of the UV face pairs with corner `corner` of an n-corner face: pairing
 // 2r is the rotation by r, 2r + 1 the rotation by r of the reversed order.
@@ -70,12 +80,18 @@ public:
     bool Matched(int32_t face) const
     {
         assert(face >= 0 && face < m_faces.GetCount());
-        return m_faces.GetData()[face].pairing >= 0;
+        return TakesUvs(m_faces.GetData()[face]);
     }
     // Back to no faces and no counts, releasing the storage.
     void Clear()
     {
         m_faces.RemoveAll();
+        m_splitTex.RemoveAll();
+        m_splitPieces.RemoveAll();
+        m_splitEdge.RemoveAll();
+        m_splitOn.RemoveAll();
+        m_splitPieceUsed.RemoveAll();
+        m_splitFaces = 0;
         m_matched = 0;
         m_ambiguous = 0;
         m_unusedUvFaces = 0;
@@ -85,6 +101,25 @@ public:
     }
 
     CArray<PolyFaceMatch> m_faces;
+    // Empty unless some face may be split: then one texture reference per sculpt corner
+    // (in the sculpt's corner order), read only for faces whose pairing is kPairingSplit.
+    // Sized once before the first split face is set, so that a writer may read the faces
+    // already settled while later ones are being matched.
+    CArray<int32_t> m_splitTex;
+    // Sized with m_splitTex: for a face whose pairing is kPairingSplit, its pieces (UV
+    // faces) in its first corners' entries, -1 in the rest.
+    CArray<int32_t> m_splitPieces;
+    // Sized with m_splitTex: for a face whose pairing is kPairingSplit, per corner c the UV
+    // corner (in the UV file's corner arrays) that starts the edge of a piece standing for
+    // the face's edge from c to c + 1, and that piece's corner on c: how the walk over the
+    // mesh crosses the face's edges.
+    CArray<int32_t> m_splitEdge;
+    CArray<int32_t> m_splitOn;
+    // Empty unless some face took UVs from split faces: then per UV face whether it is a
+    // piece of one, for the count of unused UV faces.
+    CArray<uint8_t> m_splitPieceUsed;
+    // Faces that took UVs from split faces (counted in m_matched too).
+    int32_t m_splitFaces = 0;
     int32_t m_matched = 0;
     int32_t m_ambiguous = 0;
     // UV faces with texture references that no sculpt face took UVs from, and UV faces
@@ -105,3 +140,11 @@ int32_t MatchedTex(const CPolyMatch& match, const CPolyMesh& sculpt, const CPoly
 // references whose values differ.
 bool PairingsDiffer(const CPolyMesh& sculpt, int32_t face, const CPolyMesh& uv, int32_t uvFace,
     int32_t a, int32_t b);
+
+// m_splitFaces and m_splitPieceUsed from the faces whose pairing is kPairingSplit (the
+// latter empty when there are none), for a UV file of `uvFaces` faces.
+void MarkSplitPieces(CPolyMatch& match, const CPolyMesh& sculpt, int32_t uvFaces);
+
+// UV faces with texture references that no sculpt face took UVs from: neither as its
+// partner nor as a piece of a split face.
+int32_t CountUnusedUvFaces(const CPolyMatch& match, const CPolyMesh& uv);

@@ -49,9 +49,13 @@ bool SavePreserveReport(const std::string& path, const CPolyMesh& sculpt, const 
         json.Text("mode", "preserve");
         json.Number("sculpt_faces", faceCount);
         json.Number("matched_faces", match.m_matched);
-        json.List("unmatched_faces", faceCount, [&](int32_t f) { return faces[f].pairing < 0; });
+        json.List("unmatched_faces", faceCount, [&](int32_t f) { return !TakesUvs(faces[f]); });
         json.List("ambiguous_faces", faceCount,
             [&](int32_t f) { return faces[f].pairing == kPairingAmbiguous; });
+        // Only where the UV file split faces, so that every other report stays as it was.
+        if (match.m_splitFaces > 0)
+            json.List("matched_by_split", faceCount,
+                [&](int32_t f) { return faces[f].pairing == kPairingSplit; });
         json.Number("tolerance", match.m_tolerance);
         json.Text("distance", "per-coordinate");
         json.Number("uv_faces", uv.FaceCount());

@@ -307,7 +307,7 @@ private:
         // A face beyond the count is a change, found by WriteFace.
         if (m_faces >= m_sculpt.FaceCount())
             return;
-        const bool unmatched = m_match.m_faces.GetData()[m_faces].pairing < 0;
+        const bool unmatched = !TakesUvs(m_match.m_faces.GetData()[m_faces]);
         if (unmatched == m_inMarkedRun)
             return;
         if (unmatched) {
@@ -452,8 +452,11 @@ private:
                 Prefetch(tex + uvCorner[f + kAhead - first]);
             const int32_t n = m_sculpt.CornerCount(f);
             int32_t* faceOut = out + (m_sculpt.FirstCorner(f) - m_batchCornerBase);
-            if (uvCorner[f - first] < 0)
+            if (uvCorner[f - first] < 0) {
+                if (matches[f].pairing == kPairingSplit)
+                    std::copy_n(m_match.m_splitTex.GetData() + m_sculpt.FirstCorner(f), n, faceOut);
                 continue;
+            }
             const int32_t* faceTex = tex + uvCorner[f - first];
             for (int32_t c = 0; c < n; ++c)
                 faceOut[c] = faceTex[PairedCorner(matches[f].pairing, c, n)];
@@ -516,7 +519,7 @@ private:
         const int32_t n = m_sculpt.CornerCount(face);
         const int32_t* vertices = m_sculpt.m_cornerVertices.GetData() + m_sculpt.FirstCorner(face);
         const PolyFaceMatch match = m_match.m_faces.GetData()[face];
-        const int32_t* tex = match.pairing >= 0
+        const int32_t* tex = TakesUvs(match)
             ? m_batchTex.GetData() + (m_sculpt.FirstCorner(face) - m_batchCornerBase)
             : nullptr;
         // "f", then per corner a blank and three indices of at most 11 characters and two

@@ -69,6 +69,16 @@ bool Clip(const Bounds& b, double& x0, double& y0, double& x1, double& y1)
 void DrawLine(
     PreviewImage& image, PixelRect clip, double x0, double y0, double x1, double y1, Rgb colour)
 {
+    DrawLineRows(image, clip, clip.top, clip.top + clip.height, x0, y0, x1, y1, colour);
+}
+
+void DrawLineRows(PreviewImage& image, PixelRect clip, int32_t firstRow, int32_t endRow, double x0,
+    double y0, double x1, double y1, Rgb colour)
+{
+    const auto put = [&](int32_t x, int32_t y) {
+        if (y >= firstRow && y < endRow)
+            image.Put(x, y, colour);
+    };
     const double left = clip.left;
     const double top = clip.top;
     const double right = left + clip.width;
@@ -93,8 +103,8 @@ void DrawLine(
     const int32_t lastPixelY = pixelY(y1);
     // Ends in the same or neighbouring pixels: nothing lies between them.
     if (std::abs(lastPixelX - firstX) <= 1 && std::abs(lastPixelY - firstY) <= 1) {
-        image.Put(firstX, firstY, colour);
-        image.Put(lastPixelX, lastPixelY, colour);
+        put(firstX, firstY);
+        put(lastPixelX, lastPixelY);
         return;
     }
     const double dx = x1 - x0;
@@ -103,6 +113,5 @@ void DrawLine(
     const double stepX = dx / steps;
     const double stepY = dy / steps;
     for (int32_t i = 0; i <= steps; ++i)
-        image.Put(
-            pixelX(std::max(x0 + i * stepX, left)), pixelY(std::max(y0 + i * stepY, top)), colour);
+        put(pixelX(std::max(x0 + i * stepX, left)), pixelY(std::max(y0 + i * stepY, top)));
 }

@@ -8,3 +8,8 @@
 // along the longer axis. Segments that are not finite draw nothing.
 void DrawLine(
     PreviewImage& image, PixelRect clip, double x0, double y0, double x1, double y1, Rgb colour);
+
+// The same segment, of which only the pixels in picture rows [firstRow, endRow) are
+// coloured: bands drawn apart make the whole segment's pixels.
+void DrawLineRows(PreviewImage& image, PixelRect clip, int32_t firstRow, int32_t endRow, double x0,
+    double y0, double x1, double y1, Rgb colour);

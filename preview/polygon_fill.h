@@ -30,7 +30,14 @@ public:
     // A polygon with a point that is not finite, or of fewer than 3 points, takes none.
     template <class Visit>
     bool Rasterize(
-        const RasterPoint* points, int32_t count, int32_t width, int32_t height, Visit&& visit);
+        const RasterPoint* points, int32_t count, int32_t width, int32_t height, Visit&& visit)
+    {
+        return RasterizeRows(points, count, width, height, 0, height, visit);
+    }
+    // The same for the rows [fromRow, endRow) only, each decided as the whole view does.
+    template <class Visit>
+    bool RasterizeRows(const RasterPoint* points, int32_t count, int32_t width, int32_t height,
+        int32_t fromRow, int32_t endRow, Visit&& visit);
 
 private:
     struct Edge {
@@ -75,8 +82,8 @@ private:
 };
 
 template <class Visit>
-bool CPolygonFill::Rasterize(
-    const RasterPoint* points, int32_t count, int32_t width, int32_t height, Visit&& visit)
+bool CPolygonFill::RasterizeRows(const RasterPoint* points, int32_t count, int32_t width,
+    int32_t height, int32_t fromRow, int32_t endRow, Visit&& visit)
 {
     if (count < 3 || width < 1 || height < 1)
         return false;
@@ -118,7 +125,8 @@ bool CPolygonFill::Rasterize(
     m_active.clear();
     bool took = false;
     std::size_t next = 0;
-    for (int32_t row = m_edges[0].firstRow; row < height;) {
+    const int32_t stop = std::min(height, endRow);
+    for (int32_t row = std::max(m_edges[0].firstRow, fromRow); row < stop;) {
         for (; next < m_edges.size() && m_edges[next].firstRow <= row; ++next)
             m_active.push_back(next);
         m_active.erase(std::remove_if(m_active.begin(), m_active.end(),
@@ -127,7 +135,7 @@ bool CPolygonFill::Rasterize(
         if (m_active.empty()) {
             if (next == m_edges.size())
                 break;
-            row = m_edges[next].firstRow;
+            row = std::max(m_edges[next].firstRow, row);
             continue;
         }
 

@@ -35,3 +35,28 @@ inline bool IsUnmatchedRed(Rgb c)
 {
     return c.r >= 200 && c.g <= 80 && c.b <= 80;
 }
+
+// The ring around a face without UVs that stands alone, so that one among millions is
+// found at a glance: amber, green far above 80.
+inline constexpr Rgb kFailureHalo = { 255, 196, 40 };
+// Faces picked out in the window's list, and the ring around those standing alone.
+inline constexpr Rgb kSelected = { 236, 84, 236 };
+inline constexpr Rgb kSelectedHalo = { 250, 180, 250 };
+
+// A pixel where faces without UVs are fewer than half of the faces under it: `surface`
+// taken towards rose by their `share` (0 to 1/2). The rose's green and blue stay above 80
+// over the surface colours, and its red below 200 over the background, so a tint is never
+// the red.
+inline Rgb TintedRose(Rgb surface, double share)
+{
+    constexpr Rgb kRose = { 240, 90, 100 };
+    const double t = 0.25 + (share < 0.5 ? share : 0.5);
+    const auto mix = [t](uint8_t from, uint8_t to) {
+        return static_cast<uint8_t>(from + (to - from) * t + 0.5);
+    };
+    Rgb tint = { mix(surface.r, kRose.r), mix(surface.g, kRose.g), mix(surface.b, kRose.b) };
+    // The palette's surfaces never land here; a surface of another colour might.
+    if (IsUnmatchedRed(tint))
+        tint.g = tint.b = 81;
+    return tint;
+}

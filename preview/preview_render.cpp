@@ -1,6 +1,6 @@
 #include "preview/preview_render.h"
 
-#include "framework/side_task.h"
+#include "framework/thread_count.h"
 #include "preview/model_panel.h"
 #include "preview/uv_panel.h"
 
@@ -29,10 +29,17 @@ PixelRect ModelPanelRect(int32_t width, int32_t height)
 
 void RenderPreview(const PreviewInput& input, PreviewImage& image)
 {
+    CChunkPool pool(ThreadCount());
+    RenderPreview(input, image, PreviewView {}, pool);
+}
+
+void RenderPreview(const PreviewInput& input, PreviewImage& image, const PreviewView& view,
+    CChunkPool& pool, ModelPanelScratch* scratch, bool uvPanel)
+{
     const PixelRect uvRect = UvPanelRect(image.Width(), image.Height());
     const PixelRect modelRect = ModelPanelRect(image.Width(), image.Height());
-    // The panels share nothing but the input, and each writes only its own rectangle.
-    CSideTask uvPanel([&] { DrawUvPanel(input, image, uvRect); });
-    DrawModelPanel(input, image, modelRect);
-    uvPanel.Rethrow();
+    if (uvPanel)
+        DrawUvPanel(
+            input, image, uvRect, view, pool, scratch != nullptr ? &scratch->bins : nullptr);
+    DrawModelPanel(input, image, modelRect, view, pool, scratch);
 }

@@ -14,9 +14,12 @@
 // Calls visit(x, y, depth) for every pixel of a width x height view that the triangle
 // takes under the fill rule, with the depth interpolated at the pixel's centre. Returns
 // whether it took any. Points that are not finite take none.
+// The same for the rows [firstRow, endRow) of the view only (within [0, height)): each
+// pixel there is decided exactly as the whole view decides it, so that horizontal bands
+// drawn apart make the whole view's pixels.
 template <class Visit>
-bool RasterizeTriangle(
-    RasterPoint a, RasterPoint b, RasterPoint c, int32_t width, int32_t height, Visit&& visit)
+bool RasterizeTriangleRows(RasterPoint a, RasterPoint b, RasterPoint c, int32_t width,
+    int32_t height, int32_t firstRow, int32_t endRow, Visit&& visit)
 {
     using namespace raster_detail;
     double area = EdgeValue(a, b, c.x, c.y);
@@ -33,6 +36,8 @@ bool RasterizeTriangle(
     if (!PixelSpan(std::min({ a.x, b.x, c.x }), std::max({ a.x, b.x, c.x }), width, x0, x1)
         || !PixelSpan(std::min({ a.y, b.y, c.y }), std::max({ a.y, b.y, c.y }), height, y0, y1))
         return false;
+    y0 = std::max(y0, firstRow);
+    y1 = std::min(y1, endRow - 1);
     const bool inclusiveAB = TopOrLeft(a, b);
     const bool inclusiveBC = TopOrLeft(b, c);
     const bool inclusiveCA = TopOrLeft(c, a);
@@ -55,6 +60,13 @@ bool RasterizeTriangle(
         }
     }
     return took;
+}
+
+template <class Visit>
+bool RasterizeTriangle(
+    RasterPoint a, RasterPoint b, RasterPoint c, int32_t width, int32_t height, Visit&& visit)
+{
+    return RasterizeTriangleRows(a, b, c, width, height, 0, height, visit);
 }
 
 // One view: a rectangle of the picture with a depth buffer of its own. Points are in the

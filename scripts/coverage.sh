@@ -22,11 +22,13 @@ build-cov/bin/topology_tests --gtest_filter="${1:-*}" --gtest_brief=1
 matcher_files=(
   preserve/match.cpp preserve/tolerance_grid.cpp preserve/tolerance_grid.h
   preserve/face_table.cpp preserve/face_table.h preserve/spot_faces.cpp
-  preserve/spot_faces.h preserve/cycle_fits.cpp preserve/cycle_fits.h
+  preserve/spot_faces.h preserve/cycle_fits.cpp preserve/cycle_fits.h preserve/split_faces.cpp
+  preserve/split_index.cpp
 )
 topology_files=(
   topology/edge_table.cpp topology/mesh_walk.cpp topology/spots.cpp topology/similarity.cpp
-  topology/follow_mesh.cpp
+  topology/follow_mesh.cpp topology/piece_tables.cpp topology/correspondence_walk.cpp
+  topology/unanchored_pieces.cpp topology/neighbourhood_anchors.cpp
 )
 plain_files=(
   transfer/uv_merge.cpp transfer/face_candidates.cpp transfer/position_grid.cpp

@@ -1,5 +1,7 @@
 #include "studio/picture_renderer.h"
 
+#include "framework/thread_count.h"
+#include "preview/face_frame.h"
 #include "preview/preview_render.h"
 
 #include <algorithm>
@@ -17,9 +19,11 @@ CPictureRenderer::CPictureRenderer(CWorkerThread& worker, HWND window, UINT read
 {
 }
 
-void CPictureRenderer::Request(std::shared_ptr<CStudioRun> run, int width, int height)
+void CPictureRenderer::Request(
+    std::shared_ptr<CStudioRun> run, int width, int height, PictureRequest request)
 {
     bool post = false;
+    const bool none = run == nullptr;
     std::shared_ptr<CStudioRun> dropped;
     {
         const std::lock_guard<std::mutex> lock(m_lock);
@@ -28,6 +32,7 @@ void CPictureRenderer::Request(std::shared_ptr<CStudioRun> run, int width, int h
         dropped = std::exchange(m_run, std::move(run));
         m_width = width;
         m_height = height;
+        m_request = std::move(request);
         ++m_generation;
         m_ready = Ready::kNothing;
         m_bitmap = PictureBitmap {};
@@ -38,6 +43,12 @@ void CPictureRenderer::Request(std::shared_ptr<CStudioRun> run, int width, int h
     }
     if (post)
         m_worker.Post([this] { Draw(); });
+    // The projected corners of a dense model are as large as its positions.
+    if (none)
+        m_worker.Post([this] {
+            m_scratch = ModelPanelScratch {};
+            m_uvKeep = UvPanelKeep {};
+        });
 }
 
 CPictureRenderer::Ready CPictureRenderer::Take(PictureBitmap& bitmap)
@@ -56,6 +67,7 @@ void CPictureRenderer::Draw()
         std::shared_ptr<CStudioRun> run;
         int width = 0;
         int height = 0;
+        PictureRequest request;
         uint64_t generation = 0;
         {
             const std::lock_guard<std::mutex> lock(m_lock);
@@ -66,14 +78,27 @@ void CPictureRenderer::Draw()
             run = m_run;
             width = m_width;
             height = m_height;
+            request = m_request;
             generation = m_generation;
         }
         PictureBitmap bitmap;
         Ready ready = Ready::kDrawn;
         try {
             run->EnsurePicture();
-            bitmap
-                = DrawPictureBitmap(run->PictureInput(), PictureSide(width), PictureSide(height));
+            if (!m_pool)
+                m_pool = std::make_unique<CChunkPool>(ThreadCount());
+            const PreviewInput& input = run->PictureInput();
+            PreviewView view = request.view;
+            if (request.frame)
+                view = FrameFaces(
+                    input, view, view.selected, PictureSide(width), PictureSide(height));
+            const int divide = request.coarse ? 2 : 1;
+            if (request.coarse)
+                view.coarseEvery = CoarseEvery(
+                    input.FaceCount(), PictureSide(width / 2), PictureSide(height / 2));
+            bitmap = DrawPictureBitmap(input, PictureSide(width / divide),
+                PictureSide(height / divide), view, *m_pool, &m_scratch, &m_uvKeep);
+            bitmap.coarse = request.coarse;
         } catch (...) {
             ready = Ready::kFailed;
         }

@@ -22,6 +22,7 @@
 #include "studio/studio_text.h"
 
 #include <shellapi.h>
+#include <windowsx.h>
 
 #include <exception>
 #include <iterator>
@@ -150,6 +151,8 @@ std::span<const WindowMessageEntry> CStudioWnd::GetMessageMap() const
         MapButtonClicked(IDC_MARK_UNMATCHED, &CStudioWnd::OnFieldChanged),
         MapButtonClicked(IDC_COPY_FACES, &CStudioWnd::OnBnClickedCopyFaces),
         MapMessage(WM_VKEYTOITEM, &CStudioWnd::OnVKeyToItem),
+        MapCommand(LBN_SELCHANGE, IDC_FACES, &CStudioWnd::OnLbnSelchangeFaces),
+        MapMessage(WM_MOUSEWHEEL, &CStudioWnd::OnMouseWheel),
     };
     return kMap;
 }
@@ -159,6 +162,7 @@ LRESULT CStudioWnd::OnCreate(WPARAM, LPARAM)
     m_dpi = AfxGetWindowDpi(m_hWnd);
     m_renderer = std::make_unique<CPictureRenderer>(m_worker, m_hWnd, WM_PICTURE_READY);
     CreateControls();
+    m_picture.SetOnViewChanged([this] { RequestPicture(); });
     ApplyFont();
     if (HMENU menu = ::GetSystemMenu(m_hWnd, FALSE)) {
         ::AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
@@ -217,7 +221,7 @@ void CStudioWnd::CreateControls()
     m_picture.Create(*this, IDC_PICTURE);
     m_facesLabel.CreateChild(CStatic::kClassName, kFacesLabel, kLabelStyle, *this, IDC_FACES_LABEL);
     m_faces.CreateChild(CListBox::kClassName, "",
-        WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | LBS_NOINTEGRALHEIGHT | LBS_NOTIFY
+        WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | LBS_NOINTEGRALHEIGHT | LBS_NOTIFY | LBS_EXTENDEDSEL
             | LBS_WANTKEYBOARDINPUT,
         *this, IDC_FACES, WS_EX_CLIENTEDGE);
 
@@ -898,30 +902,21 @@ void CStudioWnd::RequestPicture()
 {
     if (!m_result || m_bResultStale)
         return;
-    RECT area;
-    m_picture.GetClientRect(&area);
+    const SIZE area = m_picture.PictureArea();
     m_picture.SetStatus(kPictureDrawing);
-    m_renderer->Request(m_result, area.right, area.bottom);
+    m_renderer->Request(m_result, area.cx, area.cy, m_picture.NextRequest());
 }
 
 LRESULT CStudioWnd::OnPictureReady(WPARAM, LPARAM)
 {
     PictureBitmap bitmap;
     switch (m_renderer->Take(bitmap)) {
-    case CPictureRenderer::Ready::kDrawn: {
-        // Drawn for a size the area no longer has (resized meanwhile): shown until the
-        // drawing for the new size replaces it.
-        RECT area;
-        m_picture.GetClientRect(&area);
-        const bool fits
-            = bitmap.width == PictureSide(area.right) && bitmap.height == PictureSide(area.bottom);
-        m_picture.SetBitmap(std::move(bitmap));
-        if (!fits) {
-            m_picture.SetStatus(kPictureDrawing);
+    case CPictureRenderer::Ready::kDrawn:
+        // Drawn for a size the area no longer has (resized meanwhile), or coarse while the
+        // model turned: shown until the drawing for the area replaces it.
+        if (m_picture.SetBitmap(std::move(bitmap)))
             RequestPicture();
-        }
         break;
-    }
     case CPictureRenderer::Ready::kFailed:
         m_picture.Clear(kPictureFailed);
         break;
@@ -1032,4 +1027,21 @@ LRESULT CStudioWnd::OnVKeyToItem(WPARAM wParam, LPARAM lParam)
         return -1;
     OnBnClickedCopyFaces();
     return -2;
+}
+
+void CStudioWnd::OnLbnSelchangeFaces()
+{
+    m_picture.Select(CPictureView::SelectedFaces(m_faces.m_hWnd));
+}
+
+LRESULT CStudioWnd::OnMouseWheel(WPARAM wParam, LPARAM lParam)
+{
+    // The wheel goes to the focus; over the picture it is the picture's.
+    const POINT at = { GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam) };
+    RECT area;
+    m_picture.GetWindowRect(&area);
+    if (::PtInRect(&area, at))
+        return m_picture.SendMessage(WM_MOUSEWHEEL, wParam, lParam);
+    Default();
+    return 0;
 }

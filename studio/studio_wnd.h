@@ -51,6 +51,7 @@ protected:
     LRESULT OnPictureReady(WPARAM wParam, LPARAM lParam);
     LRESULT OnSaveEnded(WPARAM wParam, LPARAM lParam);
     LRESULT OnSysCommand(WPARAM wParam, LPARAM lParam);
+    LRESULT OnMouseWheel(WPARAM wParam, LPARAM lParam);
 
     void OnBnClickedBrowseSculpt();
     void OnBnClickedBrowseUv();
@@ -72,6 +73,7 @@ protected:
     void OnFieldChanged();
     void OnBnClickedCopyFaces();
     LRESULT OnVKeyToItem(WPARAM wParam, LPARAM lParam);
+    void OnLbnSelchangeFaces();
 
 private:
     enum class SaveKind { kReport, kPicture };

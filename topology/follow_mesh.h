@@ -1,7 +1,10 @@
 // Following the mesh (--topology), once the position match is whole: faces it left without
 // a partner are looked for under the similarity transform that lays the UV file's model on
-// the sculpt (when few matched by position), then by the walk over shared edges (see
-// mesh_walk.h). Faces the position match paired or found ambiguous keep exactly that.
+// the sculpt (when few matched by position; similarity.h, with the candidates of
+// neighbourhood_anchors.h where the principal axes do not decide), then by the walk over
+// shared edges (see mesh_walk.h), and last, for pieces none of whose faces was found so,
+// by the nearest UV piece of the same connectivity (unanchored_pieces.h). Faces the
+// position match paired or found ambiguous keep exactly that.
 #pragma once
 
 #include "common/progress_relay.h"

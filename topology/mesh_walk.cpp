@@ -97,6 +97,22 @@ private:
         const int32_t j1 = PairedCorner(with.pairing, c + 1 == n ? 0 : c + 1, n);
         return m_uv.FirstCorner(with.uvFace) + (j1 == (j + 1 == n ? 0 : j + 1) ? j : j1);
     }
+    // Where face `face` of `n` corners, taking UVs as `with`, lays its edge from corner c:
+    // the UV corner starting the UV edge that stands for it, and the UV corner on c in the
+    // UV face that has that edge (for a face the UV file split, the piece on that edge).
+    struct Seat {
+        int32_t edge;
+        int32_t on;
+    };
+    Seat SeatOf(int32_t face, PolyFaceMatch with, int32_t c, int32_t n) const
+    {
+        if (with.pairing == kPairingSplit) {
+            const int32_t corner = m_sculpt.FirstCorner(face) + c;
+            return { m_match.m_splitEdge[corner], m_match.m_splitOn[corner] };
+        }
+        const int32_t j = PairedCorner(with.pairing, c, n);
+        return { UvEdge(with, c, n), m_uv.FirstCorner(with.uvFace) + j };
+    }
     // Unpairs, as ambiguous, every walked face its edges do not confirm (see mesh_walk.h),
     // to the fixpoint.
     void DropUnconfirmed();
@@ -105,10 +121,9 @@ private:
     {
         const int32_t first = m_sculpt.FirstCorner(face);
         const int32_t n = m_sculpt.CornerCount(face);
-        const int32_t uvFirst = m_uv.FirstCorner(with.uvFace);
         for (int32_t c = 0; c < n; ++c) {
             pair(m_sculpt.m_cornerVertices.GetData()[first + c],
-                m_uv.m_cornerVertices.GetData()[uvFirst + PairedCorner(with.pairing, c, n)]);
+                m_uv.m_cornerVertices.GetData()[SeatOf(face, with, c, n).on]);
         }
     }
 
@@ -124,17 +139,13 @@ private:
 PolyFaceMatch CMeshWalk::Propose(int32_t from, PolyFaceMatch with, int32_t corner) const
 {
     const int32_t across = m_sculptEdges.Across(corner);
-    assert(across >= 0 && with.pairing >= 0);
+    assert(across >= 0 && TakesUvs(with));
     const int32_t fromFirst = m_sculpt.FirstCorner(from);
     const int32_t n = m_sculpt.CornerCount(from);
     const int32_t i = corner - fromFirst;
-    const int32_t i1 = i + 1 == n ? 0 : i + 1;
-    const int32_t j = PairedCorner(with.pairing, i, n);
-    const int32_t j1 = PairedCorner(with.pairing, i1, n);
-    const int32_t uvFirst = m_uv.FirstCorner(with.uvFace);
-    // The UV edge between corners j and j1, named by the corner it starts from.
-    const int32_t uvEdge = uvFirst + (j1 == (j + 1 == n ? 0 : j + 1) ? j : j1);
-    const int32_t uvAcross = m_uvEdges.Across(uvEdge);
+    // The UV edge, named by the corner it starts from, and the UV corner on corner i.
+    const Seat seat = SeatOf(from, with, i, n);
+    const int32_t uvAcross = m_uvEdges.Across(seat.edge);
     if (uvAcross < 0)
         return kNoProposal;
     const int32_t to = m_sculptEdges.FaceOf(across);
@@ -152,7 +163,7 @@ PolyFaceMatch CMeshWalk::Propose(int32_t from, PolyFaceMatch with, int32_t corne
     const int32_t t = uvAcross - uvToFirst;
     const int32_t t1 = t + 1 == m ? 0 : t + 1;
     // The UV corner of `to` on sculpt vertex i of `from`, and the one on i1.
-    const bool uvSame = uvVertices[uvToFirst + t] == uvVertices[uvFirst + j];
+    const bool uvSame = uvVertices[uvToFirst + t] == uvVertices[seat.on];
     const int32_t onI = uvSame ? t : t1;
     const int32_t onI1 = uvSame ? t1 : t;
     const bool sculptSame = sculptVertices[toFirst + k] == sculptVertices[fromFirst + i];
@@ -178,9 +189,13 @@ bool CMeshWalk::SameSurroundings(int32_t face, PolyFaceMatch with) const
         const int32_t j1 = PairedCorner(with.pairing, c + 1 == n ? 0 : c + 1, n);
         const int32_t uvAcross
             = m_uvEdges.Across(uvFirst + (j1 == (j + 1 == n ? 0 : j + 1) ? j : j1));
-        if (across >= 0 && uvAcross >= 0
-            && m_sculpt.CornerCount(m_sculptEdges.FaceOf(across))
-                != m_uv.CornerCount(m_uvEdges.FaceOf(uvAcross)))
+        if (across < 0 || uvAcross < 0)
+            continue;
+        // Across from a face the UV file split, the UV face across is the piece on that
+        // edge, which has fewer corners: the face proposed it, so it is seen to already.
+        const int32_t h = m_sculptEdges.FaceOf(across);
+        if (m_match.m_faces[h].pairing != kPairingSplit
+            && m_sculpt.CornerCount(h) != m_uv.CornerCount(m_uvEdges.FaceOf(uvAcross)))
             return false;
     }
     return true;
@@ -198,7 +213,7 @@ PolyFaceMatch CMeshWalk::Hear(int32_t face) const
         if (across < 0)
             continue;
         const int32_t from = m_sculptEdges.FaceOf(across);
-        if (faces[from].pairing < 0)
+        if (!TakesUvs(faces[from]))
             continue;
         const PolyFaceMatch proposal = Propose(from, faces[from], across);
         if (proposal.pairing < 0) {
@@ -222,7 +237,7 @@ bool CMeshWalk::Run()
     bool any = false;
     bool open = false;
     for (int32_t f = 0; f < faceCount; ++f) {
-        any = any || faces[f].pairing >= 0;
+        any = any || TakesUvs(faces[f]);
         open = open || faces[f].pairing == kPairingNone;
     }
     if (!any || !open)
@@ -282,6 +297,24 @@ bool CMeshWalk::Run()
           };
     countValences(m_sculpt, sculptSpot, sculptValences);
     countValences(m_uv, uvSpot, uvValences);
+    // A face the UV file split stands once on each spot of its corners, and its pieces as
+    // often as they have corners there: counted as the one face, the spots compare.
+    if (!m_match.m_splitPieceUsed.IsEmpty()) {
+        int32_t* count = uvValences.GetData();
+        const int32_t* uvVertices = m_uv.m_cornerVertices.GetData();
+        for (int32_t u = 0; u < m_uv.FaceCount(); ++u) {
+            if (m_match.m_splitPieceUsed[u] == 0)
+                continue;
+            for (int32_t c = m_uv.FirstCorner(u); c < m_uv.FirstCorner(u + 1); ++c)
+                --count[uvSpot[uvVertices[c]]];
+        }
+        for (int32_t f = 0; f < faceCount; ++f) {
+            if (faces[f].pairing != kPairingSplit)
+                continue;
+            for (int32_t c = m_sculpt.FirstCorner(f); c < m_sculpt.FirstCorner(f + 1); ++c)
+                ++count[uvSpot[uvVertices[m_match.m_splitOn[c]]]];
+        }
+    }
     const int32_t* sculptValence = sculptValences.GetData();
     const int32_t* uvValence = uvValences.GetData();
     // How many ends of border edges (edges of one face only) meet at each spot of each
@@ -329,11 +362,17 @@ bool CMeshWalk::Run()
     CArray<PolyFaceMatch> heard;
     CArray<uint8_t> takes;
     for (int32_t f = 0; f < faceCount; ++f) {
-        if (faces[f].pairing >= 0) {
-            claims[faces[f].uvFace] = kTaken;
+        if (TakesUvs(faces[f])) {
+            if (faces[f].pairing >= 0)
+                claims[faces[f].uvFace] = kTaken;
             forEachSpot(f, faces[f], keep);
             frontier.AddDoubling(f);
         }
+    }
+    // A piece of a face the UV file split is that face's, as a partner is.
+    for (int32_t u = 0; u < m_match.m_splitPieceUsed.GetCount(); ++u) {
+        if (m_match.m_splitPieceUsed[u] != 0)
+            claims[u] = kTaken;
     }
     // How many faces the rounds have decided, of those open, for the meter.
     int32_t openCount = 0;
@@ -444,19 +483,23 @@ void CMeshWalk::DropUnconfirmed()
     const int32_t faceCount = m_sculpt.FaceCount();
     PolyFaceMatch* faces = m_match.m_faces.GetData();
     FaceSource* source = m_sources.GetData();
-    // Calls edge(face across or -1, UV face across or -1) for every edge of walked face g.
+    // Calls edge(face across or -1, UV face across or -1, the UV face the face across has
+    // on that edge or -1) for every edge of walked face g.
     const auto forEachEdge = [&](int32_t g, auto&& edge) {
         const int32_t first = m_sculpt.FirstCorner(g);
         const int32_t n = m_sculpt.CornerCount(g);
         for (int32_t c = 0; c < n; ++c) {
             const int32_t across = m_sculptEdges.Across(first + c);
             const int32_t uvAcross = m_uvEdges.Across(UvEdge(faces[g], c, n));
-            edge(across >= 0 ? m_sculptEdges.FaceOf(across) : -1,
-                uvAcross >= 0 ? m_uvEdges.FaceOf(uvAcross) : -1);
+            const int32_t h = across >= 0 ? m_sculptEdges.FaceOf(across) : -1;
+            int32_t hTakes = -1;
+            if (h >= 0 && faces[h].pairing >= 0)
+                hTakes = faces[h].uvFace;
+            else if (h >= 0 && faces[h].pairing == kPairingSplit)
+                hTakes = m_uvEdges.FaceOf(m_match.m_splitEdge[across]);
+            edge(h, uvAcross >= 0 ? m_uvEdges.FaceOf(uvAcross) : -1, hTakes);
         }
     };
-    const auto takes
-        = [&](int32_t h) { return h >= 0 && faces[h].pairing >= 0 ? faces[h].uvFace : -1; };
     // Per walked face: how many of its edges confirm it (the faces across are each other's),
     // or kDropped; and how many others the outcome of the walk explains: the border of both
     // meshes, or a UV face missing or without texture references across from a face without
@@ -479,8 +522,7 @@ void CMeshWalk::DropUnconfirmed()
         if (source[g] != FaceSource::kMesh)
             continue;
         bool doubted = false;
-        forEachEdge(g, [&](int32_t h, int32_t v) {
-            const int32_t hTakes = takes(h);
+        forEachEdge(g, [&](int32_t h, int32_t v, int32_t hTakes) {
             doubted = doubted || (h >= 0 && v >= 0 && faces[h].pairing == kPairingAmbiguous);
             confirms[g] += v >= 0 && hTakes == v ? 1 : 0;
             // (The UV face's texture references only read where they can matter.)
@@ -552,10 +594,8 @@ void RecountPolyMatch(const CPolyMesh& uv, CPolyMatch& match)
     match.m_matched = 0;
     match.m_ambiguous = 0;
     for (int32_t f = 0; f < faceCount; ++f) {
-        match.m_matched += faces[f].pairing >= 0 ? 1 : 0;
+        match.m_matched += TakesUvs(faces[f]) ? 1 : 0;
         match.m_ambiguous += faces[f].pairing == kPairingAmbiguous ? 1 : 0;
     }
-    match.m_unusedUvFaces = CountUnusedFaces(
-        faceCount, [faces](int32_t f) { return faces[f].pairing >= 0 ? faces[f].uvFace : -1; },
-        uv.FaceCount(), [&](int32_t u) { return uv.HasTexture(u); });
+    match.m_unusedUvFaces = CountUnusedUvFaces(match, uv);
 }

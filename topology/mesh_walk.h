@@ -38,6 +38,13 @@
 // file only): an ambiguous face costs the artist a moment, another face's UVs a wrong
 // texture.
 //
+// A face that took its UVs from the faces the UV file split it into (split_faces.h) is a
+// matched face here like any other: each of its edges stands for the edge of the piece
+// that lies along it (an outer edge of the pieces), which gives the UV face across and the
+// pairing; across from it, the UV face across a walked face's edge must be that piece; and
+// each spot of its corners counts it once, not its pieces. The walk never walks into such a
+// face: its neighbours' UV faces across are pieces of other corner counts.
+//
 // Linear in the corners of both meshes: every face is a candidate in one round only, and
 // is given back at most once.
 #pragma once

@@ -4,6 +4,7 @@
 #include "framework/array.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -201,10 +202,9 @@ double Determinant(const double (&m)[9])
         + m[2] * (m[3] * m[7] - m[4] * m[6]);
 }
 
-// The similarity that lays points `from` on points `to` (pairs in the same order) best in
-// the least-squares sense, keeping the handedness `reflected`: the centroids, and the
-// rotation from the singular vectors of their cross-covariance. False when the points
-// span no plane.
+} // namespace
+
+// The centroids, and the rotation from the singular vectors of the cross-covariance.
 bool FitSimilarity(const CArray<ObjPoint>& from, const CArray<ObjPoint>& to, bool reflected,
     SimilarityTransform& t)
 {
@@ -284,10 +284,91 @@ bool FitSimilarity(const CArray<ObjPoint>& from, const CArray<ObjPoint>& to, boo
     return true;
 }
 
+namespace {
+
+// Whether the part of the UV model that `t` lays on the sculpt (the sample's corners that
+// land within the tolerance) is its own turn or mirror image there: a turn or mirror about
+// its centre along its principal axes, then t, lays nearly all of it on sculpt vertices
+// again, a tenth or more on others. Then t and t after that turn lay the same corners on the
+// sculpt, each corner on another's place, and which is meant cannot be told from the geometry. (A
+// turn that keeps every corner where it was, a flat part's mirror in its own plane, changes
+// nothing.)
+bool SelfSimilar(const CArray<ObjPoint>& sample, const SimilarityTransform& t,
+    const CPointLookup& sculptLookup, double tolerance)
+{
+    CArray<ObjPoint> laid;
+    for (int32_t n = 0; n < sample.GetCount(); ++n) {
+        if (sculptLookup.Nearest(t.Apply(sample[n]), tolerance) >= 0)
+            laid.AddDoubling(sample[n]);
+    }
+    const int32_t count = laid.GetCount();
+    // Asked only of a transform that lays a handful of corners or more.
+    assert(count >= 3);
+    double centre[3] = {};
+    for (int32_t n = 0; n < count; ++n) {
+        centre[0] += laid[n].x / count;
+        centre[1] += laid[n].y / count;
+        centre[2] += laid[n].z / count;
+    }
+    double spread[9] = {};
+    for (int32_t n = 0; n < count; ++n) {
+        const double d[3] = { laid[n].x - centre[0], laid[n].y - centre[1], laid[n].z - centre[2] };
+        for (int32_t i = 0; i < 3; ++i) {
+            for (int32_t j = 0; j < 3; ++j)
+                spread[3 * i + j] += d[i] * d[j] / count;
+        }
+    }
+    double axes[9], values[3];
+    Eigen(spread, axes, values);
+    static const int32_t kPermutations[6][3]
+        = { { 0, 1, 2 }, { 0, 2, 1 }, { 1, 0, 2 }, { 1, 2, 0 }, { 2, 0, 1 }, { 2, 1, 0 } };
+    for (const auto& perm : kPermutations) {
+        for (int32_t signs = 0; signs < 8; ++signs) {
+            if (perm[0] == 0 && perm[1] == 1 && signs == 0)
+                continue;
+            // axes * (signed permutation) * axes^T, about the centre.
+            double m[9];
+            for (int32_t i = 0; i < 3; ++i) {
+                for (int32_t j = 0; j < 3; ++j) {
+                    double sum = 0.0;
+                    for (int32_t k = 0; k < 3; ++k) {
+                        const double sign = (signs >> k & 1) != 0 ? -1.0 : 1.0;
+                        sum += axes[3 * i + k] * sign * axes[3 * j + perm[k]];
+                    }
+                    m[3 * i + j] = sum;
+                }
+            }
+            int32_t landed = 0;
+            int32_t moved = 0;
+            // Given up at the first tenth that lands nowhere: most turns of most models.
+            for (int32_t n = 0; n < count && (n - landed) * 10 <= count; ++n) {
+                const double d[3]
+                    = { laid[n].x - centre[0], laid[n].y - centre[1], laid[n].z - centre[2] };
+                // Both laid on the sculpt, whose vertices are looked up already.
+                const ObjPoint q = t.Apply({ centre[0] + m[0] * d[0] + m[1] * d[1] + m[2] * d[2],
+                    centre[1] + m[3] * d[0] + m[4] * d[1] + m[5] * d[2],
+                    centre[2] + m[6] * d[0] + m[7] * d[1] + m[8] * d[2] });
+                if (sculptLookup.Nearest(q, tolerance) < 0)
+                    continue;
+                ++landed;
+                const ObjPoint p = t.Apply(laid[n]);
+                moved += std::max(
+                             { std::fabs(q.x - p.x), std::fabs(q.y - p.y), std::fabs(q.z - p.z) })
+                        > tolerance
+                    ? 1
+                    : 0;
+            }
+            if (landed * 10 >= count * 9 && moved * 10 >= count)
+                return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
-bool FindSimilarity(
-    const CPolyMesh& sculpt, const CPolyMesh& uv, double tolerance, SimilarityTransform& found)
+bool FindSimilarity(const CPolyMesh& sculpt, const CPolyMesh& uv, double tolerance,
+    SimilarityTransform& found, const SimilarityCandidates& others)
 {
     const int32_t uvCorners = uv.m_cornerVertices.GetCount();
     if (sculpt.m_cornerVertices.GetCount() == 0 || uvCorners == 0)
@@ -318,8 +399,11 @@ bool FindSimilarity(
     // of every sixteenth of the sample land near the sculpt (a twentieth of its radius).
     const double radius = 0.05 * std::sqrt(sculptSpread);
     constexpr int32_t kKept = 4;
-    SimilarityTransform kept[kKept];
-    int32_t keptScores[kKept] = { -1, -1, -1, -1 };
+    // The principal axes' candidates first, then at most kMore of `more`'s.
+    constexpr int32_t kMore = 8;
+    // (And at most kMore of `near`'s, held only to the best.)
+    SimilarityTransform kept[kKept + 2 * kMore];
+    int32_t keptScores[kKept + 2 * kMore] = { -1, -1, -1, -1 };
     {
         const CPointLookup coarse(sculpt, radius);
         static const int32_t kPermutations[6][3]
@@ -373,7 +457,7 @@ bool FindSimilarity(
             hits += exact.Nearest(t.Apply(sample[n]), tolerance) >= 0 ? 1 : 0;
         return hits;
     };
-    int32_t hits[kKept] = {};
+    int32_t hits[kKept + 2 * kMore] = {};
     for (int32_t k = 0; k < kKept; ++k)
         hits[k] = keptScores[k] > 0 ? exactHits(kept[k]) : 0;
     const auto settled = [&](int32_t k) { return hits[k] * 10 >= samples * 9; };
@@ -384,63 +468,133 @@ bool FindSimilarity(
     // A candidate whose pairs fall below this share of the sample is given up: it cannot
     // come to the share a transform must reach.
     const auto lost = [&](int32_t pairs) { return pairs * 16 < samples; };
-    // Lookups are built over the whole sculpt, so only every eighth radius gets one of its
-    // own size; the radii between use the last (a look-up visits the cells around a point
-    // of any radius up to the cell's size).
-    std::unique_ptr<CPointLookup> lookup;
-    double cell = 0.0;
-    for (double r = 4.0 * radius; r > finest; r *= 0.7) {
-        bool open = false;
-        for (int32_t k = 0; k < kKept; ++k)
-            open = open || (keptScores[k] > 0 && !settled(k));
-        if (!open)
-            break;
-        if (!lookup || r * 8.0 < cell) {
-            lookup.reset();
-            cell = r;
-            lookup = std::make_unique<CPointLookup>(sculpt, cell);
-        }
-        for (int32_t k = 0; k < kKept; ++k) {
-            if (keptScores[k] <= 0 || settled(k))
-                continue;
-            // Twice at each radius: the first fit moves the pairs the second one uses. While
-            // the radius is wide, where a look-up reads many vertices, every eighth of the
-            // sample is enough to bring the candidate closer.
-            const int32_t stride = r > 0.25 * radius ? 8 : 1;
-            for (int32_t pass = 0; pass < 2 && keptScores[k] > 0; ++pass) {
-                from.RemoveAll();
-                to.RemoveAll();
-                for (int32_t n = 0; n < samples; n += stride) {
-                    const int32_t near = lookup->Nearest(kept[k].Apply(sample[n]), r);
-                    if (near < 0)
-                        continue;
-                    from.AddDoubling(sample[n]);
-                    to.AddDoubling(sculptPoints[near]);
-                }
-                if (lost(from.GetCount() * stride)) {
-                    keptScores[k] = 0;
-                    break;
-                }
-                // A fit that shrinks or grows the model far from what the spreads say has
-                // paired the sample with a few vertices only: it would lay it all on one spot.
-                SimilarityTransform fitted;
-                if (FitSimilarity(from, to, kept[k].reflected, fitted) && fitted.scale > 0.5 * scale
-                    && fitted.scale < 2.0 * scale)
-                    kept[k] = fitted;
+    // Candidates [begin, end) brought closer, from radius `widest` down.
+    const auto bringCloser = [&](int32_t begin, int32_t end, double widest) {
+        // Lookups are built over the whole sculpt, so only every eighth radius gets one of
+        // its own size; the radii between use the last (a look-up visits the cells around a
+        // point of any radius up to the cell's size).
+        std::unique_ptr<CPointLookup> lookup;
+        double cell = 0.0;
+        for (double r = widest; r > finest; r *= 0.7) {
+            bool open = false;
+            for (int32_t k = begin; k < end; ++k)
+                open = open || (keptScores[k] > 0 && !settled(k));
+            if (!open)
+                break;
+            if (!lookup || r * 8.0 < cell) {
+                lookup.reset();
+                cell = r;
+                lookup = std::make_unique<CPointLookup>(sculpt, cell);
             }
-            if (keptScores[k] > 0)
-                hits[k] = exactHits(kept[k]);
+            for (int32_t k = begin; k < end; ++k) {
+                if (keptScores[k] <= 0 || settled(k))
+                    continue;
+                // Twice at each radius: the first fit moves the pairs the second one uses.
+                // While the radius is wide, where a look-up reads many vertices, every eighth
+                // of the sample is enough to bring the candidate closer.
+                const int32_t stride = r > 0.25 * radius ? 8 : 1;
+                for (int32_t pass = 0; pass < 2 && keptScores[k] > 0; ++pass) {
+                    from.RemoveAll();
+                    to.RemoveAll();
+                    for (int32_t n = 0; n < samples; n += stride) {
+                        const int32_t near = lookup->Nearest(kept[k].Apply(sample[n]), r);
+                        if (near < 0)
+                            continue;
+                        from.AddDoubling(sample[n]);
+                        to.AddDoubling(sculptPoints[near]);
+                    }
+                    if (lost(from.GetCount() * stride)) {
+                        keptScores[k] = 0;
+                        break;
+                    }
+                    // A fit that shrinks or grows the model far from what the spreads say
+                    // has paired the sample with a few vertices only: it would lay it all
+                    // on one spot.
+                    SimilarityTransform fitted;
+                    if (FitSimilarity(from, to, kept[k].reflected, fitted)
+                        && fitted.scale > 0.5 * scale && fitted.scale < 2.0 * scale)
+                        kept[k] = fitted;
+                }
+                if (keptScores[k] > 0)
+                    hits[k] = exactHits(kept[k]);
+            }
         }
+    };
+    bringCloser(0, kKept, 4.0 * radius);
+    int32_t keptCount = kKept;
+    bool anySettled = false;
+    for (int32_t k = 0; k < kKept; ++k)
+        anySettled = anySettled || (keptScores[k] > 0 && settled(k));
+    if (!anySettled && others.more) {
+        CArray<SimilarityTransform> more;
+        others.more(more);
+        for (int32_t n = 0; n < more.GetCount() && keptCount < kKept + kMore; ++n) {
+            kept[keptCount] = more[n];
+            keptScores[keptCount] = 1;
+            hits[keptCount] = exactHits(more[n]);
+            ++keptCount;
+        }
+        // They were fitted to corresponding corners, so they lie close already: from a wide
+        // radius, where they lay only part of the model, the first fit would pull them
+        // towards the rest and off the part they lay.
+        bringCloser(kKept, keptCount, 16.0 * finest);
     }
 
     // The one that lays most of the sample within the tolerance.
     int32_t bestHits = 0;
-    for (int32_t k = 0; k < kKept; ++k) {
+    int32_t best = -1;
+    for (int32_t k = 0; k < keptCount; ++k) {
         if (keptScores[k] > 0 && hits[k] > bestHits) {
             bestHits = hits[k];
-            found = kept[k];
+            best = k;
         }
     }
     // A fair share: an eighth of the sample, and more than a handful of corners.
-    return bestHits * 8 >= samples && bestHits >= std::min(samples, 8);
+    if (best < 0 || bestHits * 8 < samples || bestHits < std::min(samples, 8))
+        return false;
+    if (SelfSimilar(sample, kept[best], exact, tolerance))
+        return false;
+    // Another that lays half as much or more, a tenth of it on sculpt vertices the best
+    // lays corners on, but other corners than the best lays there, makes the choice a
+    // guess: the two lay one place of the sculpt differently (identical copies, or a part
+    // its own turn). One that lays another place (a piece moved on its own) does not.
+    CArray<int32_t> placesOfBest;
+    for (int32_t n = 0; n < samples; ++n) {
+        const int32_t v = exact.Nearest(kept[best].Apply(sample[n]), tolerance);
+        if (v >= 0)
+            placesOfBest.AddDoubling(v);
+    }
+    int32_t* places = placesOfBest.GetData();
+    std::sort(places, places + placesOfBest.GetCount());
+    // Laying only part, the best may have laid one of identical copies on another's place,
+    // which candidates seeded there show.
+    if (!settled(best) && others.near) {
+        CArray<SimilarityTransform> near;
+        others.near(placesOfBest, near);
+        for (int32_t n = 0; n < near.GetCount() && n < kMore; ++n) {
+            kept[keptCount] = near[n];
+            keptScores[keptCount] = 1;
+            hits[keptCount] = exactHits(near[n]);
+            ++keptCount;
+        }
+    }
+    for (int32_t k = 0; k < keptCount; ++k) {
+        if (k == best || keptScores[k] <= 0 || hits[k] * 2 < bestHits)
+            continue;
+        int32_t elsewhere = 0;
+        for (int32_t n = 0; n < samples; ++n) {
+            const ObjPoint a = kept[best].Apply(sample[n]);
+            const ObjPoint b = kept[k].Apply(sample[n]);
+            const int32_t v = exact.Nearest(b, tolerance);
+            if (v < 0
+                || std::max({ std::fabs(a.x - b.x), std::fabs(a.y - b.y), std::fabs(a.z - b.z) })
+                    <= tolerance)
+                continue;
+            elsewhere += std::binary_search(places, places + placesOfBest.GetCount(), v) ? 1 : 0;
+        }
+        if (elsewhere * 10 >= hits[k])
+            return false;
+    }
+    found = kept[best];
+    return true;
 }

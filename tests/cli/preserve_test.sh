@@ -136,6 +136,29 @@ if [ -f plain.json ]; then
   if cmp "$data/report/plain.json" plain.json; then pass; else fail "whole plain report differs (cmp above)"; fi
 fi
 
+# A UV file whose package triangulated faces: the report names the faces that took their UVs
+# from the pieces (and the one cut along a seam, ambiguous); following the mesh keeps them.
+cp "$data/preserve/triangulated/sculpt.obj" split-sculpt.obj
+cp "$data/preserve/triangulated/uv.obj" split-uv.obj
+run --preserve --report split.json split-sculpt.obj split-uv.obj split-out.obj
+if expect_code 0 "split report" \
+  && expect_text out.txt "4 faces, 3 of them with UVs from split-uv.obj (2 of those from faces it split), 1 without (1 of those ambiguous)" "split summary"; then
+  if cmp "$data/report/split.json" split.json; then pass; else fail "split report differs (cmp above)"; fi
+fi
+run --preserve --topology split-sculpt.obj split-uv.obj split-out.obj
+if expect_code 0 "split --topology"; then
+  if cmp "$data/preserve/triangulated/expected.obj" split-out.obj; then pass; else fail "split --topology: output differs"; fi
+fi
+# The sculpt 100 times larger: the same faces take the same UVs from the pieces under the
+# transform.
+awk '/^v /{printf "v %g %g %g\n", $2*100, $3*100, $4*100; next} {print}' split-sculpt.obj >split-s100.obj
+run --preserve --topology split-s100.obj split-uv.obj split-out.obj
+if expect_code 0 "split --topology scaled" \
+  && expect_text out.txt "3 under the transform" "split --topology scaled"; then
+  if [ "$(grep '^f' split-out.obj)" = "$(grep '^f' "$data/preserve/triangulated/expected.obj")" ]; then pass
+  else fail "split --topology scaled: faces differ"; fi
+fi
+
 # --- files that must not be one: the report or the picture over an input, two outputs in
 # one file. Told by identity, not spelling; a usage error in either mode, nothing written.
 mkdir -p clash/sub

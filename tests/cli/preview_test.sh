@@ -168,6 +168,40 @@ if expect_code 1 "picture in a missing directory"; then
   else pass; fi
 fi
 
+# The picture is drawn in bands on every core: the same bytes whatever VELTRANO_THREADS
+# says, on a bumpy sheet dense enough for many faces under a pixel, with faces missing
+# from its UV file alone and in a block, in both modes.
+awk 'BEGIN {
+  n = 90
+  for (j = 0; j <= n; j++) for (i = 0; i <= n; i++)
+    printf "v %.5f %.5f %.5f\n", sin(1.4 * (2 * i / n - 1)), 2 * j / n - 1, cos(1.4 * (2 * i / n - 1)) + 0.1 * sin(9 * j / n)
+  for (j = 0; j <= n; j++) for (i = 0; i <= n; i++) printf "vt %.4f %.4f\n", i / n, j / n
+  for (j = 0; j < n; j++) for (i = 0; i < n; i++) {
+    a = j * (n + 1) + i + 1
+    printf "f %d/%d %d/%d %d/%d %d/%d\n", a, a, a + 1, a + 1, a + n + 2, a + n + 2, a + n + 1, a + n + 1
+  }
+}' >sheet-sculpt.obj
+awk '/^f / { k++; if (k == 77 || k == 4001 || (k > 6000 && k <= 6400 && k % 90 < 20)) next } { print }' \
+  sheet-sculpt.obj >sheet-uv.obj
+for mode in plain preserve; do
+  flag=()
+  [ $mode = preserve ] && flag=(--preserve)
+  same=yes
+  rm -f one.png
+  for threads in 1 2 3 8 ""; do
+    rm -f picture.png
+    VELTRANO_THREADS=$threads run "${flag[@]}" --preview-size 900x300 --preview picture.png \
+      sheet-sculpt.obj sheet-uv.obj merged.obj
+    expect_code 0 "$mode sheet picture on ${threads:-all} threads" || { same=no; break; }
+    if [ ! -f one.png ]; then
+      cp picture.png one.png
+    elif ! cmp -s one.png picture.png; then
+      fail "$mode sheet picture on ${threads:-all} threads: other bytes than on one"; same=no
+    fi
+  done
+  [ $same = yes ] && expect_picture picture.png 900 300 yes "$mode sheet picture" && pass
+done
+
 # Devices are written in place: a full disk is the usual raised failure (after the merged
 # file is in place), and a picture piped out of standard output arrives whole, with the
 # summary moved out of its way. The Windows program has neither.

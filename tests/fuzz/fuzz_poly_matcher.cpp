@@ -121,11 +121,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     CPolyMatch brute;
     MatchPolyFaces(sculpt, uv, tolerance, fast);
     MatchPolyFacesBrute(sculpt, uv, tolerance, brute);
+    // A UV face of fewer corners on the corners of a larger face may be a piece of it.
+    MatchSplitFacesBrute(sculpt, uv, tolerance, brute);
     for (int32_t f = 0; f < sculpt.FaceCount(); ++f) {
         if (fast.m_faces[f].uvFace != brute.m_faces[f].uvFace)
             FuzzFail("a face found another partner than the literal search");
         if (fast.m_faces[f].pairing != brute.m_faces[f].pairing)
             FuzzFail("a face lies on its partner another way than the literal search says");
+        for (int32_t c = 0; c < sculpt.CornerCount(f); ++c) {
+            if (MatchedTex(fast, sculpt, uv, f, c) != MatchedTex(brute, sculpt, uv, f, c))
+                FuzzFail("a corner took other UVs than the literal search gives it");
+        }
     }
     return 0;
 }

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <set>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -77,22 +78,49 @@ bool Same(const PolyFaceMatch& a, const PolyFaceMatch& b)
     return a.uvFace == b.uvFace && a.pairing == b.pairing;
 }
 
-// What face `from`, paired as `with`, proposes across its corner `corner` for the face
-// there (`to`, whose corner `toCorner` lies on that edge).
-PolyFaceMatch Propose(const CPolyMesh& sculpt, const CPolyMesh& uv, int32_t from,
-    PolyFaceMatch with, int32_t corner, Use to)
+// The UV face and its two vertices that stand for the edge of face `from` (taking UVs as
+// `with`) from its corner `corner`: its own UV face's, or for a face the UV file split the
+// piece's that the match names for that edge.
+struct UvSide {
+    int32_t face;
+    int32_t alpha;
+    int32_t beta;
+};
+UvSide SideOf(const CPolyMesh& sculpt, const CPolyMesh& uv, const CPolyMatch& match, int32_t from,
+    PolyFaceMatch with, int32_t corner)
 {
     const int32_t n = Count(sculpt, from);
+    if (with.pairing != kPairingSplit) {
+        return { with.uvFace, Vertex(uv, with.uvFace, UvCorner(with.pairing, corner, n)),
+            Vertex(uv, with.uvFace, UvCorner(with.pairing, (corner + 1) % n, n)) };
+    }
+    const int32_t at = sculpt.m_faceStarts[from] + corner;
+    const int32_t edge = match.m_splitEdge[at];
+    int32_t piece = 0;
+    while (uv.m_faceStarts[piece + 1] <= edge)
+        ++piece;
+    const int32_t start = uv.m_cornerVertices[edge];
+    const int32_t end = Vertex(uv, piece, edge - uv.m_faceStarts[piece] + 1);
+    const int32_t alpha = uv.m_cornerVertices[match.m_splitOn[at]];
+    return { piece, alpha, alpha == start ? end : start };
+}
+
+// What face `from`, paired as `with`, proposes across its corner `corner` for the face
+// there (`to`, whose corner `toCorner` lies on that edge).
+PolyFaceMatch Propose(const CPolyMesh& sculpt, const CPolyMesh& uv, const CPolyMatch& match,
+    int32_t from, PolyFaceMatch with, int32_t corner, Use to)
+{
     const int32_t a = Vertex(sculpt, from, corner);
     const int32_t b = Vertex(sculpt, from, corner + 1);
-    const int32_t alpha = Vertex(uv, with.uvFace, UvCorner(with.pairing, corner, n));
-    const int32_t beta = Vertex(uv, with.uvFace, UvCorner(with.pairing, (corner + 1) % n, n));
+    const UvSide side = SideOf(sculpt, uv, match, from, with, corner);
+    const int32_t alpha = side.alpha;
+    const int32_t beta = side.beta;
     if (alpha == beta)
         return kNothing;
     const std::vector<Use> uses = EdgeUses(uv, alpha, beta);
     if (uses.size() != 2 || uses[0].face == uses[1].face)
         return kNothing;
-    const int32_t v = uses[0].face == with.uvFace ? uses[1].face : uses[0].face;
+    const int32_t v = uses[0].face == side.face ? uses[1].face : uses[0].face;
     const int32_t m = Count(sculpt, to.face);
     if (Count(uv, v) != m || !Textured(uv, v))
         return kNothing;
@@ -150,7 +178,7 @@ void WalkMeshBrute(
         const int32_t n = Count(sculpt, g);
         for (int32_t c = 0; c < n; ++c) {
             list.push_back({ spot(sculpt, Vertex(sculpt, g, c)),
-                spot(uv, Vertex(uv, with.uvFace, UvCorner(with.pairing, c, n))) });
+                spot(uv, SideOf(sculpt, uv, match, g, with, c).alpha) });
         }
         return list;
     };
@@ -160,11 +188,25 @@ void WalkMeshBrute(
             toSculpt[u] = toSculpt.count(u) == 0 || toSculpt[u] == s ? s : -2;
         }
     };
-    // Corners of the whole file on the spot of vertex v.
+    // Corners of the whole file on the spot of vertex v; in the UV file, a face the UV file
+    // split counts as the one face on the spots of its corners, its pieces not at all.
+    const auto piece = [&](int32_t u) {
+        return u < match.m_splitPieceUsed.GetCount() && match.m_splitPieceUsed[u] != 0;
+    };
     const auto valence = [&](const CPolyMesh& mesh, int32_t v) {
         int32_t count = 0;
-        for (int32_t c = 0; c < mesh.m_cornerVertices.GetCount(); ++c)
-            count += spot(mesh, mesh.m_cornerVertices[c]) == v ? 1 : 0;
+        for (int32_t f = 0; f < mesh.FaceCount(); ++f) {
+            for (int32_t c = 0; c < Count(mesh, f); ++c)
+                count += (&mesh != &uv || !piece(f)) && spot(mesh, Vertex(mesh, f, c)) == v ? 1 : 0;
+        }
+        if (&mesh == &uv) {
+            for (int32_t f = 0; f < faces; ++f) {
+                if (match.m_faces[f].pairing != kPairingSplit)
+                    continue;
+                for (int32_t c = 0; c < Count(sculpt, f); ++c)
+                    count += spot(uv, SideOf(sculpt, uv, match, f, match.m_faces[f], c).alpha) == v;
+            }
+        }
         return count;
     };
     // How many ends of edges of one face only lie on spot u of the mesh.
@@ -204,16 +246,22 @@ void WalkMeshBrute(
     };
     std::vector<int32_t> frontier;
     for (int32_t f = 0; f < faces; ++f) {
-        if (state[f].pairing >= 0) {
-            taken.insert(state[f].uvFace);
+        if (state[f].pairing >= 0 || state[f].pairing == kPairingSplit) {
+            if (state[f].pairing >= 0)
+                taken.insert(state[f].uvFace);
             keep(f, state[f]);
             frontier.push_back(f);
         }
     }
+    // The pieces of faces the UV file split are theirs.
+    for (int32_t u = 0; u < match.m_splitPieceUsed.GetCount(); ++u) {
+        if (match.m_splitPieceUsed[u] != 0)
+            taken.insert(u);
+    }
     CIndexed<bool> spoilt(static_cast<std::size_t>(faces), false);
     // What face f (matched as `with`) proposes across its edge to the face there.
     const auto from = [&](int32_t f, PolyFaceMatch with, const std::pair<int32_t, Use>& edge) {
-        return Propose(sculpt, uv, f, with, edge.first, edge.second);
+        return Propose(sculpt, uv, match, f, with, edge.first, edge.second);
     };
     while (!frontier.empty()) {
         // Spoilt faces next to the frontier, in the frontier's order: one valid proposal
@@ -238,7 +286,7 @@ void WalkMeshBrute(
             std::vector<PolyFaceMatch> proposals;
             for (const auto& edge : neighbours[g]) {
                 const int32_t h = edge.second.face;
-                if (state[h].pairing < 0)
+                if (state[h].pairing < 0 && state[h].pairing != kPairingSplit)
                     continue;
                 // h's own edge to g.
                 for (const auto& back : neighbours[h]) {
@@ -275,8 +323,16 @@ void WalkMeshBrute(
                 const int32_t uvCorner = UvCorner(heard[n].pairing, c, m);
                 const int32_t uvNext = UvCorner(heard[n].pairing, (c + 1) % m, m);
                 const int32_t uvEdge = uvNext == (uvCorner + 1) % m ? uvCorner : uvNext;
-                if (Other(sculpt, list[n], c, there) && Other(uv, heard[n].uvFace, uvEdge, uvThere)
-                    && Count(sculpt, there.face) != Count(uv, uvThere.face))
+                if (!Other(sculpt, list[n], c, there)
+                    || !Other(uv, heard[n].uvFace, uvEdge, uvThere))
+                    continue;
+                // Across from a face the UV file split: the piece on that edge.
+                if (state[there.face].pairing == kPairingSplit
+                        ? uvThere.face
+                            != SideOf(
+                                sculpt, uv, match, there.face, state[there.face], there.corner)
+                                   .face
+                        : Count(sculpt, there.face) != Count(uv, uvThere.face))
                     fails[n] = true;
             }
             for (std::size_t o = 0; o < list.size(); ++o) {
@@ -324,10 +380,14 @@ void WalkMeshBrute(
             = Other(uv, with.uvFace, uvNext == (uvCorner + 1) % m ? uvCorner : uvNext, uvThere)
             ? uvThere.face
             : -1;
-        return std::pair<int32_t, int32_t> { h, v };
+        // The UV face the face across has on that edge: its own, or its piece there.
+        int32_t hTakes = -1;
+        if (h >= 0 && state[h].pairing >= 0)
+            hTakes = state[h].uvFace;
+        if (h >= 0 && state[h].pairing == kPairingSplit)
+            hTakes = SideOf(sculpt, uv, match, h, state[h], there.corner).face;
+        return std::tuple<int32_t, int32_t, int32_t> { h, v, hTakes };
     };
-    const auto takes
-        = [&](int32_t h) { return h >= 0 && state[h].pairing >= 0 ? state[h].uvFace : -1; };
     // What the walk's outcome explains of each walked face's edges: the border of both
     // meshes, or across from a face without UVs a UV face missing or without texture
     // references.
@@ -340,8 +400,8 @@ void WalkMeshBrute(
             continue;
         bool doubt = false;
         for (int32_t c = 0; c < Count(sculpt, g); ++c) {
-            const auto [h, v] = across(g, state[g], c);
-            if ((h < 0 && v < 0) || ((v < 0 || !Textured(uv, v)) && takes(h) < 0))
+            const auto [h, v, hTakes] = across(g, state[g], c);
+            if ((h < 0 && v < 0) || ((v < 0 || !Textured(uv, v)) && hTakes < 0))
                 ++explained[g];
             if (h >= 0 && v >= 0 && state[h].pairing == kPairingAmbiguous)
                 doubt = true;
@@ -362,8 +422,8 @@ void WalkMeshBrute(
                 continue;
             int32_t confirms = 0;
             for (int32_t c = 0; c < Count(sculpt, g); ++c) {
-                const auto [h, v] = across(g, state[g], c);
-                confirms += v >= 0 && takes(h) == v ? 1 : 0;
+                const auto [h, v, hTakes] = across(g, state[g], c);
+                confirms += v >= 0 && hTakes == v ? 1 : 0;
             }
             if (confirms >= 2 || (confirms == 1 && explained[g] + 1 == Count(sculpt, g)))
                 continue;
@@ -376,7 +436,7 @@ void WalkMeshBrute(
     match.m_ambiguous = 0;
     for (int32_t f = 0; f < faces; ++f) {
         match.m_faces[f] = state[f];
-        match.m_matched += state[f].pairing >= 0 ? 1 : 0;
+        match.m_matched += state[f].pairing >= 0 || state[f].pairing == kPairingSplit ? 1 : 0;
         match.m_ambiguous += state[f].pairing == kPairingAmbiguous ? 1 : 0;
     }
 }

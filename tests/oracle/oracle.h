@@ -33,9 +33,28 @@ class CPolyMatch;
 void MatchPolyFacesBrute(
     const CPolyMesh& sculpt, const CPolyMesh& uv, double tolerance, CPolyMatch& match);
 
+// Faces the UV package split (preserve/split_faces.h), the plain way: after the match
+// above, each face it left open is held to the rule by positions, every UV face's corners
+// compared with the face's, and every edge counted in a map. Sets the split faces' pairings,
+// match.m_splitTex, m_splitPieceUsed and m_splitFaces, and brings m_matched, m_ambiguous and
+// m_unusedUvFaces up to date.
+void MatchSplitFacesBrute(
+    const CPolyMesh& sculpt, const CPolyMesh& uv, double tolerance, CPolyMatch& match);
+
 // The walk over the mesh (topology/mesh_walk.h), the plain way: shared edges found by
 // looking at every edge of the mesh, rounds of a breadth-first search over whole lists of
 // faces, and each pairing found by trying every one. Fills in `match` and sets
 // byMesh[f] for every face the walk pairs.
 void WalkMeshBrute(
     const CPolyMesh& sculpt, const CPolyMesh& uv, CPolyMatch& match, CIndexed<bool>& byMesh);
+
+// Pieces with no anchor (topology/unanchored_pieces.h), the plain way: pieces found by
+// following every edge through a map of all edges, those whose part (faces joined through
+// shared vertices) holds no paired face looked at, the first face of each piece tried
+// against every UV face of as many corners and every pairing, each walked over the whole
+// piece with every rule checked on maps, and the nearest correspondence taken when every
+// other lies more than twice as far and no other piece takes the same UV piece. No bounds
+// on the work. Sets byPieces[f] for every face it pairs; `transform` may be null.
+struct SimilarityTransform;
+void MatchUnanchoredBrute(const CPolyMesh& sculpt, const CPolyMesh& uv,
+    const SimilarityTransform* transform, CPolyMatch& match, CIndexed<bool>& byPieces);

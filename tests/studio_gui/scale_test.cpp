@@ -6,7 +6,9 @@
 // plain mode, VELTRANO_SCALE_HOLD=SECONDS keeps the window open that long once the picture
 // is shown (for a screenshot), VELTRANO_SCALE_GAPS=0 leaves out the messages that measure
 // the window's answers (they cost the run a core's share on a busy machine, so the time is
-// best taken without them). Nothing here is a timed test: it measures and prints.
+// best taken without them); VELTRANO_SCALE_VIEW=1 then times the picture's redraw after a
+// notch of the wheel and after a turn of the model. Nothing here is a timed test: it measures and
+// prints.
 #include "studio_driver.h"
 
 #include "studio/res/resource.h"
@@ -24,6 +26,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -136,6 +139,28 @@ TEST(StudioAtScale, Convert)
         static_cast<double>(memory.PeakWorkingSetSize) / 1e6,
         static_cast<double>(memory.PeakPagefileUsage) / 1e6, studio.Text(IDC_SUMMARY).c_str(),
         box.c_str());
+    if (quiet && Setting("VELTRANO_SCALE_VIEW") == "1") {
+        // The picture as the user looks at it: a notch of the wheel, and a turn let go,
+        // each timed from the message to the picture drawn for the area (median of 5).
+        const RECT area = studio.PictureArea();
+        const POINT front = { area.right / 3 + (area.right - area.right / 3) / 4, area.bottom / 2 };
+        std::vector<double> wheel;
+        std::vector<double> turn;
+        for (int i = 0; i < 5; ++i) {
+            auto begin = std::chrono::steady_clock::now();
+            studio.WheelOnPicture(front, i % 2 == 0 ? 1 : -1);
+            studio.WaitForPicture();
+            wheel.push_back(SecondsSince(begin) - 0.1);
+            studio.DragOnPicture(front, { front.x + 40, front.y + 10 }, 4);
+            begin = std::chrono::steady_clock::now();
+            studio.WaitForPicture();
+            turn.push_back(SecondsSince(begin) - 0.1);
+        }
+        std::sort(wheel.begin(), wheel.end());
+        std::sort(turn.begin(), turn.end());
+        std::printf("picture %ldx%ld: a wheel notch redrawn in %.3f s, a turn let go in %.3f s\n",
+            static_cast<long>(area.right), static_cast<long>(area.bottom), wheel[2], turn[2]);
+    }
     if (hold > 0)
         ::Sleep(static_cast<DWORD>(hold) * 1000);
     EXPECT_EQ(studio.App().Close(), 0u);

@@ -370,6 +370,90 @@ RECT StudioDriver::ClientRectOf(int id) const
     return rect;
 }
 
+HWND StudioDriver::Legend() const
+{
+    const HWND legend = ::GetDlgItem(Control(IDC_PICTURE), IDC_LEGEND);
+    if (legend == nullptr)
+        throw std::runtime_error("the picture area has no legend");
+    return legend;
+}
+
+RECT StudioDriver::PictureArea() const
+{
+    RECT area;
+    ::GetClientRect(Control(IDC_PICTURE), &area);
+    RECT legend;
+    ::GetWindowRect(Legend(), &legend);
+    ::MapWindowPoints(nullptr, Control(IDC_PICTURE), reinterpret_cast<POINT*>(&legend), 2);
+    area.bottom = legend.top;
+    return area;
+}
+
+namespace {
+
+LPARAM ClientPoint(POINT at)
+{
+    return MAKELPARAM(static_cast<WORD>(at.x), static_cast<WORD>(at.y));
+}
+
+void PutCursor(HWND window, POINT at)
+{
+    ::ClientToScreen(window, &at);
+    ::SetCursorPos(at.x, at.y);
+}
+
+} // namespace
+
+void StudioDriver::DragOnPicture(POINT from, POINT to, int steps, bool rightButton)
+{
+    const HWND picture = Control(IDC_PICTURE);
+    const WPARAM held = rightButton ? MK_RBUTTON : MK_LBUTTON;
+    PutCursor(picture, from);
+    ::PostMessageW(picture, rightButton ? WM_RBUTTONDOWN : WM_LBUTTONDOWN, held, ClientPoint(from));
+    for (int i = 1; i <= steps; ++i) {
+        const POINT at
+            = { from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps };
+        PutCursor(picture, at);
+        ::PostMessageW(picture, WM_MOUSEMOVE, held, ClientPoint(at));
+        Send(picture, WM_NULL, 0, 0);
+        std::this_thread::sleep_for(20ms);
+    }
+    ::PostMessageW(picture, rightButton ? WM_RBUTTONUP : WM_LBUTTONUP, 0, ClientPoint(to));
+    Send(picture, WM_NULL, 0, 0);
+}
+
+void StudioDriver::WheelOnPicture(POINT at, int notches)
+{
+    const HWND picture = Control(IDC_PICTURE);
+    PutCursor(picture, at);
+    POINT screen = at;
+    ::ClientToScreen(picture, &screen);
+    ::PostMessageW(picture, WM_MOUSEWHEEL,
+        MAKEWPARAM(0, static_cast<WORD>(static_cast<short>(notches * WHEEL_DELTA))),
+        MAKELPARAM(static_cast<WORD>(screen.x), static_cast<WORD>(screen.y)));
+    Send(picture, WM_NULL, 0, 0);
+}
+
+void StudioDriver::DoubleClickOnPicture(POINT at)
+{
+    const HWND picture = Control(IDC_PICTURE);
+    PutCursor(picture, at);
+    ::PostMessageW(picture, WM_LBUTTONDOWN, MK_LBUTTON, ClientPoint(at));
+    ::PostMessageW(picture, WM_LBUTTONUP, 0, ClientPoint(at));
+    ::PostMessageW(picture, WM_LBUTTONDBLCLK, MK_LBUTTON, ClientPoint(at));
+    ::PostMessageW(picture, WM_LBUTTONUP, 0, ClientPoint(at));
+    Send(picture, WM_NULL, 0, 0);
+}
+
+void StudioDriver::SelectFaceLines(const std::vector<int>& lines)
+{
+    const HWND list = Control(IDC_FACES);
+    Send(list, LB_SETSEL, FALSE, -1);
+    for (const int line : lines)
+        Send(list, LB_SETSEL, TRUE, line);
+    Send(Main(), WM_COMMAND, MAKEWPARAM(IDC_FACES, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+}
+
 StudioDriver::Shot StudioDriver::Screenshot(HWND hwnd) const
 {
     RECT client;

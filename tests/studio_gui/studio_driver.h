@@ -77,6 +77,21 @@ public:
     // A control's rectangle in the window's client coordinates.
     RECT ClientRectOf(int id) const;
 
+    // The legend under the picture (a child of the picture area).
+    HWND Legend() const;
+    // The part of the picture area above the legend, in the area's client coordinates.
+    RECT PictureArea() const;
+    // The mouse over the picture area, at points of its client area: a drag with the left
+    // (or right) button from `from` to `to` in `steps` moves, the button let go at the end;
+    // a turn of the wheel by `notches`; a double-click. Posted as the system delivers them,
+    // the cursor put where each one happens; returns once the window has handled them.
+    void DragOnPicture(POINT from, POINT to, int steps, bool rightButton = false);
+    void WheelOnPicture(POINT at, int notches);
+    void DoubleClickOnPicture(POINT at);
+    // Selects these lines of the list of faces (and no other), as a click and Ctrl-clicks
+    // would, the window told as the list tells it.
+    void SelectFaceLines(const std::vector<int>& lines);
+
     // Screen pixels (0x00RRGGBB) of a window's client area, top row first.
     struct Shot {
         int width = 0;

@@ -3,6 +3,8 @@
 // files, and held against the command-line program's output for the same files.
 #include "studio_driver.h"
 
+#include "preview/preview_palette.h"
+#include "studio/legend_text.h"
 #include "studio/res/resource.h"
 #include "studio/studio_text.h"
 #include "support/test_support.h"
@@ -393,10 +395,12 @@ TEST_F(StudioGui, PictureShowsTheReservedRedExactlyWhenFacesFoundNoUvs)
             EXPECT_LE(area.bottom, client.bottom);
             const StudioDriver::Shot picture = studio.Screenshot(studio.Control(IDC_PICTURE));
             ASSERT_GT(picture.width, 16);
+            // The legend's red square names the red: it is left out.
+            const RECT legend = { 0, studio.PictureArea().bottom, picture.width, picture.height };
             if (row.red)
-                EXPECT_GT(CountReservedRed(picture), 0);
+                EXPECT_GT(CountReservedRed(picture, &legend), 0);
             else
-                EXPECT_EQ(CountReservedRed(picture), 0);
+                EXPECT_EQ(CountReservedRed(picture, &legend), 0);
             // Nothing else in the window is that red.
             EXPECT_EQ(CountReservedRed(studio.Screenshot(studio.Main()), &area), 0);
         }
@@ -404,6 +408,166 @@ TEST_F(StudioGui, PictureShowsTheReservedRedExactlyWhenFacesFoundNoUvs)
         m_studio.reset();
         ::DeleteFileA(Path("out.obj").c_str());
     }
+}
+
+// Pixels of `rect` where two shots differ.
+int64_t Differing(const StudioDriver::Shot& a, const StudioDriver::Shot& b, RECT rect)
+{
+    int64_t count = 0;
+    for (int y = rect.top; y < rect.bottom && y < a.height && y < b.height; ++y)
+        for (int x = rect.left; x < rect.right && x < a.width && x < b.width; ++x)
+            count += a.pixels[static_cast<std::size_t>(y * a.width + x)]
+                    != b.pixels[static_cast<std::size_t>(y * b.width + x)]
+                ? 1
+                : 0;
+    return count;
+}
+
+// Pixels of `rect` in the red only faces without UVs take.
+int64_t ReservedRedIn(const StudioDriver::Shot& shot, RECT rect)
+{
+    int64_t count = 0;
+    for (int y = rect.top; y < rect.bottom && y < shot.height; ++y)
+        for (int x = rect.left; x < rect.right && x < shot.width; ++x) {
+            const uint32_t pixel = shot.pixels[static_cast<std::size_t>(y * shot.width + x)];
+            count += IsUnmatchedRed({ static_cast<uint8_t>(pixel >> 16),
+                         static_cast<uint8_t>(pixel >> 8), static_cast<uint8_t>(pixel) })
+                ? 1
+                : 0;
+        }
+    return count;
+}
+
+struct Spot {
+    int64_t count = 0;
+    double x = 0;
+    double y = 0;
+};
+
+// How many pixels of `rect` have exactly `colour`, and where they lie on average
+// (relative to the rectangle).
+Spot PixelsOf(const StudioDriver::Shot& shot, RECT rect, Rgb colour)
+{
+    const uint32_t wanted
+        = static_cast<uint32_t>(colour.r) << 16 | static_cast<uint32_t>(colour.g) << 8 | colour.b;
+    Spot spot;
+    for (int y = rect.top; y < rect.bottom && y < shot.height; ++y)
+        for (int x = rect.left; x < rect.right && x < shot.width; ++x)
+            if (shot.pixels[static_cast<std::size_t>(y * shot.width + x)] == wanted) {
+                ++spot.count;
+                spot.x += x - rect.left;
+                spot.y += y - rect.top;
+            }
+    if (spot.count > 0) {
+        spot.x /= static_cast<double>(spot.count);
+        spot.y /= static_cast<double>(spot.count);
+    }
+    return spot;
+}
+
+TEST_F(StudioGui, TurningAndZoomingChangeThePicture)
+{
+    StudioDriver& studio = Start({ "sculpt.obj", "uv-holes.obj", "out.obj" });
+    Convert();
+    studio.WaitForPicture();
+    const HWND picture = studio.Control(IDC_PICTURE);
+    const RECT area = studio.PictureArea();
+    const int w = area.right;
+    const int h = area.bottom;
+    ASSERT_GT(w, 300);
+    const RECT uv = { 0, 0, w / 3, h };
+    const RECT model = { w / 3, 0, w, h };
+    const POINT front = { w / 3 + (w - w / 3) / 4, h / 2 };
+    const StudioDriver::Shot still = studio.Screenshot(picture);
+
+    // Dragged over the model: it turns; the UV layout stays, the faces without UVs stay red.
+    studio.DragOnPicture(front, { front.x + w / 10, front.y + h / 12 }, 8);
+    studio.WaitForPicture();
+    const StudioDriver::Shot turned = studio.Screenshot(picture);
+    EXPECT_GT(Differing(still, turned, model), int64_t { w } * h / 20);
+    EXPECT_EQ(Differing(still, turned, uv), 0);
+    EXPECT_GT(ReservedRedIn(turned, model), 0);
+
+    // The wheel over the model zooms it, over the layout zooms that.
+    studio.WheelOnPicture(front, 2);
+    studio.WaitForPicture();
+    const StudioDriver::Shot zoomed = studio.Screenshot(picture);
+    EXPECT_GT(Differing(turned, zoomed, model), int64_t { w } * h / 20);
+    EXPECT_EQ(Differing(turned, zoomed, uv), 0);
+    studio.WheelOnPicture({ w / 6, h / 2 }, 3);
+    studio.WaitForPicture();
+    const StudioDriver::Shot layout = studio.Screenshot(picture);
+    EXPECT_GT(Differing(zoomed, layout, uv), int64_t { w } * h / 50);
+    EXPECT_EQ(Differing(zoomed, layout, model), 0);
+
+    // A double-click over the model frames it whole again, as turned.
+    studio.DoubleClickOnPicture(front);
+    studio.WaitForPicture();
+    EXPECT_EQ(Differing(turned, studio.Screenshot(picture), model), 0);
+}
+
+TEST_F(StudioGui, FacesSelectedInTheListArePickedOutOnTheModelAndFramed)
+{
+    StudioDriver& studio = Start({ "sculpt.obj", "uv-holes.obj", "out.obj" });
+    Convert();
+    studio.WaitForPicture();
+    const HWND picture = studio.Control(IDC_PICTURE);
+    const RECT area = studio.PictureArea();
+    const int w = area.right;
+    const int h = area.bottom;
+    const int viewWidth = (w - w / 3) / 2;
+    const RECT uv = { 0, 0, w / 3, h };
+    const RECT views[2] = { { w / 3, 0, w / 3 + viewWidth, h }, { w / 3 + viewWidth, 0, w, h } };
+    EXPECT_EQ(PixelsOf(studio.Screenshot(picture), area, kSelected).count, 0);
+
+    for (const std::vector<int>& lines : { std::vector<int> { 0 }, std::vector<int> { 3, 11 } }) {
+        SCOPED_TRACE(lines.size());
+        studio.SelectFaceLines(lines);
+        studio.WaitForPicture();
+        const StudioDriver::Shot shot = studio.Screenshot(picture);
+        EXPECT_EQ(PixelsOf(shot, uv, kSelected).count, 0);
+        // In the middle of each view, framed: many pixels, though the face is one of 384.
+        for (const RECT& view : views) {
+            const Spot spot = PixelsOf(shot, view, kSelected);
+            EXPECT_GT(spot.count, int64_t { viewWidth } * h / 100);
+            EXPECT_NEAR(spot.x, viewWidth / 2.0, viewWidth / 8.0);
+            EXPECT_NEAR(spot.y, h / 2.0, h / 8.0);
+        }
+    }
+    // Nothing selected: nothing picked out.
+    studio.SelectFaceLines({});
+    studio.WaitForPicture();
+    EXPECT_EQ(PixelsOf(studio.Screenshot(picture), area, kSelected).count, 0);
+}
+
+TEST_F(StudioGui, TheLegendNamesEveryColourAndPanel)
+{
+    StudioDriver& studio = Start({ "sculpt.obj", "uv-holes.obj", "out.obj" });
+    Convert();
+    studio.WaitForPicture();
+    const HWND legend = studio.Legend();
+    EXPECT_TRUE(::IsWindowVisible(legend));
+    const std::string words = [&] {
+        wchar_t text[2048] = L"";
+        ::GetWindowTextW(legend, text, 2048);
+        std::string narrow;
+        for (const wchar_t* c = text; *c != 0; ++c)
+            narrow += static_cast<char>(*c);
+        return narrow;
+    }();
+    for (const char* named : { "grey: took UVs", "teal: found through the mesh", "red: no UVs",
+             "rose: some faces here without UVs", "amber ring: a face without UVs on its own",
+             "magenta: selected in the list", "the UV layout", "from the front", "from the back",
+             "Drag to turn", "wheel to zoom", "double-click to frame" })
+        EXPECT_NE(words.find(named), std::string::npos) << named << " in: " << words;
+    // Each colour shown as the model shows it.
+    RECT client;
+    ::GetClientRect(legend, &client);
+    const StudioDriver::Shot shot = studio.Screenshot(legend);
+    for (const Rgb colour : { kLegendGrey, kLegendTeal, kLegendRed, kLegendRose, kSelected })
+        EXPECT_GT(PixelsOf(shot, client, colour).count, 20)
+            << int { colour.r } << "," << int { colour.g } << "," << int { colour.b };
+    EXPECT_GT(CountReservedRed(shot), 0);
 }
 
 TEST_F(StudioGui, CancelAndClosingDuringARunLeaveTheOutputAsItWas)
@@ -1121,8 +1285,10 @@ TEST_F(StudioGui, AFieldChangedMarksTheResultAsOutOfDate)
         EXPECT_EQ(
             studio.WaitForText(IDC_SUMMARY, kStaleSummary + summary), kStaleSummary + summary);
         EXPECT_EQ(studio.Text(IDC_PICTURE), kPictureStale);
-        EXPECT_EQ(CountReservedRed(studio.Screenshot(studio.Control(IDC_PICTURE))), 0)
-            << "the old picture is gone";
+        // The legend's red square names the red: it is left out.
+        const StudioDriver::Shot picture = studio.Screenshot(studio.Control(IDC_PICTURE));
+        const RECT legend = { 0, studio.PictureArea().bottom, picture.width, picture.height };
+        EXPECT_EQ(CountReservedRed(picture, &legend), 0) << "the old picture is gone";
         // A second change leaves the mark as it is.
         studio.SetText(IDC_TOLERANCE, "0.0003");
         EXPECT_EQ(studio.Text(IDC_SUMMARY), kStaleSummary + summary);

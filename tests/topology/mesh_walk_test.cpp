@@ -51,6 +51,10 @@ struct WalkPairStyle {
     // The first piece's right part laid on its copy, its middle moved: the walk comes to the
     // middle from both copies and must take nothing there.
     bool swapped;
+    // Percent of the UV file's quads cut into two triangles, as a package that triangulates
+    // writes them: those sculpt faces take UVs from the pieces where they lie as drawn, and
+    // the walk crosses them.
+    int32_t splits;
 };
 
 // A grid piece of w x h cells at (x0, y0): quads, some split into triangles, some merged
@@ -205,6 +209,18 @@ void DrawWalkPair(Lehmer& rng, const WalkPairStyle& style, WalkPair& pair)
             tex.push_back(uvFaces[f].textured ? pair.uv.m_texCoords.GetCount() : -1);
             pair.uv.m_texCoords.Add({ static_cast<float>(f), static_cast<float>(c) });
         }
+        const std::vector<int32_t>& v = uvFaces[f].vertices;
+        if (style.splits > 0 && v.size() == 4 && rng.Chance(style.splits)) {
+            const bool other = rng.Chance(50);
+            const std::size_t a = other ? 1 : 0;
+            const std::vector<int32_t> first { v[a], v[a + 1], v[a + 2] };
+            const std::vector<int32_t> second { v[a], v[a + 2], v[(a + 3) % 4] };
+            const std::vector<int32_t> firstTex { tex[a], tex[a + 1], tex[a + 2] };
+            const std::vector<int32_t> secondTex { tex[a], tex[a + 2], tex[(a + 3) % 4] };
+            AppendFace(pair.uv, first, &firstTex);
+            AppendFace(pair.uv, second, &secondTex);
+            continue;
+        }
         uvNumber[f] = pair.uv.FaceCount();
         AppendFace(pair.uv, uvFaces[f].vertices, &tex);
     }
@@ -271,6 +287,7 @@ TEST_P(MeshWalkTest, AgreesWithTheBreadthFirstReference)
     int32_t walked = 0;
     int32_t ambiguous = 0;
     int32_t wrong = 0;
+    int32_t splitFaces = 0;
     for (int32_t seed = 1; seed <= 150; ++seed) {
         Lehmer rng(seed * 7919 + style.triangles);
         WalkPair pair;
@@ -281,6 +298,16 @@ TEST_P(MeshWalkTest, AgreesWithTheBreadthFirstReference)
         reference.m_faces.SetSize(match.m_faces.GetCount());
         for (int32_t f = 0; f < match.m_faces.GetCount(); ++f)
             reference.m_faces[f] = match.m_faces[f];
+        // How split faces lie on their pieces is what the match hands the walk.
+        const auto copy = [](const auto& from, auto& to) {
+            to.SetSize(from.GetCount());
+            for (int32_t i = 0; i < from.GetCount(); ++i)
+                to[i] = from[i];
+        };
+        copy(match.m_splitPieceUsed, reference.m_splitPieceUsed);
+        copy(match.m_splitEdge, reference.m_splitEdge);
+        copy(match.m_splitOn, reference.m_splitOn);
+        splitFaces += match.m_splitFaces;
         CIndexed<PolyFaceMatch> before(reference.m_faces.GetData(),
             reference.m_faces.GetData() + reference.m_faces.GetCount());
 
@@ -323,24 +350,27 @@ TEST_P(MeshWalkTest, AgreesWithTheBreadthFirstReference)
         ambiguous += match.m_ambiguous;
     }
     EXPECT_GT(walked, 0) << style.name;
+    EXPECT_EQ(splitFaces > 0, style.splits > 0) << style.name;
     std::printf(
         "%s: %d faces walked, %d wrong, %d ambiguous\n", style.name, walked, wrong, ambiguous);
 }
 
 // clang-format off
 const WalkPairStyle kWalkPairStyles[] = {
-    //  name          tri ngon hole lack untex fin flip moved copies reversed seams: sculpt uv, swapped
-    { "quads",          0,   0,   0,   0,    0,   0,   0,   0, false, false, false, false, false },
-    { "mixed",         30,  15,   0,   0,    0,   0,   0,   5, false, true,  false, false, false },
-    { "holes",         20,  10,  15,  10,    0,   0,   0,   5, false, true,  false, false, false },
-    { "untextured",    20,  10,   5,   0,   10,   0,   0,   5, false, false, false, false, false },
-    { "fins",          20,  10,   5,   0,    0,  10,   0,   5, false, true,  false, false, false },
-    { "copies",        20,  10,   5,   5,    0,   5,   0,   5, true,  true,  false, false, false },
-    { "sculpt_seams",  20,  10,   5,   0,    0,   0,   0,   5, false, true,  true,  false, false },
-    { "uv_seams",      20,  10,   5,   0,    0,   0,   0,   5, false, true,  false, true,  false },
-    { "flipped",       60,   0,   0,   0,    0,   0,  30,   5, false, false, false, false, false },
-    { "swapped",       20,  10,   0,   0,    0,   0,   0,   0, true,  true,  false, false, true  },
-    { "everything",    30,  10,  10,  10,    5,   5,  20,  10, true,  true,  true,  true,  true  },
+    //  name          tri ngon hole lack untex fin flip moved copies reversed seams: sculpt uv, swapped split
+    { "quads",          0,   0,   0,   0,    0,   0,   0,   0, false, false, false, false, false, 0 },
+    { "mixed",         30,  15,   0,   0,    0,   0,   0,   5, false, true,  false, false, false, 0 },
+    { "holes",         20,  10,  15,  10,    0,   0,   0,   5, false, true,  false, false, false, 0 },
+    { "untextured",    20,  10,   5,   0,   10,   0,   0,   5, false, false, false, false, false, 0 },
+    { "fins",          20,  10,   5,   0,    0,  10,   0,   5, false, true,  false, false, false, 0 },
+    { "copies",        20,  10,   5,   5,    0,   5,   0,   5, true,  true,  false, false, false, 0 },
+    { "sculpt_seams",  20,  10,   5,   0,    0,   0,   0,   5, false, true,  true,  false, false, 0 },
+    { "uv_seams",      20,  10,   5,   0,    0,   0,   0,   5, false, true,  false, true,  false, 0 },
+    { "flipped",       60,   0,   0,   0,    0,   0,  30,   5, false, false, false, false, false, 0 },
+    { "swapped",       20,  10,   0,   0,    0,   0,   0,   0, true,  true,  false, false, true , 0 },
+    { "everything",    30,  10,  10,  10,    5,   5,  20,  10, true,  true,  true,  true,  true , 0 },
+    { "split_uv",      20,  10,   5,   0,    0,   0,   0,   5, false, true,  false, false, false, 30 },
+    { "split_moved",   20,   0,   0,   5,    0,   0,   0,  20, false, true,  false, true,  false, 50 },
 };
 // clang-format on
 
