@@ -1,12 +1,14 @@
 // The keep-everything conversion, start to end.
 //
-// How the work is spread over cores: the UV file is read on a second core while the sculpt
-// is read on the first, which then takes a share of the UV file's parts. The output is then
-// written in step with the matching (common/face_pipeline.h): on another core the two
-// indexes of the UV file alone are built side by side, the search from the sculpt's
-// vertices follows on two, then the faces are matched in order, chunk by chunk
-// (face_matcher.h); meanwhile the first core writes everything before the first texture
-// or face line (mostly positions), then the faces already matched.
+// How the work is spread over cores (as many as ThreadCount gives): the UV file is read
+// beside the sculpt, each in parts on every core, and the sculpt's thread then takes a share
+// of the UV file's parts. The output is then written in step with the matching
+// (common/face_pipeline.h): on another thread the two indexes of the UV file alone are
+// built side by side (the grid on every core), the search from the sculpt's vertices
+// follows on every core, then the faces are matched in chunks on every core and settled in
+// order (chunk_matching.h); meanwhile the caller's thread writes everything before the
+// first face line and the UV file's texture lines, then the faces already settled, each
+// part of the file formatted on every core (writer.h).
 //
 // What is done when something goes wrong:
 //  - A sculpt that cannot be opened while the UV file is being read may be that very file
@@ -36,10 +38,13 @@
 
 #include "common/face_pipeline.h"
 #include "common/progress_relay.h"
+#include "framework/chunk_pool.h"
 #include "framework/open_refusal.h"
 #include "framework/save_file.h"
 #include "framework/side_task.h"
+#include "framework/thread_count.h"
 #include "number/distance_text.h"
+#include "preserve/chunk_matching.h"
 #include "preserve/face_matcher.h"
 #include "preserve/reader.h"
 #include "preserve/report.h"
@@ -83,24 +88,31 @@ bool MatchInChunks(CPolyFaceMatching& steps, const CPolyMatch& match, int32_t fa
     constexpr int32_t kChunk = 1 << 14;
     // With `follow`: the first face without a partner so far (faces before it are final).
     int32_t open = 0;
-    for (int32_t begin = 0; begin < faces; begin += kChunk) {
-        const int32_t end = faces - begin > kChunk ? begin + kChunk : faces;
-        if (!steps.MatchFaces(begin, end))
-            return false;
-        if (settled == nullptr || end == faces)
-            continue;
-        if (!follow) {
-            settled->Settled(end);
-            continue;
-        }
-        const PolyFaceMatch* matched = match.m_faces.GetData();
-        if (open == begin) {
-            while (open < end && matched[open].pairing != kPairingNone)
-                ++open;
-            if (open > 0)
-                settled->Settled(open);
-        }
-    }
+    int32_t doneUpTo = 0;
+    // Beside the writer's thread, which follows the matching.
+    CChunkPool pool(ThreadCount() - 1);
+    const bool whole = MatchChunksInOrder(
+        pool, faces, kChunk,
+        [&](int32_t begin, int32_t end) { return steps.MatchFaces(begin, end); },
+        [&](int32_t end) {
+            // Ranges come here in order: this one began where the last ended.
+            const int32_t begin = std::exchange(doneUpTo, end);
+            if (settled == nullptr || end == faces)
+                return;
+            if (!follow) {
+                settled->Settled(end);
+                return;
+            }
+            const PolyFaceMatch* matched = match.m_faces.GetData();
+            if (open == begin) {
+                while (open < end && matched[open].pairing != kPairingNone)
+                    ++open;
+                if (open > 0)
+                    settled->Settled(open);
+            }
+        });
+    if (!whole)
+        return false;
     // The last faces only once the match is whole: a failure there must stop the save
     // before the output takes its place.
     if (!steps.Finish())

@@ -2,6 +2,7 @@
 
 #include "framework/prefetch.h"
 #include "framework/side_task.h"
+#include "framework/thread_count.h"
 #include "preserve/face_fits.h"
 #include "preserve/face_table.h"
 #include "preserve/match_counts.h"
@@ -73,7 +74,8 @@ public:
     // False when `meter` asked to stop.
     bool IndexAroundSpots(const CStageMeter& meter)
     {
-        if (m_spotOf != nullptr && !m_spotTable.BuildBySpot(m_uv, m_spotOf, meter.Span(0.5, 0.7)))
+        if (m_spotOf != nullptr
+            && !m_spotTable.BuildBySpot(m_uv, m_spotOf, meter.Span(0.5, 0.7), ThreadCount()))
             return false;
         if (m_found->anySeveral) {
             if (!m_spotFaces.Build(
@@ -345,8 +347,8 @@ std::unique_ptr<CPolyFaceMatching> CPolyFaceMatching::Prepare(const CPolyMesh& s
     std::unique_ptr<UvSide> uvSide = PrepareUvSide(uv, tolerance, IndexMeter(stage));
     if (uvSide == nullptr)
         return nullptr;
-    std::unique_ptr<NearSpots> found
-        = SearchNearSpots(std::move(uvSide), sculpt, SearchMeter(stage), 3);
+    std::unique_ptr<NearSpots> found = SearchNearSpots(
+        std::move(uvSide), sculpt, SearchMeter(stage), std::max(3, ThreadCount()));
     if (found == nullptr)
         return nullptr;
     return Start(std::move(found), sculpt, uv, tolerance, match, stage);

@@ -48,8 +48,8 @@ public:
         const CPolyMesh& sculpt, const CPolyMesh& uv, double tolerance, CPolyMatch& match,
         const CStageMeter& stage = {});
     // The three steps, one after the other, each on the cores it spreads over (the search
-    // on three threads: beside the pipeline's, the writer's core is soon waiting for
-    // faces); null when `stage` asked to stop.
+    // on every thread, and on three at the least: beside the pipeline's, the writer's core
+    // is soon waiting for faces); null when `stage` asked to stop.
     static std::unique_ptr<CPolyFaceMatching> Prepare(const CPolyMesh& sculpt, const CPolyMesh& uv,
         double tolerance, CPolyMatch& match, const CStageMeter& stage = {});
     ~CPolyFaceMatching();

@@ -13,6 +13,7 @@
 
 #include "common/progress_relay.h"
 #include "framework/array.h"
+#include "framework/chunk_pool.h"
 #include "preserve/mesh.h"
 
 #include <cstdint>
@@ -22,11 +23,14 @@ public:
     // Every textured face, keyed by its vertices. `meter` hears how far the build has got,
     // once per chunk of faces; when it asks to stop, both builds return false with the
     // table empty.
-    bool Build(const CPolyMesh& uv, const CStageMeter& meter = {});
+    // `threads` threads build it (the caller one of them); the table is the same for every
+    // count.
+    bool Build(const CPolyMesh& uv, const CStageMeter& meter = {}, int threads = 1);
     // Only the textured faces with a corner that is not the first vertex of its spot,
     // keyed by spots. `spotOf` holds each UV vertex's spot, or a negative number for
     // none: a face with such a corner lies on nothing and is left out.
-    bool BuildBySpot(const CPolyMesh& uv, const int32_t* spotOf, const CStageMeter& meter = {});
+    bool BuildBySpot(
+        const CPolyMesh& uv, const int32_t* spotOf, const CStageMeter& meter = {}, int threads = 1);
     bool IsEmpty() const { return m_faces == 0; }
 
     // A face's key is KeyStart(n) plus the KeyTerm of each corner's vertex (or spot): the
@@ -65,6 +69,10 @@ public:
 private:
     template <class Listed, class Term>
     bool BuildOf(const CPolyMesh& uv, int32_t listed, Listed&& isListed, Term&& term,
+        const CStageMeter& meter, int threads);
+    // The chains of BuildOf, on a pool's threads; the heads and sizes are set.
+    template <class Listed, class Term>
+    bool ChainOnThreads(CChunkPool& pool, const CPolyMesh& uv, Listed&& isListed, Term&& term,
         const CStageMeter& meter);
     void Clear();
     uint32_t Bucket(uint64_t key) const { return static_cast<uint32_t>(key >> m_shift); }

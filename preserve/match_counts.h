@@ -11,9 +11,9 @@
 
 class CPolyMatch;
 
-// Fills the counts of `match` (whose faces are all matched, its counts zero) in four
-// passes told to `meter` chunk by chunk; false when it asked to stop. `near` and `spotOf`
-// are what the search found (vertex_search.h; spotOf null when every UV vertex is a spot
-// of its own).
+// Fills the counts of `match` (whose faces are all matched, its counts zero) in passes
+// side by side on every core, told to `meter` chunk by chunk; false when it asked to stop
+// (the counts then left as they were). `near` and `spotOf` are what the search found
+// (vertex_search.h; spotOf null when every UV vertex is a spot of its own).
 bool CountMatch(CPolyMatch& match, const CPolyMesh& uv, const int32_t* spotOf,
     const CArray<int32_t>& near, const CStageMeter& meter);

@@ -25,4 +25,5 @@ void CPolyMesh::Clear()
     m_unterminated = false;
     m_fileLength = 0;
     m_fileSum = 0;
+    m_partStarts.RemoveAll();
 }

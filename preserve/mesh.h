@@ -6,6 +6,7 @@
 #pragma once
 
 #include "framework/array.h"
+#include "preserve/statement_counts.h"
 
 #include <cstdint>
 
@@ -80,4 +81,9 @@ public:
     // file can tell whether it changed meanwhile.
     uint64_t m_fileLength = 0;
     uint64_t m_fileSum = 0;
+    // Where the reader's parts start and what comes before each, then the file's length
+    // and totals: a writer that walks the file again in parts, on several cores, starts
+    // each where a line starts, knowing what stands before it. Empty when not read from
+    // a file whole.
+    CArray<PartStart> m_partStarts;
 };

@@ -1,26 +1,30 @@
 #include "preserve/reader.h"
 
-#include "common/byte_sum.h"
 #include "common/line_blocks.h"
+#include "framework/chunk_pool.h"
 #include "framework/file.h"
+#include "framework/thread_count.h"
 #include "preserve/line_source.h"
+#include "preserve/part_counts.h"
 #include "preserve/part_parses.h"
-#include "preserve/poly_counter.h"
 #include "preserve/read_errors.h"
 #include "preserve/statement.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace {
 
 // A part is at least this many blocks long: long enough that taking one is rare, short
-// enough that two threads finish theirs close together.
-constexpr uint64_t kPartBlocks = 32;
+// enough that the threads of a machine with many cores finish theirs close together (a
+// 100 MB file is some hundred parts).
+constexpr uint64_t kPartBlocks = 4;
 
 int32_t CheckedCount(uint64_t count)
 {
@@ -39,6 +43,7 @@ struct CPolyObjLoad::State {
         , keepTexture(options.keepTexture)
         , sumFile(options.sumFile)
         , meter(options.meter)
+        , threads(options.threads > 0 ? options.threads : ThreadCount())
     {
     }
 
@@ -46,6 +51,10 @@ struct CPolyObjLoad::State {
     bool keepTexture;
     bool sumFile;
     CStageMeter meter;
+    int threads;
+    // The threads of the load under way, the caller's among them.
+    CChunkPool* pool = nullptr;
+    std::vector<uint64_t> starts;
     CFile file;
     PolyStreamRead read;
     uint32_t size = 0;
@@ -70,6 +79,26 @@ struct CPolyObjLoad::State {
         error = std::move(why);
     }
 
+    // Counts and parses on a pool of the load's own, which is gone once the parts are.
+    // No more threads than parts: a small file is read on the caller alone.
+    void Run()
+    {
+        mesh.Clear();
+        starts = CutParts(read, size, kPartBlocks * blockSize);
+        const auto parts = static_cast<int>(std::min<std::size_t>(starts.size(), 1 << 20));
+        CChunkPool own(std::min(threads, parts));
+        pool = &own;
+        try {
+            Load();
+        } catch (...) {
+            pool = nullptr;
+            throw;
+        }
+        pool = nullptr;
+        if (!ended)
+            own.Run(own.Threads(), [this](int) { Help(); });
+    }
+
     void Load()
     {
         mesh.Clear();
@@ -82,40 +111,27 @@ struct CPolyObjLoad::State {
                 End(PolyRead::kBadInput, { 1, read_errors::SecondMark(keyword) });
                 return;
             }
-            CObjLineSource lines(blockSize);
-            CPolyCounter counter(kPartBlocks * blockSize);
-            // Before each block is read, the meter hears how far the count has got; asked
-            // to stop, the stream delivers nothing more, which ends the walk.
-            bool stopped = false;
-            // What the writer, which reads the file again, checks it against.
-            uint64_t sum = 0;
-            const bool whole = lines.Walk(
-                0, size,
-                [&](uint64_t offset, char* to, uint32_t count) {
-                    stopped = !meter.Report(PolyReadFraction(offset, 0, size));
-                    if (stopped)
-                        return 0u;
-                    const uint32_t got = read(offset, to, count);
-                    if (sumFile)
-                        sum += ByteSum(offset, to, got);
-                    return got;
-                },
-                [&](const CObjRun& run) { counter.Count(run, size); });
-            if (stopped) {
+            FileCount count;
+            switch (CountParts(*pool, read, size, blockSize, starts, sumFile, meter, count)) {
+            case CountEnd::kCounted:
+                break;
+            case CountEnd::kStopped:
                 End(PolyRead::kStopped);
                 return;
-            }
-            if (!whole) {
+            case CountEnd::kShort:
                 End(PolyRead::kBadInput, { 0, read_errors::NotReadWhole() });
                 return;
             }
-            mesh.m_firstLineEnd = lines.FirstLineEnd();
-            mesh.m_unterminated = counter.Unterminated();
+            mesh.m_firstLineEnd = count.firstLineEnd;
+            mesh.m_unterminated = count.unterminated;
             mesh.m_fileLength = size;
-            mesh.m_fileSum = sum;
-            Allocate(counter.Totals());
-            parses = std::make_unique<CPartParses>(
-                mesh, keepTexture, meter, read, size, blockSize, counter.Totals(), counter.Parts());
+            mesh.m_fileSum = count.sum;
+            Allocate(count.totals);
+            mesh.m_partStarts.SetSizeForOverwrite(static_cast<int32_t>(count.parts.size() + 1));
+            std::copy(count.parts.begin(), count.parts.end(), mesh.m_partStarts.GetData());
+            mesh.m_partStarts.GetData()[count.parts.size()] = { size, count.totals };
+            parses = std::make_unique<CPartParses>(mesh, keepTexture, meter, read, size, blockSize,
+                count.totals, std::move(count.parts));
         } catch (...) {
             mesh.Clear();
             throw;
@@ -235,15 +251,13 @@ void CPolyObjLoad::LoadFile(const std::string& path)
         return file.ReadAt(to, count, offset);
     };
     try {
-        state.Load();
+        state.Run();
     } catch (...) {
         state.file.Abort();
         throw;
     }
     if (state.ended)
         state.file.Abort();
-    else
-        state.Help();
 }
 
 void CPolyObjLoad::LoadStream(uint32_t size, const PolyStreamRead& read, uint32_t blockSize)
@@ -252,9 +266,7 @@ void CPolyObjLoad::LoadStream(uint32_t size, const PolyStreamRead& read, uint32_
     state.size = size;
     state.read = read;
     state.blockSize = blockSize < 1 ? 1 : blockSize;
-    state.Load();
-    if (!state.ended)
-        state.Help();
+    state.Run();
 }
 
 void CPolyObjLoad::Help() noexcept

@@ -23,6 +23,9 @@ struct PolyReadOptions {
     // Told how far the read has got once per block, from whichever thread reads it (the
     // count is the first fifth of the way); the read stops when it asks to.
     CStageMeter meter;
+    // How many threads count and parse (0: ThreadCount()). The mesh, the outcome and the
+    // error are the same for every count.
+    int threads = 0;
 };
 
 // Replaces `mesh` with the file's contents. kCannotOpen when the file cannot be opened;
@@ -32,8 +35,9 @@ struct PolyReadOptions {
 PolyRead ReadPolyObjFile(
     const std::string& path, CPolyMesh& mesh, const PolyReadOptions& options, PolyReadError& error);
 
-// A read that another thread can take a share of: the file is counted once, then parsed in
-// parts that each thread takes in turn, each part starting from what the count found
+// A read that another thread can take a share of: the file is cut into parts where lines
+// start, counted part by part on the options' threads, then parsed in parts that each
+// thread (and any helper) takes in turn, each part starting from what the count found
 // before it. The outcome is that of the reading functions above.
 class CPolyObjLoad {
 public:

@@ -1,11 +1,16 @@
 #include "preserve/tolerance_grid.h"
 
 #include "common/counting_sort.h"
+#include "common/pooled_chunks.h"
+#include "framework/chunk_pool.h"
+#include "preserve/range_gather.h"
 
 #include <algorithm>
 #include <bit>
 #include <cassert>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -32,6 +37,67 @@ bool IsFinite(const ObjPoint& p)
 bool SamePoint(const ObjPoint& a, const ObjPoint& b)
 {
     return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+
+// Items listed under their keys (`keys[i]` in [0, keyCount)), each key's list in
+// increasing item order, into `entries`; `starts` (keyCount + 1 entries, zeroed) ends with
+// key k's list at entries[starts[k] .. starts[k + 1]). The keys are split into as many
+// ranges as threads: the items' numbers are first gathered by range (chunks of items on
+// every thread, each range's in item order), then each thread lists the items of its own
+// range, reading each item once, with counters and slots of its own. The lists come out in
+// item order whatever the count of threads. False when the meter asked to stop, which
+// every thread looks at every kStopCheck items.
+constexpr int32_t kStopCheck = 1 << 16;
+
+template <class Entry, class EntryOf>
+bool PlaceByKeyRanges(CChunkPool& pool, int32_t count, const uint32_t* keys, int32_t keyCount,
+    int32_t* starts, Entry* entries, EntryOf&& entryOf, const CStageMeter& meter)
+{
+    const auto ranges = static_cast<uint32_t>(pool.Threads());
+    const uint32_t width = (static_cast<uint32_t>(keyCount) + ranges - 1) / ranges;
+    CArray<int32_t> byRange;
+    std::vector<int32_t> rangeStart;
+    if (!GatherByRanges(
+            pool, count, ranges, [&](int32_t i) { return static_cast<int32_t>(keys[i] / width); },
+            meter, byRange, rangeStart))
+        return false;
+    const int32_t* order = byRange.GetData();
+    if (meter.Stopped() || !meter.Report(0.5))
+        return false;
+    pool.Run(static_cast<int>(ranges), [&](int range) {
+        const auto r = static_cast<uint32_t>(range);
+        const uint32_t low = std::min(r * width, static_cast<uint32_t>(keyCount));
+        const uint32_t high = std::min(low + width, static_cast<uint32_t>(keyCount));
+        const int32_t first = rangeStart[r];
+        const int32_t last = rangeStart[r + 1];
+        for (int32_t j = first; j < last; ++j)
+            ++starts[keys[order[j]]];
+        int32_t sum = first;
+        for (uint32_t k = low; k < high; ++k)
+            sum += std::exchange(starts[k], sum);
+        // The range's slots are fresh memory: touched in order first, so that items
+        // landing at random do not fault its pages in one by one.
+        auto* memory = reinterpret_cast<unsigned char*>(entries + first);
+        const auto bytes = static_cast<std::size_t>(last - first) * sizeof(Entry);
+        for (std::size_t byte = 0; byte < bytes; byte += 4096)
+            memory[byte] = 0;
+        for (int32_t from = first; from < last; from += kStopCheck) {
+            if (meter.Stopped())
+                return;
+            const int32_t to = last - from > kStopCheck ? from + kStopCheck : last;
+            for (int32_t j = from; j < to; ++j) {
+                const int32_t i = order[j];
+                entries[starts[keys[i]]++] = entryOf(i);
+            }
+        }
+        // Each start back to its list's beginning: the end of the list before it.
+        for (uint32_t k = high; k-- > low + 1;)
+            starts[k] = starts[k - 1];
+        if (high > low)
+            starts[low] = first;
+    });
+    starts[keyCount] = count;
+    return !meter.Stopped() && meter.Report(1.0);
 }
 
 } // namespace
@@ -102,26 +168,46 @@ void CPointGrid::Clear()
 }
 
 bool CPointGrid::Build(
-    const ObjPoint* points, int32_t count, double tolerance, const CStageMeter& meter)
+    const ObjPoint* points, int32_t count, double tolerance, const CStageMeter& meter, int threads)
 {
     assert(tolerance >= 0.0 && std::isfinite(tolerance));
     m_tolerance = tolerance;
     Clear();
+    CChunkPool pool(count < kMeteredChunk ? 1 : threads);
 
-    // Each half coordinate and every difference of two of them is finite.
+    // Each half coordinate and every difference of two of them is finite. Per chunk, then
+    // together: a lowest and highest value are the same whatever the order.
     constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    struct Box {
+        double low[3] = { kInfinity, kInfinity, kInfinity };
+        double high[3] = { -kInfinity, -kInfinity, -kInfinity };
+        int32_t finite = 0;
+    };
+    const int32_t boxChunks = count / kMeteredChunk + 1;
+    std::vector<Box> boxes(static_cast<std::size_t>(boxChunks));
+    pool.Run(boxChunks, [&](int chunk) {
+        Box& box = boxes[static_cast<std::size_t>(chunk)];
+        const int32_t end = std::min(count, (chunk + 1) * kMeteredChunk);
+        for (int32_t i = chunk * kMeteredChunk; i < end; ++i) {
+            if (!IsFinite(points[i]))
+                continue;
+            const double c[3] = { points[i].x * 0.5, points[i].y * 0.5, points[i].z * 0.5 };
+            for (int axis = 0; axis < 3; ++axis) {
+                box.low[axis] = std::min(box.low[axis], c[axis]);
+                box.high[axis] = std::max(box.high[axis], c[axis]);
+            }
+            ++box.finite;
+        }
+    });
     double low[3] = { kInfinity, kInfinity, kInfinity };
     double high[3] = { -kInfinity, -kInfinity, -kInfinity };
     int32_t finite = 0;
-    for (int32_t i = 0; i < count; ++i) {
-        if (!IsFinite(points[i]))
-            continue;
-        const double c[3] = { points[i].x * 0.5, points[i].y * 0.5, points[i].z * 0.5 };
+    for (const Box& box : boxes) {
         for (int axis = 0; axis < 3; ++axis) {
-            low[axis] = std::min(low[axis], c[axis]);
-            high[axis] = std::max(high[axis], c[axis]);
+            low[axis] = std::min(low[axis], box.low[axis]);
+            high[axis] = std::max(high[axis], box.high[axis]);
         }
-        ++finite;
+        finite += box.finite;
     }
     if (finite == 0)
         return meter.Report(1.0);
@@ -161,17 +247,23 @@ bool CPointGrid::Build(
                                                CellOf(Cells(p.y, 1), 1), CellOf(Cells(p.z, 2), 2));
         }
     };
-    const auto bucketOf
-        = [pointBuckets](int32_t i, auto&& visit) { visit(static_cast<int32_t>(pointBuckets[i])); };
-    const auto entryOf = [points](int32_t i) { return GridSpot { points[i], i, 0 }; };
     m_starts.SetSize(buckets + 2);
     m_entries.SetSizeForOverwrite(count);
     int32_t* starts = m_starts.GetData();
     GridSpot* entries = m_entries.GetData();
-    if (!MeteredChunks(count, meter.Span(0.0, 0.3), findBuckets)
-        || CountByKey(count, starts, buckets + 1, bucketOf, meter.Span(0.3, 0.5)) < 0
-        || !PlaceByKey(
-            count, starts, buckets + 1, entries, bucketOf, entryOf, meter.Span(0.5, 0.8))) {
+    const auto entryOf = [points](int32_t i) { return GridSpot { points[i], i, 0 }; };
+    // On one thread, the plain counting sort: no list of the points by range to make.
+    const auto bucketOf
+        = [pointBuckets](int32_t i, auto&& visit) { visit(static_cast<int32_t>(pointBuckets[i])); };
+    const auto listAll = [&] {
+        if (pool.Threads() > 1)
+            return PlaceByKeyRanges(pool, count, pointBuckets, buckets + 1, starts, entries,
+                entryOf, meter.Span(0.3, 0.8));
+        return CountByKey(count, starts, buckets + 1, bucketOf, meter.Span(0.3, 0.5)) >= 0
+            && PlaceByKey(
+                count, starts, buckets + 1, entries, bucketOf, entryOf, meter.Span(0.5, 0.8));
+    };
+    if (!PooledChunks(&pool, count, meter.Span(0.0, 0.3), findBuckets) || !listAll()) {
         Clear();
         return false;
     }

@@ -49,8 +49,10 @@ public:
     // Indexes `count` points (kept by the caller while the grid is searched). `tolerance`
     // is finite and not negative. `meter` hears how far the build has got, once per chunk
     // of points; when it asks to stop, returns false with nothing indexed and no spots.
-    bool Build(
-        const ObjPoint* points, int32_t count, double tolerance, const CStageMeter& meter = {});
+    // `threads` threads build it (the caller one of them); the grid is the same for every
+    // count.
+    bool Build(const ObjPoint* points, int32_t count, double tolerance,
+        const CStageMeter& meter = {}, int threads = 1);
     // Frees the search index; the spots of the points stay, and FindBuckets and BucketOf
     // still name buckets (but nothing is searched in them).
     void ReleaseSearch()

@@ -2,7 +2,9 @@
 
 #include "framework/prefetch.h"
 #include "framework/side_task.h"
+#include "framework/thread_count.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cassert>
 #include <optional>
@@ -50,16 +52,20 @@ std::unique_ptr<UvSide> PrepareUvSide(
 {
     auto side = std::make_unique<UvSide>();
     bool gridBuilt = false;
+    // A third of the threads for the table, the rest for the grid, which takes longer.
+    const int tableThreads = std::max(1, ThreadCount() / 3);
+    const int threads = std::max(1, ThreadCount() - tableThreads);
     {
         CSideTask grid([&] {
             gridBuilt = side->grid.Build(
-                uv.m_positions.GetData(), uv.m_positions.GetCount(), tolerance, meter);
+                uv.m_positions.GetData(), uv.m_positions.GetCount(), tolerance, meter, threads);
         });
-        if (!side->table.Build(uv, meter))
+        if (!side->table.Build(uv, meter, tableThreads))
             return nullptr;
     }
     if (!gridBuilt && !meter.Stopped()
-        && !side->grid.Build(uv.m_positions.GetData(), uv.m_positions.GetCount(), tolerance, meter))
+        && !side->grid.Build(
+            uv.m_positions.GetData(), uv.m_positions.GetCount(), tolerance, meter, threads))
         return nullptr;
     if (meter.Stopped())
         return nullptr;

@@ -1,8 +1,8 @@
-// The first two steps of the keep-everything matching, and the only ones that spread over
-// cores: the UV file's own indexes, then the search from every sculpt vertex for the spots
-// of the UV file within the tolerance (a spot: the lowest-numbered UV vertex of a set with
-// equal coordinates). Each step takes what the one before returns, so they cannot be run
-// out of order; the face matching (match.h) takes what the search returns.
+// The first two steps of the keep-everything matching, which spread over cores: the UV
+// file's own indexes, then the search from every sculpt vertex for the spots of the UV file
+// within the tolerance (a spot: the lowest-numbered UV vertex of a set with equal
+// coordinates). Each step takes what the one before returns, so they cannot be run out of
+// order; the face matching (match.h) takes what the search returns.
 #pragma once
 
 #include "common/progress_relay.h"
@@ -25,10 +25,10 @@ struct UvSide {
     CUvFaceTable table;
 };
 
-// Builds both indexes side by side on two cores, telling `meter` how far the farther one
-// has got. A fault on the second core is forgotten and its index built again on the
-// caller's, where it raises: it may have come from building both at once. Null when the
-// meter asked to stop. `uv` must outlive the result.
+// Builds both indexes side by side, each on a share of the cores, telling
+// `meter` how far the farther one has got. A fault beside the caller is forgotten and its
+// index built again on the caller's threads, where it raises: it may have come from
+// building both at once. Null when the meter asked to stop. `uv` must outlive the result.
 std::unique_ptr<UvSide> PrepareUvSide(
     const CPolyMesh& uv, double tolerance, const CStageMeter& meter = {});
 

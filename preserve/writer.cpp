@@ -3,18 +3,25 @@
 #include "common/block_writer.h"
 #include "common/byte_sum.h"
 #include "common/line_blocks.h"
+#include "framework/chunk_pool.h"
 #include "framework/prefetch.h"
 #include "framework/save_file.h"
+#include "framework/thread_count.h"
 #include "number/digit_run.h"
 #include "number/number_print.h"
 #include "preserve/line_source.h"
+#include "preserve/ordered_chunks.h"
+#include "preserve/part_counts.h"
 #include "preserve/statement.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -39,6 +46,47 @@ enum class LastLineEnd : uint8_t {
     kMissingAfterBackslash,
 };
 
+// Where a writer's bytes go: the output file through a block, or (a part formatted on a
+// core of its own) a buffer that is written to the file later, in order.
+class COutput {
+public:
+    explicit COutput(CFile& file) { m_file.emplace(file); }
+    explicit COutput(std::vector<char>& buffer)
+        : m_buffer(&buffer)
+    {
+    }
+
+    void Append(const char* text, std::size_t size)
+    {
+        if (m_buffer != nullptr)
+            m_buffer->insert(m_buffer->end(), text, text + size);
+        else
+            m_file->Append(text, size);
+    }
+    // A block or more formatted elsewhere.
+    void Pass(const char* bytes, std::size_t size)
+    {
+        if (m_buffer != nullptr)
+            Append(bytes, size);
+        else
+            m_file->WriteThrough(bytes, size);
+    }
+    void Drain()
+    {
+        if (m_file)
+            m_file->Drain();
+    }
+    uint64_t Written() const { return m_buffer != nullptr ? m_buffer->size() : m_file->Written(); }
+
+private:
+    std::optional<CBlockWriter> m_file;
+    std::vector<char>* m_buffer = nullptr;
+};
+
+// The output is formatted on several cores only when the file was read in parts and has
+// at least this many of them.
+constexpr int32_t kMinParallelParts = 2;
+
 } // namespace
 
 class CPreservedObjWriter::CImpl {
@@ -56,6 +104,33 @@ public:
     {
     }
 
+    // A formatter of part `part` of the reader's parts into `buffer`, for `whole` (which
+    // has checked the file's length): everything but the UV file's "vt" lines, whose place
+    // it keeps (TexMark) when they go in this part.
+    CImpl(std::vector<char>& buffer, const CImpl& whole, int32_t part, bool texHere)
+        : m_out(buffer)
+        , m_sculptFile(whole.m_sculptFile)
+        , m_uvPath(whole.m_uvPath)
+        , m_sculpt(whole.m_sculpt)
+        , m_uv(whole.m_uv)
+        , m_match(whole.m_match)
+        , m_lineEnd(whole.m_lineEnd)
+        , m_length(whole.m_length)
+        , m_tex(texHere ? TexLines::kAhead : TexLines::kWritten)
+        , m_part(part)
+        , m_writtenBefore(part > 0)
+    {
+        const PartStart& start = m_sculpt.m_partStarts.GetData()[part];
+        const PartStart& end = m_sculpt.m_partStarts.GetData()[part + 1];
+        m_faces = static_cast<int32_t>(start.before.faces);
+        m_positions = static_cast<int32_t>(start.before.positions);
+        m_normals = static_cast<int32_t>(start.before.normals);
+        // A face beyond the part's is a change, found where the walk stops before it.
+        m_faceLimit = static_cast<int32_t>(end.before.faces);
+        m_begun = true;
+        m_source.Begin(start.offset, static_cast<uint32_t>(end.offset - start.offset));
+    }
+
     bool WriteHead()
     {
         assert(!m_begun);
@@ -63,6 +138,8 @@ public:
         m_length = m_sculptFile.GetLength();
         if (m_length != m_sculpt.m_fileLength)
             Changed();
+        if (InParts())
+            return WritePartsBefore(m_texPart) && WriteTexHead();
         m_source.Begin(0, static_cast<uint32_t>(m_length));
         // Before the first line that needs the UV file or a match.
         m_faceLimit = kHead;
@@ -72,6 +149,8 @@ public:
     bool WriteFacesBelow(int32_t end)
     {
         assert(m_begun && end <= m_sculpt.FaceCount());
+        if (m_parts > 0)
+            return WritePartsBefore(PartsBelow(end));
         assert(m_faceLimit == kNoLimit ? end == m_sculpt.FaceCount() : end >= m_faceLimit);
         // Up to the end: a face beyond the count is a change, found where it is written.
         m_faceLimit = end == m_sculpt.FaceCount() ? kNoLimit : end;
@@ -127,6 +206,146 @@ public:
     }
 
 private:
+    // What a part's formatter hands on to be written in order.
+    struct PartResult {
+        std::vector<char> bytes;
+        // Where the UV file's "vt" lines go in `bytes`, or -1.
+        int64_t texMark = -1;
+        uint64_t sum = 0;
+        LastLineEnd end = LastLineEnd::kUnknown;
+        std::string heldLineEnd;
+    };
+
+    // Whether the output is formatted in the reader's parts on every core (set up then):
+    // only where the threads and parts are there, and never where the order of the file's
+    // lines carries a state from one part to the next that the parts' counts do not tell
+    // (the runs of faces marked as without UVs), nor where the UV file's "vt" lines go at
+    // the end of the file or lines dropped from its start may leave nothing written
+    // before a line that starts with a byte-order mark's bytes.
+    bool InParts()
+    {
+        const int32_t parts = m_sculpt.m_partStarts.GetCount() - 1;
+        if (m_mark || parts < kMinParallelParts)
+            return false;
+        const PartStart* starts = m_sculpt.m_partStarts.GetData();
+        const StatementCounts& totals = starts[parts].before;
+        if (totals.faces != static_cast<uint64_t>(m_sculpt.FaceCount())
+            || (totals.faces == 0 && totals.texCoords == 0)
+            || (totals.texCoords > 0 && m_uv.m_texLineRuns.IsEmpty()))
+            return false;
+        const int threads = ThreadCount();
+        if (threads < 2)
+            return false;
+        m_texPart = 0;
+        while (
+            starts[m_texPart + 1].before.faces == 0 && starts[m_texPart + 1].before.texCoords == 0)
+            ++m_texPart;
+        m_pool = std::make_unique<CChunkPool>(threads);
+        m_parts = parts;
+        return true;
+    }
+
+    // With the head: the part the UV file's "vt" lines go in, up to their place, and those
+    // lines, which need nothing but the UV file; the part is formatted again once its faces
+    // are settled, and written from that place on.
+    bool WriteTexHead()
+    {
+        std::vector<char> bytes;
+        CImpl formatter(bytes, *this, m_texPart, true);
+        formatter.m_faceLimit = kHead;
+        formatter.Walk();
+        // It holds none of the lines its count found.
+        if (formatter.m_end != LastLineEnd::kUnknown)
+            Changed();
+        m_out.Pass(bytes.data(), bytes.size());
+        WriteTexLines();
+        return !m_stopped;
+    }
+
+    // How many leading parts have all their faces below `end`.
+    int32_t PartsBelow(int32_t end) const
+    {
+        if (end == m_sculpt.FaceCount())
+            return m_parts;
+        const PartStart* starts = m_sculpt.m_partStarts.GetData();
+        int32_t parts = m_nextPart;
+        while (parts < m_parts && starts[parts + 1].before.faces <= static_cast<uint64_t>(end))
+            ++parts;
+        return parts;
+    }
+
+    // Formats the parts from m_nextPart up to `end` on every core and writes them in order
+    // (with the UV file's "vt" lines where they go); false once stopped.
+    bool WritePartsBefore(int32_t end)
+    {
+        if (end <= m_nextPart)
+            return !m_stopped;
+        const int32_t first = m_nextPart;
+        const int32_t count = end - first;
+        std::vector<PartResult> results(static_cast<std::size_t>(count));
+        std::atomic<bool> stopped { false };
+        const PartStart* starts = m_sculpt.m_partStarts.GetData();
+        // Enough parts ahead that the writing in order seldom waits (a part is formatted in
+        // about the time two are written), few enough that the buffers stay a few megabytes.
+        const int ahead = m_pool->Threads() / 2 + 2;
+        const bool whole = RunChunksInOrder(
+            *m_pool, count, ahead,
+            [&](int i) {
+                if (stopped.load(std::memory_order_relaxed))
+                    return false;
+                const int32_t part = first + i;
+                PartResult& result = results[static_cast<std::size_t>(i)];
+                {
+                    const std::lock_guard<std::mutex> hold(m_spareLock);
+                    if (!m_spare.empty()) {
+                        result.bytes = std::move(m_spare.back());
+                        m_spare.pop_back();
+                    }
+                }
+                // Rewritten faces are a little longer than they were.
+                const uint64_t size = starts[part + 1].offset - starts[part].offset;
+                result.bytes.reserve(static_cast<std::size_t>(size + size / 4 + 4096));
+                CImpl formatter(result.bytes, *this, part, part == m_texPart);
+                formatter.Walk();
+                // Stopped before a face beyond the part's count.
+                if (formatter.m_end == LastLineEnd::kUnknown)
+                    Changed();
+                result.texMark = formatter.m_texMark;
+                result.sum = formatter.m_sum;
+                result.end = formatter.m_end;
+                result.heldLineEnd = std::move(formatter.m_heldLineEnd);
+                return true;
+            },
+            [&](int i) {
+                PartResult& result = results[static_cast<std::size_t>(i)];
+                const char* bytes = result.bytes.data();
+                const std::size_t size = result.bytes.size();
+                // The bytes before the "vt" lines' place, and those lines, went with the head.
+                const auto from
+                    = static_cast<std::size_t>(result.texMark >= 0 ? result.texMark : 0);
+                m_out.Pass(bytes + from, size - from);
+                result.bytes.clear();
+                {
+                    const std::lock_guard<std::mutex> hold(m_spareLock);
+                    m_spare.push_back(std::move(result.bytes));
+                }
+                m_sum += result.sum;
+                const int32_t part = first + i;
+                m_nextPart = part + 1;
+                if (m_nextPart == m_parts) {
+                    if (m_sum != m_sculpt.m_fileSum)
+                        Changed();
+                    m_end = result.end;
+                    m_heldLineEnd = std::move(result.heldLineEnd);
+                }
+                Walked(
+                    static_cast<double>(starts[part + 1].offset) / static_cast<double>(m_length));
+                if (m_stopped)
+                    stopped.store(true, std::memory_order_relaxed);
+            });
+        return whole && !m_stopped;
+    }
+
     // Whether the walk waits before a line of `kind`: at the head, before the first that
     // needs the UV file or a match; after it, before face m_faceLimit.
     bool WaitsBefore(ObjKeyword kind) const
@@ -221,9 +440,18 @@ private:
     // for byte (lines rewritten in place keep their structure, and only the sum tells).
     void EndWalk()
     {
-        if (m_source.Short() || m_sum != m_sculpt.m_fileSum || m_faces != m_sculpt.FaceCount()
-            || m_positions != m_sculpt.m_positions.GetCount())
+        if (m_part >= 0) {
+            // A part: it must hold what the reader counted in it; the sums of all parts
+            // are checked once they are written.
+            const StatementCounts& end = m_sculpt.m_partStarts.GetData()[m_part + 1].before;
+            if (m_source.Short() || static_cast<uint64_t>(m_faces) != end.faces
+                || static_cast<uint64_t>(m_positions) != end.positions
+                || static_cast<uint64_t>(m_normals) != end.normals)
+                Changed();
+        } else if (m_source.Short() || m_sum != m_sculpt.m_fileSum
+            || m_faces != m_sculpt.FaceCount() || m_positions != m_sculpt.m_positions.GetCount()) {
             Changed();
+        }
         if (m_end == LastLineEnd::kUnknown)
             m_end = m_sculpt.m_unterminated ? LastLineEnd::kMissing : LastLineEnd::kWritten;
     }
@@ -244,7 +472,7 @@ private:
             // Lines dropped from the start of the file (texture lines, where the UV file has
             // none) may leave one first that begins with the bytes of a byte-order mark,
             // which the reader would take as one there: an empty line goes before it.
-            if (m_out.Written() == 0 && m_copyFrom != m_fileStart
+            if (!m_writtenBefore && m_out.Written() == 0 && m_copyFrom != m_fileStart
                 && (StartsWithByteOrderMark(m_copyFrom, upTo)
                     || WideTextEncoding(m_copyFrom, upTo) != nullptr))
                 AppendLineEnd();
@@ -373,53 +601,157 @@ private:
     void WriteTexLines()
     {
         m_tex = TexLines::kWritten;
+        if (m_part >= 0) {
+            // A part's formatter keeps their place; they are written as it is.
+            m_texMark = static_cast<int64_t>(m_out.Written());
+            m_writtenBefore = !m_uv.m_texLineRuns.IsEmpty();
+            return;
+        }
         if (m_uv.m_texLineRuns.IsEmpty())
             return;
         const CFile& from = UvFile();
-        const std::size_t lineEndSize = std::strlen(m_lineEnd);
+        if (m_pool != nullptr) {
+            WriteTexLinesInPieces(from);
+            return;
+        }
         // A source of its own: the sculpt's may hold a continued face line being written.
         CObjLineSource source;
         for (int32_t i = 0, n = m_uv.m_texLineRuns.GetCount(); i < n && !m_stopped; ++i) {
             const ObjLineRun run = m_uv.m_texLineRuns.GetData()[i];
             int32_t lines = 0;
             uint64_t sum = 0;
-            const bool whole = source.Walk(
-                run.begin, run.end - run.begin,
-                [&](uint64_t at, char* to, uint32_t count) {
-                    if (m_stopped)
-                        return 0u;
-                    const uint32_t got = from.ReadAt(to, count, at);
-                    sum += ByteSum(at, to, got);
-                    return got;
-                },
-                [&](const CObjRun& texRun) {
-                    texRun.ForEachLine([&](const ObjSourceLine& texLine) {
-                        const ObjLine& line = texLine.physical;
-                        const char* rest = nullptr;
-                        if (ClassifyObjStatement(texLine.text, texLine.textEnd, &rest)
-                            != ObjKeyword::kTexCoord)
-                            UvChanged();
-                        m_out.Append(
-                            line.begin, static_cast<std::size_t>(line.contentEnd - line.begin));
-                        // A continued line whose last part is empty ends in the carriage
-                        // return of the line end before that part: a line feed after it
-                        // would make the two one line end, and the next line a part.
-                        if (*m_lineEnd == '\n' && line.contentEnd[-1] == '\r')
-                            m_out.Append("\r", 1);
-                        else
-                            m_out.Append(m_lineEnd, lineEndSize);
-                        ++lines;
-                    });
-                    // Many megabytes of them at once on a big file: the walk through the
-                    // sculpt file stands still meanwhile, but a request to stop is seen.
-                    Walked(m_walked);
-                });
+            const bool whole = CopyTexLines(
+                source, from, run.begin, run.end, m_out, lines, sum, [this] { return m_stopped; },
+                // Many megabytes of them at once on a big file: the walk through the sculpt
+                // file stands still meanwhile, but a request to stop is seen.
+                [this] { Walked(m_walked); });
             if (m_stopped)
                 return;
             // Lines rewritten in place keep their structure: only the sum tells.
             if (!whole || lines != run.lines || sum != run.sum)
                 UvChanged();
         }
+    }
+
+    // The "vt" lines of the UV file in [begin, end) (whole lines) copied to `out`, each with
+    // the output's line end, counted and summed into `lines` and `sum`; each must still be
+    // one. False when the file came short or stopped() asked to stop; walked() after each
+    // run of them.
+    template <class Stopped, class Walked>
+    bool CopyTexLines(CObjLineSource& source, const CFile& from, uint64_t begin, uint64_t end,
+        COutput& out, int32_t& lines, uint64_t& sum, Stopped&& stopped, Walked&& walked) const
+    {
+        const std::size_t lineEndSize = std::strlen(m_lineEnd);
+        return source.Walk(
+            begin, static_cast<uint32_t>(end - begin),
+            [&](uint64_t at, char* to, uint32_t count) {
+                if (stopped())
+                    return 0u;
+                const uint32_t got = from.ReadAt(to, count, at);
+                sum += ByteSum(at, to, got);
+                return got;
+            },
+            [&](const CObjRun& texRun) {
+                texRun.ForEachLine([&](const ObjSourceLine& texLine) {
+                    const ObjLine& line = texLine.physical;
+                    const char* rest = nullptr;
+                    if (ClassifyObjStatement(texLine.text, texLine.textEnd, &rest)
+                        != ObjKeyword::kTexCoord)
+                        UvChanged();
+                    out.Append(line.begin, static_cast<std::size_t>(line.contentEnd - line.begin));
+                    // A continued line whose last part is empty ends in the carriage return
+                    // of the line end before that part: a line feed after it would make the
+                    // two one line end, and the next line a part.
+                    if (*m_lineEnd == '\n' && line.contentEnd[-1] == '\r')
+                        out.Append("\r", 1);
+                    else
+                        out.Append(m_lineEnd, lineEndSize);
+                    ++lines;
+                });
+                walked();
+            });
+    }
+
+    // The same in pieces of each run cut where lines start, copied on every core into
+    // buffers and written in order.
+    void WriteTexLinesInPieces(const CFile& from)
+    {
+        constexpr uint64_t kPiece = uint64_t { 1 } << 20;
+        struct Piece {
+            uint64_t begin;
+            uint64_t end;
+            int32_t run;
+            std::vector<char> bytes;
+            int32_t lines = 0;
+            uint64_t sum = 0;
+            bool whole = false;
+        };
+        const uint64_t length = from.GetLength();
+        const auto size = static_cast<uint32_t>(length < kMaxFileLength ? length : kMaxFileLength);
+        const PolyStreamRead read
+            = [&from](uint64_t at, char* to, uint32_t count) { return from.ReadAt(to, count, at); };
+        std::vector<Piece> pieces;
+        for (int32_t i = 0, n = m_uv.m_texLineRuns.GetCount(); i < n; ++i) {
+            const ObjLineRun run = m_uv.m_texLineRuns.GetData()[i];
+            for (uint64_t begin = run.begin; begin < run.end;) {
+                uint64_t end = run.end;
+                if (run.end - begin > kPiece)
+                    end = std::min<uint64_t>(
+                        run.end, LineStartAtOrAfter(read, size, begin + kPiece));
+                pieces.push_back({ begin, end, i, {} });
+                begin = end;
+            }
+        }
+        std::atomic<bool> stopped { false };
+        int32_t lines = 0;
+        uint64_t sum = 0;
+        RunChunksInOrder(
+            *m_pool, static_cast<int>(pieces.size()), m_pool->Threads() / 2 + 2,
+            [&](int i) {
+                if (stopped.load(std::memory_order_relaxed))
+                    return false;
+                Piece& piece = pieces[static_cast<std::size_t>(i)];
+                {
+                    const std::lock_guard<std::mutex> hold(m_spareLock);
+                    if (!m_spare.empty()) {
+                        piece.bytes = std::move(m_spare.back());
+                        m_spare.pop_back();
+                    }
+                }
+                piece.bytes.reserve(static_cast<std::size_t>(piece.end - piece.begin + 4096));
+                COutput out(piece.bytes);
+                CObjLineSource source;
+                piece.whole = CopyTexLines(
+                    source, from, piece.begin, piece.end, out, piece.lines, piece.sum,
+                    [&] { return stopped.load(std::memory_order_relaxed); }, [] {});
+                return !stopped.load(std::memory_order_relaxed);
+            },
+            [&](int i) {
+                Piece& piece = pieces[static_cast<std::size_t>(i)];
+                m_out.Pass(piece.bytes.data(), piece.bytes.size());
+                piece.bytes.clear();
+                {
+                    const std::lock_guard<std::mutex> hold(m_spareLock);
+                    m_spare.push_back(std::move(piece.bytes));
+                }
+                if (!piece.whole)
+                    UvChanged();
+                lines += piece.lines;
+                sum += piece.sum;
+                const bool runEnds = static_cast<std::size_t>(i) + 1 == pieces.size()
+                    || pieces[static_cast<std::size_t>(i) + 1].run != piece.run;
+                if (runEnds) {
+                    const ObjLineRun& run = m_uv.m_texLineRuns.GetData()[piece.run];
+                    // Lines rewritten in place keep their structure: only the sum tells.
+                    if (lines != run.lines || sum != run.sum)
+                        UvChanged();
+                    lines = 0;
+                    sum = 0;
+                }
+                Walked(m_walked);
+                if (m_stopped)
+                    stopped.store(true, std::memory_order_relaxed);
+            });
     }
 
     // The texture references of a batch of faces, gathered in loops of their own: partners
@@ -565,7 +897,7 @@ private:
         m_out.Append(line.contentEnd, static_cast<std::size_t>(line.next - line.contentEnd));
     }
 
-    CBlockWriter m_out;
+    COutput m_out;
     CStageMeter m_meter;
     bool m_begun = false;
     bool m_stopped = false;
@@ -612,6 +944,21 @@ private:
     bool m_mark = false;
     bool m_inMarkedRun = false;
     std::string m_group;
+    // In parts (InParts): the parts in all, the one the UV file's "vt" lines go in, the
+    // first not written yet, and the threads that format them. In a part's formatter: its
+    // part (-1 in the writer of the whole file), where it keeps the "vt" lines' place, and
+    // whether anything comes before its first byte in the output.
+    int32_t m_parts = 0;
+    int32_t m_texPart = 0;
+    int32_t m_nextPart = 0;
+    std::unique_ptr<CChunkPool> m_pool;
+    // Buffers of parts written already, for the parts still to format: fresh memory is
+    // dear (every page faulted in and zeroed), so no more are made than are in flight.
+    std::mutex m_spareLock;
+    std::vector<std::vector<char>> m_spare;
+    int32_t m_part = -1;
+    int64_t m_texMark = -1;
+    bool m_writtenBefore = false;
 
 public:
     void SetMark(bool on)

@@ -21,6 +21,7 @@
 #include "support/progress_support.h"
 #include "support/read_support.h"
 #include "support/test_support.h"
+#include "support/thread_setting.h"
 
 #include <gtest/gtest.h>
 
@@ -238,15 +239,33 @@ TEST_P(ConversionContract, RaisedFailuresComeBackRaisedWithTheOutputAsItWas)
 #endif
     if (m_job.mode == ConversionMode::kPreserve) {
         // The UV file's texture coordinates are copied from the file while the output is
-        // written: gone by then, the save stops. (The plain mode holds them all.)
-        SCOPED_TRACE("UV file removed while matching");
-        CRecordingProgress progress(
-            ConversionStage::kMatch, [&] { EXPECT_TRUE(AfxRemoveFile(m_job.uvPath)); });
-        CConversionResult result;
-        RunConversion(m_job, progress.Control(), result);
-        EXPECT_EQ(result.End().status, ConversionStatus::kRaised);
-        EXPECT_FALSE(result.End().outOfMemory);
-        EXPECT_NE(result.End().message.find("uv.obj"), std::string::npos) << result.End().message;
+        // written: gone by then, the save stops. (The plain mode holds them all.) On one
+        // thread they are copied once the matching has begun; on several, as soon as both
+        // files are read, so there the file goes while it is read, where an open file can
+        // be removed.
+        struct {
+            const char* name;
+            const char* threads;
+            ConversionStage stage;
+        } const removals[] = {
+            { "UV file removed while matching, on one thread", "1", ConversionStage::kMatch },
+#ifndef _WIN32
+            { "UV file removed while read", nullptr, ConversionStage::kReadUv },
+#endif
+        };
+        for (const auto& removal : removals) {
+            SCOPED_TRACE(removal.name);
+            const CThreadSetting threads(removal.threads);
+            GeneratePair(m_job.mode, m_job.sculptPath, m_job.uvPath);
+            CRecordingProgress progress(
+                removal.stage, [&] { EXPECT_TRUE(AfxRemoveFile(m_job.uvPath)); });
+            CConversionResult result;
+            RunConversion(m_job, progress.Control(), result);
+            EXPECT_EQ(result.End().status, ConversionStatus::kRaised);
+            EXPECT_FALSE(result.End().outOfMemory);
+            EXPECT_NE(result.End().message.find("uv.obj"), std::string::npos)
+                << result.End().message;
+        }
     }
 #ifndef _WIN32
     // On Windows the run holds the sculpt open against every other opener until the output

@@ -5,24 +5,17 @@
 #include "bench/gen_obj.h"
 
 #include "support/test_support.h"
+#include "support/thread_setting.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 namespace {
 
 void SetThreads(const char* value)
 {
-#if defined(_WIN32)
-    _putenv_s("VELTRANO_THREADS", value == nullptr ? "" : value);
-#else
-    if (value == nullptr)
-        unsetenv("VELTRANO_THREADS");
-    else
-        setenv("VELTRANO_THREADS", value, 1);
-#endif
+    CThreadSetting::Set(value);
 }
 
 struct Written {

@@ -153,3 +153,60 @@ TEST(UvFaceTable, MatchingTellsApartFacesOfOneKey)
 }
 
 } // namespace
+
+namespace {
+
+// Built on several threads, the table gives every key the faces one thread's table gives,
+// in the same order: enough faces for several chunks of the build, few enough vertices
+// that keys are shared, some faces without texture, some vertices on another's spot or on
+// none.
+TEST(UvFaceTable, EveryThreadCountBuildsTheSameTable)
+{
+    Lehmer rng(17);
+    CPolyMesh uv;
+    constexpr int32_t kVertices = 20000;
+    uv.m_positions.SetSize(kVertices);
+    std::vector<std::vector<int32_t>> faces;
+    for (int32_t f = 0; f < 150000; ++f) {
+        // A third of the faces on the vertices of an earlier one, turned: keys shared.
+        std::vector<int32_t> corners;
+        if (f > 0 && rng.Chance(33)) {
+            corners = faces[static_cast<std::size_t>(rng.Below(f))];
+            std::rotate(corners.begin(), corners.begin() + 1, corners.end());
+        } else {
+            corners.resize(static_cast<std::size_t>(3 + rng.Below(3)));
+            for (int32_t& v : corners)
+                v = rng.Below(kVertices);
+        }
+        faces.push_back(corners);
+        AddFace(uv, corners, rng.Below(20) != 0);
+    }
+    std::vector<int32_t> spotOf(kVertices);
+    for (int32_t v = 0; v < kVertices; ++v)
+        spotOf[static_cast<std::size_t>(v)] = rng.Chance(5) ? -1 : rng.Chance(20) ? v / 2 : v;
+    for (const bool bySpot : { false, true }) {
+        SCOPED_TRACE(bySpot ? "by spots" : "by vertices");
+        const int32_t* spots = bySpot ? spotOf.data() : nullptr;
+        const auto build = [&](CUvFaceTable& table, int threads) {
+            return bySpot ? table.BuildBySpot(uv, spots, {}, threads)
+                          : table.Build(uv, {}, threads);
+        };
+        CUvFaceTable alone;
+        ASSERT_TRUE(build(alone, 1));
+        for (const int threads : { 2, 3, 8 }) {
+            SCOPED_TRACE(threads);
+            CUvFaceTable table;
+            ASSERT_TRUE(build(table, threads));
+            int32_t shared = 0;
+            for (int32_t f = 0; f < uv.FaceCount(); ++f) {
+                const uint64_t key = KeyOf(Corners(uv, f, spots));
+                const std::vector<int32_t> want = Candidates(alone, key);
+                shared += want.size() > 1 ? 1 : 0;
+                ASSERT_EQ(Candidates(table, key), want) << "face " << f;
+            }
+            EXPECT_GT(shared, 1000);
+        }
+    }
+}
+
+} // namespace

@@ -354,28 +354,41 @@ TEST(PolyReaderTest, AFileChangedBetweenThePassesIsNotReadWhole)
     for (const auto& c : cases) {
         for (const uint32_t blockSize : { 4u, 1u << 20 }) {
             SCOPED_TRACE(std::string(c.name) + ", blocks of " + std::to_string(blockSize));
-            // The count reads up to the file's end first; every read after that sees the
-            // file as changed.
-            bool countDone = false;
-            const auto read = [&](uint64_t offset, char* to, uint32_t count) {
-                const std::string& text = countDone ? c.parsed : counted;
-                const auto at
-                    = std::min<std::size_t>(static_cast<std::size_t>(offset), text.size());
-                const std::size_t n = std::min<std::size_t>(count, text.size() - at);
-                std::memcpy(to, text.data() + at, n);
-                if (at + n == counted.size())
-                    countDone = true;
-                return static_cast<uint32_t>(n);
-            };
-            CPolyMesh mesh;
-            PolyReadError error;
-            ASSERT_EQ(ReadPolyObjStream(
-                          static_cast<uint32_t>(counted.size()), read, blockSize, mesh, {}, error),
-                PolyRead::kBadInput);
-            EXPECT_EQ(error.line, 0u);
-            EXPECT_EQ(error.message, "the file could not be read whole");
-            EXPECT_EQ(mesh.m_positions.GetCount(), 0);
-            EXPECT_EQ(mesh.m_texLineRuns.GetCount(), 0);
+            // The count reads up to the file's end last (on one thread; the cut between
+            // its parts may read there before it, once): every read after that sees the
+            // file as changed. How often the end is read before the parse is learnt from a
+            // read of the file unchanged, whose parse reads there once more.
+            PolyReadOptions options;
+            options.threads = 1;
+            int endsBeforeParse = -1;
+            for (const bool change : { false, true }) {
+                int ends = 0;
+                const auto read = [&](uint64_t offset, char* to, uint32_t count) {
+                    const bool changed = change && ends >= endsBeforeParse;
+                    const std::string& text = changed ? c.parsed : counted;
+                    const auto at
+                        = std::min<std::size_t>(static_cast<std::size_t>(offset), text.size());
+                    const std::size_t n = std::min<std::size_t>(count, text.size() - at);
+                    std::memcpy(to, text.data() + at, n);
+                    if (!changed && at + n == counted.size())
+                        ++ends;
+                    return static_cast<uint32_t>(n);
+                };
+                CPolyMesh mesh;
+                PolyReadError error;
+                const PolyRead result = ReadPolyObjStream(
+                    static_cast<uint32_t>(counted.size()), read, blockSize, mesh, options, error);
+                if (!change) {
+                    ASSERT_EQ(result, PolyRead::kRead);
+                    endsBeforeParse = ends - 1;
+                    continue;
+                }
+                ASSERT_EQ(result, PolyRead::kBadInput);
+                EXPECT_EQ(error.line, 0u);
+                EXPECT_EQ(error.message, "the file could not be read whole");
+                EXPECT_EQ(mesh.m_positions.GetCount(), 0);
+                EXPECT_EQ(mesh.m_texLineRuns.GetCount(), 0);
+            }
         }
     }
 }

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -216,5 +218,55 @@ INSTANTIATE_TEST_SUITE_P(Tolerances, PointGridExtremes,
         ExtremeRow { "an_eighth_of_the_largest", std::numeric_limits<double>::max() / 8 },
         ExtremeRow { "largest", std::numeric_limits<double>::max() }),
     [](const testing::TestParamInfo<ExtremeRow>& row) { return std::string(row.param.name); });
+
+} // namespace
+
+namespace {
+
+// Built on several threads, the grid is the one a single thread builds: the same spots,
+// and every search finds the same. Enough points for several chunks of the build, many on
+// one spot, some near nothing.
+TEST(PointGridThreads, EveryThreadCountBuildsTheSameGrid)
+{
+    constexpr double kTolerance = 0.01;
+    Lehmer rng(23);
+    std::vector<ObjPoint> points;
+    for (int32_t i = 0; i < 150000; ++i) {
+        if (i > 0 && rng.Chance(15)) {
+            points.push_back(points[static_cast<std::size_t>(rng.Below(i))]);
+        } else if (rng.Chance(1)) {
+            points.push_back({ std::numeric_limits<double>::infinity(), 0.0, 0.0 });
+        } else {
+            const auto coordinate = [&] { return rng.Below(4000) * kTolerance / 3; };
+            points.push_back({ coordinate(), coordinate(), coordinate() });
+        }
+    }
+    const auto count = static_cast<int32_t>(points.size());
+    // Each point's spot: the lowest-numbered point with its coordinates.
+    std::map<std::tuple<double, double, double>, int32_t> firstAt;
+    std::vector<int32_t> spots;
+    for (int32_t i = 0; i < count; ++i) {
+        const ObjPoint& p = points[static_cast<std::size_t>(i)];
+        spots.push_back(std::isfinite(p.x)
+                ? firstAt.emplace(std::make_tuple(p.x, p.y, p.z), i).first->second
+                : CPointGrid::kNoSpot);
+    }
+    CPointGrid alone;
+    ASSERT_TRUE(alone.Build(points.data(), count, kTolerance, {}, 1));
+    ASSERT_NE(alone.SpotOf(), nullptr);
+    EXPECT_TRUE(std::equal(spots.begin(), spots.end(), alone.SpotOf()));
+    for (const int threads : { 2, 3, 8 }) {
+        SCOPED_TRACE(threads);
+        CPointGrid grid;
+        ASSERT_TRUE(grid.Build(points.data(), count, kTolerance, {}, threads));
+        ASSERT_NE(grid.SpotOf(), nullptr);
+        EXPECT_TRUE(std::equal(alone.SpotOf(), alone.SpotOf() + count, grid.SpotOf()));
+        EXPECT_EQ(grid.SharedPoints(), alone.SharedPoints());
+        for (int32_t i = 0; i < count; i += 37) {
+            const ObjPoint& p = points[static_cast<std::size_t>(i)];
+            ASSERT_EQ(SpotsNear(grid, p), SpotsNear(alone, p)) << "point " << i;
+        }
+    }
+}
 
 } // namespace

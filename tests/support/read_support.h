@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-// CPolyObjLoad over a stream of `size` bytes on this thread alone, through buffers of about
+// CPolyObjLoad over a stream of `size` bytes on the options' threads, through buffers of about
 // `blockSize` bytes: what ReadPolyObjFile makes of a file of the same bytes.
 PolyRead ReadPolyObjStream(uint32_t size, const PolyStreamRead& read, uint32_t blockSize,
     CPolyMesh& mesh, const PolyReadOptions& options, PolyReadError& error);
