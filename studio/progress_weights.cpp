@@ -7,12 +7,12 @@ namespace {
 // Shares of a conversion's time from the first report of each stage to the next stage's
 // (read sculpt, read UV file, match, write), as the window receives the reports: medians of
 // `veltrano-progress --calls-only` on the benchmarks' 1M pairs, on all cores and on two,
-// averaged (docs/benchmarks.md; the reads weigh more on fewer cores). The
-// UV file is read beside the sculpt, so its reports mostly arrive at once; with the mesh
-// followed the writing waits for the walk and its reports come with the matching's.
-constexpr double kPlainWeights[] = { 0.40, 0.08, 0.38, 0.14 };
-constexpr double kPreserveWeights[] = { 0.37, 0.09, 0.44, 0.10 };
-constexpr double kFollowMeshWeights[] = { 0.29, 0.06, 0.58, 0.07 };
+// averaged (docs/benchmarks.md): on many cores the writing, which follows the matching,
+// weighs more; on two the reads do. The UV file is read beside the sculpt, so its reports
+// mostly arrive at once.
+constexpr double kPlainWeights[] = { 0.39, 0.09, 0.34, 0.18 };
+constexpr double kPreserveWeights[] = { 0.29, 0.10, 0.45, 0.16 };
+constexpr double kFollowMeshWeights[] = { 0.21, 0.07, 0.62, 0.10 };
 
 } // namespace
 
