@@ -3,7 +3,7 @@
 // for each stage runs asked to stop at its first report and halfway through it, timed
 // from the request to the return. Prints Markdown rows.
 //
-//   veltrano-progress [--preserve] [--calls-only] [--sweep N [--between FROM TO]]
+//   veltrano-progress [--preserve] [--topology] [--calls-only] [--sweep N [--between FROM TO]]
 //                     SCULPT.obj UV.obj OUT.obj
 // (--calls-only: the recording run alone, without the runs asked to stop; --sweep N: N
 // more runs, asked to stop from another thread at N moments spread evenly over the
@@ -81,6 +81,10 @@ struct Run {
     Clock::time_point end;
 };
 
+// --topology: the keep-everything mode with the mesh followed, as the window runs it by
+// default. Set once from the arguments.
+bool followMesh = false;
+
 Run Convert(bool preserve, const std::vector<std::string>& paths, CRecorder& recorder)
 {
     recorder.m_calls.reserve(1 << 16);
@@ -90,6 +94,7 @@ Run Convert(bool preserve, const std::vector<std::string>& paths, CRecorder& rec
     job.sculptPath = paths[0];
     job.uvPath = paths[1];
     job.outPath = paths[2];
+    job.topology = preserve && followMesh;
     CConversionResult result;
     RunConversion(job, control, result);
     return { result.End().status, Clock::now() };
@@ -153,6 +158,8 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--preserve") == 0)
             preserve = true;
+        else if (std::strcmp(argv[i], "--topology") == 0)
+            followMesh = true;
         else if (std::strcmp(argv[i], "--calls-only") == 0)
             callsOnly = true;
         else if (std::strcmp(argv[i], "--sweep") == 0 && i + 1 < argc)
@@ -164,7 +171,8 @@ int main(int argc, char** argv)
             paths.emplace_back(argv[i]);
     }
     if (paths.size() != 3 || sweep < 0 || fromMs > toMs) {
-        std::fputs("usage: veltrano-progress [--preserve] [--calls-only] [--sweep N [--between "
+        std::fputs("usage: veltrano-progress [--preserve] [--topology] [--calls-only] [--sweep N "
+                   "[--between "
                    "FROM TO]] SCULPT.obj UV.obj OUT.obj\n",
             stderr);
         return 2;
@@ -205,7 +213,24 @@ int main(int argc, char** argv)
         lastFraction = -1.0;
     }
     std::printf("| (after the last call) | | %.1f |\n", Ms(run.end - last));
-    std::printf("\nwhole run: %.0f ms\n\n", Ms(run.end - start));
+    std::printf("\nwhole run: %.0f ms\n", Ms(run.end - start));
+    // What a progress bar that moves at an even pace gives each stage: the share of the
+    // run from the stage's first report to the next stage's (the first from the start, the
+    // last to the end), as the front end sees the reports, one stage after another.
+    Clock::time_point stageStart = start;
+    std::printf("stage shares of the run:");
+    for (int stage = 0; stage < 4; ++stage) {
+        Clock::time_point next = run.end;
+        for (const CRecorder::Call& call : recorder.m_calls) {
+            if (call.stage > stage) {
+                next = call.at;
+                break;
+            }
+        }
+        std::printf(" %.3f", Ms(next - stageStart) / Ms(run.end - start));
+        stageStart = next;
+    }
+    std::printf("\n\n");
     if (callsOnly)
         return 0;
     if (sweep > 0) {

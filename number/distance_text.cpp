@@ -51,6 +51,30 @@ DistanceParse ParseDistance(const char* p, const char* end, double& value)
     return DistanceParse::kDistance;
 }
 
+DistanceParse ParseLocalDistance(
+    const std::string& text, const std::string& decimalSeparator, double& value)
+{
+    const std::size_t at = decimalSeparator.empty() || decimalSeparator == "."
+        ? std::string::npos
+        : text.find(decimalSeparator);
+    // A number has one separator at most, either form: a point beside the locale's one, or
+    // the locale's twice, is no number.
+    if (at == std::string::npos || text.find('.') != std::string::npos
+        || text.find(decimalSeparator, at + decimalSeparator.size()) != std::string::npos)
+        return ParseDistance(text, value);
+    std::string pointed = text;
+    pointed.replace(at, decimalSeparator.size(), ".");
+    return ParseDistance(pointed, value);
+}
+
+std::string WithDecimalSeparator(const std::string& text, const std::string& decimalSeparator)
+{
+    const std::size_t at = text.find('.');
+    if (at == std::string::npos || decimalSeparator.empty())
+        return text;
+    return text.substr(0, at) + decimalSeparator + text.substr(at + 1);
+}
+
 std::string DistanceText(double value)
 {
     // The digits of the shortest text that reads back, laid out as printf's %g lays them

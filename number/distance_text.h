@@ -23,6 +23,16 @@ inline DistanceParse ParseDistance(const std::string& text, double& value)
 {
     return ParseDistance(text.data(), text.data() + text.size(), value);
 }
+// The same, where the user's locale writes its decimal separator as `decimalSeparator`
+// ("," or another text; empty or "." changes nothing): that separator is taken in place of
+// the point, once, and the point is still taken ("1,5" and "1.5" alike under ","). For the
+// window, which takes the user's locale; the command line keeps the point alone.
+DistanceParse ParseLocalDistance(
+    const std::string& text, const std::string& decimalSeparator, double& value);
+
+// `text` (a number as DistanceText writes it) with its point written as `decimalSeparator`,
+// which ParseLocalDistance takes back; unchanged for an empty separator.
+std::string WithDecimalSeparator(const std::string& text, const std::string& decimalSeparator);
 
 // The shortest text that reads back as `value` ("0.0001", "1.7976931348623157e+308").
 std::string DistanceText(double value);

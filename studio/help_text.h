@@ -63,6 +63,10 @@ inline constexpr ControlTip kControlTips[] = {
         "Where the sculpt was moved, turned, scaled or sculpted further since its UV work, "
         "find its faces through the mesh's connections rather than where they lie. Part of "
         "Keep everything." },
+    { IDC_MARK_UNMATCHED,
+        "Put the faces that took no UVs under a group of their own, veltrano_no_uvs, so that "
+        "they arrive in the sculpting program as one polygroup to fix. Changes the file's "
+        "groups, so it is off unless ticked. Part of Keep everything." },
     { IDC_CONVERT, "Read both files and write the output OBJ (Enter)." },
     { IDC_CANCEL, "Stop the conversion; the output file is left as it was (Esc)." },
     { IDC_CONVERT_REASON, "What Convert still needs." },
@@ -77,4 +81,7 @@ inline constexpr ControlTip kControlTips[] = {
     { IDC_SAVE_REPORT, "Save which faces took UVs and which did not, as a JSON file." },
     { IDC_SAVE_PICTURE, "Save the picture as a PNG file." },
     { IDC_SHOW_IN_FOLDER, "Open the output's folder, with the output selected." },
+    { IDC_COPY_FACES,
+        "Copy the numbers of every face without UVs, one a line, as the report numbers them "
+        "(Ctrl+C in the list does the same)." },
 };

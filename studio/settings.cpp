@@ -1,11 +1,15 @@
 #include "studio/settings.h"
 
 #include "framework/gui/profile.h"
+#include "studio/recent_files.h"
 
 namespace {
 
 constexpr char kFolders[] = "Folders";
 constexpr char kWindow[] = "Window";
+constexpr char kOptions[] = "Options";
+// One section a field: Sculpt1 newest, then Sculpt2, Sculpt3.
+constexpr char kRecent[] = "Recent";
 // Larger than any screen: a bigger rectangle is damage, not a placement.
 constexpr int kMaxSide = 1 << 15;
 
@@ -24,6 +28,26 @@ bool Plausible(const RECT& rect)
     return ::MonitorFromRect(&rect, MONITOR_DEFAULTTONULL) != nullptr;
 }
 
+std::vector<std::string> LoadRecent(const CProfile& profile, const std::string& field)
+{
+    std::vector<std::string> files;
+    for (std::size_t i = kRecentFiles; i > 0; --i)
+        RememberFile(files, profile.GetString(kRecent, (field + std::to_string(i)).c_str(), ""));
+    return files;
+}
+
+void SaveRecent(CProfile& profile, const std::string& field, const std::vector<std::string>& files)
+{
+    for (std::size_t i = 0; i < kRecentFiles; ++i)
+        profile.SetString(kRecent, (field + std::to_string(i + 1)).c_str(),
+            i < files.size() ? files[i] : std::string());
+}
+
+bool GetBool(const CProfile& profile, const char* entry, bool def)
+{
+    return profile.GetInt(kOptions, entry, def ? 1 : 0) != 0;
+}
+
 } // namespace
 
 StudioSettings LoadStudioSettings()
@@ -33,6 +57,13 @@ StudioSettings LoadStudioSettings()
     settings.sculptFolder = profile.GetString(kFolders, "Sculpt", "");
     settings.uvFolder = profile.GetString(kFolders, "UV", "");
     settings.outputFolder = profile.GetString(kFolders, "Output", "");
+    settings.sculptFiles = LoadRecent(profile, "Sculpt");
+    settings.uvFiles = LoadRecent(profile, "UV");
+    settings.outputFiles = LoadRecent(profile, "Output");
+    settings.keepEverything = GetBool(profile, "KeepEverything", true);
+    settings.followMesh = GetBool(profile, "FollowMesh", true);
+    settings.markUnmatched = GetBool(profile, "MarkUnmatched", false);
+    settings.tolerance = profile.GetString(kOptions, "Tolerance", "");
     constexpr int kMissing = -(1 << 30);
     const int left = profile.GetInt(kWindow, "Left", kMissing);
     const int top = profile.GetInt(kWindow, "Top", kMissing);
@@ -54,6 +85,13 @@ bool SaveStudioSettings(const StudioSettings& settings)
     profile.SetString(kFolders, "Sculpt", settings.sculptFolder);
     profile.SetString(kFolders, "UV", settings.uvFolder);
     profile.SetString(kFolders, "Output", settings.outputFolder);
+    SaveRecent(profile, "Sculpt", settings.sculptFiles);
+    SaveRecent(profile, "UV", settings.uvFiles);
+    SaveRecent(profile, "Output", settings.outputFiles);
+    profile.SetInt(kOptions, "KeepEverything", settings.keepEverything ? 1 : 0);
+    profile.SetInt(kOptions, "FollowMesh", settings.followMesh ? 1 : 0);
+    profile.SetInt(kOptions, "MarkUnmatched", settings.markUnmatched ? 1 : 0);
+    profile.SetString(kOptions, "Tolerance", settings.tolerance);
     if (settings.hasPlacement) {
         profile.SetInt(kWindow, "Left", settings.normal.left);
         profile.SetInt(kWindow, "Top", settings.normal.top);

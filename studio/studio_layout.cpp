@@ -16,7 +16,7 @@ constexpr int kButtonWidth = 96;
 constexpr int kCheckWidth = 150;
 constexpr int kToleranceLabelWidth = 76;
 constexpr int kToleranceWidth = 90;
-constexpr int kFollowWidth = 300;
+constexpr int kFollowWidth = 260;
 constexpr int kStageWidth = 190;
 constexpr int kListWidth = 170;
 constexpr int kMinWidth = 620;
@@ -77,6 +77,9 @@ std::array<LayoutBox, kLayoutControls> StudioLayout(int clientWidth, int clientH
     // Under Keep everything, which it belongs to: the row has no room for it at the
     // smallest width.
     put(IDC_FOLLOW_MESH, fieldX, y, s(kFollowWidth), row);
+    // Beside it: belongs to Keep everything as well, and takes the rest of the row.
+    const int markX = fieldX + s(kFollowWidth) + gap;
+    put(IDC_MARK_UNMATCHED, markX, y, width - margin - markX, row);
     y += s(kRowStep);
 
     put(IDC_CONVERT, fieldX, y, s(kButtonWidth), row);
@@ -104,6 +107,8 @@ std::array<LayoutBox, kLayoutControls> StudioLayout(int clientWidth, int clientH
     put(IDC_SAVE_REPORT, margin, buttonsY, buttonWidth, row);
     put(IDC_SAVE_PICTURE, margin + buttonWidth + gap, buttonsY, buttonWidth, row);
     put(IDC_SHOW_IN_FOLDER, margin + 2 * (buttonWidth + gap), buttonsY, buttonWidth, row);
+    // Under the list it copies.
+    put(IDC_COPY_FACES, listX, buttonsY, s(kButtonWidth), row);
     return boxes;
 }
 

@@ -17,7 +17,7 @@ struct LayoutBox {
 
 // Every control of the window once (Convert and Cancel share one place, as do the progress
 // bar and the reason Convert is not available).
-inline constexpr std::size_t kLayoutControls = 25;
+inline constexpr std::size_t kLayoutControls = 27;
 
 std::array<LayoutBox, kLayoutControls> StudioLayout(
     int clientWidth, int clientHeight, unsigned dpi);

@@ -17,18 +17,23 @@ inline constexpr char kBrowseOutput[] = "Brows&e\u2026";
 inline constexpr char kKeepEverything[] = "&Keep everything";
 inline constexpr char kToleranceLabel[] = "&Tolerance:";
 inline constexpr char kFollowMesh[] = "Follow the &mesh where the sculpt moved";
+inline constexpr char kMarkUnmatched[] = "Mark faces without UVs in a &group";
 inline constexpr char kConvert[] = "&Convert";
 inline constexpr char kCancel[] = "C&ancel";
 inline constexpr char kFacesLabel[] = "&Faces without UVs:";
 inline constexpr char kSaveReport[] = "Save &report\u2026";
 inline constexpr char kSavePicture[] = "Save &picture\u2026";
 inline constexpr char kShowInFolder[] = "Show in fo&lder";
+inline constexpr char kCopyFaces[] = "Cop&y list";
 
 // The picture area's own text, which tells (a screen reader, a test) what it shows.
 inline constexpr char kPictureNone[] = "";
 inline constexpr char kPictureDrawing[] = "Drawing the picture\u2026";
 inline constexpr char kPictureShown[] = "Picture of the result";
 inline constexpr char kPictureFailed[] = "The picture could not be drawn.";
+inline constexpr char kPictureStale[] = "The fields have changed: Convert to see the result.";
+// Before the summary of a run the fields no longer describe.
+inline constexpr char kStaleSummary[] = "Before the fields changed: ";
 
 inline constexpr char kObjFilter[] = "OBJ files (*.obj)\0*.obj\0All files (*.*)\0*.*\0";
 inline constexpr char kJsonFilter[] = "JSON files (*.json)\0*.json\0All files (*.*)\0*.*\0";

@@ -10,14 +10,18 @@
 #include "framework/save_file.h"
 #include "framework/win32_text.h"
 #include "number/distance_text.h"
+#include "studio/clipboard.h"
 #include "studio/convert_reason.h"
+#include "studio/face_list_copy.h"
 #include "studio/failure_words.h"
 #include "studio/help_menu.h"
 #include "studio/help_text.h"
 #include "studio/outcome_text.h"
 #include "studio/output_name.h"
+#include "studio/path_box.h"
 #include "studio/path_field.h"
 #include "studio/progress_weights.h"
+#include "studio/recent_files.h"
 #include "studio/res/resource.h"
 #include "studio/studio_layout.h"
 #include "studio/studio_text.h"
@@ -50,9 +54,13 @@ constexpr DWORD kLabelStyle = WS_VISIBLE | SS_LEFT;
 constexpr DWORD kLineStyle = WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS;
 constexpr DWORD kButtonStyle = WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
 constexpr DWORD kFieldStyle = WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL;
+constexpr DWORD kPathStyle = WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL;
+// A path field's height with its drop-down open, in rows of the layout: the field and
+// room for every remembered file.
+constexpr int kDroppedRows = 1 + static_cast<int>(kRecentFiles) + 1;
 
 // A path field's path: what it holds, without the blanks and quotes a pasted path brings.
-std::string FieldText(const CEdit& field)
+std::string FieldText(const CWnd& field)
 {
     return PathFromField(field.GetWindowText());
 }
@@ -85,6 +93,15 @@ void SetShown(CWnd& control, bool shown)
         control.ShowWindow(shown ? SW_SHOWNA : SW_HIDE);
 }
 
+// The decimal separator of the user's locale, "." when the system does not tell it.
+std::string UserDecimalSeparator()
+{
+    wchar_t text[8] = L"";
+    if (::GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SDECIMAL, text, 8) <= 0)
+        return ".";
+    return AfxFromWide(text);
+}
+
 bool IsFocusable(HWND hWnd)
 {
     return hWnd != nullptr && ::IsWindow(hWnd) && ::IsWindowVisible(hWnd)
@@ -102,16 +119,7 @@ void CStudioWnd::Open(const StudioPaths& paths, HICON hIcon)
     m_settings = LoadStudioSettings();
     Create(
         kClassName, kStudioTitle, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, hIcon, WS_EX_ACCEPTFILES);
-    if (!paths.sculpt.empty())
-        SetPath(m_sculptPath, AfxFullPath(paths.sculpt));
-    if (!paths.uv.empty())
-        SetPath(m_uvPath, AfxFullPath(paths.uv));
-    if (!paths.output.empty()) {
-        SetPath(m_outputPath, AfxFullPath(paths.output));
-        m_bOutputProposed = false;
-    } else {
-        ProposeOutput();
-    }
+    ApplySettings(paths);
     UpdateControls();
     ShowAtPlacement();
 }
@@ -144,9 +152,20 @@ std::span<const WindowMessageEntry> CStudioWnd::GetMessageMap() const
         MapButtonClicked(IDC_SAVE_REPORT, &CStudioWnd::OnBnClickedSaveReport),
         MapButtonClicked(IDC_SAVE_PICTURE, &CStudioWnd::OnBnClickedSavePicture),
         MapButtonClicked(IDC_SHOW_IN_FOLDER, &CStudioWnd::OnBnClickedShowInFolder),
-        MapCommand(EN_CHANGE, IDC_SCULPT_PATH, &CStudioWnd::OnEnChangeSculpt),
-        MapCommand(EN_CHANGE, IDC_UV_PATH, &CStudioWnd::OnEnChangePath),
-        MapCommand(EN_CHANGE, IDC_OUTPUT_PATH, &CStudioWnd::OnEnChangeOutput),
+        MapCommand(CBN_EDITCHANGE, IDC_SCULPT_PATH, &CStudioWnd::OnEnChangeSculpt),
+        MapCommand(CBN_EDITCHANGE, IDC_UV_PATH, &CStudioWnd::OnEnChangePath),
+        MapCommand(CBN_EDITCHANGE, IDC_OUTPUT_PATH, &CStudioWnd::OnEnChangeOutput),
+        MapCommand(CBN_SELCHANGE, IDC_SCULPT_PATH, &CStudioWnd::OnCbnSelChangeSculpt),
+        MapCommand(CBN_SELCHANGE, IDC_UV_PATH, &CStudioWnd::OnCbnSelChangeUv),
+        MapCommand(CBN_SELCHANGE, IDC_OUTPUT_PATH, &CStudioWnd::OnCbnSelChangeOutput),
+        MapCommand(CBN_KILLFOCUS, IDC_SCULPT_PATH, &CStudioWnd::OnCbnKillFocusPath),
+        MapCommand(CBN_KILLFOCUS, IDC_UV_PATH, &CStudioWnd::OnCbnKillFocusPath),
+        MapCommand(CBN_KILLFOCUS, IDC_OUTPUT_PATH, &CStudioWnd::OnCbnKillFocusPath),
+        MapCommand(EN_CHANGE, IDC_TOLERANCE, &CStudioWnd::OnFieldChanged),
+        MapButtonClicked(IDC_FOLLOW_MESH, &CStudioWnd::OnFieldChanged),
+        MapButtonClicked(IDC_MARK_UNMATCHED, &CStudioWnd::OnFieldChanged),
+        MapButtonClicked(IDC_COPY_FACES, &CStudioWnd::OnBnClickedCopyFaces),
+        MapMessage(WM_VKEYTOITEM, &CStudioWnd::OnVKeyToItem),
         MapCommand(LBN_SELCHANGE, IDC_FACES, &CStudioWnd::OnLbnSelchangeFaces),
         MapMessage(WM_MOUSEWHEEL, &CStudioWnd::OnMouseWheel),
     };
@@ -200,19 +219,17 @@ void CStudioWnd::CreateControls()
     // Created top to bottom: the order of creation is the order Tab walks.
     m_sculptLabel.CreateChild(
         CStatic::kClassName, kSculptLabel, kLabelStyle, *this, IDC_SCULPT_LABEL);
-    m_sculptPath.CreateChild(
-        CEdit::kClassName, "", kFieldStyle, *this, IDC_SCULPT_PATH, WS_EX_CLIENTEDGE);
+    m_sculptPath.CreateChild(CComboBox::kClassName, "", kPathStyle, *this, IDC_SCULPT_PATH);
     m_sculptBrowse.CreateChild("Button", kBrowseSculpt, kButtonStyle, *this, IDC_SCULPT_BROWSE);
     m_uvLabel.CreateChild(CStatic::kClassName, kUvLabel, kLabelStyle, *this, IDC_UV_LABEL);
-    m_uvPath.CreateChild(CEdit::kClassName, "", kFieldStyle, *this, IDC_UV_PATH, WS_EX_CLIENTEDGE);
+    m_uvPath.CreateChild(CComboBox::kClassName, "", kPathStyle, *this, IDC_UV_PATH);
     m_uvBrowse.CreateChild("Button", kBrowseUv, kButtonStyle, *this, IDC_UV_BROWSE);
     m_outputLabel.CreateChild(
         CStatic::kClassName, kOutputLabel, kLabelStyle, *this, IDC_OUTPUT_LABEL);
-    m_outputPath.CreateChild(
-        CEdit::kClassName, "", kFieldStyle, *this, IDC_OUTPUT_PATH, WS_EX_CLIENTEDGE);
+    m_outputPath.CreateChild(CComboBox::kClassName, "", kPathStyle, *this, IDC_OUTPUT_PATH);
     m_outputBrowse.CreateChild("Button", kBrowseOutput, kButtonStyle, *this, IDC_OUTPUT_BROWSE);
-    for (CEdit* field : { &m_sculptPath, &m_uvPath, &m_outputPath })
-        field->SetLimitText(0);
+    for (CComboBox* field : { &m_sculptPath, &m_uvPath, &m_outputPath })
+        field->LimitText(0);
 
     m_keepEverything.CreateChild("Button", kKeepEverything,
         WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, *this, IDC_KEEP_EVERYTHING);
@@ -224,6 +241,8 @@ void CStudioWnd::CreateControls()
     m_followMesh.CreateChild(
         "Button", kFollowMesh, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, *this, IDC_FOLLOW_MESH);
     m_followMesh.SetCheck(BST_CHECKED);
+    m_markUnmatched.CreateChild("Button", kMarkUnmatched, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX,
+        *this, IDC_MARK_UNMATCHED);
 
     m_convert.CreateChild("Button", kConvert, kButtonStyle | BS_DEFPUSHBUTTON, *this, IDC_CONVERT);
     m_cancel.CreateChild("Button", kCancel, WS_TABSTOP | BS_PUSHBUTTON, *this, IDC_CANCEL);
@@ -237,12 +256,14 @@ void CStudioWnd::CreateControls()
     m_hint.Create(m_picture, IDC_PICTURE_HINT, kPictureHint);
     m_facesLabel.CreateChild(CStatic::kClassName, kFacesLabel, kLabelStyle, *this, IDC_FACES_LABEL);
     m_faces.CreateChild(CListBox::kClassName, "",
-        WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | LBS_NOINTEGRALHEIGHT | LBS_NOTIFY | LBS_EXTENDEDSEL,
+        WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | LBS_NOINTEGRALHEIGHT | LBS_NOTIFY | LBS_EXTENDEDSEL
+            | LBS_WANTKEYBOARDINPUT,
         *this, IDC_FACES, WS_EX_CLIENTEDGE);
 
     m_saveReport.CreateChild("Button", kSaveReport, kButtonStyle, *this, IDC_SAVE_REPORT);
     m_savePicture.CreateChild("Button", kSavePicture, kButtonStyle, *this, IDC_SAVE_PICTURE);
     m_showInFolder.CreateChild("Button", kShowInFolder, kButtonStyle, *this, IDC_SHOW_IN_FOLDER);
+    m_copyFaces.CreateChild("Button", kCopyFaces, kButtonStyle, *this, IDC_COPY_FACES);
 }
 
 void CStudioWnd::ApplyFont()
@@ -267,16 +288,23 @@ void CStudioWnd::Layout()
         if (child == nullptr)
             continue;
         constexpr UINT kFlags = SWP_NOZORDER | SWP_NOACTIVATE;
+        // A drop-down's height is the field's with its list open.
+        const bool dropDown
+            = box.id == IDC_SCULPT_PATH || box.id == IDC_UV_PATH || box.id == IDC_OUTPUT_PATH;
+        const int height = dropDown ? box.height * kDroppedRows : box.height;
         if (positions != nullptr)
             positions = ::DeferWindowPos(
-                positions, child, nullptr, box.x, box.y, box.width, box.height, kFlags);
+                positions, child, nullptr, box.x, box.y, box.width, height, kFlags);
         else
-            ::SetWindowPos(child, nullptr, box.x, box.y, box.width, box.height, kFlags);
+            ::SetWindowPos(child, nullptr, box.x, box.y, box.width, height, kFlags);
     }
     if (positions != nullptr)
         ::EndDeferWindowPos(positions);
     m_hint.Place(m_picture.PictureArea(), m_font.GetSafeHandle());
     m_tips.Place(m_dpi);
+    // A field of a new width scrolls afresh.
+    for (const CComboBox* field : { &m_sculptPath, &m_uvPath, &m_outputPath })
+        ShowPathBoxEnd(*field);
 }
 
 void CStudioWnd::ShowAtPlacement()
@@ -308,7 +336,7 @@ LRESULT CStudioWnd::OnSize(WPARAM wParam, LPARAM)
     if (wParam == SIZE_MINIMIZED)
         return 0;
     Layout();
-    if (m_result) {
+    if (m_result && !m_bResultStale) {
         m_picture.SetStatus(kPictureDrawing);
         ::SetTimer(m_hWnd, kPictureTimer, kPictureDelayMs, nullptr);
     }
@@ -375,7 +403,7 @@ LRESULT CStudioWnd::OnDropFiles(WPARAM wParam, LPARAM)
     const bool inClient = ::DragQueryPoint(drop, &at) != FALSE;
     RECT client;
     GetClientRect(&client);
-    CEdit* const fields[] = { &m_sculptPath, &m_uvPath, &m_outputPath };
+    CComboBox* const fields[] = { &m_sculptPath, &m_uvPath, &m_outputPath };
     const int row = inClient ? StudioPathRowAt(at.x, at.y, client.right, m_dpi) : -1;
     const UINT count = ::DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
     for (UINT i = 0; i < count; ++i) {
@@ -387,10 +415,10 @@ LRESULT CStudioWnd::OnDropFiles(WPARAM wParam, LPARAM)
         const std::string path = AfxFromWide(widePath);
         // The first file goes where it was dropped; it and the rest otherwise fill the
         // inputs still empty, in order.
-        CEdit* target = nullptr;
+        CComboBox* target = nullptr;
         if (i == 0 && row >= 0)
             target = fields[row];
-        for (CEdit* input : { &m_sculptPath, &m_uvPath }) {
+        for (CComboBox* input : { &m_sculptPath, &m_uvPath }) {
             if (target == nullptr && input->GetWindowText().empty())
                 target = input;
         }
@@ -416,7 +444,7 @@ LRESULT CStudioWnd::OnTimer(WPARAM wParam, LPARAM)
     if (wParam != kProgressTimer || !m_run)
         return 0;
     const StudioProgress progress = m_run->GetProgress();
-    m_progress.SetPos(OverallProgress(progress, kProgressScale));
+    m_progress.SetPos(OverallProgress(progress, m_run->Job(), kProgressScale));
     const int stage = static_cast<int>(progress.stage);
     if (progress.started && stage != m_shownStage && m_cancel.IsWindowEnabled()) {
         m_shownStage = stage;
@@ -448,7 +476,7 @@ LRESULT CStudioWnd::OnDestroy(WPARAM, LPARAM)
         m_settings.normal = placement.rcNormalPosition;
         m_settings.maximized = placement.showCmd == SW_SHOWMAXIMIZED;
     }
-    const std::pair<const CEdit*, std::string*> folders[] = {
+    const std::pair<const CComboBox*, std::string*> folders[] = {
         { &m_sculptPath, &m_settings.sculptFolder },
         { &m_uvPath, &m_settings.uvFolder },
         { &m_outputPath, &m_settings.outputFolder },
@@ -458,17 +486,98 @@ LRESULT CStudioWnd::OnDestroy(WPARAM, LPARAM)
         if (!fromField.empty())
             *folder = fromField;
     }
+    m_settings.keepEverything = m_keepEverything.GetCheck() == BST_CHECKED;
+    m_settings.followMesh = m_followMesh.GetCheck() == BST_CHECKED;
+    m_settings.markUnmatched = m_markUnmatched.GetCheck() == BST_CHECKED;
+    // Only a tolerance that converts is kept; any other is what the default replaces.
+    const std::string tolerance = m_tolerance.GetWindowText();
+    double value = 0.0;
+    m_settings.tolerance
+        = ParseLocalDistance(tolerance, UserDecimalSeparator(), value) == DistanceParse::kDistance
+        ? tolerance
+        : std::string();
     // Saving waits for the disk; the window has gone from the screen by then.
     ShowWindow(SW_HIDE);
     SaveStudioSettings(m_settings);
     return 0;
 }
 
-void CStudioWnd::SetPath(CEdit& field, const std::string& path)
+void CStudioWnd::SetPath(CComboBox& field, const std::string& path)
 {
+    if (FieldText(field) != PathFromField(path))
+        MarkResultStale();
     const bool outer = std::exchange(m_bSettingText, true);
     field.SetWindowText(path);
     m_bSettingText = outer;
+    ShowPathBoxEnd(field);
+}
+
+void CStudioWnd::FillRecent(CComboBox& field, const std::vector<std::string>& files)
+{
+    // Emptying the list empties the field too, which then gets its text back: no change.
+    const std::string text = field.GetWindowText();
+    field.ResetContent();
+    for (const std::string& file : files)
+        field.AddString(file);
+    const bool outer = std::exchange(m_bSettingText, true);
+    field.SetWindowText(text);
+    m_bSettingText = outer;
+    ShowPathBoxEnd(field);
+}
+
+void CStudioWnd::ApplySettings(const StudioPaths& paths)
+{
+    FillRecent(m_sculptPath, m_settings.sculptFiles);
+    FillRecent(m_uvPath, m_settings.uvFiles);
+    FillRecent(m_outputPath, m_settings.outputFiles);
+    m_keepEverything.SetCheck(m_settings.keepEverything ? BST_CHECKED : BST_UNCHECKED);
+    m_followMesh.SetCheck(m_settings.followMesh ? BST_CHECKED : BST_UNCHECKED);
+    m_markUnmatched.SetCheck(m_settings.markUnmatched ? BST_CHECKED : BST_UNCHECKED);
+    // The tolerance in the user's decimal form, the default where none was kept.
+    const std::string separator = UserDecimalSeparator();
+    double tolerance = 0.0;
+    m_tolerance.SetWindowText(
+        ParseLocalDistance(m_settings.tolerance, separator, tolerance) == DistanceParse::kDistance
+            ? m_settings.tolerance
+            : WithDecimalSeparator(ToleranceText(kPreserveTolerance), separator));
+
+    // Started without files, the window takes up the last run's where it left them.
+    const bool noPaths = paths.sculpt.empty() && paths.uv.empty() && paths.output.empty();
+    const auto last = [noPaths](const std::vector<std::string>& files) {
+        return noPaths && !files.empty() ? files.front() : std::string();
+    };
+    const std::string sculpt
+        = paths.sculpt.empty() ? last(m_settings.sculptFiles) : AfxFullPath(paths.sculpt);
+    const std::string uv = paths.uv.empty() ? last(m_settings.uvFiles) : AfxFullPath(paths.uv);
+    const std::string output
+        = paths.output.empty() ? last(m_settings.outputFiles) : AfxFullPath(paths.output);
+    if (!sculpt.empty())
+        SetPath(m_sculptPath, sculpt);
+    if (!uv.empty())
+        SetPath(m_uvPath, uv);
+    ProposeOutput();
+    // A remembered output that is only the proposal stays one; a given one is chosen.
+    if (!output.empty() && (!paths.output.empty() || output != FieldText(m_outputPath))) {
+        SetPath(m_outputPath, output);
+        m_bOutputProposed = false;
+    }
+}
+
+void CStudioWnd::MarkResultStale()
+{
+    if (!m_result || m_bResultStale)
+        return;
+    m_bResultStale = true;
+    m_summary.SetWindowText(kStaleSummary + m_summary.GetWindowText());
+    ::KillTimer(m_hWnd, kPictureTimer);
+    m_renderer->Request(nullptr, 0, 0);
+    m_picture.Clear(kPictureStale);
+}
+
+void CStudioWnd::OnFieldChanged()
+{
+    MarkResultStale();
+    UpdateControls();
 }
 
 void CStudioWnd::ProposeOutput()
@@ -480,19 +589,55 @@ void CStudioWnd::ProposeOutput()
 void CStudioWnd::OnEnChangeSculpt()
 {
     ProposeOutput();
-    UpdateControls();
+    OnFieldChanged();
 }
 
 void CStudioWnd::OnEnChangePath()
 {
-    UpdateControls();
+    OnFieldChanged();
 }
 
 void CStudioWnd::OnEnChangeOutput()
 {
     if (!m_bSettingText)
         m_bOutputProposed = FieldText(m_outputPath).empty();
-    UpdateControls();
+    OnFieldChanged();
+}
+
+// A file taken from the drop-down: the field does not hold it yet when this arrives.
+void CStudioWnd::OnCbnSelChangeSculpt()
+{
+    const int chosen = m_sculptPath.GetCurSel();
+    if (chosen < 0)
+        return;
+    SetPath(m_sculptPath, PathBoxItem(m_sculptPath, chosen));
+    ProposeOutput();
+    OnFieldChanged();
+}
+
+void CStudioWnd::OnCbnSelChangeUv()
+{
+    const int chosen = m_uvPath.GetCurSel();
+    if (chosen < 0)
+        return;
+    SetPath(m_uvPath, PathBoxItem(m_uvPath, chosen));
+    OnFieldChanged();
+}
+
+void CStudioWnd::OnCbnSelChangeOutput()
+{
+    const int chosen = m_outputPath.GetCurSel();
+    if (chosen < 0)
+        return;
+    SetPath(m_outputPath, PathBoxItem(m_outputPath, chosen));
+    m_bOutputProposed = false;
+    OnFieldChanged();
+}
+
+void CStudioWnd::OnCbnKillFocusPath()
+{
+    for (const CComboBox* field : { &m_sculptPath, &m_uvPath, &m_outputPath })
+        ShowPathBoxEnd(*field);
 }
 
 void CStudioWnd::UpdateControls()
@@ -515,7 +660,9 @@ void CStudioWnd::UpdateControls()
     SetEnabled(m_toleranceLabel, !running && keep);
     SetEnabled(m_tolerance, !running && keep);
     SetEnabled(m_followMesh, !running && keep);
+    SetEnabled(m_markUnmatched, !running && keep);
     const bool shown = !running && m_result != nullptr;
+    SetEnabled(m_copyFaces, shown && m_result->Result().UnmatchedFaces().GetSize() > 0);
     SetEnabled(m_saveReport, shown);
     SetEnabled(m_savePicture, shown);
     SetEnabled(m_showInFolder, shown);
@@ -523,16 +670,16 @@ void CStudioWnd::UpdateControls()
 
 void CStudioWnd::OnBnClickedKeepEverything()
 {
-    UpdateControls();
+    OnFieldChanged();
 }
 
-std::string CStudioWnd::FolderFor(const CEdit& field, const std::string& remembered) const
+std::string CStudioWnd::FolderFor(const CComboBox& field, const std::string& remembered) const
 {
     const std::string fromField = FolderOf(FieldText(field));
     return fromField.empty() ? remembered : fromField;
 }
 
-void CStudioWnd::BrowseInput(CEdit& field, const char* title, std::string& folder)
+void CStudioWnd::BrowseInput(CComboBox& field, const char* title, std::string& folder)
 {
     if (m_run)
         return;
@@ -597,12 +744,14 @@ void CStudioWnd::OnBnClickedConvert()
                                                           : ConversionMode::kPlain;
     if (job.mode == ConversionMode::kPreserve) {
         const std::string text = m_tolerance.GetWindowText();
-        const DistanceParse parse = ParseDistance(text, job.tolerance);
+        const DistanceParse parse = ParseLocalDistance(text, UserDecimalSeparator(), job.tolerance);
         if (parse != DistanceParse::kDistance) {
             const std::string message = std::string("Tolerance: \"") + text
                 + (parse == DistanceParse::kTooLarge ? "\" is too large."
                                                      : "\" is not a number of 0 or more.")
-                + "\nType a distance such as " + ToleranceText(kPreserveTolerance) + ".";
+                + "\nType a distance such as "
+                + WithDecimalSeparator(ToleranceText(kPreserveTolerance), UserDecimalSeparator())
+                + ".";
             MessageBox(message.c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
             m_tolerance.SetFocus();
             m_tolerance.SetSel(0, -1);
@@ -611,10 +760,17 @@ void CStudioWnd::OnBnClickedConvert()
         // The field always holds a number: one other than the default was given.
         job.toleranceGiven = job.tolerance != kPreserveTolerance;
         job.topology = m_followMesh.GetCheck() == BST_CHECKED;
+        job.markUnmatched = m_markUnmatched.GetCheck() == BST_CHECKED;
     }
     if (!MayWriteOutput(job))
         return;
     m_strReplaceAgreed.clear();
+    RememberFile(m_settings.sculptFiles, job.sculptPath);
+    RememberFile(m_settings.uvFiles, job.uvPath);
+    RememberFile(m_settings.outputFiles, job.outPath);
+    FillRecent(m_sculptPath, m_settings.sculptFiles);
+    FillRecent(m_uvPath, m_settings.uvFiles);
+    FillRecent(m_outputPath, m_settings.outputFiles);
     auto run = std::make_shared<CStudioRun>(std::move(job));
     {
         CRedrawBatch batch(*this);
@@ -722,6 +878,7 @@ void CStudioWnd::ClearResult()
         m_worker.Post([old = std::move(m_result)]() mutable { old.reset(); });
         m_result = nullptr;
     }
+    m_bResultStale = false;
     m_picture.Clear(kPictureNone);
     m_faces.ResetContent();
     m_summary.SetWindowText("");
@@ -796,7 +953,7 @@ void CStudioWnd::ShowResult()
 
 void CStudioWnd::RequestPicture()
 {
-    if (!m_result)
+    if (!m_result || m_bResultStale)
         return;
     const SIZE area = m_picture.PictureArea();
     m_picture.SetStatus(kPictureDrawing);
@@ -906,6 +1063,26 @@ void CStudioWnd::OnBnClickedShowInFolder()
     const std::string parameters = "/select,\"" + AfxFullPath(m_result->Job().outPath) + "\"";
     ::ShellExecuteW(
         m_hWnd, nullptr, L"explorer.exe", AfxWide(parameters).c_str(), nullptr, SW_SHOWNORMAL);
+}
+
+void CStudioWnd::OnBnClickedCopyFaces()
+{
+    if (!m_result || m_run)
+        return;
+    const std::string text = FaceListClipboardText(m_result->Result().UnmatchedFaces());
+    if (!text.empty() && !CopyTextToClipboard(m_hWnd, text))
+        MessageBox("The list could not be copied: another program holds the clipboard. Try again.",
+            nullptr, MB_OK | MB_ICONEXCLAMATION);
+}
+
+LRESULT CStudioWnd::OnVKeyToItem(WPARAM wParam, LPARAM lParam)
+{
+    // Ctrl+C in the list copies it, as in any list of text; every other key is the list's.
+    const bool copy = LOWORD(wParam) == 'C' && ::GetKeyState(VK_CONTROL) < 0;
+    if (reinterpret_cast<HWND>(lParam) != m_faces.m_hWnd || !copy)
+        return -1;
+    OnBnClickedCopyFaces();
+    return -2;
 }
 
 void CStudioWnd::OnLbnSelchangeFaces()

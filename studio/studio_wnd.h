@@ -70,6 +70,14 @@ protected:
     void OnEnChangeSculpt();
     void OnEnChangePath();
     void OnEnChangeOutput();
+    void OnCbnSelChangeSculpt();
+    void OnCbnSelChangeUv();
+    void OnCbnSelChangeOutput();
+    void OnCbnKillFocusPath();
+    // Any change of what the next run would be (a path, a box, the tolerance).
+    void OnFieldChanged();
+    void OnBnClickedCopyFaces();
+    LRESULT OnVKeyToItem(WPARAM wParam, LPARAM lParam);
     void OnLbnSelchangeFaces();
 
 private:
@@ -93,34 +101,41 @@ private:
     void Layout();
     void ShowAtPlacement();
     // Sets a path field's text without taking it for the user's typing.
-    void SetPath(CEdit& field, const std::string& path);
+    void SetPath(CComboBox& field, const std::string& path);
+    // A path field's drop-down filled with the field's remembered files.
+    void FillRecent(CComboBox& field, const std::vector<std::string>& files);
+    // The options and last files as the settings left them, where the command line gave none.
+    void ApplySettings(const StudioPaths& paths);
+    // The summary and the picture of the last run marked as no longer what the fields say.
+    void MarkResultStale();
     void ProposeOutput();
     void UpdateControls();
     void SetRunning(bool running);
     void ClearResult();
     void ShowResult();
     void RequestPicture();
-    void BrowseInput(CEdit& field, const char* title, std::string& folder);
+    void BrowseInput(CComboBox& field, const char* title, std::string& folder);
     void Save(SaveKind kind);
     // Whether the job's output may be written: never over the UV file (over the sculpt
     // it may, as on the command line), and over a file already there only when the user
     // says so here or said so in the output's file request.
     bool MayWriteOutput(const ConversionJob& job);
-    std::string FolderFor(const CEdit& field, const std::string& remembered) const;
+    std::string FolderFor(const CComboBox& field, const std::string& remembered) const;
 
     CStatic m_sculptLabel;
-    CEdit m_sculptPath;
+    CComboBox m_sculptPath;
     CButton m_sculptBrowse;
     CStatic m_uvLabel;
-    CEdit m_uvPath;
+    CComboBox m_uvPath;
     CButton m_uvBrowse;
     CStatic m_outputLabel;
-    CEdit m_outputPath;
+    CComboBox m_outputPath;
     CButton m_outputBrowse;
     CButton m_keepEverything;
     CStatic m_toleranceLabel;
     CEdit m_tolerance;
     CButton m_followMesh;
+    CButton m_markUnmatched;
     CButton m_convert;
     CButton m_cancel;
     CProgressCtrl m_progress;
@@ -134,6 +149,7 @@ private:
     CButton m_saveReport;
     CButton m_savePicture;
     CButton m_showInFolder;
+    CButton m_copyFaces;
 
     CFont m_font;
     CStudioTooltips m_tips;
@@ -151,6 +167,8 @@ private:
     int m_redrawBatches = 0;
     // The stage the text beside the progress bar names, or -1.
     int m_shownStage = -1;
+    // The fields have changed since the run shown.
+    bool m_bResultStale = false;
 
     // The run going on, and the last one that wrote its output (what the window shows).
     std::shared_ptr<CStudioRun> m_run;

@@ -16,6 +16,30 @@ public:
     void SetSel(int start, int end) { SendMessage(EM_SETSEL, static_cast<WPARAM>(start), end); }
 };
 
+// A drop-down of earlier values with an edit field ("ComboBox", CBS_DROPDOWN); its text is
+// its value, which the list's items only offer.
+class CComboBox : public CWnd {
+public:
+    static constexpr const char* kClassName = "ComboBox";
+    void LimitText(UINT nMax) { SendMessage(CB_LIMITTEXT, nMax); }
+    void ResetContent() { SendMessage(CB_RESETCONTENT); }
+    // `text` in UTF-8.
+    int AddString(const std::string& text)
+    {
+        const std::u16string wide = AfxUtf8ToUtf16Shown(text);
+        return static_cast<int>(
+            ::SendMessageW(m_hWnd, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide.c_str())));
+    }
+    int GetCurSel() const { return static_cast<int>(::SendMessageW(m_hWnd, CB_GETCURSEL, 0, 0)); }
+    // The edit field inside, or null.
+    HWND GetEditHandle() const
+    {
+        COMBOBOXINFO info {};
+        info.cbSize = sizeof info;
+        return ::GetComboBoxInfo(m_hWnd, &info) ? info.hwndItem : nullptr;
+    }
+};
+
 // A label or a line of text ("Static").
 class CStatic : public CWnd {
 public:

@@ -20,6 +20,7 @@
 #define IDC_TOLERANCE_LABEL 1011
 #define IDC_TOLERANCE 1012
 #define IDC_FOLLOW_MESH 1022 /* after Tolerance in the tab order, numbered last */
+#define IDC_MARK_UNMATCHED 1042 /* after Follow the mesh in the tab order */
 #define IDC_CONVERT 1 /* IDOK */
 #define IDC_CANCEL 2 /* IDCANCEL */
 #define IDC_PROGRESS 1013
@@ -33,6 +34,7 @@
 #define IDC_SHOW_IN_FOLDER 1021
 #define IDC_CONVERT_REASON 1201 /* beside Convert, in the progress bar's place */
 #define IDC_PICTURE_HINT 1202 /* a child of the picture area */
+#define IDC_COPY_FACES 1043 /* after Show in folder */
 /* The legend, a child of the picture area. */
 #define IDC_LEGEND 1040
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -53,6 +54,49 @@ TEST(DistanceText, ParsesDistancesOfZeroOrMoreAndSaysWhyNot)
             EXPECT_EQ(value, -1.0) << "left as it was";
         }
     }
+}
+
+// The window's form: the locale's decimal separator taken in place of the point, the
+// point still taken, and anything with two separators refused.
+TEST(DistanceText, TakesTheLocalesDecimalSeparator)
+{
+    struct Row {
+        const char* text;
+        const char* separator;
+        DistanceParse parse;
+        double value;
+    };
+    const Row rows[] = {
+        { "1,5", ",", DistanceParse::kDistance, 1.5 },
+        { " 0,0001 ", ",", DistanceParse::kDistance, 1e-4 },
+        { ",25", ",", DistanceParse::kDistance, 0.25 },
+        { "1,5e-3", ",", DistanceParse::kDistance, 1.5e-3 },
+        { "1.5", ",", DistanceParse::kDistance, 1.5 },
+        { "-0,5", ",", DistanceParse::kNegative, 0.0 },
+        { "1,5,0", ",", DistanceParse::kNotANumber, 0.0 },
+        { "1.5,0", ",", DistanceParse::kNotANumber, 0.0 },
+        { "1,", ",", DistanceParse::kDistance, 1.0 },
+        { "1,5", ".", DistanceParse::kNotANumber, 0.0 },
+        { "1,5", "", DistanceParse::kNotANumber, 0.0 },
+        { "1\u066b5", "\u066b", DistanceParse::kDistance, 1.5 },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.text) + " with " + row.separator);
+        double value = -1.0;
+        EXPECT_EQ(ParseLocalDistance(row.text, row.separator, value), row.parse);
+        EXPECT_EQ(value, row.parse == DistanceParse::kDistance ? row.value : -1.0);
+    }
+    // Written back in the locale's form, what is written reads back as the same value.
+    for (const double value : { 1e-4, 0.5, 1.5e-7, 3.0, 1e22 }) {
+        for (const char* separator : { ",", ".", "\u066b", "" }) {
+            SCOPED_TRACE(separator);
+            const std::string text = WithDecimalSeparator(DistanceText(value), separator);
+            double back = -1.0;
+            EXPECT_EQ(ParseLocalDistance(text, separator, back), DistanceParse::kDistance) << text;
+            EXPECT_EQ(back, value);
+        }
+    }
+    EXPECT_EQ(WithDecimalSeparator("0.0001", ","), "0,0001");
 }
 
 TEST(DistanceText, PrintsShortestOrToSignificantDigits)

@@ -228,7 +228,87 @@ std::string StudioDriver::Text(int id) const
 void StudioDriver::SetText(int id, const std::string& text)
 {
     const std::wstring wide = Wide(text);
+    // A drop-down's field tells nobody of a text set from outside; its whole text replaced
+    // as by typing, it tells the window.
+    if (const HWND field = FieldOf(id)) {
+        Send(field, EM_SETSEL, 0, -1);
+        Send(field, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(wide.c_str()));
+        return;
+    }
     Send(Control(id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wide.c_str()));
+}
+
+HWND StudioDriver::FocusOf(int id) const
+{
+    const HWND field = FieldOf(id);
+    return field != nullptr ? field : Control(id);
+}
+
+HWND StudioDriver::FieldOf(int id) const
+{
+    return ::FindWindowExW(Control(id), nullptr, L"Edit", nullptr);
+}
+
+std::vector<std::string> StudioDriver::Items(int id) const
+{
+    const HWND box = Control(id);
+    const auto count = Send(box, CB_GETCOUNT, 0, 0);
+    std::vector<std::string> items;
+    for (WPARAM i = 0; i < static_cast<WPARAM>(count); ++i) {
+        const auto length = static_cast<std::size_t>(Send(box, CB_GETLBTEXTLEN, i, 0));
+        std::wstring item(length + 1, L'\0');
+        Send(box, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(item.data()));
+        item.resize(length);
+        items.push_back(Utf8(item));
+    }
+    return items;
+}
+
+void StudioDriver::PressCtrl(char letter)
+{
+    // Ctrl held as the program's thread sees it: its input state shared with this thread's
+    // for the press, then let go.
+    const DWORD program = ::GetWindowThreadProcessId(Main(), nullptr);
+    const DWORD self = ::GetCurrentThreadId();
+    if (!::AttachThreadInput(self, program, TRUE))
+        throw std::runtime_error("cannot share the program's input state");
+    BYTE keys[256] = {};
+    ::GetKeyboardState(keys);
+    keys[VK_CONTROL] = keys[VK_LCONTROL] = 0x80;
+    ::SetKeyboardState(keys);
+    const HWND focus = Focus();
+    const HWND target = focus != nullptr ? focus : Main();
+    Send(target, WM_KEYDOWN, static_cast<WPARAM>(letter), 1);
+    keys[VK_CONTROL] = keys[VK_LCONTROL] = 0;
+    ::SetKeyboardState(keys);
+    ::AttachThreadInput(self, program, FALSE);
+}
+
+std::string StudioDriver::ClipboardText() const
+{
+    std::string text;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (::OpenClipboard(nullptr)) {
+            if (HANDLE data = ::GetClipboardData(CF_UNICODETEXT)) {
+                if (const auto* wide = static_cast<const wchar_t*>(::GlobalLock(data))) {
+                    text = Utf8(wide);
+                    ::GlobalUnlock(data);
+                }
+            }
+            ::CloseClipboard();
+            return text;
+        }
+        std::this_thread::sleep_for(kPoll);
+    }
+    throw std::runtime_error("the clipboard could not be opened");
+}
+
+void StudioDriver::EmptyClipboard()
+{
+    if (::OpenClipboard(nullptr)) {
+        ::EmptyClipboard();
+        ::CloseClipboard();
+    }
 }
 
 bool StudioDriver::IsVisible(int id) const

@@ -23,7 +23,14 @@ public:
     std::string Text(int id) const;
     // The text once it reads `expected`, or what it reads after a while.
     std::string WaitForText(int id, const std::string& expected) const;
+    // A drop-down's text is replaced in its field, as typing replaces it.
     void SetText(int id, const std::string& text);
+    // A drop-down's field, or null for any other control.
+    HWND FieldOf(int id) const;
+    // What holds the focus when control `id` has it: a drop-down's field, else the control.
+    HWND FocusOf(int id) const;
+    // A drop-down's items, top first.
+    std::vector<std::string> Items(int id) const;
     bool IsVisible(int id) const;
     bool IsEnabled(int id) const;
     bool IsChecked(int id) const;
@@ -34,6 +41,13 @@ public:
     void ClickOpening(int id);
     // Posts a key press and release to the control with the focus, as the keyboard would.
     void PressKey(UINT virtualKey);
+
+    // Ctrl with a capital letter pressed on the control with the focus, handled before
+    // this returns.
+    void PressCtrl(char letter);
+    // The clipboard's text as UTF-8, "" when it holds none; and the clipboard emptied.
+    std::string ClipboardText() const;
+    static void EmptyClipboard();
 
     // Alt with a letter, as the keyboard's translation delivers it: WM_SYSCHAR posted to
     // the control with the focus, without waiting.

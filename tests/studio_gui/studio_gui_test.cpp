@@ -19,6 +19,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cwchar>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -164,11 +165,22 @@ std::string StripMnemonic(std::string text)
     return text;
 }
 
-// A folder of its own for each test, and the window started on top of it.
+// Where the window keeps what it remembers.
+std::string SettingsFile()
+{
+    char appData[MAX_PATH] = "";
+    if (FAILED(::SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, 0, appData)))
+        return {};
+    return std::string(appData) + "\\Veltrano\\VeltranoStudio.ini";
+}
+
+// A folder of its own for each test, and the window started on top of it, remembering
+// nothing of earlier tests.
 class StudioGui : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        ::DeleteFileA(SettingsFile().c_str());
         m_dir = Backslashed(m_scratch.Path());
         WriteBytes(Path("package-sculpt.obj"), ReadBytes(kExamples + "/package-sculpt.obj"));
         WriteBytes(Path("package-uv.obj"), ReadBytes(kExamples + "/package-uv.obj"));
@@ -193,8 +205,15 @@ protected:
 
     std::string Path(const std::string& name) const { return m_dir + "\\" + name; }
 
-    StudioDriver& Start(const std::vector<std::string>& names)
+    // Whether a window started again finds what the one before remembered.
+    enum class Settings { kFresh, kKept };
+
+    StudioDriver& Start(const std::vector<std::string>& names, Settings settings = Settings::kFresh)
     {
+        // The window before goes first, and with it, unless kept, what it remembered.
+        m_studio.reset();
+        if (settings == Settings::kFresh)
+            ::DeleteFileA(SettingsFile().c_str());
         std::vector<std::string> paths;
         for (const std::string& name : names)
             paths.push_back(Path(name));
@@ -781,21 +800,24 @@ TEST_F(StudioGui, EveryMnemonicMovesTheFocusAndEscAtRestLeavesTheWindowOpen)
         { 'u', IDC_UV_PATH },
         { 'o', IDC_OUTPUT_PATH },
         { 'm', IDC_FOLLOW_MESH },
+        { 'g', IDC_MARK_UNMATCHED },
         { 'k', IDC_KEEP_EVERYTHING },
         { 'S', IDC_SCULPT_PATH },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string("Alt+") + row.letter);
         studio.PressAlt(row.letter);
-        const HWND focus = studio.WaitForFocus(studio.Control(row.field));
-        EXPECT_EQ(focus, studio.Control(row.field))
+        const HWND focus = studio.WaitForFocus(studio.FocusOf(row.field));
+        EXPECT_EQ(focus, studio.FocusOf(row.field))
             << "the focus is on control " << ::GetDlgCtrlID(focus);
     }
-    // Alt+M and Alt+K pressed the boxes as well; pressed again (Keep everything first, while
-    // Follow the mesh is disabled without it), each is as it was.
+    // Alt+M, Alt+G and Alt+K pressed the boxes as well; pressed again (Keep everything
+    // first, while the other two are disabled without it), each is as it was.
     EXPECT_FALSE(studio.IsChecked(IDC_FOLLOW_MESH));
+    EXPECT_TRUE(studio.IsChecked(IDC_MARK_UNMATCHED));
     EXPECT_FALSE(studio.IsChecked(IDC_KEEP_EVERYTHING));
     EXPECT_FALSE(studio.IsEnabled(IDC_FOLLOW_MESH));
+    EXPECT_FALSE(studio.IsEnabled(IDC_MARK_UNMATCHED));
     studio.PressAlt('k');
     for (int wait = 0; wait < 100 && !studio.IsChecked(IDC_KEEP_EVERYTHING); ++wait)
         ::Sleep(50);
@@ -804,10 +826,14 @@ TEST_F(StudioGui, EveryMnemonicMovesTheFocusAndEscAtRestLeavesTheWindowOpen)
     for (int wait = 0; wait < 100 && !studio.IsChecked(IDC_FOLLOW_MESH); ++wait)
         ::Sleep(50);
     EXPECT_TRUE(studio.IsChecked(IDC_FOLLOW_MESH));
+    studio.PressAlt('g');
+    for (int wait = 0; wait < 100 && studio.IsChecked(IDC_MARK_UNMATCHED); ++wait)
+        ::Sleep(50);
+    EXPECT_FALSE(studio.IsChecked(IDC_MARK_UNMATCHED));
 
     // Esc with no run going does nothing: the window stays, with what it holds.
     studio.PressAlt('u');
-    ASSERT_EQ(studio.WaitForFocus(studio.Control(IDC_UV_PATH)), studio.Control(IDC_UV_PATH));
+    ASSERT_EQ(studio.WaitForFocus(studio.FocusOf(IDC_UV_PATH)), studio.FocusOf(IDC_UV_PATH));
     studio.PressKey(VK_ESCAPE);
     studio.PressKey(VK_ESCAPE);
     ::Sleep(500);
@@ -815,7 +841,7 @@ TEST_F(StudioGui, EveryMnemonicMovesTheFocusAndEscAtRestLeavesTheWindowOpen)
     EXPECT_TRUE(::IsWindowVisible(studio.Main()));
     EXPECT_EQ(studio.TopLevelWindows(), 1u) << "nothing asks either";
     EXPECT_EQ(studio.Text(IDC_UV_PATH), Path("uv.obj"));
-    EXPECT_EQ(studio.Focus(), studio.Control(IDC_UV_PATH));
+    EXPECT_EQ(studio.Focus(), studio.FocusOf(IDC_UV_PATH));
 }
 
 TEST_F(StudioGui, TheSummaryNamesTheOutputAndGroupsDigitsAsTheLocaleDoes)
@@ -956,8 +982,8 @@ TEST_F(StudioGui, EveryLabelAndButtonHasItsOwnMnemonic)
     StudioDriver& studio = Start({});
     const int ids[] = { IDC_SCULPT_LABEL, IDC_SCULPT_BROWSE, IDC_UV_LABEL, IDC_UV_BROWSE,
         IDC_OUTPUT_LABEL, IDC_OUTPUT_BROWSE, IDC_KEEP_EVERYTHING, IDC_TOLERANCE_LABEL,
-        IDC_FOLLOW_MESH, IDC_CONVERT, IDC_CANCEL, IDC_FACES_LABEL, IDC_SAVE_REPORT,
-        IDC_SAVE_PICTURE, IDC_SHOW_IN_FOLDER };
+        IDC_FOLLOW_MESH, IDC_MARK_UNMATCHED, IDC_CONVERT, IDC_CANCEL, IDC_FACES_LABEL,
+        IDC_SAVE_REPORT, IDC_SAVE_PICTURE, IDC_SHOW_IN_FOLDER, IDC_COPY_FACES };
     std::set<char> letters;
     for (const int id : ids) {
         const std::string text = studio.Text(id);
@@ -977,7 +1003,8 @@ TEST_F(StudioGui, EveryLabelAndButtonHasItsOwnMnemonic)
     // Created top to bottom, so Tab walks them in that order.
     HWND previous = nullptr;
     for (const int id : { IDC_SCULPT_PATH, IDC_UV_PATH, IDC_OUTPUT_PATH, IDC_KEEP_EVERYTHING,
-             IDC_TOLERANCE, IDC_FOLLOW_MESH, IDC_CONVERT, IDC_FACES, IDC_SAVE_REPORT }) {
+             IDC_TOLERANCE, IDC_FOLLOW_MESH, IDC_MARK_UNMATCHED, IDC_CONVERT, IDC_FACES,
+             IDC_SAVE_REPORT, IDC_COPY_FACES }) {
         const HWND control = studio.Control(id);
         if (previous != nullptr) {
             bool after = false;
@@ -991,14 +1018,13 @@ TEST_F(StudioGui, EveryLabelAndButtonHasItsOwnMnemonic)
 
 TEST_F(StudioGui, SettingsAreKeptAndADamagedFileGivesTheDefaults)
 {
-    char appData[MAX_PATH] = "";
-    ASSERT_TRUE(SUCCEEDED(::SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, 0, appData)));
-    const std::string folder = std::string(appData) + "\\Veltrano";
-    const std::string ini = folder + "\\VeltranoStudio.ini";
+    const std::string ini = SettingsFile();
+    ASSERT_FALSE(ini.empty());
+    const std::string folder = ini.substr(0, ini.rfind('\\'));
     ::CreateDirectoryA(folder.c_str(), nullptr);
     WriteBytes(ini, "[Window]\nLeft=x\nTop=\nRight=-99999999999\n[Folders\nSculpt=");
     {
-        StudioDriver& studio = Start({ "sculpt.obj" });
+        StudioDriver& studio = Start({ "sculpt.obj" }, Settings::kKept);
         EXPECT_TRUE(studio.App().NoBoxShown()) << "a damaged file is no error";
         ::SetWindowPos(studio.Main(), nullptr, 40, 50, 700, 520, SWP_NOZORDER | SWP_NOACTIVATE);
         EXPECT_EQ(studio.App().Close(), 0u);
@@ -1015,7 +1041,7 @@ TEST_F(StudioGui, SettingsAreKeptAndADamagedFileGivesTheDefaults)
     RECT first {};
     RECT second {};
     {
-        StudioDriver& studio = Start({});
+        StudioDriver& studio = Start({}, Settings::kKept);
         ::GetWindowRect(studio.Main(), &second);
         first = { 40, 50, 740, 570 };
         EXPECT_EQ(studio.App().Close(), 0u);
@@ -1108,6 +1134,246 @@ TEST_F(StudioGui, CommandLineNameWithoutUnicodeFormIsAUsageError)
                   [](const std::string& name) { return name.rfind("out", 0) == 0; }),
         0)
         << "nothing written";
+}
+
+} // namespace
+
+namespace {
+
+// The user's decimal separator set in the registry while it lives, as the Region settings
+// set it, and put back after.
+class DecimalSeparatorScope {
+public:
+    explicit DecimalSeparatorScope(const wchar_t* separator)
+    {
+        if (::RegOpenKeyExW(HKEY_CURRENT_USER, L"Control Panel\\International", 0,
+                KEY_QUERY_VALUE | KEY_SET_VALUE, &m_key)
+            != ERROR_SUCCESS)
+            return;
+        DWORD bytes = sizeof m_old;
+        m_hadOld = ::RegQueryValueExW(
+                       m_key, L"sDecimal", nullptr, nullptr, reinterpret_cast<BYTE*>(m_old), &bytes)
+            == ERROR_SUCCESS;
+        m_set = Set(separator);
+    }
+    ~DecimalSeparatorScope()
+    {
+        if (m_key == nullptr)
+            return;
+        if (m_hadOld)
+            Set(m_old);
+        else
+            ::RegDeleteValueW(m_key, L"sDecimal");
+        ::RegCloseKey(m_key);
+    }
+    DecimalSeparatorScope(const DecimalSeparatorScope&) = delete;
+    DecimalSeparatorScope& operator=(const DecimalSeparatorScope&) = delete;
+    bool IsSet() const { return m_set; }
+
+private:
+    bool Set(const wchar_t* separator)
+    {
+        const auto bytes = static_cast<DWORD>((std::wcslen(separator) + 1) * sizeof(wchar_t));
+        return ::RegSetValueExW(
+                   m_key, L"sDecimal", 0, REG_SZ, reinterpret_cast<const BYTE*>(separator), bytes)
+            == ERROR_SUCCESS;
+    }
+
+    HKEY m_key = nullptr;
+    wchar_t m_old[16] = L"";
+    bool m_hadOld = false;
+    bool m_set = false;
+};
+
+std::string Joined(const std::vector<std::string>& lines, const char* end)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + end;
+    return text;
+}
+
+// The files of every run come back after a restart, the last three of each field in its
+// drop-down, the last in the fields; the options come back as they were left.
+TEST_F(StudioGui, TheLastFilesAndTheOptionsComeBackAfterARestart)
+{
+    for (const char* output : { "out1.obj", "out2.obj", "out3.obj", "out4.obj" }) {
+        SCOPED_TRACE(output);
+        StudioDriver& studio
+            = Start({ "package-sculpt.obj", "package-uv.obj", output }, Settings::kKept);
+        if (std::string(output) == "out4.obj") {
+            // The last run's options, each other than the default.
+            studio.Click(IDC_FOLLOW_MESH);
+            studio.Click(IDC_MARK_UNMATCHED);
+            studio.SetText(IDC_TOLERANCE, "0.0002");
+        }
+        Convert();
+        EXPECT_EQ(studio.Items(IDC_OUTPUT_PATH).front(), Path(output)) << "at once";
+        EXPECT_EQ(studio.App().Close(), 0u);
+        m_studio.reset();
+    }
+    StudioDriver& studio = Start({}, Settings::kKept);
+    EXPECT_EQ(studio.Items(IDC_OUTPUT_PATH),
+        (std::vector<std::string> { Path("out4.obj"), Path("out3.obj"), Path("out2.obj") }));
+    EXPECT_EQ(
+        studio.Items(IDC_SCULPT_PATH), std::vector<std::string> { Path("package-sculpt.obj") })
+        << "the same file once";
+    EXPECT_EQ(studio.Items(IDC_UV_PATH), std::vector<std::string> { Path("package-uv.obj") });
+    EXPECT_EQ(studio.Text(IDC_SCULPT_PATH), Path("package-sculpt.obj"));
+    EXPECT_EQ(studio.Text(IDC_UV_PATH), Path("package-uv.obj"));
+    EXPECT_EQ(studio.Text(IDC_OUTPUT_PATH), Path("out4.obj"));
+    EXPECT_TRUE(studio.IsChecked(IDC_KEEP_EVERYTHING));
+    EXPECT_FALSE(studio.IsChecked(IDC_FOLLOW_MESH));
+    EXPECT_TRUE(studio.IsChecked(IDC_MARK_UNMATCHED));
+    EXPECT_EQ(studio.Text(IDC_TOLERANCE), "0.0002");
+    // A file taken from the drop-down by the keyboard is the field's, as if typed.
+    ::DeleteFileA(Path("out4.obj").c_str());
+    Convert();
+    studio.PressAlt('o');
+    ASSERT_EQ(
+        studio.WaitForFocus(studio.FocusOf(IDC_OUTPUT_PATH)), studio.FocusOf(IDC_OUTPUT_PATH));
+    for (int press = 0; press < 4 && studio.Text(IDC_OUTPUT_PATH) != Path("out2.obj"); ++press) {
+        studio.PressKey(VK_DOWN);
+        ::Sleep(200);
+    }
+    EXPECT_EQ(studio.Text(IDC_OUTPUT_PATH), Path("out2.obj"));
+    EXPECT_EQ(studio.Text(IDC_SUMMARY).rfind(kStaleSummary, 0), 0u) << studio.Text(IDC_SUMMARY);
+    // Paths given on the command line win over the remembered ones.
+    EXPECT_EQ(studio.App().Close(), 0u);
+    m_studio.reset();
+    StudioDriver& given = Start({ "sculpt.obj" }, Settings::kKept);
+    EXPECT_EQ(given.Text(IDC_SCULPT_PATH), Path("sculpt.obj"));
+    EXPECT_EQ(given.Text(IDC_UV_PATH), "");
+    EXPECT_EQ(given.Text(IDC_OUTPUT_PATH), Path("sculpt-uv.obj"));
+}
+
+// The faces without UVs reach the clipboard whole, by the Copy button and by Ctrl+C in the
+// list, as the list's numbers one a line.
+TEST_F(StudioGui, TheClipboardHoldsTheListOfFacesWithoutUvs)
+{
+    StudioDriver& studio = Start({ "sculpt.obj", "uv-holes.obj", "out.obj" });
+    studio.Click(IDC_KEEP_EVERYTHING);
+    EXPECT_FALSE(studio.IsEnabled(IDC_COPY_FACES)) << "nothing to copy yet";
+    Convert();
+    const std::vector<std::string> listed = studio.FaceList();
+    ASSERT_EQ(listed.size(), 12u);
+    StudioDriver::EmptyClipboard();
+    studio.Click(IDC_COPY_FACES);
+    EXPECT_EQ(studio.ClipboardText(), Joined(listed, "\r\n"));
+
+    StudioDriver::EmptyClipboard();
+    studio.PressAlt('f');
+    ASSERT_EQ(studio.WaitForFocus(studio.Control(IDC_FACES)), studio.Control(IDC_FACES));
+    studio.PressCtrl('C');
+    EXPECT_EQ(studio.ClipboardText(), Joined(listed, "\r\n"));
+    // C alone is the list's own key.
+    StudioDriver::EmptyClipboard();
+    studio.PressKey('C');
+    ::Sleep(200);
+    EXPECT_EQ(studio.ClipboardText(), "");
+}
+
+// Once a field changes, the summary says it is from before and the picture is gone; the
+// next run shows its own.
+TEST_F(StudioGui, AFieldChangedMarksTheResultAsOutOfDate)
+{
+    struct Row {
+        const char* name;
+        int id;
+        const char* text; // null: the box is clicked
+    };
+    const Row rows[] = {
+        { "the UV path", IDC_UV_PATH, "package-uv-copy.obj" },
+        { "the tolerance", IDC_TOLERANCE, "0.0002" },
+        { "Follow the mesh", IDC_FOLLOW_MESH, nullptr },
+        { "Mark faces", IDC_MARK_UNMATCHED, nullptr },
+    };
+    WriteBytes(Path("package-uv-copy.obj"), ReadBytes(Path("package-uv.obj")));
+    StudioDriver& studio = Start({ "package-sculpt.obj", "package-uv.obj", "out.obj" });
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ::DeleteFileA(Path("out.obj").c_str());
+        Convert();
+        studio.WaitForPicture();
+        const std::string summary = studio.Text(IDC_SUMMARY);
+        ASSERT_EQ(summary.rfind("Wrote out.obj. ", 0), 0u) << summary;
+        if (row.text != nullptr)
+            studio.SetText(row.id, row.id == IDC_UV_PATH ? Path(row.text) : row.text);
+        else
+            studio.Click(row.id);
+        EXPECT_EQ(
+            studio.WaitForText(IDC_SUMMARY, kStaleSummary + summary), kStaleSummary + summary);
+        EXPECT_EQ(studio.Text(IDC_PICTURE), kPictureStale);
+        // The legend's red square names the red: it is left out.
+        const StudioDriver::Shot picture = studio.Screenshot(studio.Control(IDC_PICTURE));
+        const RECT legend = { 0, studio.PictureArea().bottom, picture.width, picture.height };
+        EXPECT_EQ(CountReservedRed(picture, &legend), 0) << "the old picture is gone";
+        // A second change leaves the mark as it is.
+        studio.SetText(IDC_TOLERANCE, "0.0003");
+        EXPECT_EQ(studio.Text(IDC_SUMMARY), kStaleSummary + summary);
+    }
+    ::DeleteFileA(Path("out.obj").c_str());
+    Convert();
+    EXPECT_EQ(studio.Text(IDC_SUMMARY).rfind("Wrote out.obj. ", 0), 0u);
+}
+
+// Under a locale that writes a decimal comma, "0,0002" is the tolerance the command line
+// takes as 0.0002: the same bytes.
+TEST_F(StudioGui, ADecimalCommaIsTakenWhereTheLocaleWritesOne)
+{
+    const DecimalSeparatorScope comma(L",");
+    ASSERT_TRUE(comma.IsSet());
+    const CliFiles expected = CliConversion("package-sculpt.obj", "package-uv.obj", true, false);
+    StudioDriver& studio = Start({ "package-sculpt.obj", "package-uv.obj", "out.obj" });
+    EXPECT_EQ(studio.Text(IDC_TOLERANCE), "0,0001") << "the default in the locale's form";
+    studio.Click(IDC_FOLLOW_MESH);
+    studio.SetText(IDC_TOLERANCE, "x");
+    studio.ClickOpening(IDC_CONVERT);
+    const BoxContents box = studio.App().AnswerBox();
+    EXPECT_NE(box.text.find("such as 0,0001."), std::string::npos) << box.text;
+    studio.SetText(IDC_TOLERANCE, "0,0001");
+    Convert();
+    EXPECT_TRUE(ReadBytes(Path("out.obj")) == expected.output) << "the command line's bytes";
+}
+
+// A long path shows its end, the file's name, not its start.
+TEST_F(StudioGui, ALongPathShowsItsFileName)
+{
+    const std::string folder = Path(std::string(150, 'd'));
+    ASSERT_TRUE(::CreateDirectoryA(folder.c_str(), nullptr));
+    WriteBytes(folder + "\\sculpt.obj", ReadBytes(Path("sculpt.obj")));
+    StudioDriver& studio = Start({ std::string(150, 'd') + "\\sculpt.obj" });
+    const HWND field = studio.FieldOf(IDC_SCULPT_PATH);
+    ASSERT_NE(field, nullptr);
+    // The edit field's first character shown, and where the last one stands.
+    const auto first = ::SendMessageW(field, EM_GETFIRSTVISIBLELINE, 0, 0);
+    EXPECT_GT(first, 100) << "the start of the path scrolled away";
+    const auto length = ::SendMessageW(field, WM_GETTEXTLENGTH, 0, 0);
+    const LRESULT at = ::SendMessageW(field, EM_POSFROMCHAR, static_cast<WPARAM>(length - 1), 0);
+    RECT client {};
+    ::GetClientRect(field, &client);
+    EXPECT_NE(at, -1);
+    EXPECT_LT(static_cast<short>(LOWORD(at)), client.right) << "the name's end is in sight";
+}
+
+// With Mark faces without UVs, the window writes what the command line's --mark-unmatched
+// writes: the faces without UVs under a group of their own.
+TEST_F(StudioGui, MarkFacesWithoutUvsWritesTheCommandLinesGroup)
+{
+    StudioDriver& studio = Start({ "package-sculpt.obj", "package-uv.obj", "out.obj" });
+    EXPECT_FALSE(studio.IsChecked(IDC_MARK_UNMATCHED)) << "off by default";
+    studio.Click(IDC_FOLLOW_MESH);
+    studio.Click(IDC_MARK_UNMATCHED);
+    Convert();
+    const CliResult cli = RunCli({ "--preserve", "--mark-unmatched", Path("package-sculpt.obj"),
+        Path("package-uv.obj"), Path("cli-out.obj") });
+    ASSERT_EQ(cli.exitCode, 0u) << cli.errors;
+    const std::string output = ReadBytes(Path("out.obj"));
+    EXPECT_TRUE(output == ReadBytes(Path("cli-out.obj"))) << "the command line's bytes";
+    EXPECT_NE(output.find("\ng veltrano_no_uvs\n"), std::string::npos);
+    // Plain mode has no such group: the box goes with Keep everything.
+    studio.Click(IDC_KEEP_EVERYTHING);
+    EXPECT_FALSE(studio.IsEnabled(IDC_MARK_UNMATCHED));
 }
 
 } // namespace
