@@ -45,8 +45,11 @@ protected:
 
     std::string Path(const std::string& name) const { return m_dir + "\\" + name; }
 
+    // The window as first started, remembering nothing of the runs before.
     StudioDriver& Start(const std::vector<std::string>& names)
     {
+        m_studio.reset();
+        ::DeleteFileA(SettingsFile().c_str());
         std::vector<std::string> paths;
         for (const std::string& name : names)
             paths.push_back(Path(name));
@@ -162,7 +165,7 @@ TEST_F(StudioHelp, HelpMenuShowsAboutAndF1OpensTheHelpPage)
 
     // F1 from a field: the page beside the program, in the program text files open in.
     studio.PressAlt('u');
-    ASSERT_EQ(studio.WaitForFocus(studio.Control(IDC_UV_PATH)), studio.Control(IDC_UV_PATH));
+    ASSERT_EQ(studio.WaitForFocus(studio.FocusOf(IDC_UV_PATH)), studio.FocusOf(IDC_UV_PATH));
     studio.PressKey(VK_F1);
     const HWND page = WaitForWindowTitled(kHelpPageName);
     ASSERT_NE(page, nullptr) << "the help page did not open";

@@ -122,6 +122,14 @@ BOOL CALLBACK FindTitled(HWND hwnd, LPARAM arg)
 
 } // namespace
 
+std::string SettingsFile()
+{
+    char appData[MAX_PATH] = "";
+    if (FAILED(::SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, 0, appData)))
+        return {};
+    return std::string(appData) + "\\Veltrano\\VeltranoStudio.ini";
+}
+
 HWND WaitForWindowTitled(const std::string& part)
 {
     const auto deadline = std::chrono::steady_clock::now() + 60s;

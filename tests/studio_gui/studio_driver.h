@@ -122,5 +122,9 @@ private:
 // null when none showed.
 HWND WaitForWindowTitled(const std::string& part);
 
+// Where the window keeps what it remembers; empty when the system does not say. A test
+// that deletes it starts a window that remembers nothing of earlier tests.
+std::string SettingsFile();
+
 // Pixels of the colour only faces without UVs are drawn in.
 int64_t CountReservedRed(const StudioDriver::Shot& shot, const RECT* leaveOut = nullptr);

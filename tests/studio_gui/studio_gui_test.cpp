@@ -165,15 +165,6 @@ std::string StripMnemonic(std::string text)
     return text;
 }
 
-// Where the window keeps what it remembers.
-std::string SettingsFile()
-{
-    char appData[MAX_PATH] = "";
-    if (FAILED(::SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, 0, appData)))
-        return {};
-    return std::string(appData) + "\\Veltrano\\VeltranoStudio.ini";
-}
-
 // A folder of its own for each test, and the window started on top of it, remembering
 // nothing of earlier tests.
 class StudioGui : public ::testing::Test {
