@@ -15,28 +15,11 @@ constexpr wchar_t kWideClassName[] = L"VeltranoStudioHint";
 constexpr COLORREF kTextColour = RGB(200, 204, 212);
 constexpr int kTextWidth = 420;
 
-void RegisterHintClass(WNDPROC proc)
-{
-    const HINSTANCE instance = AfxGetInstanceHandle();
-    WNDCLASSEXW existing {};
-    existing.cbSize = sizeof existing;
-    if (::GetClassInfoExW(instance, kWideClassName, &existing))
-        return;
-    WNDCLASSEXW windowClass {};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = proc;
-    windowClass.hInstance = instance;
-    windowClass.hCursor = ::LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));
-    windowClass.lpszClassName = kWideClassName;
-    if (::RegisterClassExW(&windowClass) == 0)
-        AfxThrowInvalidArgException();
-}
-
 } // namespace
 
 void CEmptyHint::Create(CWnd& picture, UINT nID, const char* text)
 {
-    RegisterHintClass(&CEmptyHint::WindowProc);
+    AfxRegisterChildClass(kWideClassName, &CEmptyHint::WindowProc);
     CreateChild(kClassName, text, 0, picture, nID);
     ::SetWindowLongPtrW(m_hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
 }

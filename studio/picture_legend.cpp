@@ -45,19 +45,7 @@ void FillBox(HDC dc, const RECT& box, COLORREF colour)
 
 void CPictureLegend::Create(CWnd& parent, UINT nID)
 {
-    const HINSTANCE instance = AfxGetInstanceHandle();
-    WNDCLASSEXW existing {};
-    existing.cbSize = sizeof existing;
-    if (!::GetClassInfoExW(instance, kWideClassName, &existing)) {
-        WNDCLASSEXW windowClass {};
-        windowClass.cbSize = sizeof windowClass;
-        windowClass.lpfnWndProc = &CPictureLegend::WindowProc;
-        windowClass.hInstance = instance;
-        windowClass.hCursor = ::LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));
-        windowClass.lpszClassName = kWideClassName;
-        if (::RegisterClassExW(&windowClass) == 0)
-            AfxThrowInvalidArgException();
-    }
+    AfxRegisterChildClass(kWideClassName, &CPictureLegend::WindowProc);
     CreateChild(kClassName, LegendWords().c_str(), WS_VISIBLE, parent, nID);
     ::SetWindowLongPtrW(m_hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
 }

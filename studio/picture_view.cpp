@@ -28,25 +28,6 @@ constexpr double kPi = 3.14159265358979323846;
 // One notch of the wheel zooms by a quarter.
 constexpr double kWheelStep = 1.25;
 
-// A Unicode class, as every child of the window is (see CWnd::CreateChild).
-void RegisterPictureClass(WNDPROC proc)
-{
-    const HINSTANCE instance = AfxGetInstanceHandle();
-    WNDCLASSEXW existing {};
-    existing.cbSize = sizeof existing;
-    if (::GetClassInfoExW(instance, kWideClassName, &existing))
-        return;
-    WNDCLASSEXW windowClass {};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.style = CS_DBLCLKS;
-    windowClass.lpfnWndProc = proc;
-    windowClass.hInstance = instance;
-    windowClass.hCursor = ::LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));
-    windowClass.lpszClassName = kWideClassName;
-    if (::RegisterClassExW(&windowClass) == 0)
-        AfxThrowInvalidArgException();
-}
-
 void Fill(HDC dc, int left, int top, int right, int bottom)
 {
     if (left >= right || top >= bottom)
@@ -66,7 +47,7 @@ POINT PointOf(LPARAM lParam)
 
 void CPictureView::Create(CWnd& parent, UINT nID)
 {
-    RegisterPictureClass(&CPictureView::WindowProc);
+    AfxRegisterChildClass(kWideClassName, &CPictureView::WindowProc, CS_DBLCLKS);
     CreateChild(kClassName, "", WS_VISIBLE | WS_CLIPCHILDREN, parent, nID);
     ::SetWindowLongPtrW(m_hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     m_legend.Create(*this, IDC_LEGEND);

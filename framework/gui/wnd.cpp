@@ -24,6 +24,24 @@ bool IsUtf8()
 
 } // namespace
 
+void AfxRegisterChildClass(const wchar_t* className, WNDPROC proc, UINT style)
+{
+    const HINSTANCE instance = AfxGetInstanceHandle();
+    WNDCLASSEXW existing {};
+    existing.cbSize = sizeof existing;
+    if (::GetClassInfoExW(instance, className, &existing))
+        return;
+    WNDCLASSEXW windowClass {};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.style = style;
+    windowClass.lpfnWndProc = proc;
+    windowClass.hInstance = instance;
+    windowClass.hCursor = ::LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));
+    windowClass.lpszClassName = className;
+    if (::RegisterClassExW(&windowClass) == 0)
+        AfxThrowInvalidArgException();
+}
+
 void CWnd::CreateChild(const char* lpszClassName, const char* lpszText, DWORD dwStyle, CWnd& parent,
     UINT nID, DWORD dwExStyle)
 {

@@ -51,3 +51,9 @@ public:
 
     HWND m_hWnd = nullptr;
 };
+
+// Registers the program's own child window class `className` once (later calls find it
+// there): the arrow cursor, no background brush (the window paints all of itself), and
+// `style` (CS_DBLCLKS for one that takes double-clicks). Raises the invalid-argument
+// failure when the system refuses it.
+void AfxRegisterChildClass(const wchar_t* className, WNDPROC proc, UINT style = 0);
