@@ -72,6 +72,21 @@ struct CPlacedWrite {
     void Face(const ObjQuad& f) { *faces++ = f; }
 };
 
+// Where each run of lines writes: run i from `first` moved on by the counts of the runs
+// before it; one place more than runs, the last being where the whole ends.
+void PlaceRuns(CPlacedWrite first, const std::vector<LineKindCounts>& counts,
+    std::vector<CPlacedWrite>& places)
+{
+    places.resize(counts.size() + 1);
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+        places[i] = first;
+        first.vertices += counts[i].vertices;
+        first.texCoords += counts[i].texCoords;
+        first.faces += counts[i].faces;
+    }
+    places.back() = first;
+}
+
 template <ObjLoadParts kParts, class Out> void ParseLine(Out& out, const char* p, const char* end)
 {
     if (end - p < 3)
@@ -317,16 +332,9 @@ public:
         Grow(mesh.m_vertices, sum.vertices);
         Grow(mesh.m_texCoords, sum.texCoords);
         Grow(mesh.m_faces, sum.faces);
-        m_places.resize(static_cast<std::size_t>(runs) + 1);
-        CPlacedWrite next { mesh.m_vertices.GetData() + vertexBase,
-            mesh.m_texCoords.GetData() + texBase, mesh.m_faces.GetData() + faceBase };
-        for (std::size_t i = 0; i < m_counts.size(); ++i) {
-            m_places[i] = next;
-            next.vertices += m_counts[i].vertices;
-            next.texCoords += m_counts[i].texCoords;
-            next.faces += m_counts[i].faces;
-        }
-        m_places.back() = next;
+        PlaceRuns({ mesh.m_vertices.GetData() + vertexBase, mesh.m_texCoords.GetData() + texBase,
+                      mesh.m_faces.GetData() + faceBase },
+            m_counts, m_places);
         m_pool.Run(runs, [&](int chunk) {
             if (PassOver())
                 return;
@@ -645,16 +653,9 @@ std::optional<bool> LoadObjFileInRegions(CObjMesh& mesh, const CFile& file, uint
         grow(mesh.m_vertices, sum.vertices);
         grow(mesh.m_texCoords, sum.texCoords);
         grow(mesh.m_faces, sum.faces);
-        std::vector<CPlacedWrite> places(static_cast<std::size_t>(regions) + 1);
-        CPlacedWrite next { mesh.m_vertices.GetData(), mesh.m_texCoords.GetData(),
-            mesh.m_faces.GetData() };
-        for (std::size_t i = 0; i < counts.size(); ++i) {
-            places[i] = next;
-            next.vertices += counts[i].vertices;
-            next.texCoords += counts[i].texCoords;
-            next.faces += counts[i].faces;
-        }
-        places.back() = next;
+        std::vector<CPlacedWrite> places;
+        PlaceRuns({ mesh.m_vertices.GetData(), mesh.m_texCoords.GetData(), mesh.m_faces.GetData() },
+            counts, places);
         pool.Run(regions, [&](int r) {
             const auto i = static_cast<std::size_t>(r);
             CRegionLines region(file, size, blockSize);
